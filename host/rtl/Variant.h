@@ -1,0 +1,3 @@
+// Placeholder: the run-time's Variant (being written).
+#pragma once
+class Variant {};
