@@ -1,2 +1,25 @@
-// Out of line so that the vtables of the exception classes live in the library.
+// Out-of-line destructors, so that the vtables and type information of the
+// exception classes live in the library, and the file-error message factory.
 #include "host/rtl/Exceptions.h"
+
+#include <cstring>
+
+Exception::~Exception() = default;
+EConvertError::~EConvertError() = default;
+EInOutError::~EInOutError() = default;
+EListError::~EListError() = default;
+EStringListError::~EStringListError() = default;
+EVariantError::~EVariantError() = default;
+EFilerError::~EFilerError() = default;
+EReadError::~EReadError() = default;
+EWriteError::~EWriteError() = default;
+EClassNotFound::~EClassNotFound() = default;
+
+EInOutError EInOutError::ForFile(std::string_view action, std::string_view fileName,
+                                 int errorCode) {
+  std::string message;
+  message.reserve(action.size() + fileName.size() + 40);
+  message.append(action).append(" '").append(fileName).append("': ");
+  message.append(std::strerror(errorCode));
+  return EInOutError(std::move(message), errorCode);
+}

@@ -1,0 +1,37 @@
+// String comparison and scanning of the run-time: byte-wise and ASCII
+// case-insensitive comparison, trimming and case mapping, and a character
+// scan that respects double-byte characters of the current locale.
+//
+// All functions work on 8-bit bytes ([begin, end) or string_view) and never
+// look for a terminating NUL. Case mapping touches ASCII letters only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Byte-wise comparison, bytes taken as unsigned: <0, 0 or >0. A proper prefix
+// is smaller than the longer string.
+[[nodiscard]] int CompareStr(std::string_view a, std::string_view b) noexcept;
+
+// As CompareStr, but ASCII letters compare case-insensitively ('a' == 'A');
+// other bytes compare as they are (after mapping a-z to A-Z).
+[[nodiscard]] int CompareText(std::string_view a, std::string_view b) noexcept;
+
+// CompareText(a, b) == 0.
+[[nodiscard]] bool SameText(std::string_view a, std::string_view b) noexcept;
+
+// ASCII case mapping; other bytes are copied unchanged.
+[[nodiscard]] std::string UpperCase(std::string_view s);
+[[nodiscard]] std::string LowerCase(std::string_view s);
+
+// Remove leading and/or trailing bytes <= ' ' (blanks and control characters).
+[[nodiscard]] std::string_view Trim(std::string_view s) noexcept;
+[[nodiscard]] std::string_view TrimLeft(std::string_view s) noexcept;
+[[nodiscard]] std::string_view TrimRight(std::string_view s) noexcept;
+
+// The first c in [begin, end) that is a character of its own, i.e. not the
+// trail byte of a double-byte character whose lead byte (per LeadBytes() of
+// the current code page) comes before it. A lead byte in the last position
+// has no trail byte inside the range and is taken as a single byte.
+// Returns nullptr when there is none (or when begin == end).
+[[nodiscard]] const char* AnsiStrScan(const char* begin, const char* end, char c) noexcept;
