@@ -94,3 +94,6 @@ using TLocateOptions = std::uint8_t;
 // Modes of Resync (a one-byte set).
 enum TResyncMode : std::uint8_t { rmExact = 0, rmCenter = 1 };
 using TResyncModes = std::uint8_t;
+[[nodiscard]] constexpr TResyncModes ResyncModeBit(TResyncMode m) noexcept {
+  return static_cast<TResyncModes>(1u << m);
+}
