@@ -1,0 +1,369 @@
+// Blob half of TFakeFilterExpr: checks a finished expression tree against the
+// dataset's fields and compiles it into the filter blob laid out as described
+// in FilterBlob.h.
+//
+// One pass over the tree: each node is appended to the end of the node area
+// before its operands (so the area holds the tree in pre-order, the root at
+// offset 0), each literal to the end of the literal area, and an operand word
+// is filled once its operand is complete. The blob grows by exactly what each
+// node or literal needs; filters are short.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "filter/ExprNodes.h"
+#include "filter/FilterBlob.h"
+#include "filter/FilterLimits.h"
+#include "host/db/DBErrors.h"
+#include "host/db/DataSet.h"
+#include "host/db/Dbconsts.h"
+#include "host/db/Fields.h"
+#include "host/rtl/Convert.h"
+#include "host/rtl/Currency.h"
+#include "host/rtl/DateTime.h"
+#include "host/rtl/Variant.h"
+
+namespace {
+
+// The field's number and size are accessors in the version-4 host and plain
+// members in the version-3 host.
+int FieldNumber(const TField* field) {
+#if LST_HOST_VERSION >= 4
+  return field->GetFieldNo();
+#else
+  return field->FieldNo;
+#endif
+}
+
+int FieldSize(const TField* field) {
+#if LST_HOST_VERSION >= 4
+  return field->GetSize();
+#else
+  return field->Size;
+#endif
+}
+
+// The operator that keeps a comparison's meaning when its operands trade
+// places, indexed by code - opEqual.
+constexpr CANOp MirroredOps[] = {
+    opEqual,         // opEqual
+    opNotEqual,      // opNotEqual
+    opLess,          // opGreater
+    opGreater,       // opLess
+    opLessEqual,     // opGreaterEqual
+    opGreaterEqual,  // opLessEqual
+};
+
+bool IsComparison(CANOp op) {
+  return op >= opEqual && op <= opLessEqual;
+}
+
+bool IsText(const Variant& value) {
+  return VarType(value) == varString;
+}
+
+// A constant's value as the field's type wants it: text is parsed, any
+// other variant converted.
+std::int32_t ConstInt(const Variant& value) {
+  return IsText(value) ? StrToInt(VarToStr(value)) : VarToInt(value);
+}
+
+TDateTime ConstDateTime(const Variant& value, TDateTime (*parse)(std::string_view)) {
+  return IsText(value) ? parse(VarToStr(value)) : VarToDateTime(value);
+}
+
+// Work buffer of the dataset's Translate: a text of at most BlobMaxText
+// bytes and its zero byte. Zero-filled, so that a text holding a zero byte
+// still yields defined bytes after it.
+struct TTextBuffer {
+  char Bytes[BlobMaxText + 1] = {};
+};
+
+}  // namespace
+
+const std::uint8_t* TFakeFilterExpr::GetFilterData(TExprNode* root) {
+  FBlob.assign(BlobHeaderSize, 0);
+  FNodeAreaSize = 0;
+  FLiteralAreaSize = 0;
+  PutExprNode(root, 1);
+  std::uint8_t* header = FBlob.data();
+  PutLE16(header + BlobVersionPos, BlobVersion);
+  PutLE16(header + BlobSizePos, static_cast<std::uint16_t>(FBlob.size()));
+  PutLE16(header + BlobNodeCountPos, BlobNodeCount);
+  PutLE16(header + BlobNodeStartPos, static_cast<std::uint16_t>(BlobHeaderSize));
+  PutLE16(header + BlobLiteralStartPos, static_cast<std::uint16_t>(BlobHeaderSize + FNodeAreaSize));
+  return FBlob.data();
+}
+
+std::uint8_t* TFakeFilterExpr::GetExprData(std::int32_t pos, std::int32_t size) {
+  // A new buffer of exactly the new size, with the bytes from pos on moved
+  // up by size; the gap is filled by the caller.
+  const auto at = static_cast<std::size_t>(pos);
+  std::vector<std::uint8_t> grown(FBlob.size() + static_cast<std::size_t>(size));
+  std::copy(FBlob.begin(), FBlob.begin() + static_cast<std::ptrdiff_t>(at), grown.begin());
+  std::copy(FBlob.begin() + static_cast<std::ptrdiff_t>(at), FBlob.end(),
+            grown.begin() + static_cast<std::ptrdiff_t>(at) + size);
+  FBlob.swap(grown);
+  return FBlob.data() + at;
+}
+
+std::int32_t TFakeFilterExpr::PutNode(NODEClass nodeClass, CANOp op, int count) {
+  const std::int32_t size = BlobNodeSize(count);
+  std::uint8_t* p = GetExprData(BlobHeaderSize + FNodeAreaSize, size);
+  PutLE32(p, static_cast<std::uint32_t>(nodeClass));
+  PutLE32(p + BlobNodeOpPos, static_cast<std::uint32_t>(op));
+  const std::int32_t node = FNodeAreaSize;
+  FNodeAreaSize += size;
+  return node;
+}
+
+void TFakeFilterExpr::SetNodeOp(std::int32_t node, int index, std::int32_t value) {
+  // Addressed through the current buffer: it moves whenever it grows.
+  PutLE16(FBlob.data() + BlobHeaderSize + node + BlobNodeFixedSize + 2 * index,
+          static_cast<std::uint16_t>(value));
+}
+
+std::int32_t TFakeFilterExpr::PutData(const void* data, std::int32_t size) {
+  std::uint8_t* p = GetExprData(static_cast<std::int32_t>(FBlob.size()), size);
+  std::memcpy(p, data, static_cast<std::size_t>(size));
+  const std::int32_t literal = FLiteralAreaSize;
+  FLiteralAreaSize += size;
+  return literal;
+}
+
+std::int32_t TFakeFilterExpr::PutConstNode(std::int32_t code, const void* data, std::int32_t size) {
+  const std::int32_t node = PutNode(ncConst, opConst, 3);
+  SetNodeOp(node, 0, code);
+  SetNodeOp(node, 1, size);
+  SetNodeOp(node, 2, PutData(data, size));
+  return node;
+}
+
+std::int32_t TFakeFilterExpr::PutFieldNode(TField* field) {
+  // A longer name is cut rather than overrun the work buffer.
+  std::string name = field->GetFieldName();
+  if (name.size() > BlobMaxText) name.resize(BlobMaxText);
+  TTextBuffer buffer;
+  FFieldSource->Translate(name.c_str(), buffer.Bytes, true);
+  const std::size_t length = strnlen(buffer.Bytes, BlobMaxText);
+  const std::int32_t node = PutNode(ncField, opField, 2);
+  SetNodeOp(node, 0, FieldNumber(field));
+  SetNodeOp(node, 1, PutData(buffer.Bytes, static_cast<std::int32_t>(length + 1)));
+  return node;
+}
+
+std::int32_t TFakeFilterExpr::PutConstStr(const std::string& value) {
+  const std::string text = value.substr(0, BlobMaxText);
+  TTextBuffer buffer;
+  FFieldSource->Translate(text.c_str(), buffer.Bytes, true);
+  return PutConstNode(fldZSTRING, buffer.Bytes, static_cast<std::int32_t>(text.size() + 1));
+}
+
+std::int32_t TFakeFilterExpr::PutConstInt(std::int32_t code, const Variant& value) {
+  const std::int32_t i = ConstInt(value);
+  std::uint8_t bytes[4];
+  PutLE32(bytes, static_cast<std::uint32_t>(i));
+  switch (code) {
+    case fldINT16:
+      if (i < -32768 || i > 32767) DatabaseError(SExprRangeError);
+      return PutConstNode(code, bytes, 2);
+    case fldUINT16:
+      if (i < 0 || i > 65535) DatabaseError(SExprRangeError);
+      return PutConstNode(code, bytes, 2);
+    default:
+      return PutConstNode(code, bytes, 4);
+  }
+}
+
+std::int32_t TFakeFilterExpr::PutConstBool(const Variant& value) {
+  std::uint8_t bytes[2];
+  PutLE16(bytes, VarToBool(value) ? 1 : 0);
+  return PutConstNode(fldBOOL, bytes, 2);
+}
+
+std::int32_t TFakeFilterExpr::PutConstFloat(const Variant& value) {
+  const double d = IsText(value) ? StrToFloat(VarToStr(value)) : VarToDouble(value);
+  std::uint8_t bytes[8];
+  PutLEDouble(bytes, d);
+  return PutConstNode(fldFLOAT, bytes, 8);
+}
+
+std::int32_t TFakeFilterExpr::PutConstBCD(const Variant& value, int decimals) {
+  const Currency c = IsText(value) ? StrToCurr(VarToStr(value)) : VarToCurr(value);
+  TFMTBcd bcd{};
+  CurrToFMTBCD(c, bcd, 32, decimals);  // a value it cannot hold is left to the engine
+  std::uint8_t bytes[BlobBcdSize];
+  bytes[0] = bcd.Precision;
+  bytes[1] = bcd.SignSpecialPlaces;
+  std::memcpy(bytes + 2, bcd.Fraction, BlobBcdSize - 2);
+  return PutConstNode(fldBCD, bytes, BlobBcdSize);
+}
+
+std::int32_t TFakeFilterExpr::PutConstDate(const Variant& value) {
+  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToDate));
+  std::uint8_t bytes[4];
+  PutLE32(bytes, static_cast<std::uint32_t>(ts.Date));
+  return PutConstNode(fldDATE, bytes, 4);
+}
+
+std::int32_t TFakeFilterExpr::PutConstTime(const Variant& value) {
+  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToTime));
+  std::uint8_t bytes[4];
+  PutLE32(bytes, static_cast<std::uint32_t>(ts.Time));
+  return PutConstNode(fldTIME, bytes, 4);
+}
+
+std::int32_t TFakeFilterExpr::PutConstDateTime(const Variant& value) {
+  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToDateTime));
+  std::uint8_t bytes[8];
+  PutLEDouble(bytes, static_cast<double>(TimeStampToMSecs(ts)));
+  return PutConstNode(fldTIMESTAMP, bytes, 8);
+}
+
+TField* TFakeFilterExpr::FieldFromNode(const TExprNode* node) const {
+  // Whatever stands in a field position is looked up by its text.
+  TField* field = FFieldSource->FieldByName(VarToStr(node->Value));
+  const TFieldKind kind = field->GetFieldKind();
+  if (kind != fkData && kind != fkInternalCalc) {
+    DatabaseErrorFmt(SExprBadField, {field->GetFieldName()});
+  }
+  return field;
+}
+
+std::int32_t TFakeFilterExpr::PutExprNode(const TExprNode* node, int depth) {
+  // Only hand-built trees can lack an operand; the parser always sets them.
+  if (node == nullptr) DatabaseError(SExprIncorrect);
+  switch (node->Kind) {
+    case nkField: {
+      // A field alone is the condition "field <> false".
+      TField* field = FieldFromNode(node);
+      if (field->GetDataType() != ftBoolean) {
+        DatabaseErrorFmt(SExprNotBoolean, {field->GetFieldName()});
+      }
+      const std::int32_t result = PutNode(ncBinary, opNotEqual, 2);
+      SetNodeOp(result, 0, PutFieldNode(field));
+      const std::uint8_t isFalse[2] = {0, 0};
+      SetNodeOp(result, 1, PutConstNode(fldBOOL, isFalse, 2));
+      return result;
+    }
+    case nkOperator: {
+      if (IsComparison(node->Op)) return PutCompareNode(node);
+      if (depth > MaxFilterTreeDepth) {
+        DatabaseErrorFmt(SExprTooComplex, {std::to_string(MaxFilterTreeDepth)});
+      }
+      if (node->Op == opAnd || node->Op == opOr) {
+        const std::int32_t result = PutNode(ncBinary, node->Op, 2);
+        SetNodeOp(result, 0, PutExprNode(node->Left, depth + 1));
+        SetNodeOp(result, 1, PutExprNode(node->Right, depth + 1));
+        return result;
+      }
+      const std::int32_t result = PutNode(ncUnary, opNot, 1);
+      SetNodeOp(result, 0, PutExprNode(node->Left, depth + 1));
+      return result;
+    }
+    default:
+      DatabaseError(SExprIncorrect);
+  }
+}
+
+std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
+  CANOp op = node->Op;
+  const TExprNode* left = node->Left;
+  const TExprNode* right = node->Right;
+  if (left == nullptr || right == nullptr) DatabaseError(SExprIncorrect);
+  // The field goes first in the blob: 'abc' < Name is Name > 'abc'.
+  if (right->Kind == nkField && left->Kind != nkField) {
+    std::swap(left, right);
+    op = MirroredOps[op - opEqual];
+  }
+  TField* field = FieldFromNode(left);
+
+  if (right->Kind == nkField) {
+    const std::int32_t result = PutNode(ncBinary, op, 2);
+    SetNodeOp(result, 0, PutFieldNode(field));
+    SetNodeOp(result, 1, PutFieldNode(FieldFromNode(right)));
+    return result;
+  }
+
+  if (VarIsNull(right->Value)) {
+    if (op == opEqual) {
+      op = opIsBlank;
+    } else if (op == opNotEqual) {
+      op = opNotBlank;
+    } else {
+      DatabaseError(SExprBadNullTest);
+    }
+    const std::int32_t result = PutNode(ncUnary, op, 1);
+    SetNodeOp(result, 0, PutFieldNode(field));
+    return result;
+  }
+
+  const TFieldType type = field->GetDataType();
+  if ((op == opEqual || op == opNotEqual) && type == ftString) {
+    std::string text = VarToStr(right->Value);
+    if (!text.empty()) {
+      const int caseInsensitive = HasFilterOption(FFilterOpts, foCaseInsensitive) ? 1 : 0;
+      int partial = 0;
+      // A trailing star asks for a prefix match; a lone star is a value.
+      if (!HasFilterOption(FFilterOpts, foNoPartialCompare) && text.size() > 1 &&
+          text.back() == '*') {
+        text.pop_back();
+        partial = static_cast<int>(text.size());
+      }
+      if (caseInsensitive == 1 || partial > 0) {
+        const std::int32_t result = PutNode(ncCompare, op, 4);
+        SetNodeOp(result, 0, caseInsensitive);
+        SetNodeOp(result, 1, partial);
+        SetNodeOp(result, 2, PutFieldNode(field));
+        SetNodeOp(result, 3, PutConstStr(text));
+        return result;
+      }
+    }
+  }
+
+  const std::int32_t result = PutNode(ncBinary, op, 2);
+  const std::int32_t fieldNode = PutFieldNode(field);
+  const Variant& value = right->Value;
+  std::int32_t constNode = 0;
+  switch (type) {
+    case ftString:
+      constNode = PutConstStr(VarToStr(value));
+      break;
+    case ftSmallint:
+      constNode = PutConstInt(fldINT16, value);
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      constNode = PutConstInt(fldINT32, value);
+      break;
+    case ftWord:
+      constNode = PutConstInt(fldUINT16, value);
+      break;
+    case ftBoolean:
+      constNode = PutConstBool(value);
+      break;
+    case ftFloat:
+    case ftCurrency:
+      constNode = PutConstFloat(value);
+      break;
+    case ftBCD:
+      constNode = PutConstBCD(value, FieldSize(field));
+      break;
+    case ftDate:
+      constNode = PutConstDate(value);
+      break;
+    case ftTime:
+      constNode = PutConstTime(value);
+      break;
+    case ftDateTime:
+      constNode = PutConstDateTime(value);
+      break;
+    default:
+      DatabaseErrorFmt(SExprBadField, {field->GetFieldName()});
+  }
+  SetNodeOp(result, 0, fieldNode);
+  SetNodeOp(result, 1, constNode);
+  return result;
+}

@@ -1,0 +1,207 @@
+// Tokenizer of the filter language: the byte classes, the token rules and
+// the token's name for error messages.
+#include "filter/FilterLexer.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "host/db/DBErrors.h"
+#include "host/db/Dbconsts.h"
+#include "host/rtl/Locale.h"
+#include "host/rtl/SysStrings.h"
+
+namespace {
+
+// Byte classes of the tokenizer, one table lookup per byte.
+enum ByteClass : std::uint8_t {
+  bcNone = 0,    // begins no token
+  bcBlank = 1,   // 1..32: skipped between tokens
+  bcDigit = 2,   // 0..9
+  bcLetter = 3,  // A..Z, a..z, "_"
+  bcHigh = 4,    // 0x81..0xFE: may begin a word
+};
+
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+  std::array<ByteClass, 256> t{};
+  for (int c = 1; c <= 32; ++c) t[c] = bcBlank;
+  for (int c = '0'; c <= '9'; ++c) t[c] = bcDigit;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = bcLetter;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = bcLetter;
+  t['_'] = bcLetter;
+  for (int c = 0x81; c <= 0xFE; ++c) t[c] = bcHigh;
+  return t;
+}
+constexpr std::array<ByteClass, 256> ByteClasses = MakeByteClasses();
+
+ByteClass ClassOf(char c) {
+  return ByteClasses[static_cast<unsigned char>(c)];
+}
+
+bool IsWordByte(char c) {
+  const ByteClass k = ClassOf(c);
+  return k == bcDigit || k == bcLetter;
+}
+
+bool IsNumberByte(char c) {
+  return ClassOf(c) == bcDigit || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+}  // namespace
+
+bool IsHalfWidthKana(unsigned char b) {
+  constexpr int LangJapanese = 17;
+  return SysLocale().PriLangID == LangJapanese && b >= 0xA1 && b <= 0xDF;
+}
+
+TFilterLexer::TFilterLexer(std::string sourceText)
+    : FSourceText(std::move(sourceText)),
+      FEnd(std::min(FSourceText.find('\0'), FSourceText.size())) {}
+
+void TFilterLexer::NextToken() {
+  FTokenText.clear();
+  const char* const text = FSourceText.data();
+  std::size_t p = FScanPos;
+  while (p < FEnd && ClassOf(text[p]) == bcBlank) ++p;
+  FTokenStart = p;
+  FScanPos = p;
+  if (p == FEnd) {
+    FTokenKind = tokEnd;  // the scan stays at the end: every later call yields tokEnd
+    return;
+  }
+  const char c = text[p];
+  switch (c) {
+    case '\'':
+      ReadQuoted();
+      return;
+    case '(':
+      FTokenKind = tokOpenParen;
+      FScanPos = p + 1;
+      return;
+    case ')':
+      FTokenKind = tokCloseParen;
+      FScanPos = p + 1;
+      return;
+    case '-':
+      ReadNumber();
+      return;
+    case '<':
+      FTokenKind = tokLess;
+      FScanPos = p + 1;
+      if (FScanPos < FEnd && text[FScanPos] == '=') {
+        FTokenKind = tokLessEqual;
+        ++FScanPos;
+      } else if (FScanPos < FEnd && text[FScanPos] == '>') {
+        FTokenKind = tokNotEqual;
+        ++FScanPos;
+      }
+      return;
+    case '=':
+      FTokenKind = tokEqual;
+      FScanPos = p + 1;
+      return;
+    case '>':
+      FTokenKind = tokGreater;
+      FScanPos = p + 1;
+      if (FScanPos < FEnd && text[FScanPos] == '=') {
+        FTokenKind = tokGreaterEqual;
+        ++FScanPos;
+      }
+      return;
+    case '[':
+      ReadBracketName();
+      return;
+    default:
+      break;
+  }
+  switch (ClassOf(c)) {
+    case bcDigit:
+      ReadNumber();
+      return;
+    case bcLetter:
+    case bcHigh:
+      ReadWord();
+      return;
+    default:
+      DatabaseErrorFmt(SExprInvalidChar, {std::string(1, c)});
+  }
+}
+
+void TFilterLexer::ReadQuoted() {
+  const char* const text = FSourceText.data();
+  std::size_t p = FTokenStart + 1;
+  for (;;) {
+    if (p == FEnd) DatabaseError(SExprStringError);
+    if (text[p] == '\'') {
+      ++p;
+      // A doubled quote stands for one quote; any other byte after a
+      // quote, or the end, closes the string.
+      if (p == FEnd || text[p] != '\'') break;
+    }
+    if (FTokenText.size() < MaxFilterLiteralLength) FTokenText.push_back(text[p]);
+    ++p;
+  }
+  FTokenKind = tokLiteral;
+  FScanPos = p;
+}
+
+void TFilterLexer::ReadNumber() {
+  // Taken as written; whether it is a number is decided when it is
+  // converted to its field's type.
+  const char* const text = FSourceText.data();
+  std::size_t p = FTokenStart + 1;
+  while (p < FEnd && IsNumberByte(text[p])) ++p;
+  FTokenText.assign(text + FTokenStart, text + p);
+  FTokenKind = tokLiteral;
+  FScanPos = p;
+}
+
+void TFilterLexer::ReadBracketName() {
+  const char* const text = FSourceText.data();
+  const char* const begin = text + FTokenStart + 1;
+  const char* const end = text + FEnd;
+  // Multi-byte aware: the trail byte of a double-byte character may be "]".
+  const char* const close = AnsiStrScan(begin, end, ']');
+  if (close == nullptr || close == end) DatabaseError(SExprNameError);
+  FTokenText.assign(begin, close);
+  FTokenKind = tokBracketName;
+  FScanPos = static_cast<std::size_t>(close - text) + 1;
+}
+
+void TFilterLexer::ReadWord() {
+  const char* const text = FSourceText.data();
+  std::size_t p = FTokenStart;
+  if (!SysLocale().FarEast) {
+    ++p;
+    while (p < FEnd && IsWordByte(text[p])) ++p;
+  } else {
+    // The first byte is judged like the others: a high byte that is neither
+    // a lead byte nor a katakana gives an empty word and does not advance.
+    while (p < FEnd) {
+      const auto b = static_cast<unsigned char>(text[p]);
+      if (IsWordByte(text[p]) || IsHalfWidthKana(b)) {
+        ++p;
+      } else if (IsLeadByte(b)) {
+        // A lead byte in the last position belongs to the word alone.
+        p = (p + 2 <= FEnd) ? p + 2 : FEnd;
+      } else {
+        break;
+      }
+    }
+  }
+  FTokenText.assign(text + FTokenStart, text + p);
+  FTokenKind = tokWord;
+  FScanPos = p;
+}
+
+std::string TFilterLexer::TokenName() const {
+  if (FTokenStart == FScanPos) return SExprNothing;
+  std::string name = "'";
+  name.append(FSourceText, FTokenStart, FScanPos - FTokenStart);
+  name += '\'';
+  return name;
+}
+
+bool TFilterLexer::TokenSymbolIs(const std::string& symbol) const {
+  return FTokenKind == tokWord && CompareText(FTokenText, symbol) == 0;
+}
