@@ -1,0 +1,126 @@
+// TComponent: names, ownership of components, state and the base hooks.
+#include "host/classes/Component.h"
+
+#include <string>
+
+#include "host/classes/PropInfo.h"
+#include "host/rtl/SysStrings.h"
+
+namespace {
+
+bool IsValidIdent(std::string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+}  // namespace
+
+TComponent::~TComponent() {
+  Destroying();
+  DestroyComponents();
+}
+
+void TComponent::Destroying() noexcept {
+  SetStateFlag(csDestroying, true);
+  for (const auto& c : FComponents) c->Destroying();
+}
+
+const TPropList& TComponent::PublishedProps() {
+  static const TPropList list = [] {
+    TPropList l;
+    TPropInfo name = StringProp<TComponent>("Name", &TComponent::GetName, &TComponent::SetName);
+    // The object header carries the name.
+    name.Stored = [](const TPersistent&) { return false; };
+    l.Add(std::move(name));
+    l.Add(IntegerProp<TComponent>("Tag", &TComponent::GetTag, &TComponent::SetTag, 0));
+    return l;
+  }();
+  return list;
+}
+
+const TPropList& TComponent::GetPropList() const {
+  return PublishedProps();
+}
+
+void TComponent::SetName(const std::string& name) {
+  if (name == FName) return;
+  if (!name.empty() && !IsValidIdent(name))
+    throw EComponentError("'" + name + "' is not a valid component name");
+  if (FOwner != nullptr && !name.empty()) {
+    TComponent* other = FOwner->FindComponent(name);
+    if (other != nullptr && other != this)
+      throw EComponentError("A component named " + name + " already exists");
+  }
+  FName = name;
+}
+
+TComponent* TComponent::GetComponent(int index) const {
+  if (index < 0 || index >= GetComponentCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return FComponents[static_cast<std::size_t>(index)].get();
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (const auto& c : FComponents)
+    if (SameText(c->FName, name)) return c.get();
+  return nullptr;
+}
+
+int TComponent::GetComponentIndex() const noexcept {
+  if (FOwner == nullptr) return -1;
+  for (std::size_t i = 0; i < FOwner->FComponents.size(); ++i)
+    if (FOwner->FComponents[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
+  if (!component) throw EComponentError("Cannot insert a null component");
+  if (component->FOwner != nullptr && component->FOwner != this)
+    throw EComponentError("Component " + component->FName + " belongs to another owner");
+  if (component.get() == this) throw EComponentError("A component cannot own itself");
+  if (!component->FName.empty() && FindComponent(component->FName) != nullptr)
+    throw EComponentError("A component named " + component->FName + " already exists");
+  component->FOwner = this;
+  FComponents.push_back(std::move(component));
+  return *FComponents.back();
+}
+
+std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent& component) {
+  for (auto it = FComponents.begin(); it != FComponents.end(); ++it) {
+    if (it->get() == &component) {
+      std::unique_ptr<TComponent> out = std::move(*it);
+      FComponents.erase(it);
+      out->FOwner = nullptr;
+      return out;
+    }
+  }
+  throw EComponentError("Component " + component.FName + " is not owned by " +
+                        (FName.empty() ? GetClassName() : FName));
+}
+
+void TComponent::DestroyComponents() noexcept {
+  // Newest first; each leaves the list before it is destroyed, so that its
+  // destructor sees a consistent owner.
+  while (!FComponents.empty()) {
+    std::unique_ptr<TComponent> last = std::move(FComponents.back());
+    FComponents.pop_back();
+    last->Destroying();
+    last.reset();
+  }
+}
+
+void TComponent::Loaded() {
+  SetStateFlag(csLoading, false);
+}
+
+void TComponent::DefineProperties(TFiler& /*filer*/) {}
+
+bool TComponent::ResolveEvent(TComponent& /*sender*/, const std::string& /*eventName*/,
+                              const std::string& /*handlerName*/) {
+  return false;
+}

@@ -1,0 +1,56 @@
+// Whole forms in the text format: streams, files and strings to and from a
+// component tree.
+#include <memory>
+#include <string>
+
+#include "host/classes/Component.h"
+#include "host/classes/Filer.h"
+#include "host/classes/FormFile.h"
+#include "host/classes/Stream.h"
+
+std::unique_ptr<TComponent> ReadFormText(std::string_view text) {
+  TTextValueReader in(text);
+  TReader reader(in);
+  return reader.ReadRootComponent();
+}
+
+void ReadFormText(std::string_view text, TComponent& root) {
+  TTextValueReader in(text);
+  TReader reader(in);
+  reader.ReadRootComponent(root);
+}
+
+std::string WriteFormText(const TComponent& root) {
+  TTextValueWriter out;
+  TWriter writer(out);
+  writer.WriteRootComponent(root);
+  return out.GetText();
+}
+
+std::unique_ptr<TComponent> ReadForm(TStream& stream) {
+  return ReadFormText(stream.ReadAll());
+}
+
+void ReadForm(TStream& stream, TComponent& root) {
+  ReadFormText(stream.ReadAll(), root);
+}
+
+std::unique_ptr<TComponent> ReadFormFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead);
+  return ReadForm(file);
+}
+
+void ReadFormFile(const std::string& fileName, TComponent& root) {
+  TFileStream file(fileName, fmOpenRead);
+  ReadForm(file, root);
+}
+
+void WriteForm(TStream& stream, const TComponent& root) {
+  stream.WriteBuffer(WriteFormText(root));
+}
+
+void WriteFormFile(const std::string& fileName, const TComponent& root) {
+  const std::string text = WriteFormText(root);  // nothing is created if writing fails
+  TFileStream file(fileName, fmCreate);
+  file.WriteBuffer(text);
+}
