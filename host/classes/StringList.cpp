@@ -150,7 +150,8 @@ void TStrings::WriteData(TWriter& writer) const {
 
 void TStringList::TItemText::Init(std::string_view text) {
   if (text.size() <= kInlineMax) {
-    std::memcpy(FBytes, text.data(), text.size());
+    // An empty view may carry a null pointer, which memcpy must not see.
+    if (!text.empty()) std::memcpy(FBytes, text.data(), text.size());
     FBytes[kTagByte] = static_cast<unsigned char>(text.size());
     return;
   }

@@ -1,0 +1,63 @@
+// Splits one line of delimited text into fields.
+//
+// A field that begins with the quote character is quoted: inside it the quote
+// characters are taken left to right; two in a row stand for one quote
+// character of the content, unless the pair is followed directly by the
+// divider or the end of the line, which closes the field (the pair adds
+// nothing); a single quote character followed by the divider or the end of
+// the line closes the field, followed by anything else it is content. The
+// divider inside a quoted field is content. A quoted field with no closing
+// quote runs to the end of the line. Any other field runs to the next divider.
+// A quote character NUL switches quoting off.
+//
+// Examples (divider TAB written as |, quote character "):
+//   a|b|        -> a; b; (empty)        "a|b"|c      -> a|b; c
+//   "say ""hi""" -> say "hi"             ab"cd|x      -> ab"cd; x
+//   "ab"cd"|x   -> ab"cd; x             "ab""|x      -> ab; x
+//   ""|x        -> (empty); x           (empty line) -> (empty)
+//
+// Bytes are classified by a 256-entry table built once per reader; a field
+// is a view into the line unless it holds a doubled quote, when it is
+// assembled once in a reused scratch buffer.
+//
+// Owns:    FScratch, the content of a field with doubled quotes.
+// Borrows: the line given to Reset(), until the next Reset(). A view from
+//          GetField() points into that line or into FScratch and is valid
+//          until the next Next() or Reset().
+// Threads: one reader per thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TDelimitedReader {
+ public:
+  // REQUIRES: divider != NUL and divider != quote.
+  TDelimitedReader(char divider, char quote) noexcept;
+  TDelimitedReader(const TDelimitedReader&) = delete;  // FField may point into FScratch
+  TDelimitedReader& operator=(const TDelimitedReader&) = delete;
+
+  // Starts on a line (without its line end). Every line, even an empty one,
+  // has at least one field.
+  void Reset(std::string_view line) noexcept;
+  // Cuts the next field; false once the line has no more fields.
+  [[nodiscard]] bool Next();
+  // REQUIRES: the last Next() answered true.
+  [[nodiscard]] std::string_view GetField() const noexcept { return FField; }
+
+ private:
+  enum TByteClass : std::uint8_t { bcContent, bcDivider, bcQuote };
+
+  void TakeQuoted();
+  void TakeUnquoted() noexcept;
+
+  std::array<TByteClass, 256> FClass{};  // class of each byte value; constant after construction
+  std::string_view FLine;                // the line being split
+  std::size_t FPos = 0;                  // start of the next field
+  bool FMore = false;                    // a field remains to be taken
+  std::string_view FField;               // the field cut last
+  std::string FScratch;                  // content of a field with a doubled quote
+  char FQuote;                           // quote character, NUL for none
+};

@@ -1,0 +1,61 @@
+// Encodes grid rows as lines of delimited text, so that the reader
+// (grid/DelimitedReader.h) gives back the same cells.
+//
+// Rules, when the quote character is not NUL: a cell is written quoted (the
+// quote character, the content with every quote character doubled, the quote
+// character) when it contains the divider, begins with the quote character,
+// or is the empty only cell of a one-column row (which would otherwise be an
+// empty line, and empty lines hold no record). Every other cell is written as
+// it stands. CR and LF inside a cell are written as spaces: the format is
+// line-based and a line break would split the record. With the quote
+// character NUL cells are written as they stand (CR and LF still become
+// spaces), so a divider in a cell splits it on reading.
+//
+// The one limit: a cell in which a quote character stands directly before
+// the divider does not read back the same. It has to be quoted (it holds the
+// divider), and the doubled quote before the divider then reads as the
+// closing quote of the field.
+//
+// OEM files: the finished line is converted from the ANSI to the OEM code
+// page, the exact inverse of the reader's conversion, so a file keeps its
+// code page.
+//
+// Owns:    the line buffer (reused from line to line).
+// Borrows: nothing.
+// Threads: one writer per thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TDelimitedWriter {
+ public:
+  // REQUIRES: divider != NUL and divider != quote.
+  TDelimitedWriter(char divider, char quote, bool oem) noexcept;
+  TDelimitedWriter(const TDelimitedWriter&) = delete;
+  TDelimitedWriter& operator=(const TDelimitedWriter&) = delete;
+
+  // Starts a new line.
+  void BeginLine() noexcept {
+    FLine.clear();
+    FFirstCell = true;
+  }
+  // Appends one cell (with a divider in front of every cell but the first).
+  // onlyCell: the cell is the whole row (a one-column grid).
+  void AddCell(std::string_view cell, bool onlyCell);
+  // The finished line without its line end, converted for OEM files.
+  // Valid until the next BeginLine or AddCell.
+  [[nodiscard]] std::string_view EndLine();
+
+ private:
+  enum TByteClass : std::uint8_t { bcPlain, bcDivider, bcQuote, bcLineBreak };
+
+  std::array<TByteClass, 256> FClass{};  // constant after construction
+  std::string FLine;                     // the line being built
+  bool FFirstCell = true;                // no divider before the next cell
+  char FDivider;                         // field divider
+  char FQuote;                           // quote character, NUL for none
+  bool FOem;                             // convert lines to the OEM code page
+};

@@ -1,0 +1,145 @@
+// TStrGrid: the in-memory table of the component. A string list whose items
+// are the cells of a rectangular grid, stored row after row, with the settings
+// of the delimited text format that its file reader and writer use.
+//
+//   TStrGrid grid;
+//   grid.LoadFromFile("people.txt");           // header line becomes row 0
+//   std::string name = grid.GetCells(0, 1);    // column 0 of the first record
+//   grid.SetCells(1, 1, "42");
+//   grid.SaveToFile("people.txt");
+//
+// Cell layout: the cell in column c of row r is item c + r * ColCount. Each
+// item also has the list's object slot; by convention only the first cell of
+// a row carries a value there (the row id the dataset assigns).
+//
+// Invariants: Count == RowCount * ColCount after every fill (LoadFromFile,
+// PasteFromClipboard) and after every row operation; the row operations need
+// ColCount >= 1, which every fill that produces cells ensures. The inherited
+// Clear removes the cells and keeps both counts (the next fill sets them);
+// ClearAll empties the counts too. Streaming stores the counts as read,
+// without comparing them with the cells.
+//
+// Errors: the grid adds no checks of its own. A cell or row outside the grid
+// fails with the list's EStringListError "List index out of bounds (<index>)"
+// from the first item it touches. SaveToFile raises EInOutError naming the
+// file; LoadFromFile never raises for a missing or unreadable file;
+// PasteFromClipboard lets the clipboard's EClipboardError through.
+//
+// Owns:    the cell texts (through the list). Never the object values.
+// Borrows: nothing.
+// Threads: one thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/classes/StringList.h"
+
+class TFiler;
+class TReader;
+class TWriter;
+
+// The default divider and quote character of the delimited text format.
+inline constexpr char kDefaultDivChar = '\t';
+inline constexpr char kDefaultSepChar = '"';
+
+// The text of an empty cell: an empty view that still points at a character,
+// so that copying it never hands a null pointer to memcpy.
+inline constexpr std::string_view kEmptyCell{"", 0};
+
+class TStrGrid : public TStringList {
+ public:
+  TStrGrid() = default;
+  ~TStrGrid() override = default;
+
+  [[nodiscard]] std::string GetClassName() const override { return "TStrGrid"; }
+
+  // --- cells (only the flat index is checked: column ColCount of row r is the
+  // first cell of row r + 1) ---
+  [[nodiscard]] std::string GetCells(int col, int row) const { return Get(CellIndex(col, row)); }
+  // As GetCells, without a copy; valid until the grid changes next.
+  [[nodiscard]] std::string_view GetCellView(int col, int row) const {
+    return GetView(CellIndex(col, row));
+  }
+  // Replaces the text; the object value stays.
+  void SetCells(int col, int row, std::string_view text) { Put(CellIndex(col, row), text); }
+
+  // Object value of a row's first cell.
+  [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
+  void PutRObject(int row, void* object) { PutObject(CellIndex(0, row), object); }
+  // Object value of the item at a flat index.
+  [[nodiscard]] void* GetCObject(int index) const { return GetObject(index); }
+  void PutCObject(int index, void* object) { PutObject(index, object); }
+
+  // --- rows ---
+  // Inserts a row in front of `row` (0..RowCount; RowCount appends): `text`
+  // with `object` in column 0, empty cells with null objects after it.
+  void InsertRow(int row, std::string_view text, void* object);
+  // Removes the row's ColCount cells (0..RowCount-1).
+  void DeleteRow(int row);
+  // The row whose cells hold the first occurrence of `object`, searching all
+  // cells in row-major order; -1 if none. Answers a row, never an item index,
+  // for every caller (also through a TStrings reference).
+  [[nodiscard]] int IndexOfObject(const void* object) const override;
+  // Appends `other`'s rows (texts and objects) when the column counts agree;
+  // does nothing otherwise. `other` may be this grid.
+  void AddGrid(const TStrGrid& other);
+
+  [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }
+  [[nodiscard]] int GetColCount() const noexcept { return FColCount; }
+  // Removes every cell and sets both counts to 0 (Clear keeps the counts).
+  void ClearAll();
+  // Removes every cell and leaves no rows of `colCount` columns (>= 0): the
+  // shape of a table whose columns are named but which has no records.
+  void ClearAll(int colCount) {
+    ClearAll();
+    FColCount = colCount;
+  }
+
+  // --- the delimited text format (grid/DelimitedReader.h, DelimitedWriter.h) ---
+  // Replaces the cells with the file's header line (row 0) and records and
+  // sets both counts; every cell gets a null object. Lines of any length are
+  // read whole; empty record lines are skipped; a record with fewer fields
+  // than the header is padded with empty cells, surplus fields are dropped.
+  // A file that cannot be opened leaves the grid as it was; a read error
+  // later keeps the rows completed before it. Never raises for file errors.
+  void LoadFromFile(const std::string& fileName) override;
+  // Writes rows 0..RowCount-1, quoting cells so that they read back the same
+  // (see grid/DelimitedWriter.h for the one exception), in the OEM code page
+  // when WinText is false. Raises EInOutError naming the file.
+  void SaveToFile(const std::string& fileName) const override;
+
+  // Replaces the cells with the clipboard's text: TAB ends a cell, CR a cell
+  // and a row (see grid/ClipboardImport.h). Raises EClipboardError when the
+  // clipboard cannot be read; the cells are already gone then (RowCount 0,
+  // ColCount 1).
+  void PasteFromClipboard();
+
+  [[nodiscard]] char GetDivChar() const noexcept { return FDivChar; }
+  void SetDivChar(char divChar) noexcept { FDivChar = divChar; }  // never NUL
+  [[nodiscard]] char GetSepChar() const noexcept { return FSepChar; }
+  void SetSepChar(char sepChar) noexcept { FSepChar = sepChar; }  // NUL: no quoting
+  [[nodiscard]] bool GetWinText() const noexcept { return FWinText; }
+  void SetWinText(bool winText) noexcept { FWinText = winText; }  // false: OEM files
+
+  // --- streaming: the cell texts ("Strings"), then "RowCount" and "ColCount",
+  // the counts written only when the grid has cells ---
+  void DefineProperties(TFiler& filer) override;
+  void ReadRow(TReader& reader);
+  void ReadCol(TReader& reader);
+  void WriteRow(TWriter& writer) const;
+  void WriteCol(TWriter& writer) const;
+
+ private:
+  // Flat index of a cell; an index outside int's range becomes one that the
+  // list refuses.
+  [[nodiscard]] int CellIndex(int col, int row) const noexcept;
+  // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
+  void TrimToCounts() noexcept;
+
+  int FRowCount = 0;                // rows, header row included after a load
+  int FColCount = 0;                // columns
+  char FDivChar = kDefaultDivChar;  // field divider of the file format
+  char FSepChar = kDefaultSepChar;  // quote character; NUL switches quoting off
+  bool FWinText = true;             // true: ANSI files; false: OEM files
+};

@@ -1,0 +1,77 @@
+// The clipboard front, the in-process store and the line-end normalisation.
+#include "host/app/Clipboard.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/app/ProcessClipboard.h"
+
+EClipboardError::~EClipboardError() = default;
+TClipboardBackend::~TClipboardBackend() = default;
+
+bool TMemoryClipboard::GetText(std::string& text) {
+  if (!FText) return false;
+  text = *FText;
+  return true;
+}
+
+std::string NormalizeLineEnds(std::string_view text) {
+  std::size_t lone = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++lone;
+  std::string result;
+  result.reserve(text.size() + lone);
+  if (lone == 0) return result.assign(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result.push_back('\r');
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
+TClipboard::TClipboard() : FBackend(std::make_unique<TMemoryClipboard>()) {}
+TClipboard::~TClipboard() = default;
+
+std::string TClipboard::GetAsText() const {
+  std::string text;
+  if (!FBackend->GetText(text)) return {};
+  return NormalizeLineEnds(text);
+}
+
+void TClipboard::SetAsText(std::string text) {
+  FBackend->SetText(text);
+}
+
+bool TClipboard::HasText() const {
+  std::string text;
+  return FBackend->GetText(text);
+}
+
+int TClipboard::GetTextBuf(char* buffer, int size) const {
+  if (buffer == nullptr || size <= 0) return 0;
+  const std::string text = GetAsText();
+  const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<int>(count);
+}
+
+void TClipboard::SetTextBuf(const char* buffer) {
+  SetAsText(buffer != nullptr ? std::string(buffer) : std::string());
+}
+
+void TClipboard::SetBackend(std::unique_ptr<TClipboardBackend> backend) {
+  FBackend = backend ? std::move(backend) : std::make_unique<TMemoryClipboard>();
+}
+
+bool TClipboard::UseSystemClipboard() {
+  std::unique_ptr<TProcessClipboard> system = TProcessClipboard::FindSystemClipboard();
+  if (!system) return false;
+  FBackend = std::move(system);
+  return true;
+}
+
+TClipboard& Clipboard() {
+  static TClipboard clipboard;
+  return clipboard;
+}

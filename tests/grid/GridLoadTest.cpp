@@ -1,0 +1,104 @@
+// Loading a grid from a delimited text file.
+#include <gtest/gtest.h>
+
+#include "GridTestSupport.h"
+#include "host/rtl/CodePage.h"
+
+namespace {
+
+TEST_F(GridFileTest, LoadsFilesOfEveryShape) {
+  struct Case {
+    const char* name;
+    std::string file;
+    TRows rows;
+  };
+  const Case cases[] = {
+      {"empty file: one empty column name", "", {{""}}},
+      {"header with a trailing divider", "a\tb\t\r\n", {{"a", "b", ""}}},
+      {"final line end adds no row", "h\r\nx\r\n", {{"h"}, {"x"}}},
+      {"last line without line end", "h\r\nx", {{"h"}, {"x"}}},
+      {"LF and lone CR end lines too", "h\tg\nx\ty\rz\tw", {{"h", "g"}, {"x", "y"}, {"z", "w"}}},
+      {"surplus fields are dropped", "a\tb\r\n1\t2\t3\t4\r\n", {{"a", "b"}, {"1", "2"}}},
+      {"records after empty lines are kept",
+       "a\tb\r\n1\t2\r\n\r\n\r\n3\t4\r\n\r\n",
+       {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
+      {"empty header line is still the header", "\r\nx\r\n", {{""}, {"x"}}},
+      {"short records are padded",
+       "a\tb\tc\r\n1\r\n2\t3\r\n",
+       {{"a", "b", "c"}, {"1", "", ""}, {"2", "3", ""}}},
+      {"unclosed quote runs to the end of its line",
+       "a\tb\r\n\"x\ty\r\nz\t\"w\r\n",
+       {{"a", "b"}, {"x\ty", ""}, {"z", "w"}}},
+      {"quoted fields",
+       "n\tv\r\n\"a\tb\"\t\"say \"\"hi\"\"\"\r\n",
+       {{"n", "v"}, {"a\tb", "say \"hi\""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    Load(grid, c.file);
+    EXPECT_EQ(RowsOf(grid), c.rows);
+    for (int i = 0; i < grid.GetCount(); ++i) EXPECT_EQ(grid.GetObject(i), nullptr);
+  }
+}
+
+TEST_F(GridFileTest, UsesTheGridsFormatSettings) {
+  TStrGrid grid;
+  grid.SetDivChar(';');
+  grid.SetSepChar('\0');
+  Load(grid, "a;\"b\"\r\n\"x;y\";z\r\n");
+  EXPECT_EQ(RowsOf(grid), (TRows{{"a", "\"b\""}, {"\"x", "y\""}}));
+}
+
+// Regression: only the first 4096 characters of a line used to be read, so
+// the next save cut the record.
+TEST_F(GridFileTest, ReadsLongLinesWhole) {
+  const std::string longCell(100000, 'x');
+  const std::string file = "a\tb\r\n" + longCell + "\t" + longCell + "y\r\nnext\tline\r\n";
+  TStrGrid grid;
+  Load(grid, file);
+  EXPECT_EQ(RowsOf(grid), (TRows{{"a", "b"}, {longCell, longCell + "y"}, {"next", "line"}}));
+  EXPECT_EQ(Save(grid), file);
+}
+
+// Regression: loading stopped at the first empty line, so the next save
+// deleted every record after it.
+TEST_F(GridFileTest, SaveAfterLoadKeepsRecordsAfterAnEmptyLine) {
+  TStrGrid grid;
+  Load(grid, "h\r\n1\r\n\r\n2\r\n");
+  EXPECT_EQ(Save(grid), "h\r\n1\r\n2\r\n");
+}
+
+TEST_F(GridFileTest, OemFileArrivesAsAnsiAndIsWrittenBackAsOem) {
+  // CP866 0x80 0xA0 0xE0 0xF1 are Cyrillic A, a, r, yo.
+  const std::string file = "\x80\xA0\t\xE0\r\n\xF1\tz\r\n";
+  std::string ansi = file;
+  OemToAnsi(ansi.data(), ansi.size());
+  ASSERT_NE(ansi, file);
+  TStrGrid grid;
+  grid.SetWinText(false);
+  Load(grid, file);
+  EXPECT_EQ(grid.GetCells(0, 0), ansi.substr(0, 2));
+  EXPECT_EQ(grid.GetCells(0, 0), "\xC0\xE0");
+  EXPECT_EQ(Save(grid), file);
+
+  TStrGrid ansiGrid;  // WinText true: the bytes stay as they are
+  Load(ansiGrid, file);
+  EXPECT_EQ(ansiGrid.GetCells(0, 0), "\x80\xA0");
+}
+
+TEST_F(GridFileTest, UnreadableFileLeavesTheGridConsistent) {
+  TStrGrid grid;
+  FillGrid(grid, {{"a", "b"}, {"c", "d"}});
+  grid.PutRObject(1, &grid);
+  grid.LoadFromFile(PathOf("missing.txt"));  // no error, nothing changed
+  EXPECT_EQ(RowsOf(grid), (TRows{{"a", "b"}, {"c", "d"}}));
+  EXPECT_EQ(grid.GetRObject(1), &grid);
+
+  // A directory opens but cannot be read: the header read fails.
+  grid.LoadFromFile(FDir);
+  EXPECT_EQ(grid.GetCount(), 0);
+  EXPECT_EQ(grid.GetRowCount() * grid.GetColCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Saving a grid as a delimited text file, and reading it back.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "GridTestSupport.h"
+#include "host/rtl/Exceptions.h"
+
+namespace {
+
+TEST_F(GridFileTest, SaveQuotesWhatWouldNotReadBack) {
+  struct Case {
+    const char* name;
+    TRows rows;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"plain cells", {{"a", "b"}, {"", "c d"}}, "a\tb\r\n\tc d\r\n"},
+      {"divider inside", {{"a\tb", "c"}}, "\"a\tb\"\tc\r\n"},
+      {"leading quote", {{"\"x\"", "y\"z"}}, "\"\"\"x\"\"\"\ty\"z\r\n"},
+      {"empty only cell of a one-column row", {{"h"}, {""}}, "h\r\n\"\"\r\n"},
+      {"line breaks become spaces", {{"a\r\nb", "\"\n"}}, "a  b\t\"\"\" \"\r\n"},
+      {"no rows", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    // The import would treat TAB and CR as structure, so set cells directly.
+    const int cols = c.rows.empty() ? 1 : static_cast<int>(c.rows[0].size());
+    FillGrid(grid, TRows(c.rows.size(), std::vector<std::string>(cols)));
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+      for (int col = 0; col < cols; ++col) grid.SetCells(col, r, c.rows[r][col]);
+    EXPECT_EQ(Save(grid), c.file);
+  }
+
+  TStrGrid unquoted;  // quote character NUL: written as they stand
+  FillGrid(unquoted, {{"\"a", ""}});
+  unquoted.SetSepChar('\0');
+  EXPECT_EQ(Save(unquoted), "\"a\t\r\n");
+}
+
+TEST_F(GridFileTest, SaveToAnUnwritablePathRaisesTheIoError) {
+  TStrGrid grid;
+  FillGrid(grid, {{"a"}});
+  const std::string path = PathOf("no-such-dir/x.txt");
+  try {
+    grid.SaveToFile(path);
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.GetMessage(), "Cannot create file '" + path + "': No such file or directory");
+    EXPECT_EQ(e.GetErrorCode(), ENOENT);
+  }
+}
+
+// A random cell from bytes that matter to the format: dividers, quote
+// characters, line breaks and other control bytes, high bytes, letters.
+std::string RandomCell(std::mt19937& random, char divider, char quote) {
+  static const char kPool[] = {'a',  'b',    ' ',    '\0',   '\x01', '\x1A', '\r',
+                               '\n', '\x7F', '\x80', '\xA0', '\xE9', '\xFF'};
+  std::uniform_int_distribution<int> length(0, 6), pick(0, 20);
+  std::string cell;
+  for (int n = length(random); n > 0; --n) {
+    const int p = pick(random);
+    cell.push_back(p < 4 ? quote : p < 7 ? divider : kPool[p % sizeof kPool]);
+  }
+  return cell;
+}
+
+// What a saved cell reads back as: line breaks become spaces.
+std::string AsReadBack(std::string cell) {
+  for (char& c : cell)
+    if (c == '\r' || c == '\n') c = ' ';
+  return cell;
+}
+
+// The documented limit: a quote character directly before the divider.
+bool HasQuoteBeforeDivider(const std::string& cell, char divider, char quote) {
+  for (std::size_t i = 0; i + 1 < cell.size(); ++i)
+    if (cell[i] == quote && cell[i + 1] == divider) return true;
+  return false;
+}
+
+TEST_F(GridFileTest, SavedRandomGridsReadBackCellForCell) {
+  struct Setting {
+    char divider, quote;
+    bool winText;
+  };
+  const Setting settings[] = {
+      {'\t', '"', true}, {'\t', '"', false}, {';', '\'', false}, {',', '"', true}};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const Setting& s = settings[seed % std::size(settings)];
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " divider " << int(s.divider));
+    std::mt19937 random(seed);
+    const int cols = std::uniform_int_distribution<int>(1, 5)(random);
+    const int rows = std::uniform_int_distribution<int>(1, 30)(random);
+    TStrGrid grid;
+    grid.SetDivChar(s.divider);
+    grid.SetSepChar(s.quote);
+    grid.SetWinText(s.winText);
+    FillGrid(grid, TRows(static_cast<std::size_t>(rows), std::vector<std::string>(cols)));
+    TRows expected(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        std::string cell;
+        do cell = RandomCell(random, s.divider, s.quote);
+        while (HasQuoteBeforeDivider(cell, s.divider, s.quote));
+        grid.SetCells(c, r, cell);
+        expected[static_cast<std::size_t>(r)].push_back(AsReadBack(cell));
+      }
+    const std::string path = PathOf("random.txt");
+    grid.SaveToFile(path);
+    TStrGrid back;
+    back.SetDivChar(s.divider);
+    back.SetSepChar(s.quote);
+    back.SetWinText(s.winText);
+    back.LoadFromFile(path);
+    ASSERT_EQ(RowsOf(back), expected);
+  }
+}
+
+}  // namespace
