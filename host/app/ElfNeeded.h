@@ -1,0 +1,31 @@
+// Reads which shared libraries an ELF64 shared object needs (its DT_NEEDED
+// entries) from the file itself, without loading it: the package loader must
+// know a package's required host libraries before dlopen, because opening a
+// package built for the other host version would bring that host's libraries
+// into the process, whose same-named symbols would interpose ours.
+//
+// Only little-endian ELF64 files are read (the platforms we build for). Every
+// offset and size read from the file is checked against the file's bounds.
+//
+// Errors: EPackageError "Package <name> is not a shared library: <reason>",
+// where <name> is the display name given (the package's base name), and
+// EPackageError "Cannot open package <path>: <strerror>" for a file that
+// cannot be read.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The DT_NEEDED names of the ELF image `image`, in the order of the dynamic
+// section. `displayName` is used in error messages only.
+[[nodiscard]] std::vector<std::string> ParseNeededLibraries(std::span<const unsigned char> image,
+                                                            std::string_view displayName);
+
+// Reads the file and parses it as above; the display name is the file's
+// base name.
+[[nodiscard]] std::vector<std::string> ReadNeededLibraries(const std::string& fileName);
+
+// The base name of a path: what follows the last '/'.
+[[nodiscard]] std::string_view BaseFileName(std::string_view path) noexcept;
