@@ -1,0 +1,182 @@
+// TLineStore over tables of 10^4, 10^5 and 10^6 records of 8 string fields:
+// opening, a full scan reading every field, FindKey of the last key,
+// GotoBookmark to the last record, and a post, an insert and a delete in
+// the middle. The files are generated once into the build folder; the
+// editing benchmarks work on a copy, which their table's close rewrites.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dataset/LnStore.h"
+
+namespace {
+
+// A small deterministic generator, so a size always gives the same bytes.
+class TLcg {
+ public:
+  explicit TLcg(std::uint64_t seed) : FState(seed) {}
+  std::uint32_t Next(std::uint32_t bound) {
+    FState = FState * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(FState >> 33) % bound;
+  }
+
+ private:
+  std::uint64_t FState;
+};
+
+const char* const kFirst[] = {"Anna",  "Boris", "Carla", "Dmitri",
+                              "Elena", "Felix", "Greta", "Hugo"};
+const char* const kLast[] = {"Ivanova", "Rossi", "Schmidt", "Novak", "Berg", "Costa", "Lind"};
+const char* const kCity[] = {"Oslo", "Berlin", "Paris", "Madrid", "Vienna", "Prague", "Lisbon"};
+const char* const kWord[] = {"alpha", "beta", "gamma", "delta", "omega", "sigma", "kappa"};
+
+template <std::size_t N>
+const char* Pick(TLcg& random, const char* const (&items)[N]) {
+  return items[random.Next(N)];
+}
+
+// Path of the generated table of `records` records (the first field is the
+// record's number, 1 to records), writing it when missing.
+std::string DataFile(int records) {
+  const std::string path =
+      std::string(LST_BENCH_DATA_DIR) + "/dataset-" + std::to_string(records) + ".txt";
+  if (std::filesystem::exists(path)) return path;
+  std::string text = "id\tname\tcity\tage\tscore\tdate\tcode\tnote\r\n";
+  text.reserve(static_cast<std::size_t>(records) * 96);
+  TLcg random(static_cast<std::uint64_t>(records));
+  char line[256];
+  for (int i = 1; i <= records; ++i) {
+    std::snprintf(line, sizeof line,
+                  "%d\t%s %s\t%s\t%u\t%u.%02u\t20%02u-%02u-%02u\tK%05u\t%s %s %s\r\n", i,
+                  Pick(random, kFirst), Pick(random, kLast), Pick(random, kCity),
+                  18 + random.Next(70), random.Next(1000), random.Next(100), random.Next(25),
+                  1 + random.Next(12), 1 + random.Next(28), random.Next(100000),
+                  Pick(random, kWord), Pick(random, kWord), Pick(random, kWord));
+    text += line;
+  }
+  const std::string temporary = path + ".part";
+  std::ofstream(temporary, std::ios::binary) << text;
+  std::filesystem::rename(temporary, path);
+  return path;
+}
+
+// An open table on the generated file (read only: never changed), or on a
+// fresh copy of it (for the benchmarks that edit).
+std::unique_ptr<TLineStore> OpenTable(int records, bool copy) {
+  std::string path = DataFile(records);
+  if (copy) {
+    const std::string edited = std::string(LST_BENCH_DATA_DIR) + "/dataset-edit.txt";
+    std::filesystem::copy_file(path, edited, std::filesystem::copy_options::overwrite_existing);
+    path = edited;
+  }
+  auto table = std::make_unique<TLineStore>(nullptr);
+  table->SetFileName(path);
+  table->Open();
+  return table;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
+}
+
+void BM_Open(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TLineStore table(nullptr);
+  table.SetFileName(DataFile(records));
+  for (auto _ : state) {
+    table.Open();
+    state.PauseTiming();
+    if (table.GetRecordCount() != records) state.SkipWithError("wrong record count");
+    table.Close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_Open)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_ScanAllFields(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  for (auto _ : state) {
+    for (table->First(); !table->GetEof(); table->Next()) {
+      for (int f = 0; f < table->GetFieldCount(); ++f) {
+        benchmark::DoNotOptimize(table->GetFields().GetField(f)->GetAsString());
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_ScanAllFields)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_FindKeyLast(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  const std::string key = std::to_string(records);
+  for (auto _ : state) {
+    if (!table->FindKey({key})) state.SkipWithError("key not found");
+  }
+}
+BENCHMARK(BM_FindKeyLast)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_GotoBookmarkLast(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  table->Last();
+  const TBookmark last = table->GetBookmarkPtr();
+  table->First();
+  for (auto _ : state) table->GotoBookmark(last);
+}
+BENCHMARK(BM_GotoBookmarkLast)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_PostMiddle(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, true);
+  table->SetRecNo(records / 2);
+  TField* note = table->FieldByName("note");
+  int n = 0;
+  for (auto _ : state) {
+    table->Edit();
+    note->SetAsString((++n & 1) != 0 ? "changed" : "again");
+    table->Post();
+  }
+}
+BENCHMARK(BM_PostMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_InsertMiddle(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, true);
+  TField* id = table->FieldByName("id");
+  for (auto _ : state) {
+    table->SetRecNo(records / 2);
+    table->Insert();
+    id->SetAsString("new");
+    table->Post();
+  }
+}
+BENCHMARK(BM_InsertMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteMiddle(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, true);
+  for (auto _ : state) {
+    if (table->GetRecordCount() < records - records / 10) {
+      // Keep the table near its size: start again from the file.
+      state.PauseTiming();
+      table.reset();
+      table = OpenTable(records, true);
+      state.ResumeTiming();
+    }
+    table->SetRecNo(table->GetRecordCount() / 2);
+    table->Delete();
+  }
+}
+BENCHMARK(BM_DeleteMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

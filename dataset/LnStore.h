@@ -1,0 +1,247 @@
+// TLineStore (unit LnStore): a delimited text file shown as a dataset.
+//
+// The table lives in a TStrGrid, one grid row per record; every column is a
+// string field sized to its longest value (plus 5) when the table opens. The
+// first line of the file (or of the clipboard text) names the fields and is
+// never a record. Edits go into the grid at once; a table that changed is
+// written back to FileName when it closes.
+//
+//   TLineStore table(nullptr);
+//   table.SetFileName("people.txt");
+//   table.Open();                       // fields from the header line
+//   for (table.First(); !table.GetEof(); table.Next())
+//     use(table.FieldByName("Name")->GetAsString());
+//   table.Edit();
+//   table.FieldByName("City")->SetAsString("Oslo");
+//   table.Post();
+//   table.Close();                      // rewrites people.txt
+//
+// Record buffer (FBufferSize = FRecordSize + 6 bytes):
+//   [0, FRecordSize)     the field slots in field order; field i's slot starts
+//                        at FFieldOffsets[i] and is its slot size wide. A slot
+//                        holds the value's bytes, cut to the slot, followed by
+//                        a zero byte when shorter than the slot.
+//   FInfoOffset + 0..3   the row id (int32, host byte order): the bookmark
+//   FInfoOffset + 4      reserved, never read or written
+//   FInfoOffset + 5      the bookmark flag (TBookmarkFlag)
+//
+// Row ids: the open numbers the grid rows 1..RowCount; every new record and
+// every row appended from the clipboard takes FLastRowId + 1. A row id is
+// kept in the object slot of the row's first cell, names at most one row
+// while the table is open, and is the record's 4-byte bookmark.
+//
+// The cursor FCurRec is -1 before the first record and the record count
+// after the last. A filter is active exactly when Filtered is set and
+// FFilterRows exists; the cursor is then a position in FFilterRows (the
+// grid rows in view, ascending), else a grid row.
+//
+// Writing back: at the close, when FileName is set and the table changed,
+// the header line and every record are written to a new file beside the
+// target, which then replaces it (see dataset/FileReplace.h). A failure
+// leaves the old file untouched and the table open with every record, and
+// is raised from Close (EInOutError); from the destructor it goes to
+// Application().HandleException. Reading the file or the clipboard at the
+// open never raises: a source that cannot be read gives a table without
+// fields or records.
+//
+// Errors: EDatabaseError "No Records" (GetRecord, current record asked for
+// with the cursor off the records), "Bookmark not found" (a bookmark that no
+// row carries), and a damaged-data error at the open (field names and grid
+// disagree, see InternalOpen); ELstpkgError from SetFileName while active;
+// the grid's EStringListError for a cursor outside the records.
+//
+// Owns:    FGrid (every record), FFieldNames, FFieldOffsets, and while a
+//          filter is active FFilterRows and FParser; the record buffers it
+//          hands out, between AllocRecordBuffer and FreeRecordBuffer.
+// Borrows: nothing (the clipboard and the application object are the
+//          process's).
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/classes/List.h"
+#include "host/classes/StringList.h"
+#include "host/db/DataSet.h"
+#include "host/rtl/Exceptions.h"
+#include "host/rtl/Variant.h"
+
+class TFakeExprParser;
+class TStrGrid;
+
+// Where the next open fills the grid from.
+enum TGridSrc : std::uint8_t {
+  gsFile = 0,       // the file FileName; its first line names the fields
+  gsClipboard = 1,  // the clipboard text; its first line names the fields
+  gsResource = 2,   // the grid as it is (form data, or kept by KeepData)
+};
+
+// The package's own error: a property that cannot change now.
+class ELstpkgError : public Exception {
+ public:
+  using Exception::Exception;
+  ~ELstpkgError() override;
+};
+
+// The message of ELstpkgError raised by SetFileName (it ends with a space).
+inline constexpr const char* SLstpkgActive = "Can't change this property while table is active ";
+
+class TLineStore : public TDataSet {
+ public:
+  // An empty table: no fields, an empty grid (divider TAB, quote '"',
+  // Windows text), source gsFile.
+  explicit TLineStore(TComponent* owner);
+  // Closes an open table first (writing it back when it changed; a failure
+  // goes to Application().HandleException), then frees the grid and names.
+  ~TLineStore() override;
+  TLineStore(const TLineStore&) = delete;
+  TLineStore& operator=(const TLineStore&) = delete;
+
+  [[nodiscard]] std::string GetClassName() const override { return "TLineStore"; }
+
+  // ---- framework operations of the public section, in slot order ---------
+  // Records in view: the filter list's count while a filter is active, else
+  // the grid's rows.
+  [[nodiscard]] int GetRecordCount() override;
+  // 1-based number of the current record; 1 before the first record of a
+  // non-empty table, 0 on an empty one.
+  [[nodiscard]] int GetRecNo() override;
+  // Moves to record `value` (1..GetRecordCount()); any other number is
+  // ignored.
+  void SetRecNo(int value) override;
+
+  // ---- own methods for applications --------------------------------------
+  // Positions on the first record whose first field equals the first key
+  // value exactly (case counts); further key values are ignored. A string
+  // key is compared as it is; any other kind by its VarToStr text (Null and
+  // Unassigned as the empty text). With an active filter only records in
+  // view count: the first matching one. False, position unchanged, when
+  // nothing matches or no key is given.
+  bool FindKey(const std::vector<Variant>& keyValues);
+  bool FindKey(std::initializer_list<Variant> keyValues) {
+    return FindKey(std::vector<Variant>(keyValues));
+  }
+  // Appends the clipboard's lines as records (the first line too) when they
+  // have as many columns as the table; otherwise appends nothing and says
+  // nothing. Appended rows mark the table changed. Then moves to the last
+  // record.
+  void PasteFromClipboard();
+  // Closes the table and opens it again from the clipboard text: its first
+  // line names the fields, the others are the records. FileName stays, so a
+  // later write-back writes this table to it. The source goes back to what
+  // KeepData selects, also when the open fails.
+  void CreateFromClipboard();
+
+  // ---- properties --------------------------------------------------------
+  [[nodiscard]] const std::string& GetFileName() const noexcept { return FTableFile; }
+  // Raises ELstpkgError (SLstpkgActive) while the table is active, even for
+  // the current name. A new non-empty name switches KeepData off.
+  void SetFileName(const std::string& value);
+  [[nodiscard]] bool GetKeepData() const noexcept { return FKeepInForm; }
+  // KeepData: rows and names stay in memory across a close (and go into the
+  // form); the next open uses them as they are (source gsResource).
+  void SetKeepDataInMem(bool value) noexcept;
+  [[nodiscard]] char GetDChar() const noexcept;  // DivChar: the field divider
+  void SetDChar(char value) noexcept;
+  [[nodiscard]] char GetSChar() const noexcept;  // SepChar: the quote character
+  void SetSChar(char value) noexcept;
+  [[nodiscard]] bool GetWT() const noexcept;  // WinText: false reads and writes OEM text
+  void SetWT(bool value) noexcept;
+
+ protected:
+  // ---- framework operations, in slot order -------------------------------
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+#if LST_HOST_VERSION < 4
+  bool GetFieldData(TField* field, void* buffer) override;
+#endif
+  // Raises "No Records" for gmCurrent off the records when doCheck is set.
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override;
+  // FRecordSize cut to 16 bits (the framework's type).
+  [[nodiscard]] std::uint16_t GetRecordSize() override;
+  void InternalAddRecord(void* buffer, bool append) override;
+  // Writes the table back first when it changed; a failure is raised before
+  // anything else is released, so the table stays open as it was.
+  void InternalClose() override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  // Raises "Bookmark not found" when no row carries the row id.
+  void InternalGotoBookmark(void* bookmark) override;
+  void InternalHandleException() override;
+  void InternalInitFieldDefs() override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalLast() override;
+  // Raises EDatabaseError when field names and grid disagree (damaged form
+  // data): "Table data does not match its field names: <n> field names, <c>
+  // grid columns" or "Table data is damaged: <k> cells in <r> rows of <c>
+  // columns". Nothing is changed then.
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  [[nodiscard]] bool IsCursorOpen() override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  void SetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetFieldData(TField* field, void* buffer) override;
+#if LST_HOST_VERSION >= 4
+  using TDataSet::GetFieldData;
+  bool GetFieldData(TField* field, void* buffer) override;
+#endif
+
+ private:
+  friend struct TLineStoreProbe;  // tests only: reads the private state
+
+  // Fills FGrid from FGridSrc; for a file or the clipboard the grid is
+  // emptied first (counts too), so a source that cannot be read gives an
+  // empty grid; for a file the names too, so that it gives no fields.
+  // Raises whatever the source raises.
+  void ReadDataGrid();
+  // The grid row of the cursor. Raises EListError for a cursor outside an
+  // active filter's list.
+  [[nodiscard]] int RealCurRec() const;
+  [[nodiscard]] bool FilterActive() const noexcept;
+  // Filtering (set up by the filter properties): ActivateFilters builds the
+  // list of rows in view; DeactivateFilters drops the list and the parser.
+  void ActivateFilters();
+  void DeactivateFilters() noexcept;
+
+  // Slot geometry of field i. REQUIRES: FFieldOffsets set, 0 <= i < fields.
+  [[nodiscard]] int FieldCount() const noexcept;
+  [[nodiscard]] int SlotSize(int field) const noexcept;
+  // Slot size stored beside name i (0 when none is stored).
+  [[nodiscard]] int StoredSlotSize(int field) const;
+  // Checks the grid against the names before the open uses both.
+  void CheckGridShape();
+  // A new, empty grid row for a record about to be written at the cursor,
+  // carrying row id FLastRowId; keeps an active filter's list in step and
+  // leaves the cursor on the new row.
+  void InsertRowAtCursor();
+  // Writes every field of a record buffer into grid row `row`.
+  void StoreRecord(const char* buffer, int row);
+  // The header row goes in front, the grid is written to FTableFile through
+  // a replacement file, the header row comes out again.
+  void WriteBack();
+
+  std::unique_ptr<TList> FFilterRows;        // grid rows in view; null: no filter
+  std::unique_ptr<TFakeExprParser> FParser;  // parser of the filter in force, or null
+  TGridSrc FGridSrc = gsFile;                // where the next open reads from
+  // Slot start of each field; set exactly while the table is open with
+  // fields (IsCursorOpen).
+  std::optional<std::vector<int>> FFieldOffsets;
+  std::unique_ptr<TStrGrid> FGrid;           // every record; never null
+  std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
+  int FRecordSize = 0;                       // sum of the slot sizes
+  int FBufferSize = 0;                       // FRecordSize + 6
+  int FInfoOffset = 0;                       // == FRecordSize
+  int FCurRec = 0;                           // the cursor (see above)
+  std::string FTableFile;                    // FileName
+  int FLastRowId = 0;                        // highest row id handed out since the open
+  bool FModified = false;                    // the table changed since the open or save
+  bool FKeepInForm = false;                  // KeepData
+};

@@ -1,0 +1,232 @@
+// TLineStore: record buffers, fetching records into them, field values,
+// the cursor and its moves, record numbers, bookmarks and FindKey.
+#include <cstring>
+
+#include "dataset/LnStore.h"
+#include "dataset/LnStoreDetail.h"
+#include "grid/StrGrid.h"
+#include "host/db/DBErrors.h"
+
+using lst_dataset_detail::FromItem;
+using lst_dataset_detail::kInfoFlag;
+using lst_dataset_detail::kInfoRowId;
+using lst_dataset_detail::ReadSlot;
+using lst_dataset_detail::ToItem;
+using lst_dataset_detail::WriteSlot;
+
+namespace {
+
+// The field's number and size in either host version.
+int FieldNoOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetFieldNo();
+#else
+  return field.FieldNo;
+#endif
+}
+int FieldSizeOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetSize();
+#else
+  return field.Size;
+#endif
+}
+
+}  // namespace
+
+// ---- geometry and the cursor -------------------------------------------------
+
+int TLineStore::FieldCount() const noexcept {
+  return static_cast<int>(FFieldOffsets->size());
+}
+
+int TLineStore::SlotSize(int field) const noexcept {
+  const std::vector<int>& offsets = *FFieldOffsets;
+  const auto i = static_cast<std::size_t>(field);
+  const int end = i + 1 < offsets.size() ? offsets[i + 1] : FRecordSize;
+  return end - offsets[i];
+}
+
+int TLineStore::RealCurRec() const {
+  return FilterActive() ? FromItem(FFilterRows->Get(FCurRec)) : FCurRec;
+}
+
+int TLineStore::GetRecordCount() {
+  return FilterActive() ? FFilterRows->GetCount() : FGrid->GetRowCount();
+}
+
+int TLineStore::GetRecNo() {
+  UpdateCursorPos();
+  const int count = GetRecordCount();
+  // An empty table has no record number, wherever the cursor stands (after
+  // InternalLast it is 0, not -1).
+  if (count < 1) return 0;
+  return FCurRec == -1 ? 1 : FCurRec + 1;
+}
+
+void TLineStore::SetRecNo(int value) {
+  if (value < 1 || value > GetRecordCount()) return;
+  FCurRec = value - 1;
+  Resync(0);
+}
+
+void TLineStore::InternalFirst() {
+  FCurRec = -1;
+}
+
+void TLineStore::InternalLast() {
+  FCurRec = GetRecordCount();
+}
+
+// ---- record buffers ----------------------------------------------------------
+
+TDataSet::TRecordBuffer TLineStore::AllocRecordBuffer() {
+  // The one place where the dataset protocol wants a raw block; zeroed so
+  // that the reserved byte is never garbage.
+  return new char[static_cast<std::size_t>(FBufferSize)]();
+}
+
+void TLineStore::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+void TLineStore::GetBookmarkData(TRecordBuffer buffer, void* data) {
+  std::memcpy(data, buffer + FInfoOffset + kInfoRowId, 4);
+}
+
+TBookmarkFlag TLineStore::GetBookmarkFlag(TRecordBuffer buffer) {
+  return static_cast<TBookmarkFlag>(buffer[FInfoOffset + kInfoFlag]);
+}
+
+void TLineStore::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
+  buffer[FInfoOffset + kInfoFlag] = static_cast<char>(value);
+}
+
+void TLineStore::SetBookmarkData(TRecordBuffer buffer, void* data) {
+  std::memcpy(buffer + FInfoOffset + kInfoRowId, data, 4);
+}
+
+std::uint16_t TLineStore::GetRecordSize() {
+  return static_cast<std::uint16_t>(FRecordSize);
+}
+
+void TLineStore::InternalInitRecord(TRecordBuffer buffer) {
+  // The whole data part: a record of 64 KiB or more is wider than what
+  // GetRecordSize can report.
+  std::memset(buffer, 0, static_cast<std::size_t>(FRecordSize));
+}
+
+TGetResult TLineStore::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) {
+  const int count = GetRecordCount();
+  if (count < 1) {
+    if (TRecordBuffer active = ActiveBuffer(); active != nullptr) InternalInitRecord(active);
+    return grEOF;
+  }
+  TGetResult result = grOK;
+  switch (getMode) {
+    case gmCurrent:
+      if (FCurRec < 0 || FCurRec >= count) result = grError;
+      break;
+    case gmNext:
+      if (FCurRec < count - 1) {
+        ++FCurRec;
+      } else {
+        result = grEOF;
+      }
+      break;
+    case gmPrior:
+      if (FCurRec > 0) {
+        --FCurRec;
+      } else {
+        result = grBOF;
+      }
+      break;
+  }
+  if (result == grOK) {
+    const int row = RealCurRec();
+    const std::vector<int>& offsets = *FFieldOffsets;
+    for (int i = 0; i < FieldCount(); ++i) {
+      WriteSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i),
+                FGrid->GetCellView(i, row));
+    }
+    buffer[FInfoOffset + kInfoFlag] = static_cast<char>(bfCurrent);
+    const std::int32_t id = FromItem(FGrid->GetRObject(row));
+    std::memcpy(buffer + FInfoOffset + kInfoRowId, &id, sizeof id);
+  } else if (result == grError && doCheck) {
+    DatabaseError("No Records");
+  }
+  return result;
+}
+
+// ---- field values ------------------------------------------------------------
+
+bool TLineStore::GetFieldData(TField* field, void* buffer) {
+  const int no = FieldNoOf(*field);
+  TRecordBuffer active = ActiveBuffer();
+  if (IsEmpty() || no < 1 || buffer == nullptr || active == nullptr || !FFieldOffsets ||
+      no > FieldCount()) {
+    return false;
+  }
+  const int i = no - 1;
+  std::string_view value =
+      ReadSlot(active + (*FFieldOffsets)[static_cast<std::size_t>(i)], SlotSize(i));
+  const auto size = static_cast<std::size_t>(std::max(FieldSizeOf(*field), 0));
+  if (value.size() > size) value = value.substr(0, size);
+  char* out = static_cast<char*>(buffer);
+  if (!value.empty()) std::memcpy(out, value.data(), value.size());
+  out[value.size()] = '\0';
+  return !value.empty();
+}
+
+void TLineStore::SetFieldData(TField* field, void* buffer) {
+  const int no = FieldNoOf(*field);
+  TRecordBuffer active = ActiveBuffer();
+  if (no < 1 || active == nullptr || !FFieldOffsets || no > FieldCount()) return;
+  const int i = no - 1;
+  const int size = SlotSize(i);
+  // The value is zero-terminated; no more than a slot of it is ever looked at.
+  const char* text = static_cast<const char*>(buffer);
+  const std::string_view value =
+      text != nullptr ? std::string_view(text, strnlen(text, static_cast<std::size_t>(size)))
+                      : std::string_view();
+  WriteSlot(active + (*FFieldOffsets)[static_cast<std::size_t>(i)], size, value);
+  DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
+}
+
+// ---- bookmarks and searching -------------------------------------------------
+
+void TLineStore::InternalGotoBookmark(void* bookmark) {
+  std::int32_t id = 0;
+  std::memcpy(&id, bookmark, sizeof id);
+  const int row = FGrid->IndexOfObject(ToItem(id));
+  if (row == -1) DatabaseError("Bookmark not found");
+  FCurRec = FilterActive() ? FFilterRows->IndexOf(ToItem(row)) : row;
+}
+
+void TLineStore::InternalSetToRecord(TRecordBuffer buffer) {
+  InternalGotoBookmark(buffer + FInfoOffset + kInfoRowId);
+}
+
+bool TLineStore::FindKey(const std::vector<Variant>& keyValues) {
+  if (keyValues.empty() || FGrid->GetColCount() < 1) return false;
+  const Variant& first = keyValues.front();
+  const std::string* held = first.GetStringPtr();
+  const std::string key = held != nullptr ? *held : VarToStr(first);
+  int found = -1;
+  if (FilterActive()) {
+    // Only a record in view can become current: the first of them whose key
+    // matches (the list is in grid order).
+    for (int p = 0; p < FFilterRows->GetCount() && found < 0; ++p) {
+      if (FGrid->GetCellView(0, FromItem(FFilterRows->Get(p))) == key) found = p;
+    }
+  } else {
+    for (int r = 0; r < FGrid->GetRowCount() && found < 0; ++r) {
+      if (FGrid->GetCellView(0, r) == key) found = r;
+    }
+  }
+  if (found < 0) return false;
+  FCurRec = found;
+  Resync(0);
+  return true;
+}

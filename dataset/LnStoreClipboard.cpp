@@ -1,0 +1,32 @@
+// TLineStore: bringing clipboard text into a table, by appending its rows
+// or by reopening the table from it.
+#include "dataset/LnStore.h"
+#include "dataset/LnStoreDetail.h"
+#include "grid/StrGrid.h"
+
+using lst_dataset_detail::ToItem;
+
+void TLineStore::PasteFromClipboard() {
+  const int first = FGrid->GetRowCount();
+  {
+    TStrGrid pasted;
+    pasted.PasteFromClipboard();
+    FGrid->AddGrid(pasted);  // nothing when the column counts differ
+  }
+  const int rows = FGrid->GetRowCount();
+  for (int r = first; r < rows; ++r) FGrid->PutRObject(r, ToItem(++FLastRowId));
+  // The rows are records now: the close must write them.
+  if (rows > first) FModified = true;
+  Last();
+}
+
+void TLineStore::CreateFromClipboard() {
+  Close();
+  FGridSrc = gsClipboard;
+  // The source goes back however the open ends.
+  struct TRestore {
+    TLineStore& Table;
+    ~TRestore() { Table.FGridSrc = Table.FKeepInForm ? gsResource : gsFile; }
+  } restore{*this};
+  Open();
+}

@@ -1,0 +1,251 @@
+// TLineStore: construction and destruction, opening (reading the source,
+// taking the header, sizing the fields, numbering the rows) and closing
+// (writing the table back when it changed, releasing what the open built).
+#include <algorithm>
+#include <string>
+
+#include "dataset/FileReplace.h"
+#include "dataset/LnStore.h"
+#include "dataset/LnStoreDetail.h"
+#include "filter/FkDBComm.h"
+#include "grid/StrGrid.h"
+#include "host/app/Application.h"
+#include "host/db/DBErrors.h"
+
+using lst_dataset_detail::FromItem;
+using lst_dataset_detail::kInfoSize;
+using lst_dataset_detail::ToItem;
+
+namespace {
+
+// Every slot is this much wider than the longest value of its column at the
+// open, so that an edit can lengthen a value a little.
+constexpr int kSlotReserve = 5;
+
+// The largest data part whose whole record buffer still has an int size.
+constexpr long long kMaxRecordSize = 2147483647LL - kInfoSize;
+
+// The widest field a field definition can describe (its size is 16-bit).
+constexpr int kMaxFieldDefSize = 65535;
+
+}  // namespace
+
+ELstpkgError::~ELstpkgError() = default;
+
+TLineStore::TLineStore(TComponent* owner)
+    : TDataSet(owner),
+      FGrid(std::make_unique<TStrGrid>()),
+      FFieldNames(std::make_unique<TStringList>()) {}
+
+TLineStore::~TLineStore() {
+  // TDataSet's destructor cannot reach our InternalClose: close here, while
+  // the grid and the names still exist, so that the write-back finds them.
+  DestroyingClose();
+  FFieldOffsets.reset();
+}
+
+void TLineStore::ReadDataGrid() {
+  switch (FGridSrc) {
+    case gsFile:
+      // The header step must see only what this read produced: a file that
+      // cannot be opened leaves the grid untouched, so empty it first. The
+      // names of a file table come from its header line alone (names kept
+      // from an earlier table or read from the form would otherwise give a
+      // missing file fields).
+      FGrid->ClearAll();
+      FFieldNames->Clear();
+      FGrid->LoadFromFile(FTableFile);
+      break;
+    case gsClipboard:
+      FGrid->ClearAll();
+      FGrid->PasteFromClipboard();
+      break;
+    case gsResource:
+      break;
+  }
+}
+
+int TLineStore::StoredSlotSize(int field) const {
+  return FromItem(FFieldNames->GetObject(field));
+}
+
+void TLineStore::CheckGridShape() {
+  const int names = FFieldNames->GetCount();
+  const int rows = FGrid->GetRowCount();
+  const int cols = FGrid->GetColCount();
+  const long long cells = FGrid->GetCount();
+  if (rows > 0 && cols != names) {
+    DatabaseError("Table data does not match its field names: " + std::to_string(names) +
+                  " field names, " + std::to_string(cols) + " grid columns");
+  }
+  if (cells != static_cast<long long>(rows) * cols) {
+    DatabaseError("Table data is damaged: " + std::to_string(cells) + " cells in " +
+                  std::to_string(rows) + " rows of " + std::to_string(cols) + " columns");
+  }
+  // A table without records (a header-only source, an empty clipboard under
+  // kept names) simply has as many columns as names.
+  if (cols != names) FGrid->ClearAll(names);
+}
+
+void TLineStore::InternalOpen() {
+  // Only edits of this open may make its close write the file.
+  FModified = false;
+  try {
+    ReadDataGrid();
+    if (FGridSrc != gsResource && FGrid->GetRowCount() > 0) {
+      FFieldNames->Clear();
+      for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
+      FGrid->DeleteRow(0);
+    }
+  } catch (...) {
+    // A source that cannot be read is not an error of the open: the table
+    // then has what the read left (nothing, for a file or the clipboard).
+  }
+  const int fields = FFieldNames->GetCount();
+  if (fields == 0) return;
+  CheckGridShape();
+
+  // Slot sizes: the longest of the name and every cell of the column, plus
+  // the reserve. Rows are walked in storage order.
+  std::vector<std::size_t> longest(static_cast<std::size_t>(fields));
+  for (int i = 0; i < fields; ++i)
+    longest[static_cast<std::size_t>(i)] = FFieldNames->GetView(i).size();
+  const int rows = FGrid->GetRowCount();
+  for (int r = 0; r < rows; ++r) {
+    for (int i = 0; i < fields; ++i) {
+      std::size_t& len = longest[static_cast<std::size_t>(i)];
+      len = std::max(len, FGrid->GetCellView(i, r).size());
+    }
+  }
+  std::vector<int> offsets(static_cast<std::size_t>(fields));
+  long long recordSize = 0;
+  for (int i = 0; i < fields; ++i) {
+    const long long slot =
+        static_cast<long long>(longest[static_cast<std::size_t>(i)]) + kSlotReserve;
+    if (recordSize + slot > kMaxRecordSize) {
+      DatabaseError("Record too large: field '" + FFieldNames->Get(i) + "' needs " +
+                    std::to_string(slot) + " bytes after " + std::to_string(recordSize));
+    }
+    offsets[static_cast<std::size_t>(i)] = static_cast<int>(recordSize);
+    recordSize += slot;
+    FFieldNames->PutObject(i, ToItem(static_cast<int>(slot)));
+  }
+  FRecordSize = static_cast<int>(recordSize);
+  FFieldOffsets = std::move(offsets);
+
+  InternalInitFieldDefs();
+  if (GetDefaultFields()) CreateFields();
+  BindFields(true);
+
+  for (int r = 0; r < rows; ++r) FGrid->PutRObject(r, ToItem(r + 1));
+  FLastRowId = rows;
+  FCurRec = -1;
+  FInfoOffset = FRecordSize;
+  FBufferSize = FRecordSize + kInfoSize;
+  SetBookmarkSize(4);
+  if (GetFiltered()) ActivateFilters();
+}
+
+void TLineStore::InternalInitFieldDefs() {
+  TFieldDefs& defs = GetFieldDefs();
+  defs.Clear();
+  for (int i = 0; i < FFieldNames->GetCount(); ++i) {
+    // A wider slot than a definition can describe shows its first 65535
+    // characters.
+    const int size = std::clamp(StoredSlotSize(i), 0, kMaxFieldDefSize);
+    TFieldDef::Create(defs, FFieldNames->Get(i), ftString, static_cast<std::uint16_t>(size), false,
+                      i + 1);
+  }
+}
+
+void TLineStore::WriteBack() {
+  const int cols = std::min(FGrid->GetColCount(), FFieldNames->GetCount());
+  FGrid->InsertRow(0, {}, nullptr);
+  try {
+    for (int c = 0; c < cols; ++c) FGrid->SetCells(c, 0, FFieldNames->GetView(c));
+    ReplaceFile(FTableFile, [this](const std::string& path) { FGrid->SaveToFile(path); });
+  } catch (...) {
+    FGrid->DeleteRow(0);
+    throw;
+  }
+  FGrid->DeleteRow(0);
+}
+
+void TLineStore::InternalClose() {
+  if (FFieldNames->GetCount() == 0) return;
+  // First, so that a failure leaves the table exactly as it was, and the
+  // framework keeps it open.
+  if (!FTableFile.empty() && FModified) {
+    WriteBack();
+    FModified = false;
+  }
+  DeactivateFilters();
+  BindFields(false);
+  if (GetDefaultFields()) DestroyFields();
+  if (!FKeepInForm) {
+    FGrid->ClearAll();
+    FFieldNames->Clear();
+  }
+  FFieldOffsets.reset();
+  FLastRowId = 0;
+  FCurRec = -1;
+}
+
+bool TLineStore::IsCursorOpen() {
+  return FFieldOffsets.has_value();
+}
+
+void TLineStore::InternalHandleException() {
+  Application().HandleException(this);
+}
+
+// ---- filtering -------------------------------------------------------------
+
+bool TLineStore::FilterActive() const noexcept {
+  return GetFiltered() && FFilterRows != nullptr;
+}
+
+void TLineStore::ActivateFilters() {
+  // Evaluating the filter text belongs to the filter properties; until
+  // they exist no list is built and no filter is ever active.
+}
+
+void TLineStore::DeactivateFilters() noexcept {
+  if (FFilterRows == nullptr) return;
+  FFilterRows.reset();
+  FParser.reset();
+}
+
+// ---- properties ------------------------------------------------------------
+
+void TLineStore::SetFileName(const std::string& value) {
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  if (value == FTableFile) return;
+  FTableFile = value;
+  if (!value.empty()) SetKeepDataInMem(false);
+}
+
+void TLineStore::SetKeepDataInMem(bool value) noexcept {
+  if (value == FKeepInForm) return;
+  FKeepInForm = value;
+  FGridSrc = value ? gsResource : gsFile;
+}
+
+char TLineStore::GetDChar() const noexcept {
+  return FGrid ? FGrid->GetDivChar() : kDefaultDivChar;
+}
+void TLineStore::SetDChar(char value) noexcept {
+  if (FGrid) FGrid->SetDivChar(value);
+}
+char TLineStore::GetSChar() const noexcept {
+  return FGrid ? FGrid->GetSepChar() : kDefaultSepChar;
+}
+void TLineStore::SetSChar(char value) noexcept {
+  if (FGrid) FGrid->SetSepChar(value);
+}
+bool TLineStore::GetWT() const noexcept {
+  return FGrid ? FGrid->GetWinText() : true;
+}
+void TLineStore::SetWT(bool value) noexcept {
+  if (FGrid) FGrid->SetWinText(value);
+}

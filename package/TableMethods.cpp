@@ -1,0 +1,34 @@
+// The exported TLineStore methods (see package/TableMethods.h).
+#include "package/TableMethods.h"
+
+#include <string>
+
+#include "dataset/LnStore.h"
+
+namespace {
+
+TLineStore& AsLineStore(TComponent* component) {
+  auto* table = dynamic_cast<TLineStore*>(component);
+  if (table == nullptr)
+    throw ELstpkgError((component == nullptr ? std::string("nil") : component->GetClassName()) +
+                       " is not a TLineStore");
+  return *table;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool LstFindKey(TComponent* table, const char* key, size_t length) {
+  return AsLineStore(table).FindKey({Variant(std::string(key, length))});
+}
+
+void LstPasteFromClipboard(TComponent* table) {
+  AsLineStore(table).PasteFromClipboard();
+}
+
+void LstCreateFromClipboard(TComponent* table) {
+  AsLineStore(table).CreateFromClipboard();
+}
+
+}  // extern "C"

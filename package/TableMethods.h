@@ -1,0 +1,32 @@
+// The own public methods of TLineStore as entry points of the package, for
+// hosts that create the component through the class registry and so never
+// link it: FindKey, PasteFromClipboard and CreateFromClipboard are not
+// operations of the dataset framework, so a host cannot reach them through
+// TDataSet. The package exports them with C linkage; a host looks them up in
+// the loaded package by name (dlsym) and calls them with the component.
+//
+//   auto findKey = reinterpret_cast<TLstFindKeyProc>(dlsym(handle, "LstFindKey"));
+//   bool found = findKey(table, key.data(), key.size());
+//
+// Each raises what the method raises, and ELstpkgError "TFoo is not a
+// TLineStore" when the component is not a TLineStore (or is null). The
+// exceptions are C++ exceptions of the host library: host and package are
+// built by the same compiler against the same host.
+#pragma once
+
+#include <stddef.h>  // size_t, for a header that must stay C-compatible
+
+class TComponent;
+
+extern "C" {
+
+// FindKey with one key value, the `length` bytes at `key`.
+typedef bool (*TLstFindKeyProc)(TComponent* table, const char* key, size_t length);
+// PasteFromClipboard, CreateFromClipboard.
+typedef void (*TLstTableProc)(TComponent* table);
+
+bool LstFindKey(TComponent* table, const char* key, size_t length);
+void LstPasteFromClipboard(TComponent* table);
+void LstCreateFromClipboard(TComponent* table);
+
+}  // extern "C"

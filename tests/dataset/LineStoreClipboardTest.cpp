@@ -1,0 +1,92 @@
+// Appending clipboard rows to a table, and reopening a table from the
+// clipboard.
+#include "LineStoreTestSupport.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST_F(LineStoreTest, PasteAppendsRowsWithTheirOwnRowIds) {
+  struct Case {
+    const char* name;
+    std::string clip;
+    TRows grid;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {"same column count",
+       "x\t1\ry\t2\r",
+       {{"b", "2"}, {"c", "3"}, {"x", "1"}, {"y", "2"}},
+       {2, 3, 4, 5}},
+      {"more columns", "x\t1\t0\r", {{"b", "2"}, {"c", "3"}}, {2, 3}},
+      {"fewer columns", "x\r", {{"b", "2"}, {"c", "3"}}, {2, 3}},
+      {"empty clipboard", "", {{"b", "2"}, {"c", "3"}}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenLines({"Name\tQty", "a\t1", "b\t2", "c\t3"});
+    Table().First();
+    Table().Delete();  // row id 1 is gone for good
+    Clip(c.clip);
+    Table().PasteFromClipboard();
+    EXPECT_EQ(GridRows(), c.grid);
+    EXPECT_EQ(Ids(), c.ids);
+    EXPECT_EQ(TLineStoreProbe::LastRowId(Table()), c.ids.back());
+    EXPECT_EQ(Current(), c.grid.back()[0]);  // moved to the last record
+    Table().Close();
+  }
+}
+
+// Pasted rows alone must reach the file: nothing else changed the table.
+TEST_F(LineStoreTest, PastedRowsAloneMarkTheTableChanged) {
+  OpenLines(kPeople);
+  Clip("Cy\tBern\r");
+  Table().PasteFromClipboard();
+  EXPECT_TRUE(TLineStoreProbe::Modified(Table()));
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tCity\r\nAl\tRome\r\nBarbara\tOslo\r\nCy\tBern\r\n");
+}
+
+TEST_F(LineStoreTest, CreateFromClipboardReopensWithTheClipboardTable) {
+  struct Case {
+    bool keepData;
+    TGridSrc after;
+  };
+  for (const Case c : {Case{false, gsFile}, Case{true, gsResource}}) {
+    SCOPED_TRACE(c.keepData);
+    FTable = std::make_unique<TLineStore>(nullptr);
+    OpenLines(kPeople);
+    Table().SetKeepDataInMem(c.keepData);
+    Clip("Name\tQty\rx\t1\ry\t2\r");
+    Table().CreateFromClipboard();
+    EXPECT_EQ(TLineStoreProbe::GridSrc(Table()), c.after);
+    EXPECT_EQ(Table().GetFileName(), PathOf("t.txt"));
+    ASSERT_EQ(Table().GetFieldCount(), 2);
+    EXPECT_EQ(Table().GetFields().GetField(1)->GetFieldName(), "Qty");
+    EXPECT_EQ(Rows(), (TRows{{"x", "1"}, {"y", "2"}}));
+    EXPECT_THAT(Ids(), ElementsAre(1, 2));
+
+    // The next open reads the file again, or takes the kept rows.
+    Table().Close();
+    Table().Open();
+    EXPECT_EQ(Rows(), c.keepData ? (TRows{{"x", "1"}, {"y", "2"}})
+                                 : (TRows{{"Al", "Rome"}, {"Barbara", "Oslo"}}));
+    Table().Close();
+  }
+}
+
+// An empty clipboard gives no header: the table keeps the names it has with
+// KeepData (and no records), and has no fields without.
+TEST_F(LineStoreTest, CreateFromAnEmptyClipboard) {
+  for (const bool keepData : {false, true}) {
+    SCOPED_TRACE(keepData);
+    FTable = std::make_unique<TLineStore>(nullptr);
+    OpenLines(kPeople);
+    Table().SetKeepDataInMem(keepData);
+    Clip("");
+    Table().CreateFromClipboard();
+    EXPECT_TRUE(Table().GetActive());
+    EXPECT_EQ(Table().GetRecordCount(), 0);
+    EXPECT_EQ(Table().GetFieldCount(), keepData ? 2 : 0);
+    EXPECT_THAT(GridRows(), IsEmpty());
+  }
+}

@@ -1,0 +1,196 @@
+// Test vocabulary for TLineStore: a private folder with table files, a table
+// to open and close, its records as rows of texts (through the dataset's own
+// navigation) or as they sit in the grid, with their row ids.
+//
+// TLineStoreProbe is the friend that the class grants to tests: it reads the
+// private state and installs a filter list, so that cursor and list
+// arithmetic can be checked without the filter expression language.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dataset/LnStore.h"
+#include "grid/StrGrid.h"
+#include "host/app/Application.h"
+#include "host/app/Clipboard.h"
+#include "host/classes/List.h"
+
+using TRows = std::vector<std::vector<std::string>>;
+
+struct TLineStoreProbe {
+  static int RecordSize(const TLineStore& t) { return t.FRecordSize; }
+  static int BufferSize(const TLineStore& t) { return t.FBufferSize; }
+  static int InfoOffset(const TLineStore& t) { return t.FInfoOffset; }
+  static std::vector<int> Offsets(const TLineStore& t) {
+    return t.FFieldOffsets.value_or(std::vector<int>{});
+  }
+  static bool CursorOpen(TLineStore& t) { return t.IsCursorOpen(); }
+  static int LastRowId(const TLineStore& t) { return t.FLastRowId; }
+  static bool Modified(const TLineStore& t) { return t.FModified; }
+  static TGridSrc GridSrc(const TLineStore& t) { return t.FGridSrc; }
+  static int Cursor(const TLineStore& t) { return t.FCurRec; }
+  static void SetCursor(TLineStore& t, int cursor) { t.FCurRec = cursor; }
+  static TStrGrid& Grid(TLineStore& t) { return *t.FGrid; }
+  static TStringList& Names(TLineStore& t) { return *t.FFieldNames; }
+
+  // The slot size stored beside each field name.
+  static std::vector<int> SlotSizes(const TLineStore& t) {
+    std::vector<int> sizes;
+    for (int i = 0; i < t.FFieldNames->GetCount(); ++i) sizes.push_back(t.StoredSlotSize(i));
+    return sizes;
+  }
+  // Row id of each grid row.
+  static std::vector<int> RowIds(const TLineStore& t) {
+    std::vector<int> ids;
+    for (int r = 0; r < t.FGrid->GetRowCount(); ++r) {
+      ids.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(t.FGrid->GetRObject(r))));
+    }
+    return ids;
+  }
+
+  // A filter in force that lets exactly `rows` (grid rows, ascending)
+  // through; the table is then refetched from its first record.
+  static void Filter(TLineStore& t, const std::vector<int>& rows) {
+    t.FFilterRows = std::make_unique<TList>();
+    for (int r : rows) t.FFilterRows->Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(r)));
+    t.TDataSet::SetFiltered(true);
+    t.First();
+  }
+  static std::vector<int> FilterRows(const TLineStore& t) {
+    std::vector<int> rows;
+    if (t.FFilterRows == nullptr) return rows;
+    for (int p = 0; p < t.FFilterRows->GetCount(); ++p) {
+      rows.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(t.FFilterRows->Get(p))));
+    }
+    return rows;
+  }
+
+  // The record-level calls, on a buffer of the table's own.
+  class TBuffer {
+   public:
+    explicit TBuffer(TLineStore& t) : FTable(t), FData(t.AllocRecordBuffer()) {}
+    ~TBuffer() { FTable.FreeRecordBuffer(FData); }
+    TBuffer(const TBuffer&) = delete;
+    TBuffer& operator=(const TBuffer&) = delete;
+    [[nodiscard]] char* Data() const noexcept { return FData; }
+
+   private:
+    TLineStore& FTable;
+    char* FData;
+  };
+  static TGetResult GetRecord(TLineStore& t, const TBuffer& b, TGetMode mode, bool check) {
+    return t.GetRecord(b.Data(), mode, check);
+  }
+  static int BufferRowId(const TLineStore& t, const TBuffer& b) {
+    std::int32_t id = 0;
+    std::memcpy(&id, b.Data() + t.FInfoOffset, 4);
+    return id;
+  }
+  static void InternalFirst(TLineStore& t) { t.InternalFirst(); }
+  static void InternalLast(TLineStore& t) { t.InternalLast(); }
+  static void GotoRowId(TLineStore& t, std::int32_t id) { t.InternalGotoBookmark(&id); }
+};
+
+// A fixture with a private folder, a fresh in-process clipboard, the
+// messages handed to the application object, and one table.
+class LineStoreTest : public testing::Test {
+ public:
+  // The verbs are public: table cases call them from lambdas.
+  void SetUp() override {
+    std::string pattern = std::string(LST_BINARY_DIR) + "/dataset-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    FDir = pattern;
+    Clipboard().SetBackend(nullptr);
+    Application().SetExceptionHandler([this](const std::exception_ptr& e, TComponent*) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& x) {
+        FHandled.push_back(x.what());
+      }
+    });
+    FTable = std::make_unique<TLineStore>(nullptr);
+  }
+  void TearDown() override {
+    FTable.reset();
+    Application().SetExceptionHandler({});
+    std::filesystem::remove_all(FDir);
+  }
+
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return FDir + "/" + name; }
+
+  // Writes `lines`, each ended by `eol`, as the file `name`; answers its path.
+  std::string WriteLines(const std::vector<std::string>& lines, const std::string& name = "t.txt",
+                         const std::string& eol = "\r\n") const {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + eol;
+    const std::string path = PathOf(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  [[nodiscard]] static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The names in the folder (to see that no temporary file is left).
+  [[nodiscard]] std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(FDir))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TLineStore& Table() { return *FTable; }
+  // Writes the file and opens the table on it.
+  void OpenLines(const std::vector<std::string>& lines) {
+    Table().SetFileName(WriteLines(lines));
+    Table().Open();
+  }
+  // Every record in view, field by field, from First to Eof; the cursor
+  // ends after the last record.
+  TRows Rows() {
+    TRows rows;
+    for (Table().First(); !Table().GetEof(); Table().Next()) {
+      rows.emplace_back();
+      for (int f = 0; f < Table().GetFieldCount(); ++f) {
+        rows.back().push_back(Table().GetFields().GetField(f)->GetAsString());
+      }
+    }
+    return rows;
+  }
+  // The grid's cells as they are, row by row.
+  TRows GridRows() {
+    TStrGrid& g = TLineStoreProbe::Grid(Table());
+    TRows rows;
+    for (int r = 0; r < g.GetRowCount(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < g.GetColCount(); ++c) rows.back().push_back(g.GetCells(c, r));
+    }
+    return rows;
+  }
+  std::vector<int> Ids() { return TLineStoreProbe::RowIds(Table()); }
+  TField& Field(const std::string& name) { return *Table().FieldByName(name); }
+  // The current record's first field.
+  std::string Current() { return Table().GetFields().GetField(0)->GetAsString(); }
+  void Clip(const std::string& text) { Clipboard().SetAsText(text); }
+
+  std::string FDir;
+  std::vector<std::string> FHandled;  // messages given to Application().HandleException
+  std::unique_ptr<TLineStore> FTable;
+};
+
+// The example table: two records, fields Name (slot 12) and City (slot 9).
+inline const std::vector<std::string> kPeople = {"Name\tCity", "Al\tRome", "Barbara\tOslo"};
