@@ -3,6 +3,8 @@
 #   make test            build both host versions and run every test
 #   make test-sanitize   the same under AddressSanitizer and UBSan
 #   make run             build in Release and run lstore on examples/
+#   make fuzz            build the fuzz targets with clang and libFuzzer and run
+#                        each for FUZZ_SECONDS (default 60)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -11,7 +13,7 @@ RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEB_PACKAGES := cmake g++ make ninja-build libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 
-.PHONY: deps test test-sanitize build run bench clean
+.PHONY: deps test test-sanitize build run bench clean fuzz fuzz-deps
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -34,6 +36,54 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) -j $(JOBS) --output-on-failure --timeout 900
+
+# Fuzzing: its own configure with clang, every layer instrumented for
+# libFuzzer and the sanitizers, only the fuzz programs built. Each target runs
+# FUZZ_SECONDS with the saved corpus fuzz/corpus/<target> (and the saved
+# findings fuzz/regressions/<target>) as seeds; new inputs go to
+# $(FUZZ_BUILD)/corpus/<target>, crash inputs to $(FUZZ_BUILD)/findings/<target>.
+# FUZZ_ARGS adds libFuzzer options (e.g. FUZZ_ARGS="-workers=4 -jobs=4").
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= filter form linestore_form grid_file clipboard package_files
+FUZZ_VERSION ?= 4
+FUZZ_ARGS ?=
+FUZZ_DEB_PACKAGES := cmake make ninja-build clang libclang-rt-14-dev
+FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+fuzz-deps:
+	@missing=""; for p in $(FUZZ_DEB_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  $$sudo apt-get update && $$sudo apt-get install -y $$missing; \
+	fi
+
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(FUZZ_CXXFLAGS)" \
+	  -DLST_FUZZ=ON -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
+	@# Absolute paths: a target may change its working folder.
+	@status=0; src=$(CURDIR); out=$(abspath $(FUZZ_BUILD)); for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $$out/corpus/$$t $$out/findings/$$t; \
+	  seeds="$$src/fuzz/corpus/$$t"; \
+	  [ -d $$src/fuzz/regressions/$$t ] && seeds="$$seeds $$src/fuzz/regressions/$$t"; \
+	  dict=""; [ -f $$src/fuzz/$$t.dict ] && dict="-dict=$$src/fuzz/$$t.dict"; \
+	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
+	  $$out/fuzz/fuzz_$${t}_v$(FUZZ_VERSION) -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$$out/findings/$$t/ $$dict $(FUZZ_ARGS) \
+	    $$out/corpus/$$t $$seeds || status=1; \
+	done; exit $$status
+
+# The main job on the bundled example: the table, then the records in Oslo.
+run: deps
+	cmake -S . -B $(RUN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=OFF
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target lstore
+	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table
+	@echo
+	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table --filter "City = 'Oslo'"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(RUN_BUILD)

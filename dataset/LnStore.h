@@ -35,6 +35,15 @@
 // FFilterRows exists; the cursor is then a position in FFilterRows (the
 // grid rows in view, ascending), else a grid row.
 //
+// Filtering is the table's own: the Filter text is compiled by the filter
+// compiler, its tree is evaluated against every row, and each comparison
+// compares the two texts byte by byte (unsigned, case-sensitive; numbers
+// and the true/false words as their texts, NULL as the empty text). The
+// filter options and a trailing '*' reach only the compiled blob, which the
+// table does not use. The list of rows in view is a snapshot, built when the
+// table opens filtered, when Filtered is switched on and when the Filter
+// text changes while it is on; edits do not re-evaluate it.
+//
 // Writing back: at the close, when FileName is set and the table changed,
 // the header line and every record are written to a new file beside the
 // target, which then replaces it (see dataset/FileReplace.h). A failure
@@ -66,13 +75,17 @@
 #include <vector>
 
 #include "host/classes/List.h"
+#include "host/classes/PropInfo.h"
 #include "host/classes/StringList.h"
 #include "host/db/DataSet.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Variant.h"
 
 class TFakeExprParser;
+class TFiler;
+class TReader;
 class TStrGrid;
+class TWriter;
 
 // Where the next open fills the grid from.
 enum TGridSrc : std::uint8_t {
@@ -104,6 +117,19 @@ class TLineStore : public TDataSet {
 
   [[nodiscard]] std::string GetClassName() const override { return "TLineStore"; }
 
+  // Published, after Name and Tag: DivChar, SepChar, WinText, KeepData
+  // (always written), FileName (when not empty), Filtered (when true),
+  // Filter (when not empty), Active (when true), then the dataset's events
+  // (when assigned). FilterOptions and OnFilterRecord are not published.
+  static const TPropList& PublishedProps();
+  [[nodiscard]] const TPropList& GetPropList() const override;
+  // The form data after the published properties: the component's own
+  // definitions, "FldNames" (the field names, a list of strings; written
+  // when there is a name), then the grid's cell texts, "RowCount" and
+  // "ColCount" (written when the grid has cells). A streamed Active is
+  // applied by Loaded, after all of them are read.
+  void DefineProperties(TFiler& filer) override;
+
   // ---- framework operations of the public section, in slot order ---------
   // Records in view: the filter list's count while a filter is active, else
   // the grid's rows.
@@ -111,6 +137,23 @@ class TLineStore : public TDataSet {
   // 1-based number of the current record; 1 before the first record of a
   // non-empty table, 0 on an empty one.
   [[nodiscard]] int GetRecNo() override;
+  // Filtered. While the table is active: a pending edit is posted or
+  // cancelled, switching on parses the Filter text (unless a parser is
+  // installed) and lists the rows that pass, switching off drops the list;
+  // then the flag is recorded and the table moves to its first record, also
+  // when the flag did not change. A text that does not compile (an empty
+  // one raises SExprExpected), or an error while the rows are evaluated,
+  // leaves the flag as it was. While inactive the flag is only recorded.
+  void SetFiltered(bool value) override;
+  // Recorded only; the options reach the blob of the next parse and never
+  // change which rows pass.
+  void SetFilterOptions(TFilterOptions value) override;
+  // Filter. While active and filtered, the text is parsed and the list
+  // rebuilt first, then the table moves to its first record; a text that
+  // does not compile leaves filter, list and Filter text as they were. Then
+  // the text is recorded. Unfiltered, a parser left by a failed switch-on
+  // is dropped, so that the next switch-on parses the new text.
+  void SetFilterText(const std::string& value) override;
   // Moves to record `value` (1..GetRecordCount()); any other number is
   // ignored.
   void SetRecNo(int value) override;
@@ -206,10 +249,23 @@ class TLineStore : public TDataSet {
   // active filter's list.
   [[nodiscard]] int RealCurRec() const;
   [[nodiscard]] bool FilterActive() const noexcept;
-  // Filtering (set up by the filter properties): ActivateFilters builds the
-  // list of rows in view; DeactivateFilters drops the list and the parser.
+  // Filtering. ParseFilter compiles `text` with the current FilterOptions
+  // and, only when that succeeded, replaces the filter in force (list and
+  // parser) by the new parser. ActivateFilters parses the Filter text when
+  // no parser is installed, then BuildFilterList lists every grid row that
+  // passes (a new list, installed before the first row is examined).
+  // DeactivateFilters drops the list and the parser. Outside these the two
+  // are both set or both null.
+  void ParseFilter(const std::string& text);
   void ActivateFilters();
   void DeactivateFilters() noexcept;
+  void BuildFilterList();
+
+  // Reader and writer of "FldNames". Reading replaces the names (without
+  // slot sizes) between BeginUpdate and EndUpdate, EndUpdate however the
+  // read ends; an error leaves the names read so far.
+  void ReadFld(TReader& reader);
+  void WriteFld(TWriter& writer) const;
 
   // Slot geometry of field i. REQUIRES: FFieldOffsets set, 0 <= i < fields.
   [[nodiscard]] int FieldCount() const noexcept;

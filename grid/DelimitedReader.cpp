@@ -1,18 +1,6 @@
-// The field splitter and the grid's file loading, which reads a file line by
-// line in large blocks and cuts each line into cells without copying it
-// (OEM files are converted in one reused line buffer first).
+// The field splitter: one line at a time, for callers that have lines (the
+// grid's file loading applies the same rules in place, grid/FileLoader.h).
 #include "grid/DelimitedReader.h"
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <climits>
-#include <new>
-
-#include "grid/StrGrid.h"
-#include "host/rtl/CodePage.h"
-#include "host/rtl/Exceptions.h"
-#include "host/rtl/TextFile.h"
 
 TDelimitedReader::TDelimitedReader(char divider, char quote) noexcept : FQuote(quote) {
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
@@ -93,83 +81,4 @@ void TDelimitedReader::TakeQuoted() {
   }
   FMore = close < size;
   FPos = close + 1;
-}
-
-namespace {
-
-// Records sampled before the cell array is sized from the file's length.
-constexpr int kSampleRecords = 64;
-
-// Size of the file in bytes; 0 when unknown.
-long long FileSize(const std::string& fileName) {
-  struct stat info {};
-  return ::stat(fileName.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-}
-
-}  // namespace
-
-void TStrGrid::LoadFromFile(const std::string& fileName) {
-  TTextFile file;
-  try {
-    file.OpenRead(fileName);
-  } catch (const Exception&) {
-    return;  // a file that cannot be opened leaves the grid as it was
-  }
-  Clear();
-  FRowCount = 0;
-  FColCount = 0;
-  TDelimitedReader reader(FDivChar, FSepChar);
-  std::string oemLine;  // reused: OEM lines are converted here before splitting
-  std::string_view line;
-  const auto nextLine = [&]() {
-    if (!file.ReadLine(line)) return false;
-    if (!FWinText) {
-      oemLine.assign(line);
-      OemToAnsi(oemLine.data(), oemLine.size());
-      line = oemLine;
-    }
-    return true;
-  };
-  try {
-    // The header is read even when the file is empty: one empty column name.
-    if (!nextLine()) line = kEmptyCell;
-    reader.Reset(line);
-    int columns = 0;
-    while (reader.Next()) {
-      Add(reader.GetField());
-      ++columns;
-    }
-    FColCount = columns;
-    FRowCount = 1;
-    // Growing the cell array by doubling would move every cell several
-    // times; once a sample of records shows the bytes per line, room for the
-    // whole file is made at once.
-    const long long fileSize = FileSize(fileName);
-    long long sampleBytes = 0;
-    int sampled = 0;
-    while (nextLine()) {
-      if (sampled < kSampleRecords) {
-        sampleBytes += static_cast<long long>(line.size()) + 2;
-        if (++sampled == kSampleRecords && fileSize > sampleBytes) {
-          const long long lines = fileSize / (sampleBytes / sampled) + 1;
-          const long long cells = lines >= INT_MAX / columns ? INT_MAX : (lines + 1) * columns;
-          try {
-            Reserve(static_cast<int>(std::min<long long>(INT_MAX, cells)));
-          } catch (const std::bad_alloc&) {
-            // Only a head start: a sample that misjudged the file grows as usual.
-          }
-        }
-      }
-      if (line.empty()) continue;  // an empty line holds no record
-      reader.Reset(line);
-      for (int c = 0; c < columns; ++c) Add(reader.Next() ? reader.GetField() : kEmptyCell);
-      ++FRowCount;
-    }
-  } catch (const Exception&) {
-    // A read error ends the load quietly, with the rows completed before it.
-    TrimToCounts();
-  } catch (...) {
-    TrimToCounts();
-    throw;
-  }
 }

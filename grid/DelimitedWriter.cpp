@@ -1,6 +1,14 @@
-// The line encoder and the grid's file saving: each row is built once in a
-// reused line buffer and handed to the run-time's buffered text file.
+// The line encoder and the grid's file saving: rows are encoded in rounds of
+// large buffers (on helper threads for a large grid) and written in order
+// through the run-time's text file.
 #include "grid/DelimitedWriter.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "grid/StrGrid.h"
 #include "host/rtl/CodePage.h"
@@ -14,48 +22,32 @@ TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
 }
 
-void TDelimitedWriter::AddCell(std::string_view cell, bool onlyCell) {
-  if (!FFirstCell) FLine.push_back(FDivider);
-  FFirstCell = false;
-
-  bool hasDivider = false;
-  bool hasBreak = false;
-  for (const char c : cell) {
-    switch (FClass[static_cast<unsigned char>(c)]) {
-      case bcPlain:
-        break;
-      case bcDivider:
-        hasDivider = true;
-        break;
-      case bcQuote:
-        break;
-      case bcLineBreak:
-        hasBreak = true;
-        break;
-    }
-  }
-  const bool quoted = FQuote != '\0' && (hasDivider || (!cell.empty() && cell.front() == FQuote) ||
-                                         (cell.empty() && onlyCell));
-  if (!quoted && !hasBreak) {
-    FLine.append(cell);
+void TDelimitedWriter::AppendCell(std::string& out, std::string_view cell, bool onlyCell) const {
+  unsigned holds = 0;
+  for (const char c : cell) holds |= FClass[static_cast<unsigned char>(c)];
+  const bool quoted =
+      FQuote != '\0' && ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
+                         (cell.empty() && onlyCell));
+  if (!quoted && (holds & bcLineBreak) == 0) {
+    out.append(cell);
     return;
   }
-  if (quoted) FLine.push_back(FQuote);
+  if (quoted) out.push_back(FQuote);
   for (const char c : cell) {
     switch (FClass[static_cast<unsigned char>(c)]) {
       case bcLineBreak:
-        FLine.push_back(' ');
+        out.push_back(' ');
         break;
       case bcQuote:
-        if (quoted) FLine.push_back(FQuote);
-        FLine.push_back(c);
+        if (quoted) out.push_back(FQuote);
+        out.push_back(c);
         break;
       default:
-        FLine.push_back(c);
+        out.push_back(c);
         break;
     }
   }
-  if (quoted) FLine.push_back(FQuote);
+  if (quoted) out.push_back(FQuote);
 }
 
 std::string_view TDelimitedWriter::EndLine() {
@@ -63,16 +55,80 @@ std::string_view TDelimitedWriter::EndLine() {
   return FLine;
 }
 
+namespace {
+
+// Rows encoded by one thread in one round: about 1.5 MB of text.
+constexpr int kRoundRows = 16384;
+// Below this many rows one thread encodes everything.
+constexpr int kThreadedRows = 4 * kRoundRows;
+constexpr unsigned kMaxThreads = 8;
+
+}  // namespace
+
 void TStrGrid::SaveToFile(const std::string& fileName) const {
   TTextFile file;
   file.Rewrite(fileName);
-  TDelimitedWriter writer(FDivChar, FSepChar, !FWinText);
-  const bool oneColumn = FColCount == 1;
-  for (int r = 0; r < FRowCount; ++r) {
-    writer.BeginLine();
-    const int first = CellIndex(0, r);
-    for (int c = 0; c < FColCount; ++c) writer.AddCell(GetView(first + c), oneColumn);
-    file.WriteLn(writer.EndLine());
+  const int cols = FColCount;
+  // Rows whose cells are all there; a row beyond them meets the list's end
+  // (counts streamed without their cells) and raises its index error.
+  const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells.GetCount() / cols);
+  const bool oneColumn = cols == 1;
+  const bool oem = !FWinText;
+  // Encodes rows [first, last) as lines into `out`.
+  const auto encode = [&](const TDelimitedWriter& writer, int first, int last, std::string& out) {
+    out.clear();
+    if (cols <= 0) {
+      for (int r = first; r < last; ++r) out.append("\r\n");
+      return;
+    }
+    int column = 0;
+    FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+      if (column > 0) out.push_back(writer.GetDivider());
+      writer.AppendCell(out, cell, oneColumn);
+      if (++column == cols) {
+        out.append("\r\n");
+        column = 0;
+      }
+    });
+    // CR and LF map to themselves, so a whole buffer converts as its lines would.
+    if (oem) AnsiToOem(out.data(), out.size());
+  };
+  unsigned threads = 1;
+  if (rows >= kThreadedRows)
+    threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  std::vector<std::unique_ptr<TDelimitedWriter>> writers;
+  for (unsigned t = 0; t < threads; ++t)
+    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
+  std::vector<std::string> buffers(threads);
+  for (int r = 0; r < rows;) {
+    // One round: each thread encodes its share, then the shares are written in order.
+    std::vector<std::pair<int, int>> shares;
+    for (unsigned t = 0; t < threads && r < rows; ++t) {
+      const int last = rows - r > kRoundRows ? r + kRoundRows : rows;
+      shares.emplace_back(r, last);
+      r = last;
+    }
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> errors(shares.size());
+    const auto work = [&](std::size_t i) {
+      try {
+        encode(*writers[i], shares[i].first, shares[i].second, buffers[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    };
+    try {
+      for (std::size_t i = 1; i < shares.size(); ++i) workers.emplace_back(work, i);
+    } catch (...) {
+      for (std::size_t i = workers.size() + 1; i < shares.size(); ++i) work(i);
+    }
+    work(0);
+    for (std::thread& worker : workers) worker.join();
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      if (errors[i]) std::rethrow_exception(errors[i]);
+      file.Write(buffers[i]);
+    }
   }
+  if (rows < FRowCount) IndexError(FCells.GetCount());
   file.Close();
 }

@@ -44,13 +44,22 @@ class TDelimitedWriter {
   }
   // Appends one cell (with a divider in front of every cell but the first).
   // onlyCell: the cell is the whole row (a one-column grid).
-  void AddCell(std::string_view cell, bool onlyCell);
+  void AddCell(std::string_view cell, bool onlyCell) {
+    if (!FFirstCell) FLine.push_back(FDivider);
+    FFirstCell = false;
+    AppendCell(FLine, cell, onlyCell);
+  }
+  // Appends the encoded cell alone (no divider, no conversion) to `out`, for
+  // callers that build many lines in one buffer.
+  void AppendCell(std::string& out, std::string_view cell, bool onlyCell) const;
+  [[nodiscard]] char GetDivider() const noexcept { return FDivider; }
   // The finished line without its line end, converted for OEM files.
   // Valid until the next BeginLine or AddCell.
   [[nodiscard]] std::string_view EndLine();
 
  private:
-  enum TByteClass : std::uint8_t { bcPlain, bcDivider, bcQuote, bcLineBreak };
+  // Bit flags, so that one pass ORs together what a cell holds.
+  enum TByteClass : std::uint8_t { bcPlain = 0, bcDivider = 1, bcQuote = 2, bcLineBreak = 4 };
 
   std::array<TByteClass, 256> FClass{};  // constant after construction
   std::string FLine;                     // the line being built

@@ -1,34 +1,93 @@
 // The grid's cell addressing, row operations and streaming.
 #include "grid/StrGrid.h"
 
-#include <climits>
-
 #include "host/classes/Filer.h"
 
-int TStrGrid::CellIndex(int col, int row) const noexcept {
-  const long long index = static_cast<long long>(col) + static_cast<long long>(row) * FColCount;
-  if (index > INT_MAX) return INT_MAX;
-  if (index < INT_MIN) return INT_MIN;
-  return static_cast<int>(index);
+void TStrGrid::Put(int index, std::string_view text) {
+  CheckIndex(index);
+  FCells.Put(index, text);
+}
+
+void* TStrGrid::GetObject(int index) const {
+  CheckIndex(index);
+  return FCells.GetObject(index);
+}
+
+void TStrGrid::PutObject(int index, void* object) {
+  CheckIndex(index);
+  FCells.PutObject(index, object);
+}
+
+void TStrGrid::InsertObject(int index, std::string_view text, void* object) {
+  if (index < 0 || index > FCells.GetCount()) IndexError(index);
+  FCells.Insert(index, text, object);
+}
+
+void TStrGrid::Delete(int index) {
+  CheckIndex(index);
+  FCells.Erase(index, 1);
+}
+
+int TStrGrid::AddObject(std::string_view text, void* object) {
+  const int index = FCells.GetCount();
+  FCells.Insert(index, text, object);
+  return index;
+}
+
+void TStrGrid::AddStrings(const TStrings& other) {
+  if (const auto* grid = dynamic_cast<const TStrGrid*>(&other)) {
+    FCells.AppendStore(grid->FCells);
+    return;
+  }
+  const int count = other.GetCount();  // fixed first: `other` may be this list
+  const auto* list = dynamic_cast<const TStringList*>(&other);
+  for (int i = 0; i < count; ++i) {
+    if (list != nullptr)
+      AddObject(list->GetView(i), list->GetObject(i));
+    else
+      AddObject(other.Get(i), other.GetObject(i));
+  }
+}
+
+void TStrGrid::Exchange(int index1, int index2) {
+  CheckIndex(index1);
+  CheckIndex(index2);
+  const std::string text1(FCells.View(index1));
+  const std::string text2(FCells.View(index2));
+  void* const object1 = FCells.GetObject(index1);
+  void* const object2 = FCells.GetObject(index2);
+  FCells.Put(index1, text2);
+  FCells.Put(index2, text1);
+  FCells.PutObject(index1, object2);
+  FCells.PutObject(index2, object1);
 }
 
 void TStrGrid::InsertRow(int row, std::string_view text, void* object) {
   const int first = CellIndex(0, row);
-  InsertObject(first, text, object);
-  // The first insert has checked the index, so the others cannot fail on it.
-  for (int k = 1; k < FColCount; ++k) InsertObject(first + k, kEmptyCell, nullptr);
+  if (first < 0 || first > FCells.GetCount()) IndexError(first);
+  // One store operation for the whole row: a single block changes.
+  FCells.Insert(first, text, object, FColCount - 1);
   ++FRowCount;
 }
 
 void TStrGrid::DeleteRow(int row) {
   const int first = CellIndex(0, row);
-  Delete(first);
-  for (int k = 1; k < FColCount; ++k) Delete(first);
+  CheckIndex(first);
+  const int cells = FColCount > 1 ? FColCount : 1;
+  const int present = FCells.GetCount() - first;
+  if (present < cells) {
+    // A row cut short (cells streamed without their counts): the cells that
+    // are there go, as one item delete after another would remove them,
+    // then the next delete meets the end of the list.
+    FCells.Erase(first, present);
+    IndexError(first);
+  }
+  FCells.Erase(first, cells);
   --FRowCount;
 }
 
 int TStrGrid::IndexOfObject(const void* object) const {
-  const int index = TStringList::IndexOfObject(object);
+  const int index = FCells.FindObject(object);
   if (index < 0) return -1;
   // Streaming can leave cells with a column count of 0; never divide by it.
   return FColCount > 0 ? index / FColCount : index;
@@ -37,7 +96,7 @@ int TStrGrid::IndexOfObject(const void* object) const {
 void TStrGrid::AddGrid(const TStrGrid& other) {
   if (FColCount != other.FColCount) return;
   const int rows = other.FRowCount;  // read first: `other` may be this grid
-  AddStrings(other);
+  FCells.AppendStore(other.FCells);
   FRowCount += rows;
 }
 
@@ -49,7 +108,8 @@ void TStrGrid::ClearAll() {
 
 void TStrGrid::TrimToCounts() noexcept {
   const long long keep = static_cast<long long>(FRowCount) * FColCount;
-  while (GetCount() > keep) Delete(GetCount() - 1);
+  if (keep < 0) return;
+  if (FCells.GetCount() > keep) FCells.Truncate(static_cast<int>(keep));
 }
 
 void TStrGrid::DefineProperties(TFiler& filer) {

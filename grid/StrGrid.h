@@ -25,14 +25,25 @@
 // file; LoadFromFile never raises for a missing or unreadable file;
 // PasteFromClipboard lets the clipboard's EClipboardError through.
 //
-// Owns:    the cell texts (through the list). Never the object values.
+// Storage: the string list's item operations are overridden and the cells
+// kept in a TCellStore (grid/CellStore.h): blocks of a few thousand cells, so
+// that InsertRow and DeleteRow touch one block, loaded text referenced in
+// place, and an index from object values to blocks for IndexOfObject. Every
+// item operation keeps the string list's results and index errors.
+//
+// Owns:    the cells (texts and the sparse object slots). Never the object
+//          values.
 // Borrows: nothing.
-// Threads: one thread at a time.
+// Threads: one thread at a time, also for const calls (lookups keep a
+//          position cache). LoadFromFile may split a large file on helper
+//          threads; they end before it returns.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <string_view>
 
+#include "grid/CellStore.h"
 #include "host/classes/StringList.h"
 
 class TFiler;
@@ -54,12 +65,32 @@ class TStrGrid : public TStringList {
 
   [[nodiscard]] std::string GetClassName() const override { return "TStrGrid"; }
 
+  // --- the string list's items, kept in the cell store ---
+  [[nodiscard]] int GetCount() const override { return FCells.GetCount(); }
+  [[nodiscard]] std::string Get(int index) const override { return std::string(GetView(index)); }
+  [[nodiscard]] std::string_view GetView(int index) const override {
+    CheckIndex(index);
+    return FCells.View(index);
+  }
+  void Put(int index, std::string_view text) override;
+  [[nodiscard]] void* GetObject(int index) const override;
+  void PutObject(int index, void* object) override;
+  void InsertObject(int index, std::string_view text, void* object) override;
+  void Delete(int index) override;
+  void Clear() override { FCells.Clear(); }
+  int Add(std::string_view text) override { return AddObject(text, nullptr); }
+  int AddObject(std::string_view text, void* object) override;
+  void AddStrings(const TStrings& other) override;
+  [[nodiscard]] int IndexOf(std::string_view text) const override { return FCells.FindText(text); }
+  void Reserve(int /*count*/) override {}  // blocks grow one at a time
+  void Exchange(int index1, int index2) override;
+
   // --- cells (only the flat index is checked: column ColCount of row r is the
   // first cell of row r + 1) ---
   [[nodiscard]] std::string GetCells(int col, int row) const { return Get(CellIndex(col, row)); }
   // As GetCells, without a copy; valid until the grid changes next.
   [[nodiscard]] std::string_view GetCellView(int col, int row) const {
-    return GetView(CellIndex(col, row));
+    return TStrGrid::GetView(CellIndex(col, row));
   }
   // Replaces the text; the object value stays.
   void SetCells(int col, int row, std::string_view text) { Put(CellIndex(col, row), text); }
@@ -103,6 +134,8 @@ class TStrGrid : public TStringList {
   // than the header is padded with empty cells, surplus fields are dropped.
   // A file that cannot be opened leaves the grid as it was; a read error
   // later keeps the rows completed before it. Never raises for file errors.
+  // A file of 8 MiB or more tells its progress through ReportProgress
+  // (host/rtl/Progress.h), "Loading" with the file name, in bytes.
   void LoadFromFile(const std::string& fileName) override;
   // Writes rows 0..RowCount-1, quoting cells so that they read back the same
   // (see grid/DelimitedWriter.h for the one exception), in the OEM code page
@@ -133,10 +166,20 @@ class TStrGrid : public TStringList {
  private:
   // Flat index of a cell; an index outside int's range becomes one that the
   // list refuses.
-  [[nodiscard]] int CellIndex(int col, int row) const noexcept;
+  [[nodiscard]] int CellIndex(int col, int row) const noexcept {
+    const long long index = static_cast<long long>(col) + static_cast<long long>(row) * FColCount;
+    if (index > INT_MAX) return INT_MAX;
+    if (index < INT_MIN) return INT_MIN;
+    return static_cast<int>(index);
+  }
+  // Raises the list's index error unless 0 <= index < Count.
+  void CheckIndex(int index) const {
+    if (index < 0 || index >= FCells.GetCount()) IndexError(index);
+  }
   // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
   void TrimToCounts() noexcept;
 
+  TCellStore FCells;                // the items
   int FRowCount = 0;                // rows, header row included after a load
   int FColCount = 0;                // columns
   char FDivChar = kDefaultDivChar;  // field divider of the file format

@@ -216,7 +216,10 @@ int TStringList::AddObject(std::string_view text, void* object) {
 void TStringList::AddStrings(const TStrings& other) {
   const int count = other.GetCount();
   TUpdateScope update(*this);
-  if (const auto* list = dynamic_cast<const TStringList*>(&other)) {
+  // The direct copy only when `other` keeps its items in FItems: a derived
+  // list that stores them elsewhere leaves FItems empty.
+  const auto* list = dynamic_cast<const TStringList*>(&other);
+  if (list != nullptr && static_cast<int>(list->FItems.size()) == count) {
     Reserve(GetCount() + count);
     // Index-based: `other` may be this list, whose array no longer moves.
     for (int i = 0; i < count; ++i) {

@@ -147,18 +147,19 @@ class TStringList : public TStrings {
   // The text of item `index` without a copy. The view is valid until the
   // list changes next (any Put, Insert, Add, Delete, Clear, Reserve or
   // streaming read: short texts live inside the item array, which moves).
-  // Raises EStringListError for a bad index.
-  [[nodiscard]] std::string_view GetView(int index) const {
+  // Raises EStringListError for a bad index. Virtual so that a derived list
+  // that keeps its items elsewhere answers for them.
+  [[nodiscard]] virtual std::string_view GetView(int index) const {
     if (index < 0 || index >= static_cast<int>(FItems.size())) IndexError(index);
     return FItems[static_cast<std::size_t>(index)].Text.View();
   }
 
   // Makes room for `count` items in all without reallocation.
-  void Reserve(int count);
+  virtual void Reserve(int count);
   [[nodiscard]] int GetCapacity() const noexcept { return static_cast<int>(FItems.capacity()); }
 
   // Swaps the texts and objects of two items (no text is copied).
-  void Exchange(int index1, int index2);
+  virtual void Exchange(int index1, int index2);
 
  private:
   // A compact text: see the item layout above.

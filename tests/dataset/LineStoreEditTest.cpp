@@ -154,6 +154,7 @@ TEST_F(LineStoreTest, FilterListFollowsInsertsAndDeletes) {
     EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(2, 6));
     EXPECT_EQ(TLineStoreProbe::Grid(Table()).GetRowCount(), 7);
     EXPECT_EQ(Rows(), (TRows{{"r2"}, {"r7"}}));
+    Table().SetFiltered(false);  // a probe list has no Filter text to reopen with
     Table().Close();
   }
   {
@@ -169,6 +170,7 @@ TEST_F(LineStoreTest, FilterListFollowsInsertsAndDeletes) {
     EXPECT_EQ(Current(), "new");
     EXPECT_EQ(GridRows()[5][0], "new");
     EXPECT_EQ(Rows(), (TRows{{"r2"}, {"new"}, {"r5"}, {"r7"}}));
+    Table().SetFiltered(false);  // a probe list has no Filter text to reopen with
     Table().Close();
   }
 }
@@ -217,6 +219,7 @@ TEST_F(LineStoreTest, AddingUnderAFilterWithoutARowAtTheCursorAppends) {
     EXPECT_EQ(Ids().back(), 5);
     EXPECT_EQ(TLineStoreProbe::FilterRows(Table()), c.list);
     EXPECT_EQ(Current(), "new");
+    Table().SetFiltered(false);  // a probe list has no Filter text to reopen with
     Table().Close();
   }
 }

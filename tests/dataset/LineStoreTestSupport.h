@@ -67,6 +67,12 @@ struct TLineStoreProbe {
     t.TDataSet::SetFiltered(true);
     t.First();
   }
+  // Whether a filter list and a parser are installed (Filtered aside).
+  static bool HasFilterList(const TLineStore& t) { return t.FFilterRows != nullptr; }
+  static bool HasParser(const TLineStore& t) { return t.FParser != nullptr; }
+  // Whether a filter list exists at all (FilterRows cannot tell an empty
+  // list from none).
+  static bool FilterListExists(const TLineStore& t) { return t.FFilterRows != nullptr; }
   static std::vector<int> FilterRows(const TLineStore& t) {
     std::vector<int> rows;
     if (t.FFilterRows == nullptr) return rows;

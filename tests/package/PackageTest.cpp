@@ -251,10 +251,6 @@ TEST_F(PackageTest, ATableCreatedThroughThePackageOpensAFileAndReadsItsFields) {
     std::unique_ptr<TComponent> component = FindClass("TLineStore")(nullptr);
     auto* table = dynamic_cast<TDataSet*>(component.get());
     ASSERT_NE(table, nullptr);
-    // Until TLineStore publishes its properties, there is no way to name its
-    // file through the property table.
-    if (table->GetPropList().Find("FileName") == nullptr)
-      GTEST_SKIP() << "TLineStore does not publish FileName yet";
     EXPECT_EQ(GetPropText(*table, "DivChar"), "#9");
     SetPropText(*table, "FileName", file.string());
     EXPECT_EQ(GetPropText(*table, "FileName"), file.string());

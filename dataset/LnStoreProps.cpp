@@ -1,0 +1,125 @@
+// TLineStore: the published properties and their accessors, the one check
+// they make (FileName cannot change while the table is open), and the form
+// data that lets a table carry its records inside the form: the field names
+// ("FldNames") and the grid's own defined properties.
+#include <string>
+
+#include "dataset/LnStore.h"
+#include "grid/StrGrid.h"
+#include "host/classes/Filer.h"
+#include "host/classes/PropInfo.h"
+
+namespace {
+
+// The dataset's properties and events that TLineStore publishes after its
+// own, in this order.
+constexpr const char* kInheritedPublished[] = {
+    "Filtered",    "Filter",       "Active",        "BeforeOpen",   "AfterOpen",   "BeforeClose",
+    "AfterClose",  "BeforeInsert", "AfterInsert",   "BeforeEdit",   "AfterEdit",   "BeforePost",
+    "AfterPost",   "BeforeCancel", "AfterCancel",   "BeforeDelete", "AfterDelete", "BeforeScroll",
+    "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError",  "OnNewRecord", "OnPostError",
+};
+
+// BeginUpdate now, EndUpdate however the scope is left.
+class TUpdating {
+ public:
+  explicit TUpdating(TStrings& list) : FList(list) { FList.BeginUpdate(); }
+  ~TUpdating() { FList.EndUpdate(); }
+  TUpdating(const TUpdating&) = delete;
+  TUpdating& operator=(const TUpdating&) = delete;
+
+ private:
+  TStrings& FList;
+};
+
+}  // namespace
+
+// ---- the property table --------------------------------------------------------
+
+const TPropList& TLineStore::PublishedProps() {
+  static const TPropList list = [] {
+    TPropList l(TComponent::PublishedProps());  // Name, Tag
+    // No defaults: always written.
+    l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, &TLineStore::SetDChar));
+    l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, &TLineStore::SetSChar));
+    l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, &TLineStore::SetWT));
+    // Before FileName, so that a form that holds both reads back with KeepData
+    // off: the file is then the table's source.
+    l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
+                                  &TLineStore::SetKeepDataInMem));
+    l.Add(
+        StringProp<TLineStore>("FileName", &TLineStore::GetFileName, &TLineStore::SetFileName, ""));
+    // The dataset's entries call its virtual setters, so Filtered and Filter
+    // reach the overrides of this class.
+    const TPropList& inherited = TDataSet::PublishedProps();
+    for (const char* name : kInheritedPublished) l.AddFrom(inherited, name);
+    return l;
+  }();
+  return list;
+}
+
+const TPropList& TLineStore::GetPropList() const {
+  return PublishedProps();
+}
+
+// ---- accessors -----------------------------------------------------------------
+
+void TLineStore::SetFileName(const std::string& value) {
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  if (value == FTableFile) return;
+  FTableFile = value;
+  if (!value.empty()) SetKeepDataInMem(false);
+}
+
+void TLineStore::SetKeepDataInMem(bool value) noexcept {
+  if (value == FKeepInForm) return;
+  FKeepInForm = value;
+  FGridSrc = value ? gsResource : gsFile;
+}
+
+char TLineStore::GetDChar() const noexcept {
+  return FGrid ? FGrid->GetDivChar() : kDefaultDivChar;
+}
+void TLineStore::SetDChar(char value) noexcept {
+  if (FGrid) FGrid->SetDivChar(value);
+}
+char TLineStore::GetSChar() const noexcept {
+  return FGrid ? FGrid->GetSepChar() : kDefaultSepChar;
+}
+void TLineStore::SetSChar(char value) noexcept {
+  if (FGrid) FGrid->SetSepChar(value);
+}
+bool TLineStore::GetWT() const noexcept {
+  return FGrid ? FGrid->GetWinText() : true;
+}
+void TLineStore::SetWT(bool value) noexcept {
+  if (FGrid) FGrid->SetWinText(value);
+}
+
+// ---- form data -----------------------------------------------------------------
+
+void TLineStore::DefineProperties(TFiler& filer) {
+  TDataSet::DefineProperties(filer);
+  filer.DefineProperty(
+      "FldNames", [this](TReader& reader) { ReadFld(reader); },
+      [this](TWriter& writer) { WriteFld(writer); }, FFieldNames->GetCount() > 0);
+  // The grid's cells and counts are stored as properties of the table.
+  FGrid->DefineProperties(filer);
+}
+
+void TLineStore::ReadFld(TReader& reader) {
+  reader.ReadListBegin();
+  {
+    const TUpdating updating(*FFieldNames);
+    // The slot sizes are not stored: the next open computes them again.
+    FFieldNames->Clear();
+    while (!reader.EndOfList()) FFieldNames->Add(reader.ReadString());
+  }
+  reader.ReadListEnd();
+}
+
+void TLineStore::WriteFld(TWriter& writer) const {
+  writer.WriteListBegin();
+  for (int i = 0; i < FFieldNames->GetCount(); ++i) writer.WriteString(FFieldNames->GetView(i));
+  writer.WriteListEnd();
+}

@@ -1,0 +1,158 @@
+// Fuzz target of the delimited-file reader: loads the input as a file into a
+// grid with random format settings, checks the grid's shape, compares it with
+// a plain line-by-line reading (the text file's line rules and the field
+// splitter's field rules, which the file loader follows), saves it, loads
+// the saved file again and compares the two grids.
+//
+// Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
+// the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file;
+// the file's bytes follow.
+// Allowed to escape: EInOutError from saving (loading never raises).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "FuzzTempFile.h"
+#include "grid/DelimitedReader.h"
+#include "grid/StrGrid.h"
+#include "host/rtl/CodePage.h"
+#include "host/rtl/Exceptions.h"
+
+namespace {
+
+void CheckShape(const TStrGrid& grid) {
+  LST_FUZZ_CHECK(grid.GetRowCount() >= 1 && grid.GetColCount() >= 1,
+                 "a loaded file has a header row of at least one column");
+  LST_FUZZ_CHECK(static_cast<long long>(grid.GetCount()) ==
+                     static_cast<long long>(grid.GetRowCount()) * grid.GetColCount(),
+                 "Count == RowCount * ColCount");
+  for (int i = 0; i < grid.GetCount(); ++i) {
+    LST_FUZZ_CHECK(grid.GetObject(i) == nullptr, "loaded cells carry no object");
+  }
+}
+
+// What the format cannot carry back: a quote character directly before the
+// divider inside a cell (it reads back as the end of the field, the writer's
+// documented limit); without a quote character, an empty record of a
+// one-column grid (it is written as an empty line, which holds no record).
+bool RoundTrips(const TStrGrid& grid) {
+  if (grid.GetSepChar() == '\0') {
+    if (grid.GetColCount() != 1) return true;
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+      if (grid.GetCellView(0, r).empty()) return false;
+    }
+    return true;
+  }
+  const char pair[] = {grid.GetSepChar(), grid.GetDivChar()};
+  for (int i = 0; i < grid.GetCount(); ++i) {
+    if (grid.GetView(i).find(std::string_view(pair, 2)) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// The lines of a text file: CR LF, LF or a lone CR ends a line; a last line
+// without a line end is a line; an empty file has none.
+std::vector<std::string> LinesOf(std::string_view file) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] != '\r' && file[i] != '\n') continue;
+    lines.emplace_back(file.substr(start, i - start));
+    if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < file.size()) lines.emplace_back(file.substr(start));
+  return lines;
+}
+
+// The grid's cells as a line-by-line reading gives them: the header's fields,
+// then for each non-empty line exactly as many fields (padded, or cut).
+std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
+                                    int& rows, int& columns) {
+  std::vector<std::string> lines = LinesOf(file);
+  if (lines.empty()) lines.emplace_back();
+  TDelimitedReader reader(divider, quote);
+  std::vector<std::string> cells;
+  rows = 0;
+  columns = 0;
+  for (std::string& line : lines) {
+    if (rows > 0 && line.empty()) continue;  // an empty line holds no record
+    if (oem) OemToAnsi(line.data(), line.size());
+    reader.Reset(line);
+    if (rows == 0) {
+      while (reader.Next()) {
+        cells.emplace_back(reader.GetField());
+        ++columns;
+      }
+    } else {
+      for (int c = 0; c < columns; ++c) cells.emplace_back(reader.Next() ? reader.GetField() : "");
+    }
+    ++rows;
+  }
+  return cells;
+}
+
+void Configure(TStrGrid& grid, char divider, char quote, bool oem) {
+  grid.SetDivChar(divider);
+  grid.SetSepChar(quote);
+  grid.SetWinText(!oem);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const char divider = data[0] == 0 ? '\t' : static_cast<char>(data[0]);
+  const char quote = static_cast<char>(data[1]);
+  const bool oem = (data[2] & 1) != 0;
+  static const std::string input = FuzzTempPath("grid-in");
+  static const std::string saved = FuzzTempPath("grid-out");
+  WriteFuzzFile(input, data + 3, size - 3);
+
+  TStrGrid grid;
+  Configure(grid, divider, quote, oem);
+  grid.LoadFromFile(input);
+  CheckShape(grid);
+  if (divider != quote) {  // the splitter requires them to differ
+    int rows = 0;
+    int columns = 0;
+    const std::vector<std::string> cells = ModelCells(
+        {reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, rows, columns);
+    LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
+    LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
+    for (int i = 0; i < grid.GetCount(); ++i) {
+      LST_FUZZ_CHECK(grid.GetView(i) == cells[static_cast<std::size_t>(i)],
+                     "the cells of a line-by-line reading");
+    }
+  }
+
+  // The writer requires a divider that is not the quote character; a grid
+  // can still be set up that way, and saving must then at least not fail.
+  try {
+    grid.SaveToFile(saved);
+  } catch (const EInOutError&) {
+    return 0;
+  }
+  // A divider or quote character that is itself a line end cannot survive
+  // a line-based file: such settings are not compared either.
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  if (divider == quote || lineEnd(divider) || lineEnd(quote) || !RoundTrips(grid)) return 0;
+
+  TStrGrid again;
+  Configure(again, divider, quote, oem);
+  again.LoadFromFile(saved);
+  CheckShape(again);
+  LST_FUZZ_CHECK(again.GetRowCount() == grid.GetRowCount(), "reloading keeps the rows");
+  LST_FUZZ_CHECK(again.GetColCount() == grid.GetColCount(), "reloading keeps the columns");
+  for (int i = 0; i < grid.GetCount(); ++i) {
+    LST_FUZZ_CHECK(again.GetView(i) == grid.GetView(i), "reloading keeps every cell");
+  }
+  // Saving the reloaded grid writes the same file again.
+  const std::string first = ReadFuzzFile(saved);
+  again.SaveToFile(saved);
+  LST_FUZZ_CHECK(ReadFuzzFile(saved) == first, "saving is stable");
+  return 0;
+}

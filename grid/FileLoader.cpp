@@ -1,0 +1,415 @@
+// The grid's file loading: pieces read whole, split in place (on helper
+// threads when large) into blocks of cell references.
+#include "grid/FileLoader.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "grid/CellStore.h"
+#include "grid/StrGrid.h"
+#include "host/rtl/CodePage.h"
+#include "host/rtl/Exceptions.h"
+#include "host/rtl/Progress.h"
+
+namespace {
+
+// Bytes after a piece's text: room for the end sentinel.
+constexpr std::size_t kSlack = 64;
+// Offsets into a piece are 32-bit; a piece stays well below that.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+// First piece of a file of unknown size; later ones double up to kMaxUnknown.
+constexpr std::size_t kMinPiece = std::size_t{1} << 20;
+constexpr std::size_t kMaxUnknown = std::size_t{64} << 20;
+// One read call at most, so that progress can be told between reads.
+constexpr std::size_t kReadChunk = std::size_t{16} << 20;
+// A helper thread is worth its start-up from this many bytes on.
+constexpr std::size_t kMinSegment = std::size_t{4} << 20;
+constexpr unsigned kMaxThreads = 16;
+// Pieces from this size on ask for huge pages of this size.
+constexpr std::size_t kHugePageMin = std::size_t{8} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Files from this size on report progress.
+constexpr long long kProgressMinBytes = 8ll << 20;
+
+enum TByteClass : std::uint8_t { bcContent, bcDivider, bcLineEnd };
+
+// Splits lines of one piece into cells, appending them to blocks of its own.
+//
+// REQUIRES of every range given: each line in it ends with CR or LF inside
+// the range, except a last line that ends at the piece's text end, where the
+// loader has put an LF sentinel.
+class TPieceSplitter {
+ public:
+  TPieceSplitter(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece) noexcept
+      : FPiece(std::move(piece)),
+        FData(FPiece->Bytes.get()),
+        FDivider(format.Divider),
+        // Lines are cut before fields, so a line-end byte as the quote
+        // character never opens a field; as one it would be taken for the
+        // opening quote at a line's end and the scan would run past it.
+        FQuote(format.Quote == '\r' || format.Quote == '\n' ? '\0' : format.Quote),
+        FOem(format.Oem) {
+    FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
+    FClass['\r'] = bcLineEnd;  // after the divider: lines are cut before fields
+    FClass['\n'] = bcLineEnd;
+  }
+
+  // Takes the header line at `pos` (an empty range is an empty line) and
+  // answers its number of fields; `pos` moves past it.
+  int Header(std::size_t& pos, std::size_t end) {
+    if (pos >= end) {  // an empty file: one empty column name
+      NewBlock(1);
+      Emit(0, 0);
+      ++FRows;
+      return 1;
+    }
+    const int columns = Line(pos, end, INT_MAX, false);
+    return columns;
+  }
+
+  // Takes the record lines of [pos, end), each with exactly `columns` cells.
+  void Records(std::size_t pos, std::size_t end, int columns) {
+    FColumns = columns;
+    while (pos < end) {
+      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
+        pos = SkipLineEnd(pos, end);  // an empty line holds no record
+        continue;
+      }
+      Line(pos, end, columns, true);
+    }
+    if (FBlock != nullptr) FBlock->Cells.shrink_to_fit();
+  }
+
+  std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the cells, in order
+  [[nodiscard]] int GetRows() const noexcept { return FRows; }
+
+ private:
+  // Cuts one non-empty line at `pos` into at most `limit` cells (padding a
+  // record to `limit`); `pos` moves past its line end. Answers the number of
+  // fields the line had (at most limit).
+  int Line(std::size_t& pos, std::size_t end, int limit, bool pad) {
+    char* const d = FData;
+    if (FOem) {
+      const std::size_t lineEnd = ScanLineEnd(pos);
+      OemToAnsi(d + pos, lineEnd - pos);  // no byte maps to CR or LF: the end stays
+    }
+    if (FBlock == nullptr ||
+        FBlock->Cells.size() + static_cast<std::size_t>(pad ? limit : 1) > FBlock->Cells.capacity())
+      NewBlock(pad ? limit : 1);
+    int fields = 0;
+    std::size_t p = pos;
+    for (;;) {
+      std::size_t first, last;  // the field's text
+      bool lineDone;
+      if (FQuote != '\0' && d[p] == FQuote) {
+        Quoted(p, first, last, lineDone);
+      } else {
+        std::size_t q = p;
+        while (FClass[static_cast<unsigned char>(d[q])] == bcContent) ++q;
+        first = p;
+        last = q;
+        lineDone = FClass[static_cast<unsigned char>(d[q])] == bcLineEnd;
+        p = lineDone ? q : q + 1;
+      }
+      Emit(first, last - first);
+      ++fields;
+      if (lineDone) break;
+      if (fields == limit) {  // surplus fields are dropped
+        p = ScanLineEnd(p);
+        break;
+      }
+    }
+    if (pad)
+      for (int f = fields; f < limit; ++f) Emit(0, 0);
+    ++FRows;
+    pos = SkipLineEnd(p, end);
+    return fields;
+  }
+
+  // The quoted field whose opening quote is at p, collapsed in place (see
+  // TDelimitedReader). On return p is at the next field or at the line end.
+  void Quoted(std::size_t& p, std::size_t& first, std::size_t& last, bool& lineDone) {
+    char* const d = FData;
+    const std::size_t lineEnd = ScanLineEnd(p + 1);
+    const auto closesAt = [&](std::size_t at) { return at >= lineEnd || d[at] == FDivider; };
+    const std::size_t start = p + 1;
+    std::size_t read = start;   // next byte not yet taken
+    std::size_t write = start;  // end of the content so far
+    std::size_t close;          // the position that closed the field
+    const auto take = [&](std::size_t to) {
+      if (write != read) std::memmove(d + write, d + read, to - read);
+      write += to - read;
+      read = to;
+    };
+    for (;;) {
+      const void* hit = std::memchr(d + read, FQuote, lineEnd - read);
+      if (hit == nullptr) {  // no closing quote: the field runs to the line end
+        take(lineEnd);
+        close = lineEnd;
+        break;
+      }
+      const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+      if (q + 1 < lineEnd && d[q + 1] == FQuote) {  // a doubled quote
+        take(q);
+        if (closesAt(q + 2)) {  // the pair closes the field and adds nothing
+          close = q + 2;
+          break;
+        }
+        d[write++] = FQuote;  // the second quote is content
+        read = q + 2;
+        continue;
+      }
+      if (closesAt(q + 1)) {
+        take(q);
+        close = q + 1;
+        break;
+      }
+      take(q + 1);  // a lone quote followed by content is content
+    }
+    first = start;
+    last = write;
+    lineDone = close >= lineEnd;
+    p = lineDone ? lineEnd : close + 1;
+  }
+
+  // Position of the first CR or LF at or after p (the sentinel stops it).
+  [[nodiscard]] std::size_t ScanLineEnd(std::size_t p) const noexcept {
+    while (FData[p] != '\n' && FData[p] != '\r') ++p;
+    return p;
+  }
+  // Past the line end at p: CR LF counts as one when both are in the range.
+  [[nodiscard]] std::size_t SkipLineEnd(std::size_t p, std::size_t end) const noexcept {
+    if (FData[p] == '\r' && p + 1 < end && FData[p + 1] == '\n') return p + 2;
+    return p + 1;
+  }
+
+  void NewBlock(int rowCells) {
+    if (FBlock != nullptr) FBlock->Cells.shrink_to_fit();
+    auto block = std::make_unique<TCellBlock>();
+    block->Piece = FPiece;
+    block->Base = FData;
+    const int perBlock = std::max(rowCells, TCellStore::kTargetCells / rowCells * rowCells);
+    block->Cells.reserve(static_cast<std::size_t>(perBlock));
+    FBlock = block.get();
+    Blocks.push_back(std::move(block));
+  }
+
+  void Emit(std::size_t offset, std::size_t length) {
+    if (FBlock->Cells.size() == FBlock->Cells.capacity()) NewBlock(FColumns);
+    FBlock->Cells.push_back(length == 0 ? 0 : TCellBlock::Ref(offset, length, false));
+  }
+
+  std::shared_ptr<TTextPiece> FPiece;  // the piece the cells point into
+  char* FData;                         // its bytes, split in place
+  std::array<TByteClass, 256> FClass{};
+  char FDivider;
+  char FQuote;
+  bool FOem;
+  int FColumns = 1;              // cells per row, for block sizes
+  TCellBlock* FBlock = nullptr;  // the block being filled (the last of Blocks)
+  int FRows = 0;                 // lines taken
+};
+
+// Splits the records of [pos, end) on up to `threads` threads, cutting at
+// LF so that no line (nor a CR LF pair) is divided.
+std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
+                                         const std::shared_ptr<TTextPiece>& piece, std::size_t pos,
+                                         std::size_t end, int columns) {
+  const std::size_t bytes = end - pos;
+  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(
+      std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / kMinSegment)));
+  std::vector<std::size_t> cuts{pos};
+  const char* const d = piece->Bytes.get();
+  for (unsigned t = 1; t < threads; ++t) {
+    const std::size_t from = std::max(cuts.back(), pos + bytes / threads * t);
+    if (from >= end) break;
+    const void* lf = std::memchr(d + from, '\n', end - from);
+    if (lf == nullptr) break;
+    cuts.push_back(static_cast<std::size_t>(static_cast<const char*>(lf) - d) + 1);
+  }
+  cuts.push_back(end);
+  std::vector<TPieceSplitter> parts;
+  parts.reserve(cuts.size() - 1);
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) parts.emplace_back(format, piece);
+  if (parts.size() == 1) {
+    parts[0].Records(pos, end, columns);
+    return parts;
+  }
+  std::vector<std::exception_ptr> errors(parts.size());
+  std::vector<std::thread> workers;
+  workers.reserve(parts.size() - 1);
+  const auto work = [&](std::size_t i) {
+    try {
+      parts[i].Records(cuts[i], cuts[i + 1], columns);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  try {
+    for (std::size_t i = 1; i < parts.size(); ++i) workers.emplace_back(work, i);
+  } catch (...) {
+    // No thread to be had: the rest runs here.
+    for (std::size_t i = workers.size() + 1; i < parts.size(); ++i) work(i);
+  }
+  work(0);
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  return parts;
+}
+
+// A new piece with room for `capacity` bytes of text and the slack. A large
+// one asks for huge pages: reading a big file into fresh memory otherwise
+// spends much of its time faulting in 4 KiB pages.
+std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity) {
+  auto piece = std::make_shared<TTextPiece>();
+  piece->Bytes = std::make_unique_for_overwrite<char[]>(capacity + kSlack);
+  if (capacity >= kHugePageMin) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(piece->Bytes.get());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + capacity) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  return piece;
+}
+
+// Reports the load's progress, and its end however the load ends.
+class TLoadProgress {
+ public:
+  TLoadProgress(const std::string& fileName, long long total) noexcept
+      : FFileName(fileName),
+        FTotal(total),
+        FOn(HasProgressHandler() && total >= kProgressMinBytes) {}
+  TLoadProgress(const TLoadProgress&) = delete;
+  TLoadProgress& operator=(const TLoadProgress&) = delete;
+  ~TLoadProgress() {
+    if (FOn) ReportProgress({"Loading", FFileName, FTotal, FTotal, true});
+  }
+  // Reading counts for the first half of the work, splitting for the second.
+  void Read(long long bytes) noexcept { Tell(FRead += bytes, FSplit); }
+  void Split(long long bytes) noexcept { Tell(FRead, FSplit += bytes); }
+
+ private:
+  void Tell(long long read, long long split) const noexcept {
+    if (FOn) ReportProgress({"Loading", FFileName, (read + split) / 2, FTotal, false});
+  }
+  const std::string& FFileName;
+  long long FTotal;
+  bool FOn;
+  long long FRead = 0;
+  long long FSplit = 0;
+};
+
+}  // namespace
+
+void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
+  struct stat info {};
+  const bool known = ::fstat(FFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const std::size_t fileSize = known ? static_cast<std::size_t>(info.st_size) : 0;
+  TLoadProgress progress(FFileName, static_cast<long long>(fileSize));
+  // One piece for the whole file (+1: the read that meets the end).
+  std::size_t capacity = known ? std::min(fileSize + 1, kMaxPiece) : kMinPiece;
+  std::string carry;    // the unfinished last line of the previous piece
+  bool skipLf = false;  // the previous piece ended in a CR: an LF first is its pair
+  bool header = false;
+  for (;;) {
+    const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
+    std::shared_ptr<TTextPiece> piece = NewPiece(room);
+    char* const d = piece->Bytes.get();
+    if (!carry.empty()) std::memcpy(d, carry.data(), carry.size());
+    std::size_t fill = carry.size();
+    bool eof = false;
+    while (fill < room) {
+      const ssize_t n = ::read(FFd, d + fill, std::min(room - fill, kReadChunk));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw EInOutError::ForFile("Cannot read file", FFileName, errno);
+      }
+      if (n == 0) {
+        eof = true;
+        break;
+      }
+      fill += static_cast<std::size_t>(n);
+      progress.Read(n);
+    }
+    piece->Size = fill;
+    d[fill] = '\n';  // the sentinel that ends a last line without a line end
+    // This piece's lines end at its last line end; the rest waits for the next.
+    std::size_t end = fill;
+    bool nextSkipLf = false;
+    if (!eof) {
+      std::size_t i = fill;
+      while (i > 0 && d[i - 1] != '\n' && d[i - 1] != '\r') --i;
+      if (i == 0) {  // one line longer than the piece: read on into a larger one
+        carry.assign(d, fill);
+        capacity = std::min(kMaxPiece, capacity * 2);
+        if (carry.size() >= kMaxPiece) return;  // a line beyond 1 GiB ends the load
+        continue;
+      }
+      end = i;
+      nextSkipLf = d[i - 1] == '\r' && i == fill;
+    }
+    std::size_t pos = skipLf && fill > 0 && d[0] == '\n' ? 1 : 0;
+    skipLf = nextSkipLf;
+    TLoadFormat format = FFormat;
+    if (!header) {
+      TPieceSplitter first(format, piece);
+      columns = first.Header(pos, end);
+      cells.AdoptBlocks(std::move(first.Blocks));
+      rows = 1;
+      header = true;
+    }
+    if (pos < end) {
+      std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns);
+      for (TPieceSplitter& part : parts) {
+        // Cell indices are ints: a table beyond that ends here.
+        if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX) return;
+        cells.AdoptBlocks(std::move(part.Blocks));
+        rows += part.GetRows();
+      }
+    }
+    progress.Split(static_cast<long long>(fill - carry.size()));
+    carry.assign(d + end, fill - end);
+    if (eof) return;
+    if (!known) capacity = std::min(kMaxUnknown, capacity * 2);
+  }
+}
+
+void TStrGrid::LoadFromFile(const std::string& fileName) {
+  int fd = -1;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;  // a file that cannot be opened leaves the grid as it was
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  Clear();
+  FRowCount = 0;
+  FColCount = 0;
+  try {
+    TFileLoader(fd, fileName, TLoadFormat{FDivChar, FSepChar, !FWinText})
+        .Run(FCells, FRowCount, FColCount);
+  } catch (const Exception&) {
+    // A read error ends the load quietly, with the rows completed before it.
+    TrimToCounts();
+  } catch (...) {
+    TrimToCounts();
+    throw;
+  }
+}

@@ -1,0 +1,56 @@
+// Internal to grid/: do not include from other layers.
+//
+// TFileLoader: the grid's file reading. The file is read in large pieces
+// (the whole file at once when its size is known and below a limit); each
+// piece ends after a line end, the unfinished line carried into the next.
+// Lines are cut into fields in place inside the piece, which the cells then
+// reference: a quoted field with doubled quote characters is collapsed in
+// place (its content is never longer than its raw text), and OEM lines are
+// converted in place before they are split. No cell text is copied.
+//
+// The field rules are those of TDelimitedReader (grid/DelimitedReader.h),
+// and the line rules those of TTextFile: CR LF, LF or a lone CR end a line, a
+// last line without a line end is a line, and an empty file has one empty
+// header line. Empty record lines are skipped; a record gets exactly the
+// header's number of cells (padded with empty cells, surplus fields dropped).
+//
+// A large piece is split on helper threads at line ends; each thread builds
+// the blocks of its own lines and they are joined in order, so the result is
+// the same as a single pass.
+//
+// Errors: Run raises EInOutError for a read error; the rows completed before
+// it are in the store by then (each piece is added whole once it is split).
+//
+// Owns:    the pieces until they are shared with the blocks.
+// Borrows: the open descriptor and the file name, for the call.
+// Threads: one loader per call; helper threads end before Run returns.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class TCellStore;
+
+struct TLoadFormat {
+  char Divider = '\t';  // never NUL, never the quote character
+  char Quote = '"';     // NUL: no quoting
+  bool Oem = false;     // convert each line from the OEM code page first
+};
+
+class TFileLoader {
+ public:
+  TFileLoader(int fd, const std::string& fileName, const TLoadFormat& format) noexcept
+      : FFd(fd), FFileName(fileName), FFormat(format) {}
+  TFileLoader(const TFileLoader&) = delete;
+  TFileLoader& operator=(const TFileLoader&) = delete;
+
+  // Appends the header and records to `cells` (which should be empty) and
+  // sets the counts: rows is 1 once the header is in, then grows with each
+  // piece.
+  void Run(TCellStore& cells, int& rows, int& columns);
+
+ private:
+  int FFd;
+  const std::string& FFileName;
+  TLoadFormat FFormat;
+};

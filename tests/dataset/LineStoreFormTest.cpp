@@ -1,0 +1,257 @@
+// The published properties and the form data of TLineStore: what a form
+// file holds for a table, and what reading it back restores (rows and field
+// names kept in the form, FileName against KeepData, a streamed Active).
+#include "LineStoreTestSupport.h"
+#include "host/classes/ClassRegistry.h"
+#include "host/classes/Filer.h"
+#include "host/classes/PropInfo.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+// A form "Form1" that owns the table "Table1"; forms are read with the
+// table's class registered for the test's duration.
+class LineStoreFormTest : public LineStoreTest {
+ public:
+  void SetUp() override {
+    LineStoreTest::SetUp();
+    FForm = NewForm();
+    FStored = &MakeComponent<TLineStore>(*FForm);
+    FStored->SetName("Table1");
+  }
+  void TearDown() override {
+    FReadForm.reset();
+    FForm.reset();
+    LineStoreTest::TearDown();
+  }
+
+  // The form text with CR LF line ends, as the writer lays it out.
+  static std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+  }
+  static std::unique_ptr<TComponent> NewForm() {
+    auto form = std::make_unique<TComponent>(nullptr);
+    form->SetName("Form1");
+    return form;
+  }
+  TLineStore& Stored() { return *FStored; }
+  // Reads `text` into a new form kept in FReadForm; answers its table.
+  TLineStore& ReadBack(const std::string& text) {
+    FReadForm = NewForm();
+    ReadFormText(text, *FReadForm);
+    auto* table = dynamic_cast<TLineStore*>(FReadForm->FindComponent("Table1"));
+    if (table == nullptr) throw Exception("no table read");
+    return *table;
+  }
+  // Every record in view, field by field.
+  static TRows Records(TLineStore& t) {
+    TRows rows;
+    for (t.First(); !t.GetEof(); t.Next()) {
+      rows.emplace_back();
+      for (int f = 0; f < t.GetFieldCount(); ++f)
+        rows.back().push_back(t.GetFields().GetField(f)->GetAsString());
+    }
+    return rows;
+  }
+  static TRows Cells(TLineStore& t) {
+    TStrGrid& g = TLineStoreProbe::Grid(t);
+    TRows rows;
+    for (int r = 0; r < g.GetRowCount(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < g.GetColCount(); ++c) rows.back().push_back(g.GetCells(c, r));
+    }
+    return rows;
+  }
+  static std::vector<std::string> Names(TLineStore& t) {
+    TStringList& names = TLineStoreProbe::Names(t);
+    std::vector<std::string> texts;
+    for (int i = 0; i < names.GetCount(); ++i) texts.push_back(names.Get(i));
+    return texts;
+  }
+  // Opens the file, keeps its data in memory and closes the table again.
+  void KeepFile(TLineStore& t, const std::vector<std::string>& lines) {
+    t.SetFileName(WriteLines(lines));
+    t.Open();
+    t.SetKeepDataInMem(true);
+    t.Close();
+  }
+
+  TClassRegistration FRegistration{"TLineStore", ComponentFactory<TLineStore>()};
+  std::unique_ptr<TComponent> FForm;
+  TLineStore* FStored = nullptr;  // owned by FForm
+  std::unique_ptr<TComponent> FReadForm;
+};
+
+}  // namespace
+
+TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
+  std::vector<std::string> names;
+  for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
+  EXPECT_THAT(names,
+              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "KeepData", "FileName",
+                          "Filtered", "Filter", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
+                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
+                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+  // The table's entries reach its own setters.
+  SetPropText(Stored(), "DivChar", ";");
+  EXPECT_EQ(Stored().GetDChar(), ';');
+  SetPropText(Stored(), "KeepData", "True");
+  EXPECT_EQ(TLineStoreProbe::GridSrc(Stored()), gsResource);
+}
+
+// Which properties a form holds: the four settings always, the rest when
+// set; the field names and the grid only when there are some.
+TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
+  struct Case {
+    const char* name;
+    std::function<void(LineStoreFormTest&)> setup;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"a new table", [](LineStoreFormTest&) {},
+       "object Form1: TComponent\n"
+       "  object Table1: TLineStore\n"
+       "    DivChar = '\\t'\n"
+       "    SepChar = '\"'\n"
+       "    WinText = true\n"
+       "    KeepData = false\n"
+       "  end\n"
+       "end\n"},
+      {"every property set",
+       [](LineStoreFormTest& t) {
+         TLineStore& s = t.Stored();
+         s.SetDChar(';');
+         s.SetSChar('\'');
+         s.SetWT(false);
+         s.SetFileName("t.txt");
+         s.SetFilterText("K = 'y'");
+         s.SetFiltered(true);
+         s.SetFilterOptions(FilterOptionBit(foCaseInsensitive));  // not published
+         s.SetBeforeOpen({{}, "Form1BeforeOpen"});
+         s.SetOnPostError({{}, "Form1PostError"});
+       },
+       "object Form1: TComponent\n"
+       "  object Table1: TLineStore\n"
+       "    DivChar = ';'\n"
+       "    SepChar = '\\''\n"
+       "    WinText = false\n"
+       "    KeepData = false\n"
+       "    FileName = \"t.txt\"\n"
+       "    Filtered = true\n"
+       "    Filter = \"K = 'y'\"\n"
+       "    BeforeOpen = Form1BeforeOpen\n"
+       "    OnPostError = Form1PostError\n"
+       "  end\n"
+       "end\n"},
+      {"data kept in the form",
+       [](LineStoreFormTest& t) {
+         t.KeepFile(t.Stored(), {"Name\tCity", "Al\tRome", "Barbara\tOslo"});
+         t.Stored().SetFileName("");
+       },
+       "object Form1: TComponent\n"
+       "  object Table1: TLineStore\n"
+       "    DivChar = '\\t'\n"
+       "    SepChar = '\"'\n"
+       "    WinText = true\n"
+       "    KeepData = true\n"
+       "    FldNames = (\n"
+       "      \"Name\"\n"
+       "      \"City\"\n"
+       "    )\n"
+       "    Strings = (\n"
+       "      \"Al\"\n"
+       "      \"Rome\"\n"
+       "      \"Barbara\"\n"
+       "      \"Oslo\"\n"
+       "    )\n"
+       "    RowCount = 2\n"
+       "    ColCount = 2\n"
+       "  end\n"
+       "end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FStored = &MakeComponent<TLineStore>(*(FForm = NewForm()));
+    FStored->SetName("Table1");
+    c.setup(*this);
+    EXPECT_EQ(WriteFormText(*FForm), WithCrLf(c.form));
+  }
+}
+
+// Rows and names kept in the form come back exactly, cells of every byte
+// value too; the next open uses them as they are.
+TEST_F(LineStoreFormTest, KeptDataRoundTripsThroughTheForm) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  everyByte += '\0';
+  KeepFile(Stored(), {"Name\tCity", "Al\tRome", "Barbara\tOslo"});
+  Stored().SetFileName("");
+  TLineStoreProbe::Grid(Stored()).SetCells(1, 1, everyByte);
+  TLineStoreProbe::Grid(Stored()).SetCells(0, 0, std::string("\0\t\r\n\"'\\", 7));
+  const std::string form = WriteFormText(*FForm);
+
+  TLineStore& read = ReadBack(form);
+  EXPECT_EQ(Cells(read), Cells(Stored()));
+  EXPECT_EQ(Names(read), (std::vector<std::string>{"Name", "City"}));
+  EXPECT_TRUE(read.GetKeepData());
+  EXPECT_EQ(TLineStoreProbe::GridSrc(read), gsResource);
+  EXPECT_EQ(WriteFormText(*FReadForm), form);
+
+  read.Open();
+  EXPECT_EQ(Records(read), (TRows{{"", "Rome"}, {"Barbara", everyByte.substr(0, 255)}}));
+  EXPECT_EQ(TLineStoreProbe::SlotSizes(read), (std::vector<int>{12, 261}));
+}
+
+// KeepData is streamed before FileName, which switches it off: such a form
+// reads back with KeepData off, and the next open loads the file. A streamed
+// Active is applied once the whole form is read, so the open finds the data.
+TEST_F(LineStoreFormTest, FileNameAndActiveActAfterKeepDataAndTheData) {
+  {
+    SCOPED_TRACE("KeepData and FileName");
+    KeepFile(Stored(), {"Name", "kept"});
+    EXPECT_TRUE(Stored().GetKeepData());
+    const std::string form = WriteFormText(*FForm);
+    WriteLines({"Name", "from file"});
+
+    TLineStore& read = ReadBack(form);
+    EXPECT_FALSE(read.GetKeepData());
+    EXPECT_EQ(read.GetFileName(), PathOf("t.txt"));
+    EXPECT_EQ(Cells(read), (TRows{{"kept"}}));  // in memory until the open
+    read.Open();
+    EXPECT_EQ(Records(read), (TRows{{"from file"}}));
+  }
+  {
+    SCOPED_TRACE("saved while active");
+    Stored().SetFileName("");
+    Stored().Open();
+    const std::string form = WriteFormText(*FForm);
+    EXPECT_NE(form.find("    Active = true\r\n"), std::string::npos);
+
+    TLineStore& read = ReadBack(form);
+    EXPECT_TRUE(read.GetActive());
+    EXPECT_FALSE(read.HasState(csLoading));
+    EXPECT_EQ(Records(read), (TRows{{"kept"}}));
+  }
+}
+
+// Reading "FldNames" replaces the names, without slot sizes, and ends the
+// list's update state also when the read fails part-way.
+TEST_F(LineStoreFormTest, FieldNamesReadReplaceTheNames) {
+  KeepFile(Stored(), {"A\tB\tC\tD\tE", "1\t2\t3\t4\t5"});
+  ASSERT_EQ(Names(Stored()).size(), 5u);
+  const std::string head =
+      "object Form1: TComponent\n  object Table1: TLineStore\n    FldNames = (";
+  ReadFormText(head + "\"x\" \"y\" \"z\")\n  end\nend\n", *FForm);
+  EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(TLineStoreProbe::SlotSizes(Stored()), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(TLineStoreProbe::Names(Stored()).GetUpdateCount(), 0);
+
+  EXPECT_THROW(ReadFormText(head + "\"p\" \"q\" 5)\n  end\nend\n", *FForm), EReadError);
+  EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(TLineStoreProbe::Names(Stored()).GetUpdateCount(), 0);
+}

@@ -1,0 +1,216 @@
+// The grid's block storage against the plain string list as a model: random
+// item and row operations on grids large enough to span many blocks, to
+// split them and to use the object index, must give the same texts, objects
+// and lookups. And large files, split on helper threads or read in pieces
+// from a pipe, must load as the line-by-line reader would cut them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <thread>
+
+#include "GridTestSupport.h"
+#include "grid/DelimitedReader.h"
+#include "host/rtl/Progress.h"
+
+namespace {
+
+void* Id(std::intptr_t value) {
+  return reinterpret_cast<void*>(value);
+}
+
+// Every text and object of the grid equals the model's.
+void ExpectSameItems(const TStrGrid& grid, const TStringList& model) {
+  ASSERT_EQ(grid.GetCount(), model.GetCount());
+  for (int i = 0; i < model.GetCount(); ++i) {
+    ASSERT_EQ(grid.GetView(i), model.GetView(i)) << "item " << i;
+    ASSERT_EQ(grid.GetObject(i), model.GetObject(i)) << "item " << i;
+  }
+}
+
+// The file a table of `rows` x `cols` cells of varied lengths makes, and
+// the same cells in a list.
+std::string TableFile(int rows, int cols, TStringList& cells, std::mt19937& random) {
+  std::string file;
+  std::uniform_int_distribution<int> length(0, 24);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      std::string cell = "r" + std::to_string(r) + "c" + std::to_string(c);
+      cell.append(static_cast<std::size_t>(length(random)), static_cast<char>('a' + c));
+      cells.Add(cell);
+      file += (c ? "\t" : "") + cell;
+    }
+    file += "\r\n";
+  }
+  return file;
+}
+
+TEST_F(GridFileTest, BlockStorageBehavesAsTheFlatList) {
+  constexpr int kCols = 3;
+  std::mt19937 random(7);
+  TStringList model;
+  TStrGrid grid;
+  Load(grid, TableFile(6000, kCols, model, random));
+  ASSERT_EQ(grid.GetRowCount(), 6000);
+  // A small pool of values: rows share them, and non-first cells carry them.
+  const auto value = [&] { return Id(1 + static_cast<int>(random() % 40)); };
+  const auto pick = [&](int bound) {
+    return static_cast<int>(random() % static_cast<unsigned>(bound));
+  };
+  const std::string longText(40, 'L');
+  for (int step = 1; step <= 4000; ++step) {
+    const int rows = grid.GetRowCount();
+    switch (pick(8)) {
+      case 0: {
+        const int r = pick(rows + 1);
+        grid.InsertRow(r, "ins" + std::to_string(step), value());
+        model.InsertObject(r * kCols, "ins" + std::to_string(step), grid.GetRObject(r));
+        for (int k = 1; k < kCols; ++k) model.InsertObject(r * kCols + k, "", nullptr);
+        break;
+      }
+      case 1: {
+        const int r = pick(rows);
+        grid.DeleteRow(r);
+        for (int k = 0; k < kCols; ++k) model.Delete(r * kCols);
+        break;
+      }
+      case 2: {
+        const int i = pick(grid.GetCount());
+        const std::string text = pick(3) == 0 ? ""
+                                 : pick(2)    ? longText + std::to_string(step)
+                                              : "s";
+        grid.Put(i, text);
+        model.Put(i, text);
+        break;
+      }
+      case 3: {  // a text put from the grid's own cell
+        const int i = pick(grid.GetCount());
+        const int j = pick(grid.GetCount());
+        grid.Put(i, grid.GetView(j));
+        model.Put(i, model.GetView(j));
+        break;
+      }
+      case 4: {
+        const int i = pick(grid.GetCount());
+        void* const object = pick(4) == 0 ? nullptr : value();
+        grid.PutObject(i, object);
+        model.PutObject(i, object);
+        break;
+      }
+      case 5: {  // single items, which break the row alignment for a while
+        const int i = pick(grid.GetCount() + 1);
+        grid.InsertObject(i, "one", value());
+        model.InsertObject(i, "one", grid.GetObject(i));
+        const int d = pick(grid.GetCount());
+        grid.Delete(d);
+        model.Delete(d);
+        break;
+      }
+      default: {
+        void* const object = pick(10) == 0 ? nullptr : value();
+        const int index = model.IndexOfObject(object);
+        ASSERT_EQ(grid.IndexOfObject(object), index < 0 ? -1 : index / kCols) << "step " << step;
+        break;
+      }
+    }
+    if (step % 500 == 0) ExpectSameItems(grid, model);
+  }
+  ExpectSameItems(grid, model);
+  EXPECT_EQ(grid.IndexOf(model.GetView(9000)), model.IndexOf(model.GetView(9000)));
+  const int before = grid.GetRowCount();
+  grid.AddGrid(grid);
+  model.AddStrings(model);
+  EXPECT_EQ(grid.GetRowCount(), 2 * before);
+  ExpectSameItems(grid, model);
+}
+
+TEST_F(GridFileTest, RowIdsAreFoundInALargeGridAfterEdits) {
+  TStrGrid grid;
+  TStringList cells;
+  std::mt19937 random(3);
+  Load(grid, TableFile(20000, 2, cells, random));
+  for (int r = 0; r < grid.GetRowCount(); ++r) grid.PutRObject(r, Id(r + 1));
+  EXPECT_EQ(grid.IndexOfObject(Id(15001)), 15000);
+  grid.DeleteRow(100);
+  grid.InsertRow(0, "first", Id(15001));  // now carried twice: the first row wins
+  EXPECT_EQ(grid.IndexOfObject(Id(15001)), 0);
+  grid.DeleteRow(0);
+  EXPECT_EQ(grid.IndexOfObject(Id(15001)), 14999);
+  grid.PutCObject(2 * 300 + 1, Id(15001));  // a non-first cell of row 300
+  EXPECT_EQ(grid.IndexOfObject(Id(15001)), 300);
+  grid.PutRObject(5000, nullptr);
+  EXPECT_EQ(grid.IndexOfObject(Id(5002)), -1);  // row 5000 carried 5002 after the delete
+  EXPECT_EQ(grid.IndexOfObject(nullptr), 0);    // the second cell of row 0 carries none
+}
+
+// What the line-by-line reader gives for `file`: lines as the text file
+// cuts them, empty records skipped, records padded or cut to the header.
+TRows ReadLineByLine(const std::string& file) {
+  TStringList lines;
+  lines.SetText(file);
+  TRows rows;
+  TDelimitedReader reader('\t', '"');
+  std::size_t columns = 0;
+  for (int i = 0; i < std::max(lines.GetCount(), 1); ++i) {
+    const std::string_view line = lines.GetCount() ? lines.GetView(i) : kEmptyCell;
+    if (i > 0 && line.empty()) continue;
+    reader.Reset(line);
+    std::vector<std::string> row;
+    while ((i == 0 || row.size() < columns) && reader.Next()) row.emplace_back(reader.GetField());
+    if (i == 0) columns = row.size();
+    row.resize(columns);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Lines of every shape: quotes, doubled quotes, short and long records,
+// empty lines, CR LF, LF and lone CR.
+std::string VariedFile(int lines, unsigned seed) {
+  std::mt19937 random(seed);
+  static const char* const kCells[] = {"plain",    "",     "\"q\ttab\"", "\"say \"\"hi\"\"\"",
+                                       "\"ab\"\"", "x\"y", "\"open",     "123456789012345"};
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\r\n"};
+  std::string file = "a\tb\tc\td\r\n";
+  for (int i = 0; i < lines; ++i) {
+    const int fields = 1 + static_cast<int>(random() % 6);
+    for (int f = 0; f < fields; ++f) file += (f ? "\t" : "") + std::string(kCells[random() % 8]);
+    file += kEnds[random() % 6];
+  }
+  return file;
+}
+
+TEST_F(GridFileTest, LargeFilesSplitOnThreadsLoadAsReadLineByLine) {
+  const std::string file = VariedFile(330000, 11);  // about 10 MB: several threads
+  ASSERT_GT(file.size(), std::size_t{8} << 20);     // two segments at least
+  // A file this large tells its progress: growing, and ending complete.
+  std::vector<TProgress> reports;
+  SetProgressHandler([&](const TProgress& p) { reports.push_back(p); });
+  TStrGrid grid;
+  Load(grid, file);
+  SetProgressHandler({});
+  EXPECT_EQ(RowsOf(grid), ReadLineByLine(file));
+  ASSERT_GE(reports.size(), 2u);
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].Done, reports[i - 1].Done);
+  EXPECT_TRUE(reports.back().Finished);
+  EXPECT_EQ(reports.back().Done, static_cast<long long>(file.size()));
+  EXPECT_EQ(reports.back().Total, static_cast<long long>(file.size()));
+  EXPECT_EQ(reports.back().What, "Loading");
+}
+
+TEST_F(GridFileTest, PipesAreReadInPiecesWithLinesAcrossTheirEnds) {
+  // The first piece read from a pipe is 1 MiB: put a CR LF across its end,
+  // and a line longer than a piece after it.
+  std::string file = VariedFile(20000, 5);
+  file.resize((std::size_t{1} << 20) - 1, 'z');
+  file += "\r\nnext\tline\r\n" + std::string(3u << 20, 'w') + "\tlong\r\n" + VariedFile(5000, 6);
+  const std::string path = PathOf("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << file; });
+  TStrGrid grid;
+  grid.LoadFromFile(path);
+  writer.join();
+  EXPECT_EQ(RowsOf(grid), ReadLineByLine(file));
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// lstore's commands and options, run as a process on small tables.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/tools/ProcessRunner.h"
+
+namespace {
+
+// Three records; Age compares as text ("4" > "30" > "100").
+const std::string kPeople =
+    "Name\tCity\tAge\r\n"
+    "Al\tRome\t4\r\n"
+    "Barbara\tOslo\t100\r\n"
+    "Chris\tOslo\t31\r\n";
+const std::string kPeopleTsv =
+    "Name\tCity\tAge\n"
+    "Al\tRome\t4\n"
+    "Barbara\tOslo\t100\n"
+    "Chris\tOslo\t31\n";
+
+class LstoreCommands : public TTempDirTest {
+ protected:
+  void SetUp() override {
+    TTempDirTest::SetUp();
+    FPeople = Write("people.txt", kPeople);
+  }
+  std::string FPeople;
+};
+
+struct Case {
+  const char* Name;
+  std::vector<std::string> Args;
+  std::string Out;
+};
+
+// Runs the cases in `dir`, where "@" in an argument stands for dir + "/".
+void ExpectOutputs(const std::string& dir, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> args;
+    for (std::string a : c.Args) {
+      if (!a.empty() && a[0] == '@') a = dir + "/" + a.substr(1);
+      args.push_back(a);
+    }
+    const TLstoreRun r = RunLstore(args);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, c.Out);
+  }
+}
+
+TEST_F(LstoreCommands, ShowAndCount) {
+  ExpectOutputs(
+      FDir,
+      {
+          {"tsv is the default off a terminal", {"show", "@people.txt"}, kPeopleTsv},
+          {"filter",
+           {"show", "@people.txt", "--filter", "City = 'Oslo'"},
+           "Name\tCity\tAge\nBarbara\tOslo\t100\nChris\tOslo\t31\n"},
+          {"values compare as text",
+           {"show", "@people.txt", "--filter=Age > 30"},
+           "Name\tCity\tAge\nAl\tRome\t4\nChris\tOslo\t31\n"},
+          {"filter options reach only the blob",
+           {"show", "@people.txt", "--filter", "Name = 'al'", "--case-insensitive", "--no-partial"},
+           "Name\tCity\tAge\n"},
+          {"fields and limit",
+           {"show", "--fields", "City,Name", "@people.txt", "--limit", "1"},
+           "City\tName\nRome\tAl\n"},
+          {"limit 0 keeps the header", {"show", "@people.txt", "--limit=0"}, "Name\tCity\tAge\n"},
+          {"table",
+           {"show", "@people.txt", "--format", "table"},
+           "Name     City  Age\n"
+           "-------  ----  ---\n"
+           "Al       Rome  4\n"
+           "Barbara  Oslo  100\n"
+           "Chris    Oslo  31\n"},
+          {"json",
+           {"show", "@people.txt", "--format", "json", "--filter", "Name = 'Al'"},
+           "[\n  {\"Name\": \"Al\", \"City\": \"Rome\", \"Age\": \"4\"}\n]\n"},
+          {"count", {"count", "@people.txt"}, "3\n"},
+          {"count filtered", {"count", "@people.txt", "--filter", "City = 'Oslo'"}, "2\n"},
+      });
+}
+
+TEST_F(LstoreCommands, FileFormatOptions) {
+  Write("comma.csv", "A,B\r\n\"x,1\",y\r\n");
+  Write("quoted.txt", "A\tB\r\n\"q\"\t\"a\tb\"\r\nc:\\dir\tz\r\n");
+  // "Gorod" in CP866; with --oem it arrives as CP1251.
+  Write("oem.txt", "\x83\xae\xe0\xae\xa4\r\n\x8c\xae\xe1\xaa\xa2\xa0\r\n");
+  Write("latin1.txt", "Caf\xe9\r\nna\xefve\r\n");
+  ExpectOutputs(
+      FDir,
+      {
+          {"divider by name", {"--divider", "comma", "show", "@comma.csv"}, "A\tB\nx,1\ty\n"},
+          {"option after the command", {"show", "@comma.csv", "--divider=,"}, "A\tB\nx,1\ty\n"},
+          {"quotes and escapes", {"show", "@quoted.txt"}, "A\tB\nq\ta\\tb\nc:\\\\dir\tz\n"},
+          {"no quote character",
+           {"show", "@quoted.txt", "--quote", "none", "--fields", "A"},
+           "A\n\"q\"\nc:\\\\dir\n"},
+          {"OEM text",
+           {"--oem", "show", "@oem.txt"},
+           "\xc3\xee\xf0\xee\xe4\n\xcc\xee\xf1\xea\xe2\xe0\n"},
+          {"without --oem bytes pass",
+           {"show", "@oem.txt"},
+           "\x83\xae\xe0\xae\xa4\n\x8c\xae\xe1\xaa\xa2\xa0\n"},
+          {"json reads non-UTF-8 as Latin-1",
+           {"show", "@latin1.txt", "--format", "json"},
+           "[\n  {\"Caf\xc3\xa9\": \"na\xc3\xafve\"}\n]\n"},
+      });
+}
+
+TEST_F(LstoreCommands, Find) {
+  const TLstoreRun found = RunLstore({"find", FPeople, "Barbara"});
+  EXPECT_EQ(found.Out, "2\tBarbara\tOslo\t100\n");
+  EXPECT_EQ(found.Status, 0);
+  const TLstoreRun missing = RunLstore({"find", FPeople, "barbara"});  // case counts
+  EXPECT_EQ(missing.Out, "");
+  EXPECT_EQ(missing.Err, "lstore: no record has the key 'barbara'\n");
+  EXPECT_EQ(missing.Status, 1);
+}
+
+TEST_F(LstoreCommands, ExplainPrintsTreeListingAndBlob) {
+  const TLstoreRun r = RunLstore({"explain", "Name = 'Al' or Age > '30'", "--fields", "Name,Age"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("\n\n")),
+            "nkOperator opOr\n"
+            "  nkOperator opEqual\n"
+            "    nkField opNone Name\n"
+            "    nkConst opNone 'Al'\n"
+            "  nkOperator opGreater\n"
+            "    nkField opNone Age\n"
+            "    nkConst opNone '30'");
+  EXPECT_NE(r.Out.find("\nheader: version 2, size "), std::string::npos) << r.Out;
+  std::smatch last;
+  ASSERT_TRUE(std::regex_search(r.Out, last, std::regex("\nblob: ([0-9a-f]+)\n$"))) << r.Out;
+  // The header's size field (bytes 2..3, little-endian) is the blob's size.
+  const std::string hex = last[1];
+  EXPECT_EQ(std::stoi(hex.substr(6, 2) + hex.substr(4, 2), nullptr, 16) * 2,
+            static_cast<int>(hex.size()));
+
+  // The fields of a file count like those given; the options change the blob.
+  const TLstoreRun fromFile =
+      RunLstore({"explain", "Name = 'Al' or Age > '30'", "--file", FPeople});
+  EXPECT_EQ(fromFile.Status, 0) << fromFile.Err;
+  EXPECT_EQ(fromFile.Out.substr(0, 60), r.Out.substr(0, 60));
+  const TLstoreRun ci =
+      RunLstore({"explain", "Name = 'Al'", "--fields=Name", "--case-insensitive"});
+  const TLstoreRun cs = RunLstore({"explain", "Name = 'Al'", "--fields=Name"});
+  EXPECT_NE(ci.Out.substr(ci.Out.rfind("blob: ")), cs.Out.substr(cs.Out.rfind("blob: ")));
+
+  // "--" ends the options, for an expression that begins with '-'.
+  const TLstoreRun dash = RunLstore({"explain", "--fields", "Age", "--", "-1 < Age"});
+  EXPECT_EQ(dash.Status, 0) << dash.Err;
+  EXPECT_EQ(dash.Out.substr(0, dash.Out.find('\n')), "nkOperator opLess");
+}
+
+TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
+  const std::string clip = Write("clip.txt", "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
+  const TLstoreRun r = RunLstore({"paste", FPeople, "--clipboard-file", clip});
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out, "2\n");
+  EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
+
+  // From standard input; rows of another width append nothing.
+  const TLstoreRun narrow =
+      RunProgram(LstoreProgram(), {"--clipboard-file", "-", "paste", FPeople}, "x\ty\r\n");
+  EXPECT_EQ(narrow.Out, "0\n");
+  EXPECT_EQ(narrow.Status, 0);
+  EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
+}
+
+TEST_F(LstoreCommands, ImportWritesTheClipboardTable) {
+  const std::string clip = Write("clip.txt", "Code\tQty\nx\t1\ny\t2\n");  // LF lines too
+  const TLstoreRun r = RunLstore({"--clipboard-file", clip, "import", Path("new.txt")});
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out, "2\n");
+  EXPECT_EQ(Read("new.txt"), "Code\tQty\r\nx\t1\r\ny\t2\r\n");
+  // Replacing a file, with another divider.
+  const TLstoreRun again =
+      RunLstore({"--clipboard-file", clip, "--divider", ";", "import", Path("new.txt")});
+  EXPECT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(Read("new.txt"), "Code;Qty\r\nx;1\r\ny;2\r\n");
+}
+
+TEST_F(LstoreCommands, FormKeepsTheTable) {
+  const std::string form = Path("people.lfm");
+  const TLstoreRun save = RunLstore({"form", "save", form, FPeople});
+  ASSERT_EQ(save.Status, 0) << save.Err;
+  const std::string text = Read("people.lfm");
+  EXPECT_NE(text.find("object LineStore1: TLineStore"), std::string::npos) << text;
+  EXPECT_NE(text.find("KeepData = true"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FileName"), std::string::npos) << text;
+
+  std::remove(FPeople.c_str());  // the form carries its own data
+  const TLstoreRun show = RunLstore({"form", "show", form, "--format", "tsv"});
+  EXPECT_EQ(show.Out, kPeopleTsv);
+  EXPECT_EQ(show.Status, 0) << show.Err;
+  const TLstoreRun extract = RunLstore({"form", "extract", form, Path("out.txt")});
+  EXPECT_EQ(extract.Status, 0) << extract.Err;
+  EXPECT_EQ(Read("out.txt"), kPeople);
+}
+
+TEST(LstoreInfo, DescribesThePackageAndPalette) {
+  const TLstoreRun r = RunLstore({"info"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  // The default is the package beside the program.
+  const std::string program = LstoreProgram();
+  const std::string own =
+      program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) + "0.so";
+  EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "package: " + own);
+  EXPECT_EQ(RunLstore({"info", "--package", own}).Out, r.Out);
+  const std::string v = std::to_string(LST_HOST_VERSION) + "0";
+  for (const std::string& line : std::vector<std::string>{
+           "description: TLineStore Component\n",
+           "requires: VCLDB" + v + ", vcl" + v + "\n",
+           "units: Lstpkg, FkDBComm, SysInit, LnStore\n",
+           "host: version " + std::to_string(LST_HOST_VERSION) + " (vcl" + v + ", VCLDB" + v +
+               ")\n",
+           "palette:\n  Marl: TLineStore\n",
+           std::string(LST_HOST_VERSION >= 4 ? "  FileVersion: 0.4\n" : "  FileVersion: 1.0.0.0\n"),
+       }) {
+    EXPECT_NE(r.Out.find(line), std::string::npos) << line << "in:\n" << r.Out;
+  }
+}
+
+TEST(LstoreHelp, DescribesEveryCommand) {
+  const TLstoreRun top = RunLstore({"--help"});
+  EXPECT_EQ(top.Status, 0);
+  for (const char* word : {"--package", "--divider", "--quote", "--oem", "--clipboard-file", "show",
+                           "count", "find", "explain", "paste", "import", "form", "info", "shell"})
+    EXPECT_NE(top.Out.find(word), std::string::npos) << word;
+  struct Help {
+    std::vector<std::string> Args;
+    std::vector<std::string> Words;
+  } helps[] = {
+      {{"show", "--help"},
+       {"FILE", "--filter", "--case-insensitive", "--no-partial", "--fields", "--limit",
+        "--format"}},
+      {{"explain", "--help"}, {"EXPR", "--fields", "--file"}},
+      {{"form", "save", "--help"}, {"FORM", "FILE"}},
+      {{"shell", "--help"},
+       {"findkey KEY", "locate [-i] [-p] FIELD VALUE", "filteroptions", "fromclip",
+        "sepchar C|none", "list", "error: <message>"}},
+  };
+  for (const Help& h : helps) {
+    SCOPED_TRACE(h.Args[0]);
+    const TLstoreRun r = RunLstore(h.Args);
+    EXPECT_EQ(r.Status, 0);
+    for (const auto& word : h.Words) EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
+  struct Usage {
+    std::vector<std::string> Args;
+    std::string Err;  // exact, or only the "lstore: " start when empty
+  } cases[] = {
+      {{}, ""},
+      {{"frobnicate"}, ""},
+      {{"show"}, ""},
+      {{"find", FPeople}, ""},
+      {{"form"}, ""},
+      {{"show", FPeople, "--format", "xml"}, ""},
+      {{"show", FPeople, "--limit", "-1"}, ""},
+      {{"show", FPeople, "--bogus"}, ""},
+      {{"explain", "A = 'x'", "--fields", "A", "--file", FPeople}, ""},
+      {{"--divider", "ab", "show", FPeople},
+       "lstore: --divider wants one character, or tab, comma or semicolon: 'ab'\n"},
+      {{"count", FPeople, "--quote=xy"}, "lstore: --quote wants one character or none: 'xy'\n"},
+      {{"--clipboard-file", "-", "shell"},
+       "lstore: --clipboard-file - reads standard input, where the shell reads its commands\n"},
+  };
+  for (const Usage& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TLstoreRun r = RunLstore(c.Args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    if (c.Err.empty()) {
+      EXPECT_EQ(r.Err.rfind("lstore: ", 0), 0u) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, c.Err);
+    }
+  }
+}
+
+TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
+  const std::string missing = Path("missing.txt");
+  const std::string noSuchFile = "No such file or directory\n";
+  Write("notaform.lfm", "object Form1: TLstoreForm\n  Tag = \n");
+  Write("emptyform.lfm", "object Form1: TLstoreForm\nend\n");
+  Write("empty.clip", "");
+  struct Failure {
+    std::vector<std::string> Args;
+    std::string Err;  // exact; a trailing "*" matches any rest
+  } cases[] = {
+      {{"show", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"count", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"find", missing, "x"}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"paste", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"show", FDir}, "lstore: Cannot open '" + FDir + "': Is a directory\n"},
+      {{"--clipboard-file", missing, "paste", FPeople},
+       "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"show", FPeople, "--filter", "Name ="}, "lstore: *"},
+      {{"show", FPeople, "--fields", "Name,Nope"}, "lstore: TLineStore: Field 'Nope' not found\n"},
+      {{"explain", "Nope = 'x'", "--fields", "Name"}, "lstore: *Field 'Nope' not found\n"},
+      {{"--package", missing, "info"}, "lstore: *" + missing + "*"},
+      {{"--package", LST_OTHER_PACKAGE, "info"},
+       LST_HOST_VERSION >= 4
+           ? "lstore: Package lstpkg30.so requires vcl30, VCLDB30; this host is vcl40, VCLDB40\n"
+           : "lstore: Package lstpkg40.so requires vcl40, VCLDB40; this host is vcl30, VCLDB30\n"},
+      {{"--clipboard-file", Path("empty.clip"), "import", Path("x.txt")},
+       "lstore: The clipboard holds no table (its first line names the fields)\n"},
+      // No desktop here: the clipboard is an empty one.
+      {{"import", Path("x.txt")},
+       "lstore: The clipboard holds no table (its first line names the fields)\n"},
+      {{"--clipboard-file", FPeople, "import", Path("nodir/x.txt")},
+       "lstore: Cannot create a file beside '" + Path("nodir/x.txt") + "': " + noSuchFile},
+      {{"form", "show", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
+      {{"form", "show", Path("notaform.lfm")}, "lstore: line 2, column *"},
+      {{"form", "show", Path("emptyform.lfm")},
+       "lstore: Form " + Path("emptyform.lfm") + " holds no TLineStore\n"},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TLstoreRun r = RunLstore(c.Args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    // '*' matches any text.
+    std::string pattern;
+    for (const char ch : c.Err) {
+      if (ch == '*') {
+        pattern += "[\\s\\S]*";
+      } else if (std::string("\\^$.|?+()[]{}").find(ch) != std::string::npos) {
+        pattern += std::string("\\") + ch;
+      } else {
+        pattern += ch;
+      }
+    }
+    EXPECT_TRUE(std::regex_match(r.Err, std::regex(pattern))) << r.Err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+# Installs the build tree into a fresh prefix, builds examples/hello.cpp as
+# another project would (find_package(lstpkg CONFIG)), runs it on a copy of
+# examples/staff.txt, and runs the installed lstore on the result.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P InstallHello.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(JOIN " " cmd ${ARGN})
+    message(FATAL_ERROR "failed (${rc}): ${cmd}\n${out}\n${err}")
+  endif()
+  set(run_out "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples" -B "${WORK_DIR}/hello" -G "${GENERATOR}"
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_PREFIX_PATH=${prefix}")
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/hello")
+
+file(COPY "${SOURCE_DIR}/examples/staff.txt" DESTINATION "${WORK_DIR}")
+run("${WORK_DIR}/hello/hello" "${WORK_DIR}/staff.txt")
+set(expected "3 records in Oslo:\n  Anna Berg\n  Nils Andersen\n  Yasmin Haddad\n")
+string(FIND "${run_out}" "${expected}" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "hello printed:\n${run_out}")
+endif()
+
+# The installed lstore finds its package beside it and sees hello's edit.
+run("${prefix}/bin/lstore" count "${WORK_DIR}/staff.txt" --filter "Department = 'Support'")
+if(NOT run_out STREQUAL "9\n")
+  message(FATAL_ERROR "installed lstore counted: ${run_out}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,0 +1,49 @@
+// Runs lstore as a separate process, as a script would, and captures what it
+// wrote and how it ended. A fixture gives each test a fresh folder for its
+// files.
+//
+//   TLstoreRun r = RunLstore({"count", path}, "");
+//   EXPECT_EQ(r.Out, "3\n"); EXPECT_EQ(r.Status, 0);
+//
+// The child gets the test's environment without DISPLAY and WAYLAND_DISPLAY,
+// so that no test reaches the desktop's clipboard.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct TLstoreRun {
+  std::string Out;  // standard output
+  std::string Err;  // standard error
+  int Status = -1;  // exit status; 128 + the signal when ended by one
+};
+
+// The lstore program of this test's host version.
+[[nodiscard]] std::string LstoreProgram();
+
+// Runs `program` with `args` and `input` on standard input.
+[[nodiscard]] TLstoreRun RunProgram(const std::string& program,
+                                    const std::vector<std::string>& args,
+                                    const std::string& input = "");
+[[nodiscard]] inline TLstoreRun RunLstore(const std::vector<std::string>& args,
+                                          const std::string& input = "") {
+  return RunProgram(LstoreProgram(), args, input);
+}
+
+[[nodiscard]] std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A fresh folder per test, removed afterwards.
+class TTempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes `bytes` to a file of the folder and answers its path.
+  std::string Write(const std::string& name, const std::string& bytes);
+  [[nodiscard]] std::string Read(const std::string& name) const;
+  [[nodiscard]] std::string Path(const std::string& name) const { return FDir + "/" + name; }
+
+  std::string FDir;
+};

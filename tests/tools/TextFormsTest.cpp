@@ -1,0 +1,168 @@
+// The pieces of lstore that work on plain text: the output forms, the shell's
+// word splitting and escapes, and the line editor's key handling.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/lstore/LineEditor.h"
+#include "tools/lstore/Options.h"
+#include "tools/lstore/ShellLine.h"
+#include "tools/lstore/TextOut.h"
+
+namespace {
+
+TEST(TextOut, TsvEscapesTheFourSpecialBytesOnly) {
+  EXPECT_EQ(EscapeTsv("a\\b\tc\nd\re\"f'\x01"), "a\\\\b\\tc\\nd\\re\"f'\x01");
+  EXPECT_EQ(TsvLine({"x\ty", "", "z"}), "x\\ty\t\tz");
+}
+
+TEST(TextOut, Utf8Validity) {
+  struct Case {
+    const char* Text;
+    bool Valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"caf\xE9", false},           // Latin-1 byte
+      {"\xC3", false},              // cut at the end
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // a lone continuation byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(IsValidUtf8(c.Text), c.Valid);
+  }
+}
+
+TEST(TextOut, JsonReadsInvalidUtf8AsLatin1) {
+  EXPECT_EQ(JsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");                // valid: as it is
+  EXPECT_EQ(JsonString("caf\xE9"), "\"caf\xC3\xA9\"");                    // Latin-1 e-acute
+  EXPECT_EQ(JsonString("\xC3\xA9\xFF"), "\"\xC3\x83\xC2\xA9\xC3\xBF\"");  // whole text as Latin-1
+  EXPECT_EQ(JsonString("q\"b\\t\tn\nc\x01"), "\"q\\\"b\\\\t\\tn\\nc\\u0001\"");
+}
+
+TEST(TextOut, FormsOfOneTable) {
+  const TTableText table{{"Name", "City"}, {{"Al", "Rome"}, {"Barbara", "O\tslo"}}};
+  std::ostringstream tsv, aligned, json, empty;
+  WriteTsv(tsv, table);
+  WriteAlignedTable(aligned, table);
+  WriteJson(json, table);
+  WriteJson(empty, TTableText{{"A"}, {}});
+  EXPECT_EQ(tsv.str(), "Name\tCity\nAl\tRome\nBarbara\tO\\tslo\n");
+  EXPECT_EQ(aligned.str(),
+            "Name     City\n"
+            "-------  ------\n"
+            "Al       Rome\n"
+            "Barbara  O\\tslo\n");
+  EXPECT_EQ(json.str(),
+            "[\n"
+            "  {\"Name\": \"Al\", \"City\": \"Rome\"},\n"
+            "  {\"Name\": \"Barbara\", \"City\": \"O\\tslo\"}\n"
+            "]\n");
+  EXPECT_EQ(empty.str(), "[]\n");
+}
+
+TEST(TextOut, AlignedWidthCountsUtf8Characters) {
+  std::ostringstream out;
+  WriteAlignedTable(out, TTableText{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}});
+  EXPECT_EQ(out.str(), "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");
+}
+
+TEST(ShellLine, WordsAndTheRestOfTheLine) {
+  TShellLine line("set  Name  two  blanks ");
+  EXPECT_EQ(line.Word(), "set");
+  EXPECT_EQ(line.PeekWord(), "Name");
+  EXPECT_EQ(line.Word(), "Name");
+  EXPECT_EQ(line.Rest(), " two  blanks ");  // after exactly one blank
+  EXPECT_EQ(line.Words(), (std::vector<std::string>{"two", "blanks"}));
+  EXPECT_TRUE(line.AtEnd());
+  EXPECT_EQ(line.Word(), "");
+  EXPECT_EQ(line.Rest(), "");
+}
+
+TEST(ShellLine, Escapes) {
+  EXPECT_EQ(Unescape("a\\tb\\nc\\rd\\\\e"), "a\tb\nc\rd\\e");
+  struct Bad {
+    const char* Text;
+    const char* Message;
+  } bad[] = {
+      {"tail\\", "A backslash ends the text; write \\\\ for one"},
+      {"a\\x41", "Unknown escape \\x (use \\t, \\n, \\r or \\\\)"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.Text);
+    try {
+      (void)Unescape(b.Text);
+      ADD_FAILURE() << "no error";
+    } catch (const EShellUsage& e) {
+      EXPECT_EQ(e.GetMessage(), b.Message);
+    }
+  }
+}
+
+TEST(Options, CharacterSettings) {
+  EXPECT_EQ(ParseDivider("tab", "--divider"), '\t');
+  EXPECT_EQ(ParseDivider("comma", "--divider"), ',');
+  EXPECT_EQ(ParseDivider("semicolon", "--divider"), ';');
+  EXPECT_EQ(ParseDivider("|", "--divider"), '|');
+  EXPECT_EQ(ParseQuote("none", "--quote"), '\0');
+  EXPECT_EQ(ParseQuote("'", "--quote"), '\'');
+  try {
+    (void)ParseDivider("ab", "--divider");
+    ADD_FAILURE() << "no error";
+  } catch (const EUsageError& e) {
+    EXPECT_EQ(e.GetMessage(), "--divider wants one character, or tab, comma or semicolon: 'ab'");
+  }
+  EXPECT_THROW((void)ParseOnOff("yes", "filtered"), EUsageError);
+}
+
+// Feeds `keys` to a fresh line; answers the last result.
+TLineBuffer::TResult Type(TLineBuffer& line, const std::string& keys) {
+  TLineBuffer::TResult r = TLineBuffer::lrEditing;
+  for (const char c : keys) r = line.Feed(static_cast<unsigned char>(c));
+  return r;
+}
+
+TEST(LineEditor, EditingKeys) {
+  const std::vector<std::string> history{"first", "second"};
+  struct Case {
+    const char* Name;
+    std::string Keys;
+    std::string Text;
+    TLineBuffer::TResult Result;
+  } cases[] = {
+      {"typing", "echo hi\r", "echo hi", TLineBuffer::lrAccept},
+      {"left and insert", "ac\x1b[DB\x1b[Cd", "aBcd", TLineBuffer::lrEditing},
+      {"backspace", "abc\x7f\x7f", "a", TLineBuffer::lrEditing},
+      {"home, delete, end", "xabc\x1b[H\x1b[3~\x1b[Fz", "abcz", TLineBuffer::lrEditing},
+      {"ctrl-a, ctrl-e",
+       "bc\x01"
+       "a\x05"
+       "d",
+       "abcd", TLineBuffer::lrEditing},
+      {"up recalls the newest", "\x1b[A", "second", TLineBuffer::lrEditing},
+      {"up twice, then down", "\x1b[A\x1b[A\x1b[B", "second", TLineBuffer::lrEditing},
+      {"down back to the new line", "new\x1b[A\x1b[B", "new", TLineBuffer::lrEditing},
+      {"up stops at the oldest", "\x1b[A\x1b[A\x1b[A", "first", TLineBuffer::lrEditing},
+      {"ctrl-u", "abc\x15z", "z", TLineBuffer::lrEditing},
+      {"ctrl-c drops", "abc\x03", "", TLineBuffer::lrDrop},
+      {"ctrl-d on an empty line ends", "\x04", "", TLineBuffer::lrEnd},
+      {"ctrl-d on text deletes", "ab\x1b[D\x04", "a", TLineBuffer::lrEditing},
+      {"unknown keys are ignored", "a\x1b[15~\x1bOPb", "ab", TLineBuffer::lrEditing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLineBuffer line(history);
+    EXPECT_EQ(Type(line, c.Keys), c.Result);
+    EXPECT_EQ(line.GetText(), c.Text);
+    EXPECT_LE(line.GetCursor(), line.GetText().size());
+  }
+}
+
+}  // namespace

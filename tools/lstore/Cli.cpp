@@ -1,0 +1,264 @@
+// The command line of lstore (see Cli.h): CLI11 declares the options and
+// commands and writes the help; the jobs are in Commands.cpp and Shell.cpp.
+#include "tools/lstore/Cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "tools/lstore/Commands.h"
+#include "tools/lstore/PackageSession.h"
+#include "tools/lstore/Shell.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+TTextFormat FormatOf(const std::string& name) {
+  if (name == "table") return tfTable;
+  if (name == "json") return tfJson;
+  if (name == "tsv") return tfTsv;
+  return ::isatty(STDOUT_FILENO) ? tfTable : tfTsv;  // not given
+}
+
+// "A,B" -> {"A", "B"}; "" -> {}.
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  if (list.empty()) return names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    names.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+// Everything the command line fills in.
+struct TArgs {
+  std::string Package;
+  std::string Divider, Quote;
+  bool Oem = false;
+  std::string ClipboardFile;
+
+  std::string File, Key, Expression, Form;
+  std::string Filter;
+  bool CaseInsensitive = false, NoPartial = false;
+  std::string Fields;  // names separated by commas
+  int Limit = -1;
+  std::string Format;
+  std::string ExplainFile;
+};
+
+void AddFormat(CLI::App& command, TArgs& a) {
+  command
+      .add_option("--format", a.Format,
+                  "table (aligned, for people), tsv or json; default: table on a terminal, "
+                  "else tsv")
+      ->check(CLI::IsMember({"table", "tsv", "json"}));
+}
+
+void AddFilterOptions(CLI::App& command, TArgs& a) {
+  command.add_flag("--case-insensitive", a.CaseInsensitive,
+                   "FilterOptions: case-insensitive comparison (reaches the filter blob)");
+  command.add_flag("--no-partial", a.NoPartial,
+                   "FilterOptions: no partial comparison (reaches the filter blob)");
+}
+
+constexpr const char* kFooter =
+    "Tables are delimited text files: one record a line, the first line names the fields.\n"
+    "Every table is a TLineStore created from the loaded package.\n"
+    "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
+    "Run 'lstore COMMAND --help' for a command's arguments.";
+
+int Run(int argc, char** argv) {
+  TArgs a;
+  CLI::App app(
+      "lstore: browse, filter, find, edit and convert delimited text files as database "
+      "tables, through the lstpkg component package.",
+      "lstore");
+  app.footer(kFooter);
+  app.fallthrough();  // options of lstore may follow the command
+  app.require_subcommand(1);
+  app.add_option("--package", a.Package,
+                 "the component package to load (default: " + DefaultPackageFile() + ")")
+      ->type_name("PATH");
+  app.add_option("--divider", a.Divider,
+                 "field divider: one character, or tab, comma, semicolon (default: tab)")
+      ->type_name("C");
+  app.add_option("--quote", a.Quote, "quote character, or none (default: \")")->type_name("C|none");
+  app.add_flag("--oem", a.Oem, "the file is OEM text (CP866; WinText false)");
+  app.add_option("--clipboard-file", a.ClipboardFile,
+                 "the clipboard holds this file's bytes ('-': standard input); without it the "
+                 "system clipboard if there is one, else an empty one")
+      ->type_name("PATH");
+
+  CLI::App* show = app.add_subcommand("show", "print the records in view");
+  show->add_option("FILE", a.File, "the table file")->required();
+  show->add_option("--filter", a.Filter, "a filter expression, e.g. \"City = 'Oslo'\"")
+      ->type_name("EXPR");
+  AddFilterOptions(*show, a);
+  show->add_option("--fields", a.Fields, "the fields to print, in this order (default: all)")
+      ->type_name("A,B");
+  show->add_option("--limit", a.Limit, "print at most N records")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  AddFormat(*show, a);
+
+  CLI::App* count = app.add_subcommand("count", "print the number of records in view");
+  count->add_option("FILE", a.File, "the table file")->required();
+  count->add_option("--filter", a.Filter, "a filter expression")->type_name("EXPR");
+
+  CLI::App* find = app.add_subcommand(
+      "find",
+      "FindKey on the first field: print the record number, a TAB and the record; "
+      "exit status 1 when no record has the key");
+  find->add_option("FILE", a.File, "the table file")->required();
+  find->add_option("KEY", a.Key, "the key, compared exactly (case counts)")->required();
+
+  CLI::App* explain = app.add_subcommand(
+      "explain",
+      "print a filter's parsed tree, its decoded filter blob, and 'blob: ' with the "
+      "blob in hexadecimal");
+  explain
+      ->add_option("EXPR", a.Expression,
+                   "the filter expression ('--' before one that "
+                   "begins with '-')")
+      ->required();
+  CLI::Option* explainFields =
+      explain->add_option("--fields", a.Fields, "string fields, numbered in this order")
+          ->type_name("A,B,...");
+  CLI::Option* explainFile =
+      explain->add_option("--file", a.ExplainFile, "take the fields from this table file")
+          ->type_name("FILE");
+  explainFields->excludes(explainFile);
+  AddFilterOptions(*explain, a);
+
+  CLI::App* paste = app.add_subcommand(
+      "paste",
+      "append the clipboard's rows to the table (PasteFromClipboard), write it back, "
+      "and print how many records were appended");
+  paste->add_option("FILE", a.File, "the table file")->required();
+
+  CLI::App* import =
+      app.add_subcommand("import",
+                         "create or replace FILE with the clipboard's table (first line: the field "
+                         "names) through CreateFromClipboard; print the number of records");
+  import->add_option("FILE", a.File, "the table file to write")->required();
+
+  CLI::App* form = app.add_subcommand("form", "keep a table inside a form file");
+  form->require_subcommand(1);
+  CLI::App* formSave =
+      form->add_subcommand("save",
+                           "write FORM holding a TLineStore that keeps FILE's table "
+                           "(KeepData)");
+  formSave->add_option("FORM", a.Form, "the form file to write")->required();
+  formSave->add_option("FILE", a.File, "the table file")->required();
+  CLI::App* formShow = form->add_subcommand("show", "print the table kept in FORM");
+  formShow->add_option("FORM", a.Form, "the form file")->required();
+  AddFormat(*formShow, a);
+  CLI::App* formExtract =
+      form->add_subcommand("extract", "write the table kept in FORM to FILE as a delimited file");
+  formExtract->add_option("FORM", a.Form, "the form file")->required();
+  formExtract->add_option("FILE", a.File, "the table file to write")->required();
+
+  app.add_subcommand("info",
+                     "print the package's description, version block, required packages, "
+                     "units, the host version and the palette");
+
+  CLI::App* shell = app.add_subcommand(
+      "shell", "a dataset shell over one TLineStore: one command a line from standard input");
+  shell->add_option("FILE", a.File, "the table file to open first");
+  shell->footer(kShellHelp);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e, std::cout, std::cerr);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e, std::cout, std::cerr);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "lstore: " << e.what() << "\nRun 'lstore --help' for more information.\n";
+    return kExitUsage;
+  }
+
+  TGlobalOptions options;
+  options.Package = a.Package;
+  if (app.count("--divider") > 0) options.Settings.Divider = ParseDivider(a.Divider, "--divider");
+  if (app.count("--quote") > 0) options.Settings.Quote = ParseQuote(a.Quote, "--quote");
+  options.Settings.Oem = a.Oem;
+  if (app.count("--clipboard-file") > 0) options.ClipboardFile = a.ClipboardFile;
+  if (*shell && options.ClipboardFile == "-")
+    throw EUsageError(
+        "--clipboard-file - reads standard input, where the shell reads its commands");
+
+  SetUpClipboard(options);
+
+  TViewOptions view;
+  view.File = a.File;
+  view.Filter = a.Filter;
+  view.CaseInsensitive = a.CaseInsensitive;
+  view.NoPartial = a.NoPartial;
+  view.Fields = SplitNames(a.Fields);
+  if (a.Limit >= 0) view.Limit = a.Limit;
+  view.Format = FormatOf(a.Format);
+
+  if (*show) {
+    if (show->count("--filter") > 0 && a.Filter.empty())
+      throw EUsageError("--filter wants an expression");
+    RunShow(options, view);
+  } else if (*count) {
+    RunCount(options, view);
+  } else if (*find) {
+    if (!RunFind(options, a.File, a.Key)) {
+      std::cerr << "lstore: no record has the key '" << a.Key << "'\n";
+      return kExitFailed;
+    }
+  } else if (*explain) {
+    std::optional<std::vector<std::string>> fields;
+    std::optional<std::string> file;
+    if (explainFields->count() > 0) fields = SplitNames(a.Fields);
+    if (explainFile->count() > 0) file = a.ExplainFile;
+    RunExplain(options, a.Expression, fields, file, a.CaseInsensitive, a.NoPartial);
+  } else if (*paste) {
+    RunPaste(options, a.File);
+  } else if (*import) {
+    RunImport(options, a.File);
+  } else if (*formSave) {
+    RunFormSave(options, a.Form, a.File);
+  } else if (*formShow) {
+    RunFormShow(options, a.Form, view.Format);
+  } else if (*formExtract) {
+    RunFormExtract(options, a.Form, a.File);
+  } else if (*shell) {
+    std::optional<std::string> file;
+    if (!a.File.empty()) file = a.File;
+    TPackageSession session(options.Package.empty() ? DefaultPackageFile() : options.Package);
+    return RunShellSession(session, options.Settings, file);
+  } else {
+    RunInfo(options);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunLstore(int argc, char** argv) noexcept {
+  try {
+    try {
+      return Run(argc, argv);
+    } catch (const EUsageError& e) {
+      std::cout.flush();
+      std::cerr << "lstore: " << e.what() << '\n';
+      return kExitUsage;
+    } catch (const std::exception& e) {
+      std::cout.flush();
+      std::cerr << "lstore: " << e.what() << '\n';
+      return kExitFailed;
+    }
+  } catch (...) {
+    return kExitFailed;  // even writing the message failed
+  }
+}

@@ -1,0 +1,287 @@
+// The jobs of lstore's commands (see Commands.h). Every table is a TLineStore
+// made from the loaded package and worked through the dataset framework and
+// its published properties, as any host of the package would.
+#include "tools/lstore/Commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "filter/FilterExplain.h"
+#include "filter/FilterParser.h"
+#include "host/app/Clipboard.h"
+#include "host/app/Palette.h"
+#include "host/classes/Filer.h"
+#include "host/classes/PropInfo.h"
+#include "tools/lstore/FieldListDataSet.h"
+#include "tools/lstore/PackageSession.h"
+#include "tools/lstore/Records.h"
+
+namespace {
+
+// The component reads a file it cannot open as an empty table without a
+// word; the commands that read a table want to say so instead.
+void RequireReadable(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
+  struct stat st {};
+  const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  if (isDir) throw EInOutError::ForFile("Cannot open", file, EISDIR);
+}
+
+std::string ReadWholeFile(const std::string& file) {
+  if (file == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  RequireReadable(file);
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EInOutError::ForFile("Cannot read", file, EIO);
+  return bytes;
+}
+
+std::string PackageFile(const TGlobalOptions& options) {
+  return options.Package.empty() ? DefaultPackageFile() : options.Package;
+}
+
+TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial) {
+  TFilterOptions o = 0;
+  if (caseInsensitive) o |= FilterOptionBit(foCaseInsensitive);
+  if (noPartial) o |= FilterOptionBit(foNoPartialCompare);
+  return o;
+}
+
+// Opens FILE as a table of the session, filtered as asked.
+TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
+                   const TViewOptions& view) {
+  RequireReadable(view.File);
+  TDataSet& table = session.NewTable(options.Settings);
+  SetPropText(table, "FileName", view.File);
+  if (!view.Filter.empty()) {
+    table.SetFilterOptions(FilterOptionsOf(view.CaseInsensitive, view.NoPartial));
+    table.SetFilterText(view.Filter);
+    table.SetFiltered(true);
+  }
+  table.Open();
+  return table;
+}
+
+// The framework writes a table back only when it changed, and the commands
+// that write a table whole (import, form extract) may have changed nothing:
+// a record appended and deleted again asks for the write-back and leaves the
+// records as they were.
+void MarkChanged(TDataSet& table) {
+  table.Append();
+  table.Post();
+  table.Delete();
+}
+
+void RequireFields(const TDataSet& table, const std::string& what) {
+  if (table.GetFieldCount() == 0) throw Exception(what);
+}
+
+}  // namespace
+
+std::string DefaultPackageFile() {
+  std::string dir = ".";
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    const std::string self(path, static_cast<std::size_t>(n));
+    const auto slash = self.rfind('/');
+    if (slash != std::string::npos) dir = self.substr(0, slash);
+  }
+  return dir + "/lstpkg" + std::to_string(LST_HOST_VERSION) + "0.so";
+}
+
+void SetUpClipboard(const TGlobalOptions& options) {
+  if (options.ClipboardFile) {
+    Clipboard().SetBackend(nullptr);  // the in-process store
+    Clipboard().SetAsText(ReadWholeFile(*options.ClipboardFile));
+  } else {
+    (void)Clipboard().UseSystemClipboard();  // else the empty in-process store stays
+  }
+}
+
+void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = OpenView(session, options, view);
+  const TTableText text = ReadRecords(table, SelectFields(table, view.Fields), view.Limit);
+  table.Close();
+  WriteTable(std::cout, text, view.Format);
+}
+
+void RunCount(const TGlobalOptions& options, const TViewOptions& view) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = OpenView(session, options, view);
+  std::cout << table.GetRecordCount() << '\n';
+  table.Close();
+}
+
+bool RunFind(const TGlobalOptions& options, const std::string& file, const std::string& key) {
+  TPackageSession session(PackageFile(options));
+  TViewOptions view;
+  view.File = file;
+  TDataSet& table = OpenView(session, options, view);
+  const bool found = session.FindKey(table, key);
+  if (found)
+    std::cout << table.GetRecNo() << '\t' << TsvLine(CurrentValues(SelectFields(table, {})))
+              << '\n';
+  table.Close();
+  return found;
+}
+
+void RunExplain(const TGlobalOptions& options, const std::string& expression,
+                const std::optional<std::vector<std::string>>& fields,
+                const std::optional<std::string>& file, bool caseInsensitive, bool noPartial) {
+  const TFilterOptions filterOptions = FilterOptionsOf(caseInsensitive, noPartial);
+  auto explain = [&](TDataSet& dataSet) {
+    TFakeExprParser parser(&dataSet, expression, filterOptions);
+    const auto* blob = parser.GetFilterBlob();
+    const auto size = static_cast<std::size_t>(parser.GetFilterBlobSize());
+    std::string hex;
+    static const char* const kHex = "0123456789abcdef";
+    for (std::size_t i = 0; i < size; ++i) {
+      hex += kHex[blob[i] >> 4];
+      hex += kHex[blob[i] & 0xF];
+    }
+    std::cout << ExplainTree(parser.GetNodes()) << '\n'
+              << ExplainBlob(blob, size) << '\n'
+              << "blob: " << hex << '\n';
+  };
+  if (file) {
+    // The fields of the file, as the component makes them.
+    TPackageSession session(PackageFile(options));
+    TViewOptions view;
+    view.File = *file;
+    TDataSet& table = OpenView(session, options, view);
+    explain(table);
+    table.Close();
+  } else {
+    TFieldListDataSet dataSet(nullptr, fields.value_or(std::vector<std::string>{}));
+    dataSet.Open();
+    explain(dataSet);
+    dataSet.Close();
+  }
+}
+
+void RunPaste(const TGlobalOptions& options, const std::string& file) {
+  TPackageSession session(PackageFile(options));
+  TViewOptions view;
+  view.File = file;
+  TDataSet& table = OpenView(session, options, view);
+  const int before = table.GetRecordCount();
+  session.PasteFromClipboard(table);
+  const int appended = table.GetRecordCount() - before;
+  table.Close();
+  std::cout << appended << '\n';
+}
+
+void RunImport(const TGlobalOptions& options, const std::string& file) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = session.NewTable(options.Settings);
+  SetPropText(table, "FileName", file);
+  session.CreateFromClipboard(table);
+  RequireFields(table, "The clipboard holds no table (its first line names the fields)");
+  const int records = table.GetRecordCount();
+  MarkChanged(table);
+  table.Close();
+  std::cout << records << '\n';
+}
+
+void RunFormSave(const TGlobalOptions& options, const std::string& form, const std::string& file) {
+  TPackageSession session(PackageFile(options));
+  TViewOptions view;
+  view.File = file;
+  TDataSet& table = OpenView(session, options, view);
+  table.SetName("LineStore1");
+  // Switched on while open, KeepData keeps the rows the file gave across the
+  // close; without FileName the form reads back with its own data.
+  SetBoolProp(table, "KeepData", true);
+  table.Close();
+  SetPropText(table, "FileName", "");
+  WriteFormFile(form, session.GetForm());
+}
+
+namespace {
+
+// Reads FORM into the session and answers its table.
+TDataSet& ReadFormTable(TPackageSession& session, const TGlobalOptions& options,
+                        const std::string& form) {
+  RequireReadable(form);
+  ReadFormFile(form, session.GetForm());
+  TDataSet* table = session.FindTable();
+  if (table == nullptr) throw Exception("Form " + form + " holds no TLineStore");
+  if (table->GetActive()) table->Close();
+  TPackageSession::ApplySettings(*table, options.Settings);
+  return *table;
+}
+
+}  // namespace
+
+void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFormat format) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = ReadFormTable(session, options, form);
+  table.Open();
+  const TTableText text = ReadRecords(table, SelectFields(table, {}));
+  table.Close();
+  WriteTable(std::cout, text, format);
+}
+
+void RunFormExtract(const TGlobalOptions& options, const std::string& form,
+                    const std::string& file) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = ReadFormTable(session, options, form);
+  // A new FileName switches KeepData off; switched on again, the next open
+  // uses the rows of the form and the close writes them to FileName.
+  SetPropText(table, "FileName", file);
+  SetBoolProp(table, "KeepData", true);
+  table.Open();
+  RequireFields(table, "Form " + form + " keeps no table");
+  MarkChanged(table);
+  table.Close();
+}
+
+void RunInfo(const TGlobalOptions& options) {
+  TPackageSession session(PackageFile(options));
+  TPackage& package = session.GetPackage();
+  auto join = [](const std::vector<std::string>& items) {
+    std::string s;
+    for (const auto& item : items) s += (s.empty() ? "" : ", ") + item;
+    return s;
+  };
+  auto version = [](const std::array<std::uint16_t, 4>& v) {
+    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+           std::to_string(v[3]);
+  };
+  std::ostream& out = std::cout;
+  out << "package: " << package.GetFileName() << '\n';
+  out << "description: " << package.GetDescription().value_or("(none)") << '\n';
+  if (const auto info = package.GetVersionInfo()) {
+    out << "version: file " << version(info->FileVersion) << ", product "
+        << version(info->ProductVersion) << '\n';
+    for (const auto& [key, value] : info->Strings) out << "  " << key << ": " << value << '\n';
+    for (const auto& [language, codePage] : info->Translations) {
+      char text[64];
+      std::snprintf(text, sizeof text, "  translation: 0x%04X, code page %u", language, codePage);
+      out << text << '\n';
+    }
+  } else {
+    out << "version: (none)\n";
+  }
+  const auto packageInfo = package.GetPackageInfo();
+  out << "requires: " << join(packageInfo ? packageInfo->Requires : package.GetRequiredPackages())
+      << '\n';
+  out << "units: " << join(package.GetUnitNames()) << '\n';
+  out << "host: version " << LST_HOST_VERSION << " (" << join(HostPackages()) << ")\n";
+  out << "palette:\n";
+  for (const auto& page : Palette().GetPages())
+    out << "  " << page << ": " << join(Palette().GetPageClasses(page)) << '\n';
+}

@@ -1,0 +1,53 @@
+// The jobs of lstore's commands, once the command line is parsed. Each one
+// writes its result to standard output and raises an Exception for a failed
+// job (lstore: exit status 1) or EUsageError for wrong use (exit status 2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/lstore/Options.h"
+#include "tools/lstore/TextOut.h"
+
+// What every command may use: the options given before or after it.
+struct TGlobalOptions {
+  std::string Package;                       // the package file; empty: the default beside lstore
+  TTableSettings Settings;                   // --divider, --quote, --oem
+  std::optional<std::string> ClipboardFile;  // --clipboard-file ("-": standard input)
+};
+
+// The options of the commands that read a table.
+struct TViewOptions {
+  std::string File;
+  std::string Filter;               // empty: no filter
+  bool CaseInsensitive = false;     // FilterOptions: case-insensitive
+  bool NoPartial = false;           // FilterOptions: no partial compare
+  std::vector<std::string> Fields;  // empty: all
+  std::optional<int> Limit;
+  TTextFormat Format = tfTsv;
+};
+
+// The package file lstore loads by default: the version's deliverable in
+// the folder of the lstore program.
+[[nodiscard]] std::string DefaultPackageFile();
+
+// Sets up the clipboard: the bytes of --clipboard-file, else the desktop's
+// clipboard when there is one, else an empty in-process clipboard.
+void SetUpClipboard(const TGlobalOptions& options);
+
+void RunShow(const TGlobalOptions& options, const TViewOptions& view);
+void RunCount(const TGlobalOptions& options, const TViewOptions& view);
+// Answers false when no record has the key.
+[[nodiscard]] bool RunFind(const TGlobalOptions& options, const std::string& file,
+                           const std::string& key);
+void RunExplain(const TGlobalOptions& options, const std::string& expression,
+                const std::optional<std::vector<std::string>>& fields,
+                const std::optional<std::string>& file, bool caseInsensitive, bool noPartial);
+void RunPaste(const TGlobalOptions& options, const std::string& file);
+void RunImport(const TGlobalOptions& options, const std::string& file);
+void RunFormSave(const TGlobalOptions& options, const std::string& form, const std::string& file);
+void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFormat format);
+void RunFormExtract(const TGlobalOptions& options, const std::string& form,
+                    const std::string& file);
+void RunInfo(const TGlobalOptions& options);

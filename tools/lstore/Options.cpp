@@ -1,0 +1,33 @@
+// Parsers of the option values (see Options.h).
+#include "tools/lstore/Options.h"
+
+EUsageError::~EUsageError() = default;
+
+namespace {
+[[noreturn]] void Bad(std::string_view what, std::string_view wants, std::string_view text) {
+  throw EUsageError(std::string(what) + " wants " + std::string(wants) + ": '" + std::string(text) +
+                    "'");
+}
+}  // namespace
+
+char ParseDivider(std::string_view text, std::string_view what) {
+  static constexpr std::string_view kWants = "one character, or tab, comma or semicolon";
+  if (text == "tab") return '\t';
+  if (text == "comma") return ',';
+  if (text == "semicolon") return ';';
+  // NUL cannot divide fields: the file format reserves it.
+  if (text.size() != 1 || text[0] == '\0') Bad(what, kWants, text);
+  return text[0];
+}
+
+char ParseQuote(std::string_view text, std::string_view what) {
+  if (text == "none") return '\0';
+  if (text.size() != 1 || text[0] == '\0') Bad(what, "one character or none", text);
+  return text[0];
+}
+
+bool ParseOnOff(std::string_view text, std::string_view what) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  Bad(what, "on or off", text);
+}

@@ -1,0 +1,37 @@
+// Settings that lstore takes from its command line (and the shell from its
+// commands), and the parsers of their text forms.
+//
+//   ParseDivider("tab") == '\t'; ParseDivider(";") == ';'
+//   ParseQuote("none") == '\0'
+//   ParseOnOff("on") == true
+//
+// Errors: EUsageError naming the option and the value, e.g.
+//   "--divider wants one character, or tab, comma or semicolon: 'ab'"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/rtl/Exceptions.h"
+
+// Wrong use of the command line: lstore ends with exit status 2.
+class EUsageError : public Exception {
+ public:
+  using Exception::Exception;
+  ~EUsageError() override;
+};
+
+// The format settings of the tables lstore opens. Each is set only when the
+// user gave it, so that the table's own (or a form's stored) setting stays
+// otherwise.
+struct TTableSettings {
+  std::optional<char> Divider;  // --divider; the component's default is TAB
+  std::optional<char> Quote;    // --quote; '\0' for none
+  bool Oem = false;             // --oem: the file is OEM text (WinText false)
+};
+
+// `what` names the option in the message ("--divider", "divchar").
+[[nodiscard]] char ParseDivider(std::string_view text, std::string_view what);
+[[nodiscard]] char ParseQuote(std::string_view text, std::string_view what);
+[[nodiscard]] bool ParseOnOff(std::string_view text, std::string_view what);

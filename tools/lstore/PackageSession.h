@@ -1,0 +1,75 @@
+// The loaded package and the components lstore makes from it.
+//
+// lstore is a host of the package like any application: it loads the package
+// file with the host's package loader, creates TLineStore by name through the
+// class registry the package filled, and works the component through the
+// dataset framework (TDataSet) and its published-property table. The three
+// methods of TLineStore that are not framework operations (FindKey,
+// PasteFromClipboard, CreateFromClipboard) are entry points the package
+// exports (package/TableMethods.h), looked up in the loaded package.
+//
+// The components belong to the session's root, a form (TLstoreForm), which
+// is also what "form save" writes and "form show" reads into; they are
+// destroyed before the package is unloaded, since their code lives in it.
+//
+// Errors: EPackageError from the loader; Exception "Package x.so does not
+// export LstFindKey" for a package without the entry points; EClassNotFound
+// "Class TLineStore not found" when the package registered no such class.
+//
+// Owns:    the package, the root form and (through it) every table.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/app/PackageLoader.h"
+#include "host/classes/Component.h"
+#include "host/db/DataSet.h"
+#include "package/TableMethods.h"
+#include "tools/lstore/Options.h"
+
+// The root of lstore's forms: a plain component that owns the tables.
+class TLstoreForm : public TComponent {
+ public:
+  using TComponent::TComponent;
+  [[nodiscard]] std::string GetClassName() const override { return "TLstoreForm"; }
+};
+
+class TPackageSession {
+ public:
+  // Loads `packageFile` and looks up the entry points.
+  explicit TPackageSession(const std::string& packageFile);
+  TPackageSession(const TPackageSession&) = delete;
+  TPackageSession& operator=(const TPackageSession&) = delete;
+  ~TPackageSession();
+
+  [[nodiscard]] TPackage& GetPackage() noexcept { return *FPackage; }
+  [[nodiscard]] TLstoreForm& GetForm() noexcept { return *FForm; }
+
+  // A new TLineStore owned by the form, with the settings applied through
+  // its published properties (DivChar, SepChar, WinText).
+  [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
+  // Applies the settings that were given to an existing table.
+  static void ApplySettings(TDataSet& table, const TTableSettings& settings);
+  // The first component of the form that is a TLineStore, or null.
+  [[nodiscard]] TDataSet* FindTable() const;
+
+  // The component's own methods, through the package's entry points.
+  bool FindKey(TDataSet& table, const std::string& key) const;
+  void PasteFromClipboard(TDataSet& table) const;
+  void CreateFromClipboard(TDataSet& table) const;
+
+ private:
+  // Declared first, destroyed last: everything below is code of the package.
+  std::unique_ptr<TPackage> FPackage;
+  void* FHandle = nullptr;  // a second reference to the loaded module, for dlsym
+  TLstFindKeyProc FFindKey = nullptr;
+  TLstTableProc FPaste = nullptr;
+  TLstTableProc FCreate = nullptr;
+  std::unique_ptr<TLstoreForm> FForm;  // owns the tables
+};
+
+// The property helpers of the published-property table, by name.
+void SetCharProp(TComponent& component, const char* name, char value);
+void SetBoolProp(TComponent& component, const char* name, bool value);

@@ -1,0 +1,48 @@
+// The text forms in which lstore prints a table: TSV for scripts, an aligned
+// table for people, and JSON. They work on plain rows of 8-bit text, so they
+// know nothing of datasets.
+//
+// TSV: the first line holds the field names, then one line per record; fields
+// are separated by TAB and lines end with LF. In names and values a
+// backslash, TAB, LF and CR are written as \\, \t, \n and \r, so every line
+// of the output is one record.
+//
+// Table: the names, a rule of dashes under each, then the records, every
+// column padded to its widest entry and columns two blanks apart. Entries are
+// escaped as in TSV so that a value cannot break the layout. Widths count
+// characters of UTF-8 text, or bytes of text that is not valid UTF-8.
+//
+// JSON: an array of objects, one per record, mapping each field name to its
+// value. A text that is valid UTF-8 is written as it is; any other text is
+// read byte for byte as Latin-1 (each byte is the code point of its value),
+// so the output is always valid UTF-8 JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A table as lstore prints it.
+struct TTableText {
+  std::vector<std::string> Names;              // the field names, in order
+  std::vector<std::vector<std::string>> Rows;  // one entry per name in each row
+};
+
+enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
+
+// `text` with backslash, TAB, LF and CR written as \\, \t, \n, \r.
+[[nodiscard]] std::string EscapeTsv(std::string_view text);
+// The values joined by TAB, each escaped as EscapeTsv does.
+[[nodiscard]] std::string TsvLine(const std::vector<std::string>& values);
+
+// True when `text` is well-formed UTF-8 (shortest forms only, no surrogates,
+// nothing above U+10FFFF).
+[[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
+// `text` as a JSON string literal, quotes included (see the Latin-1 rule).
+[[nodiscard]] std::string JsonString(std::string_view text);
+
+void WriteTsv(std::ostream& out, const TTableText& table);
+void WriteAlignedTable(std::ostream& out, const TTableText& table);
+void WriteJson(std::ostream& out, const TTableText& table);
+void WriteTable(std::ostream& out, const TTableText& table, TTextFormat format);
