@@ -14,7 +14,7 @@
 
 namespace {
 
-// Values of the ELF specification that we use.
+// Values of the ELF format that we use.
 constexpr std::uint16_t kEtDyn = 3;             // e_type: shared object
 constexpr std::uint32_t kPtLoad = 1;            // p_type: loadable segment
 constexpr std::uint32_t kPtDynamic = 2;         // p_type: dynamic section

@@ -14,13 +14,13 @@ std::string Format(std::string_view fmt, std::initializer_list<std::string_view>
   while (i < fmt.size()) {
     const char c = fmt[i];
     if (c == '%' && i + 1 < fmt.size()) {
-      const char spec = fmt[i + 1];
-      if (spec == 's') {
+      const char conversion = fmt[i + 1];
+      if (conversion == 's') {
         if (next != args.end()) out.append(*next++);
         i += 2;
         continue;
       }
-      if (spec == '%') {
+      if (conversion == '%') {
         out.push_back('%');
         i += 2;
         continue;

@@ -717,8 +717,8 @@ class TModelRun {
                        (partial ? " partial" : "");
     Do(what, [&] {
       auto matches = [&](const std::string& shown, const std::string& key) {
-        // An empty key is a Null-free string: it matches an empty field
-        // (which reads as having no value) only by text.
+        // The key is a string, never Null: an empty key matches an empty
+        // field by its text.
         std::string_view part = shown;
         if (partial) {
           if (part.size() < key.size()) return false;
@@ -771,12 +771,11 @@ class TModelRun {
     });
   }
 
+  // Clipboard lines of `cols` cells. A line of empty cells is still a line
+  // (its TABs), so every line is a record.
   std::vector<TCells> RandomLines(std::size_t cols, int lines) {
     std::vector<TCells> out;
-    for (int i = 0; i < lines; ++i) {
-      out.push_back(RandomCells(cols));
-      // A line of empty cells only would be a line of TABs: still a line.
-    }
+    for (int i = 0; i < lines; ++i) out.push_back(RandomCells(cols));
     return out;
   }
 

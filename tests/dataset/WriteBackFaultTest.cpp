@@ -108,6 +108,11 @@ struct TFault {
   std::string Message;
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const TFault& fault, std::ostream* out) {
+  *out << fault.Name;
+}
+
 std::optional<std::string> Nothing(TScene&) {
   return std::nullopt;
 }
