@@ -42,12 +42,15 @@ test-sanitize: deps
 # FUZZ_SECONDS with the saved corpus fuzz/corpus/<target> (and the saved
 # findings fuzz/regressions/<target>) as seeds; new inputs go to
 # $(FUZZ_BUILD)/corpus/<target>, crash inputs to $(FUZZ_BUILD)/findings/<target>.
-# FUZZ_ARGS adds libFuzzer options (e.g. FUZZ_ARGS="-workers=4 -jobs=4").
+# FUZZ_ARGS adds libFuzzer options (e.g. FUZZ_ARGS="-fork=4"). Inputs are at
+# most FUZZ_MAX_LEN bytes (longer seeds, such as the depth-limit filters, are
+# cut when fuzzing; the replay tests run them whole).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= filter form linestore_form grid_file clipboard package_files
 FUZZ_VERSION ?= 4
 FUZZ_ARGS ?=
+FUZZ_MAX_LEN ?= 4096
 FUZZ_DEB_PACKAGES := cmake make ninja-build clang libclang-rt-14-dev
 FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
@@ -72,7 +75,7 @@ fuzz: fuzz-deps
 	  [ -d $$src/fuzz/regressions/$$t ] && seeds="$$seeds $$src/fuzz/regressions/$$t"; \
 	  dict=""; [ -f $$src/fuzz/$$t.dict ] && dict="-dict=$$src/fuzz/$$t.dict"; \
 	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
-	  $$out/fuzz/fuzz_$${t}_v$(FUZZ_VERSION) -max_total_time=$(FUZZ_SECONDS) \
+	  $$out/fuzz/fuzz_$${t}_v$(FUZZ_VERSION) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
 	    -artifact_prefix=$$out/findings/$$t/ $$dict $(FUZZ_ARGS) \
 	    $$out/corpus/$$t $$seeds || status=1; \
 	done; exit $$status

@@ -1,8 +1,11 @@
 // TLineStore over tables of 10^4, 10^5 and 10^6 records of 8 string fields:
-// opening, a full scan reading every field, FindKey of the last key,
-// GotoBookmark to the last record, and a post, an insert and a delete in
-// the middle. The files are generated once into the build folder; the
-// editing benchmarks work on a copy, which their table's close rewrites.
+// opening, a full scan reading every field, GetRecord (a jump to another
+// record), FindKey of the last key, GotoBookmark to the last record, a
+// post, an insert and a delete in the middle, building the filtered list,
+// and the write-back of a changed table (with and without the grid's share
+// of it, so that the cost of flushing the file shows). The files are
+// generated once into the build folder; the editing benchmarks work on a
+// copy, which their table's close rewrites.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "dataset/LnStore.h"
+#include "grid/StrGrid.h"
 
 namespace {
 
@@ -77,6 +81,11 @@ std::unique_ptr<TLineStore> OpenTable(int records, bool copy) {
   auto table = std::make_unique<TLineStore>(nullptr);
   table->SetFileName(path);
   table->Open();
+  // The first bookmark lookup of a large table builds the grid's index of
+  // row ids (BM_FirstBookmarkLookup); the others measure the steady state.
+  table->Last();
+  table->GotoBookmark(table->GetBookmarkPtr());
+  table->First();
   return table;
 }
 
@@ -120,8 +129,21 @@ void BM_FindKeyLast(benchmark::State& state) {
   for (auto _ : state) {
     if (!table->FindKey({key})) state.SkipWithError("key not found");
   }
+  state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_FindKeyLast)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// A move to a record far from the last one fetches it into the buffer ring.
+void BM_GetRecord(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  int n = 0;
+  for (auto _ : state) {
+    table->SetRecNo((n++ & 1) != 0 ? records / 3 : records / 3 * 2);
+    benchmark::DoNotOptimize(table->GetRecNo());
+  }
+}
+BENCHMARK(BM_GetRecord)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_GotoBookmarkLast(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -132,6 +154,26 @@ void BM_GotoBookmarkLast(benchmark::State& state) {
   for (auto _ : state) table->GotoBookmark(last);
 }
 BENCHMARK(BM_GotoBookmarkLast)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// The first lookup after an open, which builds the index of row ids.
+void BM_FirstBookmarkLookup(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TLineStore table(nullptr);
+  table.SetFileName(DataFile(records));
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.Open();
+    table.Last();
+    const TBookmark last = table.GetBookmarkPtr();
+    table.First();
+    state.ResumeTiming();
+    table.GotoBookmark(last);
+    state.PauseTiming();
+    table.Close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstBookmarkLookup)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_PostMiddle(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -176,6 +218,55 @@ void BM_DeleteMiddle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// Switching the filter on lists the records in view (city Paris, 1 in 7).
+void BM_FilterBuild(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  table->SetFilterText("city = 'Paris'");
+  for (auto _ : state) {
+    table->SetFiltered(true);
+    state.PauseTiming();
+    if (table->GetRecordCount() == 0) state.SkipWithError("no record in view");
+    table->SetFiltered(false);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_FilterBuild)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The close of a changed table: the file written beside, flushed to the
+// disk and renamed over the old one.
+void BM_SaveOnClose(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The close frees the default fields: look the field up in each open.
+    if (!table->GetActive()) table->Open();
+    table->SetRecNo(records / 2);
+    table->Edit();
+    table->FieldByName("note")->SetAsString("saved");
+    table->Post();
+    state.ResumeTiming();
+    table->Close();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_SaveOnClose)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The grid's share of the close above: the same text written to a file,
+// without the flush and the rename.
+void BM_SaveGridOnly(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TStrGrid grid;
+  grid.LoadFromFile(DataFile(records));
+  const std::string path = std::string(LST_BENCH_DATA_DIR) + "/dataset-grid-save.txt";
+  for (auto _ : state) grid.SaveToFile(path);
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_SaveGridOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

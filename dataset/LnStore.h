@@ -72,6 +72,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/classes/List.h"
@@ -293,6 +294,7 @@ class TLineStore : public TDataSet {
   std::unique_ptr<TStrGrid> FGrid;           // every record; never null
   std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
   int FRecordSize = 0;                       // sum of the slot sizes
+  std::vector<std::string_view> FRowViews;   // GetRecord's scratch: the row's cells
   int FBufferSize = 0;                       // FRecordSize + 6
   int FInfoOffset = 0;                       // == FRecordSize
   int FCurRec = 0;                           // the cursor (see above)

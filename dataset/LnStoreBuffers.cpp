@@ -146,9 +146,18 @@ TGetResult TLineStore::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
   if (result == grOK) {
     const int row = RealCurRec();
     const std::vector<int>& offsets = *FFieldOffsets;
-    for (int i = 0; i < FieldCount(); ++i) {
-      WriteSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i),
-                FGrid->GetCellView(i, row));
+    const std::size_t fields = offsets.size();
+    FRowViews.resize(fields);
+    if (FGrid->GetColCount() == static_cast<int>(fields)) {
+      // The shape the open leaves: the row's cells in one go.
+      FGrid->GetRowViews(row, FRowViews.data());
+    } else {
+      for (std::size_t i = 0; i < fields; ++i)
+        FRowViews[i] = FGrid->GetCellView(static_cast<int>(i), row);
+    }
+    for (std::size_t i = 0; i < fields; ++i) {
+      const int end = i + 1 < fields ? offsets[i + 1] : FRecordSize;
+      WriteSlot(buffer + offsets[i], end - offsets[i], FRowViews[i]);
     }
     buffer[FInfoOffset + kInfoFlag] = static_cast<char>(bfCurrent);
     const std::int32_t id = FromItem(FGrid->GetRObject(row));
@@ -220,6 +229,10 @@ bool TLineStore::FindKey(const std::vector<Variant>& keyValues) {
     for (int p = 0; p < FFilterRows->GetCount() && found < 0; ++p) {
       if (FGrid->GetCellView(0, FromItem(FFilterRows->Get(p))) == key) found = p;
     }
+  } else if (FGrid->GetCount() ==
+             static_cast<long long>(FGrid->GetRowCount()) * FGrid->GetColCount()) {
+    // The shape the open leaves: one pass down the first column.
+    found = FGrid->FindInColumn(0, key);
   } else {
     for (int r = 0; r < FGrid->GetRowCount() && found < 0; ++r) {
       if (FGrid->GetCellView(0, r) == key) found = r;

@@ -32,7 +32,12 @@ inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
 // when it holds none.
 [[nodiscard]] inline std::string_view ReadSlot(const char* slot, int size) noexcept {
   const std::size_t n = static_cast<std::size_t>(size);
-  const void* zero = std::memchr(slot, '\0', n);
+  // Most values are short: a plain loop finds their end sooner than a call.
+  const std::size_t head = n < 16 ? n : 16;
+  for (std::size_t i = 0; i < head; ++i)
+    if (slot[i] == '\0') return {slot, i};
+  if (head == n) return {slot, n};
+  const void* zero = std::memchr(slot + head, '\0', n - head);
   return {slot,
           zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - slot) : n};
 }

@@ -106,17 +106,14 @@ void TLineStore::InternalOpen() {
   CheckGridShape();
 
   // Slot sizes: the longest of the name and every cell of the column, plus
-  // the reserve. Rows are walked in storage order.
-  std::vector<std::size_t> longest(static_cast<std::size_t>(fields));
-  for (int i = 0; i < fields; ++i)
-    longest[static_cast<std::size_t>(i)] = FFieldNames->GetView(i).size();
-  const int rows = FGrid->GetRowCount();
-  for (int r = 0; r < rows; ++r) {
-    for (int i = 0; i < fields; ++i) {
-      std::size_t& len = longest[static_cast<std::size_t>(i)];
-      len = std::max(len, FGrid->GetCellView(i, r).size());
-    }
+  // the reserve. The grid walks its cells in storage order in one pass (after
+  // CheckGridShape it has exactly rows * fields of them).
+  std::vector<std::size_t> longest = FGrid->LongestCells();
+  for (int i = 0; i < fields; ++i) {
+    std::size_t& len = longest[static_cast<std::size_t>(i)];
+    len = std::max(len, FFieldNames->GetView(i).size());
   }
+  const int rows = FGrid->GetRowCount();
   std::vector<int> offsets(static_cast<std::size_t>(fields));
   long long recordSize = 0;
   for (int i = 0; i < fields; ++i) {

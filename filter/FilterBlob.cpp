@@ -98,14 +98,12 @@ const std::uint8_t* TFakeFilterExpr::GetFilterData(TExprNode* root) {
 }
 
 std::uint8_t* TFakeFilterExpr::GetExprData(std::int32_t pos, std::int32_t size) {
-  // A new buffer of exactly the new size, with the bytes from pos on moved
-  // up by size; the gap is filled by the caller.
-  const auto at = static_cast<std::size_t>(pos);
-  std::vector<std::uint8_t> grown(FBlob.size() + static_cast<std::size_t>(size));
-  std::copy(FBlob.begin(), FBlob.begin() + static_cast<std::ptrdiff_t>(at), grown.begin());
-  std::copy(FBlob.begin() + static_cast<std::ptrdiff_t>(at), FBlob.end(),
-            grown.begin() + static_cast<std::ptrdiff_t>(at) + size);
-  FBlob.swap(grown);
+  // The bytes from pos on move up by size; the gap is filled by the caller.
+  // Opened in place: a fresh buffer per node made a long filter cost the
+  // square of its blob in allocation and copying, while the vector's own
+  // growth only moves the bytes after the gap (the literal area, for a node).
+  const auto at = static_cast<std::ptrdiff_t>(pos);
+  FBlob.insert(FBlob.begin() + at, static_cast<std::size_t>(size), std::uint8_t{0});
   return FBlob.data() + at;
 }
 

@@ -317,6 +317,25 @@ void TCellStore::BuildIndex() const {
   FIndex = std::move(index);
 }
 
+int TCellStore::FindTextEvery(int first, int step, std::string_view text) const {
+  if (first >= FCount) return -1;
+  const std::uint64_t length = text.size();
+  std::size_t b = BlockOf(first);
+  int index = first;
+  for (; b < FBlocks.size(); ++b) {
+    const TCellBlock& block = *FBlocks[b];
+    const int start = FStarts[b];
+    const int size = static_cast<int>(block.Size());
+    for (int k = index - start; k < size; k += step, index += step) {
+      // The length sits in the reference: most cells differ there already.
+      const std::uint64_t ref = block.Cells[static_cast<std::size_t>(k)];
+      if (TCellBlock::LengthOf(ref) == length && block.View(static_cast<std::size_t>(k)) == text)
+        return index;
+    }
+  }
+  return -1;
+}
+
 int TCellStore::FindText(std::string_view text) const {
   for (const auto& block : FBlocks)
     for (std::size_t k = 0; k < block->Size(); ++k)

@@ -69,12 +69,34 @@ class TCellStore {
   [[nodiscard]] int FindObject(const void* object) const;
   // Index of the first cell whose text equals `text`; -1 if none.
   [[nodiscard]] int FindText(std::string_view text) const;
+  // As FindText, looking only at the cells first, first + step, ... below
+  // GetCount() (one column of a grid). REQUIRES: first >= 0, step >= 1.
+  [[nodiscard]] int FindTextEvery(int first, int step, std::string_view text) const;
 
   // Appends every cell of `other`, texts and objects; `other` may be this store.
   void AppendStore(const TCellStore& other);
   // Appends blocks built elsewhere (a loader), in order. Their Index fields
   // are set here; their objects must be none.
   void AdoptBlocks(std::vector<std::unique_ptr<TCellBlock>>&& blocks);
+
+  // The views of the cells [first, first + count) into out[0, count), found
+  // from the block found last (a row of a scan costs no search).
+  // REQUIRES: first + count <= GetCount().
+  void Views(int first, int count, std::string_view* out) const {
+    if (count <= 0) return;
+    const TCellBlock* block = &Locate(first);
+    std::size_t b = static_cast<std::size_t>(block->Index);
+    std::size_t k = static_cast<std::size_t>(first - FStarts[b]);
+    for (;;) {
+      const std::size_t size = block->Size();
+      for (; k < size; ++k) {
+        *out++ = block->View(k);
+        if (--count == 0) return;
+      }
+      block = FBlocks[++b].get();
+      k = 0;
+    }
+  }
 
   // Calls visit(view) for the cells [first, first + count) in order.
   // REQUIRES: first + count <= GetCount(). Unlike the other calls it writes

@@ -1,6 +1,8 @@
 // The grid's cell addressing, row operations and streaming.
 #include "grid/StrGrid.h"
 
+#include <algorithm>
+
 #include "host/classes/Filer.h"
 
 void TStrGrid::Put(int index, std::string_view text) {
@@ -91,6 +93,29 @@ int TStrGrid::IndexOfObject(const void* object) const {
   if (index < 0) return -1;
   // Streaming can leave cells with a column count of 0; never divide by it.
   return FColCount > 0 ? index / FColCount : index;
+}
+
+int TStrGrid::FindInColumn(int col, std::string_view text, int firstRow) const {
+  if (FColCount <= 0 || col < 0 || col >= FColCount || firstRow < 0) return -1;
+  const int rows = std::min(FRowCount, FCells.GetCount() / FColCount);
+  if (firstRow >= rows) return -1;
+  const int found = FCells.FindTextEvery(CellIndex(col, firstRow), FColCount, text);
+  if (found < 0 || found / FColCount >= rows) return -1;
+  return found / FColCount;
+}
+
+std::vector<std::size_t> TStrGrid::LongestCells() const {
+  const int cols = std::max(FColCount, 0);
+  std::vector<std::size_t> longest(static_cast<std::size_t>(cols), 0);
+  if (cols == 0) return longest;
+  const int rows = std::min(FRowCount, FCells.GetCount() / cols);
+  std::size_t c = 0;
+  std::size_t* const out = longest.data();
+  FCells.Scan(0, rows * cols, [&](std::string_view cell) {
+    out[c] = std::max(out[c], cell.size());
+    if (++c == static_cast<std::size_t>(cols)) c = 0;
+  });
+  return longest;
 }
 
 void TStrGrid::AddGrid(const TStrGrid& other) {

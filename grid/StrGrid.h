@@ -42,6 +42,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/CellStore.h"
 #include "host/classes/StringList.h"
@@ -92,6 +93,19 @@ class TStrGrid : public TStringList {
   [[nodiscard]] std::string_view GetCellView(int col, int row) const {
     return TStrGrid::GetView(CellIndex(col, row));
   }
+  // The views of the row's cells into out[0, ColCount): as GetCellView for
+  // each column, with the same index error for a row outside the grid.
+  void GetRowViews(int row, std::string_view* out) const {
+    if (FColCount <= 0) return;
+    const int first = CellIndex(0, row);
+    // In column order, so that the error names the first cell missing.
+    for (int c = 0; c < FColCount; ++c) CheckIndex(CellIndex(c, row));
+    FCells.Views(first, FColCount, out);
+  }
+  // The first row from `firstRow` on whose cell in `col` (0..ColCount-1)
+  // equals `text`, looking only at rows that have all their cells; -1 if
+  // none.
+  [[nodiscard]] int FindInColumn(int col, std::string_view text, int firstRow = 0) const;
   // Replaces the text; the object value stays.
   void SetCells(int col, int row, std::string_view text) { Put(CellIndex(col, row), text); }
 
@@ -115,6 +129,12 @@ class TStrGrid : public TStringList {
   // Appends `other`'s rows (texts and objects) when the column counts agree;
   // does nothing otherwise. `other` may be this grid.
   void AddGrid(const TStrGrid& other);
+
+  // The length in bytes of the longest cell of each column (ColCount
+  // entries) over the rows that have all their cells; 0 for a column without
+  // such a row. One pass over the cells in storage order, without the
+  // per-cell index checks of GetCellView.
+  [[nodiscard]] std::vector<std::size_t> LongestCells() const;
 
   [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }
   [[nodiscard]] int GetColCount() const noexcept { return FColCount; }

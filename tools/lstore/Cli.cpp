@@ -9,6 +9,7 @@
 
 #include "tools/lstore/Commands.h"
 #include "tools/lstore/PackageSession.h"
+#include "tools/lstore/ProgressBar.h"
 #include "tools/lstore/Shell.h"
 
 namespace {
@@ -74,6 +75,8 @@ constexpr const char* kFooter =
     "Run 'lstore COMMAND --help' for a command's arguments.";
 
 int Run(int argc, char** argv) {
+  // Large loads show their progress on a terminal's standard error.
+  const TProgressScope progress;
   TArgs a;
   CLI::App app(
       "lstore: browse, filter, find, edit and convert delimited text files as database "

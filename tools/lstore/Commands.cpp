@@ -113,6 +113,13 @@ void SetUpClipboard(const TGlobalOptions& options) {
 void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = OpenView(session, options, view);
+  if (view.Format == tfTsv) {
+    // Scripts read large tables this way: written as the records are read,
+    // without holding the table's text a second time.
+    WriteTsvRecords(std::cout, table, SelectFields(table, view.Fields), view.Limit);
+    table.Close();
+    return;
+  }
   const TTableText text = ReadRecords(table, SelectFields(table, view.Fields), view.Limit);
   table.Close();
   WriteTable(std::cout, text, view.Format);

@@ -1,6 +1,9 @@
 // Records of a dataset as rows of text (see Records.h).
 #include "tools/lstore/Records.h"
 
+#include <cstring>
+#include <typeinfo>
+
 std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::string>& names) {
   std::vector<TField*> fields;
   if (names.empty()) {
@@ -30,4 +33,65 @@ TTableText ReadRecords(TDataSet& dataSet, const std::vector<TField*>& fields,
     dataSet.Next();
   }
   return table;
+}
+
+TRecordValues::TRecordValues(std::vector<TField*> fields) {
+  FSources.reserve(fields.size());
+  for (TField* field : fields) {
+    // Only the exact class: a derived field may answer AsString otherwise.
+    const bool plain = typeid(*field) == typeid(TStringField);
+    TSource source{field, plain, {}, {}};
+    if (plain) source.Bytes.assign(static_cast<std::size_t>(field->GetDataSize()) + 1, '\0');
+    FSources.push_back(std::move(source));
+  }
+  FValues.resize(FSources.size());
+}
+
+const std::vector<std::string_view>& TRecordValues::Read() {
+  for (std::size_t i = 0; i < FSources.size(); ++i) {
+    TSource& source = FSources[i];
+    if (!source.Plain) {
+      source.Text = source.Field->GetAsString();
+      FValues[i] = source.Text;
+      continue;
+    }
+    // The size may change while the reader lives (a field resized while
+    // the dataset is closed and open again).
+    const auto size = static_cast<std::size_t>(source.Field->GetDataSize());
+    if (source.Bytes.size() < size + 1) source.Bytes.assign(size + 1, '\0');
+    char* const bytes = source.Bytes.data();
+    if (!source.Field->GetData(bytes)) {
+      FValues[i] = {};
+      continue;
+    }
+    // Size characters and a terminating zero, as AsString reads them.
+    const std::size_t chars = size > 0 ? size - 1 : 0;
+    // Most values are short: a plain loop finds their end sooner than a call.
+    std::size_t n = 0;
+    while (n < chars && n < 16 && bytes[n] != '\0') ++n;
+    if (n == 16 && n < chars) {
+      const void* zero = std::memchr(bytes + n, '\0', chars - n);
+      n = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
+                          : chars;
+    }
+    FValues[i] = std::string_view(bytes, n);
+  }
+  return FValues;
+}
+
+void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
+                     std::optional<int> limit) {
+  TTsvWriter tsv(out);
+  for (TField* field : fields) tsv.Value(field->GetFieldName());
+  tsv.EndLine();
+  if (dataSet.GetActive()) {
+    TRecordValues reader(fields);
+    dataSet.First();
+    for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
+      for (const std::string_view value : reader.Read()) tsv.Value(value);
+      tsv.EndLine();
+      dataSet.Next();
+    }
+  }
+  tsv.Flush();
 }

@@ -1,9 +1,11 @@
 // Reading records out of an open dataset as rows of text, through the
-// framework's public operations only (First, Next, fields' AsString).
+// framework's public operations only (First, Next, fields' AsString, and a
+// string field's GetData, which gives the same text without allocating).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/db/DataSet.h"
@@ -19,3 +21,34 @@
 // after the last one read.
 [[nodiscard]] TTableText ReadRecords(TDataSet& dataSet, const std::vector<TField*>& fields,
                                      std::optional<int> limit = std::nullopt);
+
+// The current record's values of some fields, read into buffers that are
+// reused from record to record, so that a scan of a large table allocates
+// nothing per value. A plain string field is read with GetData (its text up
+// to the first NUL, as AsString answers it); any other field with AsString.
+//
+// Owns:    the buffers. Borrows: the fields (and so their dataset), for the
+//          reader's life. Threads: the dataset's thread.
+class TRecordValues {
+ public:
+  explicit TRecordValues(std::vector<TField*> fields);
+  // The values, in the order of the fields; valid until the next Read.
+  [[nodiscard]] const std::vector<std::string_view>& Read();
+
+ private:
+  struct TSource {
+    TField* Field;            // borrowed
+    bool Plain;               // a TStringField read through GetData
+    std::vector<char> Bytes;  // GetData's buffer (Plain), or unused
+    std::string Text;         // AsString's answer (not Plain)
+  };
+  std::vector<TSource> FSources;
+  std::vector<std::string_view> FValues;
+};
+
+// Writes every record in view from the first (at most `limit`) as TSV
+// lines after the names line, as WriteTsv writes the same table, leaving the
+// dataset after the last record written. Raises what the stream's writes
+// raise (nothing, unless exceptions are switched on for it).
+void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
+                     std::optional<int> limit = std::nullopt);

@@ -2,6 +2,7 @@
 #include "tools/lstore/TextOut.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -133,6 +134,72 @@ std::string JsonString(std::string_view text) {
 void WriteTsv(std::ostream& out, const TTableText& table) {
   out << TsvLine(table.Names) << '\n';
   for (const auto& row : table.Rows) out << TsvLine(row) << '\n';
+}
+
+namespace {
+
+// The letter after the backslash for each byte that TSV escapes; 0 for the
+// bytes written as they are.
+constexpr std::array<char, 256> kTsvEscapes = [] {
+  std::array<char, 256> table{};
+  table['\\'] = '\\';
+  table['\t'] = 't';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  return table;
+}();
+
+// The buffer's size; it is handed over whenever the next value does not fit.
+constexpr std::size_t kTsvBuffer = std::size_t{1} << 20;
+
+}  // namespace
+
+TTsvWriter::TTsvWriter(std::ostream& out)
+    : FOut(out),
+      FBuffer(std::make_unique_for_overwrite<char[]>(kTsvBuffer)),
+      FCapacity(kTsvBuffer) {}
+
+void TTsvWriter::Room(std::size_t bytes) {
+  if (FCapacity - FSize >= bytes) return;
+  Hand();
+  if (bytes > FCapacity) {
+    FBuffer = std::make_unique_for_overwrite<char[]>(bytes);
+    FCapacity = bytes;
+  }
+}
+
+void TTsvWriter::Hand() {
+  if (FSize != 0) FOut.write(FBuffer.get(), static_cast<std::streamsize>(FSize));
+  FSize = 0;
+}
+
+void TTsvWriter::Value(std::string_view text) {
+  // At worst every byte doubles, and a TAB goes first.
+  Room(2 * text.size() + 1);
+  char* w = FBuffer.get() + FSize;
+  if (FLineStarted) *w++ = '\t';
+  FLineStarted = true;
+  for (const char c : text) {
+    const char escape = kTsvEscapes[static_cast<unsigned char>(c)];
+    if (escape == 0) {
+      *w++ = c;
+    } else {
+      *w++ = '\\';
+      *w++ = escape;
+    }
+  }
+  FSize = static_cast<std::size_t>(w - FBuffer.get());
+}
+
+void TTsvWriter::EndLine() {
+  Room(1);
+  FBuffer[FSize++] = '\n';
+  FLineStarted = false;
+}
+
+void TTsvWriter::Flush() {
+  Hand();
+  FOut.flush();
 }
 
 void WriteAlignedTable(std::ostream& out, const TTableText& table) {

@@ -18,6 +18,8 @@
 // so the output is always valid UTF-8 JSON.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,6 +45,42 @@ enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
 [[nodiscard]] std::string JsonString(std::string_view text);
 
 void WriteTsv(std::ostream& out, const TTableText& table);
+
+// TSV lines (as WriteTsv writes them) gathered in one large buffer that is
+// handed to the stream whenever it fills, so that a table of any size is
+// written without holding it: a value costs a table lookup per byte and a
+// copy, never an allocation.
+//
+// Owns:    the buffer. Borrows: `out`, for the writer's life.
+// Threads: one thread at a time.
+class TTsvWriter {
+ public:
+  explicit TTsvWriter(std::ostream& out);
+  TTsvWriter(const TTsvWriter&) = delete;
+  TTsvWriter& operator=(const TTsvWriter&) = delete;
+  // Drops what Flush has not handed over (a job that fails part way writes
+  // no more).
+  ~TTsvWriter() = default;
+
+  // Appends `text` escaped, after a TAB unless it is the first of its line.
+  void Value(std::string_view text);
+  // Ends the line with LF.
+  void EndLine();
+  // Hands the buffer to the stream and flushes it.
+  void Flush();
+
+ private:
+  // Room for `bytes` more at FBuffer[FSize]: hands the buffer over first
+  // when it lacks the room, and widens it for a value larger than itself.
+  void Room(std::size_t bytes);
+  void Hand();  // writes FBuffer[0, FSize) to the stream
+
+  std::ostream& FOut;
+  std::unique_ptr<char[]> FBuffer;  // the lines not yet handed over
+  std::size_t FCapacity = 0;        // bytes of FBuffer
+  std::size_t FSize = 0;            // bytes in use
+  bool FLineStarted = false;        // a value is on the current line
+};
 void WriteAlignedTable(std::ostream& out, const TTableText& table);
 void WriteJson(std::ostream& out, const TTableText& table);
 void WriteTable(std::ostream& out, const TTableText& table, TTextFormat format);
