@@ -1,6 +1,5 @@
-// A scratch file per fuzzing process, for targets whose reader takes a file
-// name. The name carries the process id (the engine's parallel jobs are
-// processes), and the file is removed when the process ends.
+// Scratch files for targets whose reader takes a file name. A name carries
+// the process id (the engine's parallel jobs are processes).
 #pragma once
 
 #include <unistd.h>
@@ -11,27 +10,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzCheck.h"
 
-// Path of the process's scratch file `tag`; call once per tag (keep the
-// result). The file is removed at exit.
+// Path of the process's scratch file `tag` (the same path on every call).
 inline std::string FuzzTempPath(const char* tag) {
-  // Removes the files when the process ends.
-  struct TRemover {
-    std::vector<std::string> Paths;
-    ~TRemover() {
-      for (const std::string& path : Paths) std::remove(path.c_str());
-    }
-  };
-  static TRemover remover;
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("lst-fuzz-" + std::string(tag) + "-" + std::to_string(::getpid())))
-                         .string();
-  remover.Paths.push_back(path);
-  return path;
+  return (std::filesystem::temp_directory_path() /
+          ("lst-fuzz-" + std::string(tag) + "-" + std::to_string(::getpid())))
+      .string();
 }
+
+// Removes the files named at construction when it goes out of scope: the
+// engine ends its processes without running static destructors, so scratch
+// files live for one input only.
+class TFuzzFilesGuard {
+ public:
+  explicit TFuzzFilesGuard(std::vector<std::string> paths) : FPaths(std::move(paths)) {}
+  TFuzzFilesGuard(const TFuzzFilesGuard&) = delete;
+  TFuzzFilesGuard& operator=(const TFuzzFilesGuard&) = delete;
+  ~TFuzzFilesGuard() {
+    for (const std::string& path : FPaths) std::remove(path.c_str());
+  }
+
+ private:
+  std::vector<std::string> FPaths;  // the files to remove
+};
 
 // Replaces the file's contents with [data, data + size).
 inline void WriteFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool oem = (data[2] & 1) != 0;
   static const std::string input = FuzzTempPath("grid-in");
   static const std::string saved = FuzzTempPath("grid-out");
+  const TFuzzFilesGuard guard({input, saved});
   WriteFuzzFile(input, data + 3, size - 3);
 
   TStrGrid grid;

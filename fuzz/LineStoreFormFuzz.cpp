@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -109,13 +108,11 @@ void CheckRoundTrip(const TComponent& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char folder[] = "/tmp/lst-fuzz-tables-XXXXXX";
-  LST_FUZZ_CHECK(::mkdtemp(folder) != nullptr && ::chdir(folder) == 0,
-                 "an empty scratch folder to work in");
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  });
+  // One folder for every process: it stays empty, since tables are only read.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lst-fuzz-tables";
+  std::error_code ec;
+  std::filesystem::create_directory(folder, ec);
+  LST_FUZZ_CHECK(!ec && ::chdir(folder.c_str()) == 0, "an empty scratch folder to work in");
   RegisterClass("TFuzzTableForm", ComponentFactory<TFuzzTableForm>());
   RegisterClass("TLineStore", ComponentFactory<TLineStore>());
   return 0;
