@@ -14,7 +14,10 @@
 // The one limit: a cell in which a quote character stands directly before
 // the divider does not read back the same. It has to be quoted (it holds the
 // divider), and the doubled quote before the divider then reads as the
-// closing quote of the field.
+// closing quote of the field. (Settings that cannot carry a table at all are
+// outside this promise: a divider or quote character that is CR or LF, and,
+// with quoting off, the empty record of a one-column grid, which is written
+// as an empty line.)
 //
 // OEM files: the finished line is converted from the ANSI to the OEM code
 // page, the exact inverse of the reader's conversion, so a file keeps its
