@@ -171,19 +171,22 @@ TGetResult TLineStore::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
 // ---- field values ------------------------------------------------------------
 
 bool TLineStore::GetFieldData(TField* field, void* buffer) {
+  // Called once for every value a scan reads: the slot's bounds are worked
+  // out here rather than through the helpers, which a shared library may
+  // not inline.
   const int no = FieldNoOf(*field);
+  if (no < 1 || buffer == nullptr || !FFieldOffsets || IsEmpty()) return false;
+  const std::vector<int>& offsets = *FFieldOffsets;
+  const auto i = static_cast<std::size_t>(no - 1);
+  if (i >= offsets.size()) return false;
   TRecordBuffer active = ActiveBuffer();
-  if (IsEmpty() || no < 1 || buffer == nullptr || active == nullptr || !FFieldOffsets ||
-      no > FieldCount()) {
-    return false;
-  }
-  const int i = no - 1;
-  std::string_view value =
-      ReadSlot(active + (*FFieldOffsets)[static_cast<std::size_t>(i)], SlotSize(i));
+  if (active == nullptr) return false;
+  const int end = i + 1 < offsets.size() ? offsets[i + 1] : FRecordSize;
+  std::string_view value = ReadSlot(active + offsets[i], end - offsets[i]);
   const auto size = static_cast<std::size_t>(std::max(FieldSizeOf(*field), 0));
   if (value.size() > size) value = value.substr(0, size);
   char* out = static_cast<char*>(buffer);
-  if (!value.empty()) std::memcpy(out, value.data(), value.size());
+  lst_dataset_detail::CopyBytes(out, value.data(), value.size());
   out[value.size()] = '\0';
   return !value.empty();
 }

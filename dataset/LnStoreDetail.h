@@ -4,6 +4,7 @@
 // the field names). Do not include outside dataset/.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -19,12 +20,37 @@ namespace lst_dataset_detail {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(item));
 }
 
+// Copies n bytes from src to dst (not overlapping). A record's values are
+// mostly short: they go in at most three moves inline instead of a call.
+inline void CopyBytes(char* dst, const char* src, std::size_t n) noexcept {
+  if (n >= 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    // Two words that overlap in the middle cover 8..15 bytes.
+    std::uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 // Slot write: at most `size` bytes of `value`; a zero byte follows when the
 // value is shorter than the slot. Never touches a byte outside the slot.
 inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
   const std::size_t n = static_cast<std::size_t>(size);
   const std::size_t m = value.size() < n ? value.size() : n;
-  if (m != 0) std::memcpy(slot, value.data(), m);
+  CopyBytes(slot, value.data(), m);
   if (m < n) slot[m] = '\0';
 }
 
@@ -32,14 +58,22 @@ inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
 // when it holds none.
 [[nodiscard]] inline std::string_view ReadSlot(const char* slot, int size) noexcept {
   const std::size_t n = static_cast<std::size_t>(size);
-  // Most values are short: a plain loop finds their end sooner than a call.
-  const std::size_t head = n < 16 ? n : 16;
-  for (std::size_t i = 0; i < head; ++i)
-    if (slot[i] == '\0') return {slot, i};
-  if (head == n) return {slot, n};
-  const void* zero = std::memchr(slot + head, '\0', n - head);
-  return {slot,
-          zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - slot) : n};
+  std::size_t i = 0;
+  // Most values are short: a word at a time inline finds their end sooner
+  // than a call.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, slot + i, 8);
+      // The lowest byte flagged here is always a true zero byte.
+      const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+      if (zeros != 0) return {slot, i + static_cast<std::size_t>(std::countr_zero(zeros)) / 8};
+    }
+  }
+  while (i < n && slot[i] != '\0') ++i;
+  return {slot, i};
 }
 
 // Offsets inside a record buffer's info part.

@@ -110,8 +110,19 @@ void* TCellStore::GetObject(int index) const {
   const TCellBlock& block = Locate(index);
   if (block.ObjAt.empty()) return nullptr;
   const auto k = static_cast<std::size_t>(index - StartOf(block));
+  // A scan asks for the object after the one found last: positions are
+  // unique in a block, so a match there is the answer.
+  const std::size_t next = FObjHint + 1;
+  if (next < block.ObjAt.size() && block.ObjAt[next] == k) {
+    FObjHint = next;
+    return block.Objs[next];
+  }
   const std::size_t j = LowerBound(block.ObjAt, k);
-  return j < block.ObjAt.size() && block.ObjAt[j] == k ? block.Objs[j] : nullptr;
+  if (j < block.ObjAt.size() && block.ObjAt[j] == k) {
+    FObjHint = j;
+    return block.Objs[j];
+  }
+  return nullptr;
 }
 
 void TCellStore::PutObject(int index, void* object) {

@@ -149,5 +149,6 @@ class TCellStore {
   std::vector<int> FStarts;                          // index of each block's first cell
   int FCount = 0;                                    // cells in all
   mutable std::size_t FHint = 0;                     // the block found last
-  mutable std::unique_ptr<TObjectIndex> FIndex;      // built by the first large lookup
+  mutable std::size_t FObjHint = 0;  // the object position GetObject found last, in some block
+  mutable std::unique_ptr<TObjectIndex> FIndex;  // built by the first large lookup
 };

@@ -1,6 +1,7 @@
 // The line encoder and the grid's file saving: rows are encoded in rounds of
-// large buffers (on helper threads for a large grid) and written in order
-// through the run-time's text file.
+// large buffers (on helper threads for a large grid, each round while the
+// one before is written) and written in order through the run-time's text
+// file.
 #include "grid/DelimitedWriter.h"
 
 #include <algorithm>
@@ -99,9 +100,29 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
     writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
-  std::vector<std::string> buffers(threads);
-  for (int r = 0; r < rows;) {
+  // Two sets of buffers: while one round's are written (on a thread of its
+  // own, for a large grid), the next round is encoded into the other set.
+  std::vector<std::string> buffers[2] = {std::vector<std::string>(threads),
+                                         std::vector<std::string>(threads)};
+  const auto writeAll = [&file](const std::vector<std::string>& texts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) file.Write(texts[i]);
+  };
+  std::thread writer;
+  std::exception_ptr writeError;
+  // The writer must have finished before anything here goes out of scope.
+  struct TJoin {
+    std::thread& Thread;
+    ~TJoin() {
+      if (Thread.joinable()) Thread.join();
+    }
+  } joinWriter{writer};
+  const auto finishWrite = [&] {
+    if (writer.joinable()) writer.join();
+    if (writeError) std::rethrow_exception(std::exchange(writeError, nullptr));
+  };
+  for (int r = 0, set = 0; r < rows; set ^= 1) {
     // One round: each thread encodes its share, then the shares are written in order.
+    std::vector<std::string>& round = buffers[set];
     std::vector<std::pair<int, int>> shares;
     for (unsigned t = 0; t < threads && r < rows; ++t) {
       const int last = rows - r > kRoundRows ? r + kRoundRows : rows;
@@ -112,7 +133,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     std::vector<std::exception_ptr> errors(shares.size());
     const auto work = [&](std::size_t i) {
       try {
-        encode(*writers[i], shares[i].first, shares[i].second, buffers[i]);
+        encode(*writers[i], shares[i].first, shares[i].second, round[i]);
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -124,11 +145,34 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     }
     work(0);
     for (std::thread& worker : workers) worker.join();
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-      if (errors[i]) std::rethrow_exception(errors[i]);
-      file.Write(buffers[i]);
+    // The earlier round's writes come first, then this round's in order up
+    // to a share that failed.
+    finishWrite();
+    const auto failed = static_cast<std::size_t>(
+        std::find_if(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; }) -
+        errors.begin());
+    if (failed < shares.size()) {
+      writeAll(round, failed);
+      std::rethrow_exception(errors[failed]);
+    }
+    const std::size_t count = shares.size();
+    if (threads == 1) {
+      writeAll(round, count);  // a small grid: no thread is worth it
+      continue;
+    }
+    try {
+      writer = std::thread([&writeAll, &writeError, &round, count] {
+        try {
+          writeAll(round, count);
+        } catch (...) {
+          writeError = std::current_exception();
+        }
+      });
+    } catch (...) {
+      writeAll(round, count);  // no thread to be had: written here
     }
   }
+  finishWrite();
   if (rows < FRowCount) IndexError(FCells.GetCount());
   file.Close();
 }

@@ -272,9 +272,33 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
   return parts;
 }
 
+// Faults in the pages of [data, data + size) on helper threads, so that the
+// kernel's zeroing of fresh memory is shared out instead of falling on the
+// one thread that reads the file. Without threads the read faults them in.
+void PrefaultPages(char* data, std::size_t size) noexcept {
+  constexpr std::size_t kPage = 4096;
+  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
+  if (threads < 2) return;
+  const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;
+  const auto touch = [data, size](std::size_t from, std::size_t to) noexcept {
+    for (std::size_t i = from; i < to && i < size; i += kPage) data[i] = '\0';
+  };
+  std::vector<std::thread> workers;
+  try {
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+      workers.emplace_back(touch, share * t, std::min(size, share * (t + 1)));
+  } catch (...) {
+    // Fewer threads than asked: the pages left over are faulted in by the read.
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
 // A new piece with room for `capacity` bytes of text and the slack. A large
-// one asks for huge pages: reading a big file into fresh memory otherwise
-// spends much of its time faulting in 4 KiB pages.
+// one asks for huge pages, and has them faulted in on helper threads:
+// reading a big file into fresh memory otherwise spends much of its time
+// faulting in (and zeroing) pages on the reading thread.
 std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity) {
   auto piece = std::make_shared<TTextPiece>();
   piece->Bytes = std::make_unique_for_overwrite<char[]>(capacity + kSlack);
@@ -283,6 +307,7 @@ std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity) {
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (begin + capacity) & ~(kHugePage - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    PrefaultPages(piece->Bytes.get(), capacity + kSlack);
   }
   return piece;
 }

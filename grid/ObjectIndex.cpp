@@ -1,5 +1,5 @@
-// The object index: linear probing over a power-of-two slot array kept at
-// most three quarters full.
+// The object index: a direct array for small values, and linear probing over
+// a power-of-two slot array kept at most three quarters full for the rest.
 #include "grid/ObjectIndex.h"
 
 namespace {
@@ -18,6 +18,11 @@ std::size_t Mix(const void* object) noexcept {
 
 }  // namespace
 
+TCellBlock** TObjectIndex::DirectOf(const void* object) const noexcept {
+  const auto value = reinterpret_cast<std::uintptr_t>(object);
+  return value < FDirectSize ? &FDirect[value] : nullptr;
+}
+
 std::size_t TObjectIndex::SlotOf(const void* object) const noexcept {
   std::size_t slot = Mix(object) & FMask;
   while (FSlots[slot].Key != nullptr && FSlots[slot].Key != object) slot = (slot + 1) & FMask;
@@ -25,12 +30,24 @@ std::size_t TObjectIndex::SlotOf(const void* object) const noexcept {
 }
 
 TCellBlock* TObjectIndex::Find(const void* object) const noexcept {
+  if (TCellBlock** direct = DirectOf(object)) return *direct;
   if (FMask == 0) return nullptr;
   const TSlot& slot = FSlots[SlotOf(object)];
   return slot.Key != nullptr ? slot.Block : nullptr;
 }
 
 void TObjectIndex::Reserve(std::size_t count) {
+  // Only an empty index changes its direct range: the entries already
+  // hashed would otherwise have to move.
+  if (FDirectSize == 0 && FUsed == 0 && count > 0) {
+    FDirect = std::make_unique<TCellBlock*[]>(count + 1);
+    FDirectSize = count + 1;
+    return;
+  }
+  ReserveSlots(count);
+}
+
+void TObjectIndex::ReserveSlots(std::size_t count) {
   std::size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FMask + 1 && FMask != 0) return;
@@ -43,10 +60,14 @@ void TObjectIndex::Reserve(std::size_t count) {
 }
 
 void TObjectIndex::Grow() {
-  Reserve(FUsed + 1);
+  ReserveSlots(FUsed + 1);
 }
 
 void TObjectIndex::Set(const void* object, TCellBlock* block) {
+  if (TCellBlock** direct = DirectOf(object)) {
+    *direct = block;
+    return;
+  }
   if (block == nullptr) {
     if (FMask == 0) return;
     const std::size_t slot = SlotOf(object);
@@ -63,6 +84,10 @@ void TObjectIndex::Set(const void* object, TCellBlock* block) {
 }
 
 void TObjectIndex::Add(const void* object, TCellBlock* block) {
+  if (TCellBlock** direct = DirectOf(object)) {
+    *direct = *direct == nullptr ? block : kMany;
+    return;
+  }
   Grow();
   TSlot& slot = FSlots[SlotOf(object)];
   if (slot.Key == nullptr) {
@@ -75,13 +100,21 @@ void TObjectIndex::Add(const void* object, TCellBlock* block) {
 }
 
 void TObjectIndex::Remove(const void* object, const TCellBlock* block) {
+  // A kMany entry stays: the next lookup recounts it.
+  if (TCellBlock** direct = DirectOf(object)) {
+    if (*direct == block) *direct = nullptr;
+    return;
+  }
   if (FMask == 0) return;
   const std::size_t slot = SlotOf(object);
-  // A kMany entry stays: the next lookup recounts it.
   if (FSlots[slot].Key != nullptr && FSlots[slot].Block == block) EraseAt(slot);
 }
 
 void TObjectIndex::Move(const void* object, const TCellBlock* from, TCellBlock* to) {
+  if (TCellBlock** direct = DirectOf(object)) {
+    if (*direct == from) *direct = to;
+    return;
+  }
   if (FMask == 0) return;
   TSlot& slot = FSlots[SlotOf(object)];
   if (slot.Key != nullptr && slot.Block == from) slot.Block = to;

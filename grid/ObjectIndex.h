@@ -1,7 +1,9 @@
 // Internal to grid/: do not include from other layers.
 //
 // The cell store's index from an object value to the block that carries it,
-// so that finding a row id looks at one block instead of every cell. An
+// so that finding a row id looks at one block instead of every cell. Small
+// values (the row ids a table numbers 1..N at its open) sit in a direct
+// array, one entry each, filled in order; every other value goes to an
 // open-addressing hash table with linear probing and backward-shift
 // deletion (no tombstones), 16 bytes a slot.
 //
@@ -10,7 +12,7 @@
 // blocks (that scan recounts and repairs the entry); this keeps "the first
 // cell that carries the value" exact without counting every occurrence.
 //
-// Owns:    the slot array. Borrows: the blocks it points at (owned by the
+// Owns:    the direct array and the slot array. Borrows: the blocks it points at (owned by the
 //          store, which keeps the entries current as blocks change).
 // Threads: one thread at a time.
 #pragma once
@@ -36,6 +38,8 @@ class TObjectIndex {
   [[nodiscard]] TCellBlock* Find(const void* object) const noexcept;
   // Sets the entry of `object` exactly (null removes it).
   void Set(const void* object, TCellBlock* block);
+  // Room for `count` values; the values below `count` + 1 get direct
+  // entries when the index is still empty.
   void Reserve(std::size_t count);
 
  private:
@@ -45,10 +49,15 @@ class TObjectIndex {
   };
 
   [[nodiscard]] std::size_t SlotOf(const void* object) const noexcept;  // REQUIRES: FMask != 0
+  // The direct entry of `object`, or null when it has none.
+  [[nodiscard]] TCellBlock** DirectOf(const void* object) const noexcept;
+  void ReserveSlots(std::size_t count);
   void Grow();
   void EraseAt(std::size_t slot) noexcept;
 
-  std::unique_ptr<TSlot[]> FSlots;  // capacity a power of two, or none
-  std::size_t FMask = 0;            // capacity - 1, or 0 when there are no slots
-  std::size_t FUsed = 0;            // slots holding a key
+  std::unique_ptr<TCellBlock*[]> FDirect;  // the entry of value v at [v], or none
+  std::size_t FDirectSize = 0;             // values below it have direct entries
+  std::unique_ptr<TSlot[]> FSlots;         // capacity a power of two, or none
+  std::size_t FMask = 0;                   // capacity - 1, or 0 when there are no slots
+  std::size_t FUsed = 0;                   // slots holding a key
 };

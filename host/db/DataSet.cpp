@@ -962,6 +962,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
     }
   }
   if (!ControlsDisabled()) {
+    // Most events of a plain scan reach no source at all.
+    if (FDataSources.empty()) return;
     // A handler may detach a source: walk a copy.
     const std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* s : sources) s->DataEvent(event, info);

@@ -118,4 +118,25 @@ TEST_F(GridFileTest, SavedRandomGridsReadBackCellForCell) {
   }
 }
 
+// A grid large enough to be read in parallel and saved in several rounds of
+// threads comes back byte for byte, an edit in its middle included.
+TEST_F(GridFileTest, LargeGridSavesBackByteForByte) {
+  constexpr int kRows = 300000;
+  std::string text;
+  std::string expected;
+  for (int r = 0; r < kRows; ++r) {
+    const std::string number = std::to_string(r);
+    const std::string line = "row " + number + "\t" + std::string(20, 'a' + r % 26) + "\r\n";
+    text += line;
+    expected += r == kRows / 2 ? "row " + number + "\tchanged\r\n" : line;
+  }
+  TStrGrid grid;
+  Load(grid, text);
+  ASSERT_EQ(grid.GetRowCount(), kRows);
+  grid.SetCells(1, kRows / 2, "changed");
+  const std::string saved = Save(grid);
+  ASSERT_EQ(saved.size(), expected.size());
+  EXPECT_TRUE(saved == expected);
+}
+
 }  // namespace

@@ -47,6 +47,38 @@ TEST(TextOut, JsonReadsInvalidUtf8AsLatin1) {
   EXPECT_EQ(JsonString("q\"b\\t\tn\nc\x01"), "\"q\\\"b\\\\t\\tn\\nc\\u0001\"");
 }
 
+// The writer copies clean runs a word at a time: a special byte must be
+// caught wherever it falls in a value, and in values of every length around
+// the word size.
+TEST(TextOut, TsvWriterEscapesAsEscapeTsvAtEveryPosition) {
+  const std::string specials = "\\\t\n\r";
+  std::string expected;
+  std::ostringstream out;
+  {
+    TTsvWriter tsv(out);
+    for (std::size_t length = 0; length <= 25; ++length) {
+      const std::string plain(length, 'a');
+      tsv.Value(plain);
+      expected += EscapeTsv(plain);
+      for (std::size_t at = 0; at < length; ++at) {
+        for (const char special : specials) {
+          // Neighbours one below and above each special byte must pass as they are.
+          std::string value = plain;
+          value[at] = special;
+          if (at + 1 < length) value[at + 1] = static_cast<char>(special + 1);
+          if (at > 0) value[at - 1] = static_cast<char>(special - 1);
+          tsv.Value(value);
+          expected += '\t' + EscapeTsv(value);
+        }
+      }
+      tsv.EndLine();
+      expected += '\n';
+    }
+    tsv.Flush();
+  }
+  EXPECT_EQ(out.str(), expected);
+}
+
 TEST(TextOut, FormsOfOneTable) {
   const TTableText table{{"Name", "City"}, {{"Al", "Rome"}, {"Barbara", "O\tslo"}}};
   std::ostringstream tsv, aligned, json, empty;

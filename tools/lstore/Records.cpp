@@ -1,6 +1,8 @@
 // Records of a dataset as rows of text (see Records.h).
 #include "tools/lstore/Records.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -47,6 +49,33 @@ TRecordValues::TRecordValues(std::vector<TField*> fields) {
   FValues.resize(FSources.size());
 }
 
+namespace {
+
+// The length of the text in bytes[0, chars): up to its first zero byte.
+// `room` bytes of the buffer (at least chars) may be read; most values are
+// short, so they are searched a word at a time inline rather than by a call.
+std::size_t TextLength(const char* bytes, std::size_t chars, std::size_t room) noexcept {
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; n < chars && n + 8 <= room; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      // The lowest byte flagged here is always a true zero byte.
+      const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+      if (zeros != 0) {
+        n += static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+        return n < chars ? n : chars;
+      }
+    }
+  }
+  while (n < chars && bytes[n] != '\0') ++n;
+  return n < chars ? n : chars;
+}
+
+}  // namespace
+
 const std::vector<std::string_view>& TRecordValues::Read() {
   for (std::size_t i = 0; i < FSources.size(); ++i) {
     TSource& source = FSources[i];
@@ -66,15 +95,7 @@ const std::vector<std::string_view>& TRecordValues::Read() {
     }
     // Size characters and a terminating zero, as AsString reads them.
     const std::size_t chars = size > 0 ? size - 1 : 0;
-    // Most values are short: a plain loop finds their end sooner than a call.
-    std::size_t n = 0;
-    while (n < chars && n < 16 && bytes[n] != '\0') ++n;
-    if (n == 16 && n < chars) {
-      const void* zero = std::memchr(bytes + n, '\0', chars - n);
-      n = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
-                          : chars;
-    }
-    FValues[i] = std::string_view(bytes, n);
+    FValues[i] = std::string_view(bytes, TextLength(bytes, chars, source.Bytes.size()));
   }
   return FValues;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 std::string EscapeTsv(std::string_view text) {
   std::string out;
@@ -149,6 +150,19 @@ constexpr std::array<char, 256> kTsvEscapes = [] {
   return table;
 }();
 
+// True when one of the eight bytes of `word` is TAB, LF, CR or backslash: a
+// byte equal to the pattern's becomes zero, and the zero test is exact for
+// "some byte is zero".
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr bool HasZeroByte(std::uint64_t word) noexcept {
+  return ((word - kOnes) & ~word & kHighs) != 0;
+}
+constexpr bool NeedsEscape(std::uint64_t word) noexcept {
+  return HasZeroByte(word ^ (kOnes * '\t')) || HasZeroByte(word ^ (kOnes * '\n')) ||
+         HasZeroByte(word ^ (kOnes * '\r')) || HasZeroByte(word ^ (kOnes * '\\'));
+}
+
 // The buffer's size; it is handed over whenever the next value does not fit.
 constexpr std::size_t kTsvBuffer = std::size_t{1} << 20;
 
@@ -179,7 +193,42 @@ void TTsvWriter::Value(std::string_view text) {
   char* w = FBuffer.get() + FSize;
   if (FLineStarted) *w++ = '\t';
   FLineStarted = true;
-  for (const char c : text) {
+  // Most values need no escape at all: they go a word at a time, and byte
+  // by byte only from the word that holds the first byte needing one.
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (NeedsEscape(word)) break;
+    std::memcpy(w, &word, 8);
+    w += 8;
+  }
+  // After the last whole word, a clean tail goes as one more word that
+  // overlaps what is written already; a short value as two halves.
+  if (n >= 8) {
+    if (i < n && n - i < 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + n - 8, 8);
+      if (!NeedsEscape(word)) {
+        std::memcpy(w - (i - (n - 8)), &word, 8);
+        w += n - i;
+        i = n;
+      }
+    }
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    if (!NeedsEscape(head) && !NeedsEscape(tail)) {
+      std::memcpy(w, &head, 4);
+      std::memcpy(w + n - 4, &tail, 4);
+      w += n;
+      i = n;
+    }
+  }
+  for (const char c : text.substr(i)) {
     const char escape = kTsvEscapes[static_cast<unsigned char>(c)];
     if (escape == 0) {
       *w++ = c;
