@@ -15,34 +15,20 @@
 #include <memory>
 #include <string>
 
+#include "BenchData.h"
 #include "dataset/LnStore.h"
 #include "grid/StrGrid.h"
 
 namespace {
 
-// A small deterministic generator, so a size always gives the same bytes.
-class TLcg {
- public:
-  explicit TLcg(std::uint64_t seed) : FState(seed) {}
-  std::uint32_t Next(std::uint32_t bound) {
-    FState = FState * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(FState >> 33) % bound;
-  }
-
- private:
-  std::uint64_t FState;
-};
-
-const char* const kFirst[] = {"Anna",  "Boris", "Carla", "Dmitri",
-                              "Elena", "Felix", "Greta", "Hugo"};
-const char* const kLast[] = {"Ivanova", "Rossi", "Schmidt", "Novak", "Berg", "Costa", "Lind"};
-const char* const kCity[] = {"Oslo", "Berlin", "Paris", "Madrid", "Vienna", "Prague", "Lisbon"};
-const char* const kWord[] = {"alpha", "beta", "gamma", "delta", "omega", "sigma", "kappa"};
-
-template <std::size_t N>
-const char* Pick(TLcg& random, const char* const (&items)[N]) {
-  return items[random.Next(N)];
-}
+// The generator and word lists of the grid benchmarks; this file lays the
+// table out its own way (one city a record, so a filter on it keeps 1 in 7).
+using bench::kCity;
+using bench::kFirst;
+using bench::kLast;
+using bench::kWord;
+using bench::Pick;
+using bench::TLcg;
 
 // Path of the generated table of `records` records (the first field is the
 // record's number, 1 to records), writing it when missing.

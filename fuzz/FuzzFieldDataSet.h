@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/db/DataSet.h"
-#include "host/db/Fields.h"
+#include "host/db/FieldOnlyDataSet.h"
 
-// Owns:    its field objects (listed in the dataset's fields).
+// Owns:    nothing beyond its base (the fields it lends).
 // Threads: one thread.
-class TFuzzFieldDataSet final : public TDataSet {
+class TFuzzFieldDataSet final : public TFieldOnlyDataSet {
  public:
-  TFuzzFieldDataSet() : TDataSet(nullptr) {
+  TFuzzFieldDataSet() : TFieldOnlyDataSet(nullptr) {
     struct TColumn {
       const char* Name;
       TFieldType Type;
@@ -34,41 +33,8 @@ class TFuzzFieldDataSet final : public TDataSet {
         {"First Name", ftString, 10, fkData}, {"A\xE9\x83\x41", ftString, 10, fkData},
         {"Calc", ftString, 10, fkCalculated},
     };
-    for (const TColumn& column : kColumns) {
-      if (column.Kind == fkData) {
-        GetFieldDefs().Add(column.Name, column.Type, static_cast<std::uint16_t>(column.Size));
-      }
-      std::unique_ptr<TField> field = FieldClassOf(column.Type)(nullptr);
-      field->SetFieldName(column.Name);
-      if (column.Size != 0) field->SetSize(column.Size);
-      field->SetFieldKind(column.Kind);
-      field->SetDataSet(this);
-      FFields.push_back(std::move(field));
-    }
+    for (const TColumn& column : kColumns)
+      LendField(column.Name, column.Type, column.Size, column.Kind);
     BindFields(true);
   }
-  ~TFuzzFieldDataSet() override { DestroyingClose(); }
-
- protected:
-  void GetBookmarkData(TRecordBuffer, void*) override {}
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer) override { return bfCurrent; }
-  TGetResult GetRecord(TRecordBuffer, TGetMode, bool) override { return grEOF; }
-  void InternalAddRecord(void*, bool) override {}
-  void InternalClose() override {}
-  void InternalDelete() override {}
-  void InternalFirst() override {}
-  void InternalGotoBookmark(void*) override {}
-  void InternalHandleException() override {}
-  void InternalInitFieldDefs() override {}
-  void InternalInitRecord(TRecordBuffer) override {}
-  void InternalLast() override {}
-  void InternalOpen() override {}
-  void InternalPost() override {}
-  void InternalSetToRecord(TRecordBuffer) override {}
-  bool IsCursorOpen() override { return false; }
-  void SetBookmarkFlag(TRecordBuffer, TBookmarkFlag) override {}
-  void SetBookmarkData(TRecordBuffer, void*) override {}
-
- private:
-  std::vector<std::unique_ptr<TField>> FFields;  // the fields it lends
 };

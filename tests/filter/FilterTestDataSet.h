@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/db/DataSet.h"
-#include "host/db/Fields.h"
+#include "host/db/FieldOnlyDataSet.h"
 
 struct TTestField {
   std::string Name;
@@ -51,7 +50,7 @@ inline std::vector<TTestField> DefaultTestFields() {
   };
 }
 
-class TFilterTestDataSet : public TDataSet {
+class TFilterTestDataSet : public TFieldOnlyDataSet {
  public:
   struct TTranslateCall {
     std::string Source;
@@ -59,21 +58,11 @@ class TFilterTestDataSet : public TDataSet {
   };
 
   explicit TFilterTestDataSet(const std::vector<TTestField>& columns = DefaultTestFields())
-      : TDataSet(nullptr) {
-    for (const TTestField& column : columns) {
-      if (column.Kind == fkData || column.Kind == fkInternalCalc) {
-        GetFieldDefs().Add(column.Name, column.Type, static_cast<std::uint16_t>(column.Size));
-      }
-      std::unique_ptr<TField> field = FieldClassOf(column.Type)(nullptr);
-      field->SetFieldName(column.Name);
-      if (column.Size != 0) field->SetSize(column.Size);
-      field->SetFieldKind(column.Kind);
-      field->SetDataSet(this);
-      FFieldObjects.push_back(std::move(field));
-    }
+      : TFieldOnlyDataSet(nullptr) {
+    for (const TTestField& column : columns)
+      LendField(column.Name, column.Type, column.Size, column.Kind);
     BindFields(true);
   }
-  ~TFilterTestDataSet() override { DestroyingClose(); }
 
   // Every byte `from` in a translated text becomes `to`.
   void MapByte(char from, char to) {
@@ -91,28 +80,7 @@ class TFilterTestDataSet : public TDataSet {
     return length;
   }
 
- protected:
-  void GetBookmarkData(TRecordBuffer, void*) override {}
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer) override { return bfCurrent; }
-  TGetResult GetRecord(TRecordBuffer, TGetMode, bool) override { return grEOF; }
-  void InternalAddRecord(void*, bool) override {}
-  void InternalClose() override {}
-  void InternalDelete() override {}
-  void InternalFirst() override {}
-  void InternalGotoBookmark(void*) override {}
-  void InternalHandleException() override {}
-  void InternalInitFieldDefs() override {}
-  void InternalInitRecord(TRecordBuffer) override {}
-  void InternalLast() override {}
-  void InternalOpen() override {}
-  void InternalPost() override {}
-  void InternalSetToRecord(TRecordBuffer) override {}
-  bool IsCursorOpen() override { return false; }
-  void SetBookmarkFlag(TRecordBuffer, TBookmarkFlag) override {}
-  void SetBookmarkData(TRecordBuffer, void*) override {}
-
  private:
-  std::vector<std::unique_ptr<TField>> FFieldObjects;  // listed in the dataset's fields
   std::vector<TTranslateCall> FCalls;
   char FFrom = '\0';
   char FTo = '\0';

@@ -7,7 +7,7 @@
 #include "host/db/DBErrors.h"
 
 TFieldListDataSet::TFieldListDataSet(TComponent* owner, std::vector<std::string> fieldNames)
-    : TDataSet(owner), FFieldNames(std::move(fieldNames)) {}
+    : TFieldOnlyDataSet(owner), FFieldNames(std::move(fieldNames)) {}
 
 TFieldListDataSet::~TFieldListDataSet() {
   DestroyingClose();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/db/DataSet.h"
+#include "host/db/FieldOnlyDataSet.h"
 
-class TFieldListDataSet final : public TDataSet {
+class TFieldListDataSet final : public TFieldOnlyDataSet {
  public:
   TFieldListDataSet(TComponent* owner, std::vector<std::string> fieldNames);
   ~TFieldListDataSet() override;
@@ -22,24 +22,14 @@ class TFieldListDataSet final : public TDataSet {
   [[nodiscard]] int GetRecordCount() override { return 0; }
 
  protected:
-  void GetBookmarkData(TRecordBuffer, void*) override {}
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer) override { return bfCurrent; }
-  TGetResult GetRecord(TRecordBuffer, TGetMode, bool) override { return grEOF; }
   void InternalAddRecord(void*, bool) override;
   void InternalClose() override;
   void InternalDelete() override;
-  void InternalFirst() override {}
-  void InternalGotoBookmark(void*) override {}
   void InternalHandleException() override;
   void InternalInitFieldDefs() override;
-  void InternalInitRecord(TRecordBuffer) override {}
-  void InternalLast() override {}
   void InternalOpen() override;
   void InternalPost() override;
-  void InternalSetToRecord(TRecordBuffer) override {}
   [[nodiscard]] bool IsCursorOpen() override { return FOpen; }
-  void SetBookmarkFlag(TRecordBuffer, TBookmarkFlag) override {}
-  void SetBookmarkData(TRecordBuffer, void*) override {}
 
  private:
   std::vector<std::string> FFieldNames;  // constant after construction
