@@ -144,6 +144,15 @@ void TCellStore::PutObject(int index, void* object) {
     }
   } else {
     if (object == nullptr) return;
+    if (j == 1 && block.ObjAt.size() == 1 && block.ObjAt.capacity() < 2) {
+      // A second object after the first, as the row ids of a table go in:
+      // room for the same stride to the block's end, so that filling a
+      // block grows its lists once rather than many times.
+      const std::size_t stride = k - block.ObjAt[0];
+      const std::size_t expect = 1 + (block.Cells.size() - 1 - block.ObjAt[0]) / stride;
+      block.ObjAt.reserve(expect);
+      block.Objs.reserve(expect);
+    }
     block.ObjAt.insert(block.ObjAt.begin() + jt, static_cast<std::uint32_t>(k));
     block.Objs.insert(block.Objs.begin() + jt, object);
   }

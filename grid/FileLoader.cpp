@@ -299,7 +299,7 @@ void PrefaultPages(char* data, std::size_t size) noexcept {
 // one asks for huge pages, and has them faulted in on helper threads:
 // reading a big file into fresh memory otherwise spends much of its time
 // faulting in (and zeroing) pages on the reading thread.
-std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity) {
+std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity, bool prefault) {
   auto piece = std::make_shared<TTextPiece>();
   piece->Bytes = std::make_unique_for_overwrite<char[]>(capacity + kSlack);
   if (capacity >= kHugePageMin) {
@@ -307,9 +307,68 @@ std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity) {
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (begin + capacity) & ~(kHugePage - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    PrefaultPages(piece->Bytes.get(), capacity + kSlack);
+    if (prefault) PrefaultPages(piece->Bytes.get(), capacity + kSlack);
   }
   return piece;
+}
+
+// Reads [0, size) of a regular file into data on helper threads, each
+// with positional reads of its own share, so that both the copying and the
+// kernel's zeroing of the fresh pages are shared out. Answers the bytes of
+// the file's start that were read completely: all of them, or up to the
+// first share that met the end early (a file that shrank meanwhile); a read
+// error is given in `error`. The descriptor's offset is left alone. Returns
+// 0 without reading when threads do not pay off or cannot be had.
+std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcept {
+  constexpr std::size_t kPage = 4096;
+  error = 0;
+  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
+  if (threads < 2) return 0;
+  const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;
+  struct TShare {
+    std::size_t From = 0, To = 0, Got = 0;
+    int Error = 0;
+  };
+  std::vector<TShare> shares;
+  try {
+    shares.resize(threads);
+  } catch (...) {
+    return 0;
+  }
+  for (unsigned t = 0; t < threads; ++t) {
+    shares[t].From = std::min(size, share * t);
+    shares[t].To = std::min(size, share * (t + 1));
+    shares[t].Got = shares[t].From;
+  }
+  const auto read = [fd, data](TShare& part) noexcept {
+    while (part.Got < part.To) {
+      const ssize_t n = ::pread(fd, data + part.Got, std::min(part.To - part.Got, kReadChunk),
+                                static_cast<off_t>(part.Got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) part.Error = errno;
+      if (n <= 0) return;
+      part.Got += static_cast<std::size_t>(n);
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    workers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(read, std::ref(shares[t]));
+  } catch (...) {
+    // Fewer threads than shares: the rest are read here.
+    for (std::size_t t = workers.size() + 1; t < threads; ++t) read(shares[t]);
+  }
+  read(shares[0]);
+  for (std::thread& worker : workers) worker.join();
+  for (const TShare& part : shares) {
+    if (part.Error != 0) {
+      error = part.Error;
+      return 0;
+    }
+    if (part.Got < part.To) return part.Got;
+  }
+  return size;
 }
 
 // Reports the load's progress, and its end however the load ends.
@@ -353,11 +412,26 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
   bool header = false;
   for (;;) {
     const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
-    std::shared_ptr<TTextPiece> piece = NewPiece(room);
+    // A file of known size is read whole on helper threads, which fault
+    // its pages in as they read.
+    const bool shares = known && !header && carry.empty() && fileSize < room;
+    std::shared_ptr<TTextPiece> piece = NewPiece(room, !shares);
     char* const d = piece->Bytes.get();
     if (!carry.empty()) std::memcpy(d, carry.data(), carry.size());
     std::size_t fill = carry.size();
     bool eof = false;
+    if (shares) {
+      // The whole file in one go on helper threads; the read below then
+      // meets the end (or whatever the file has grown by meanwhile).
+      int error = 0;
+      fill = ReadShares(FFd, d, fileSize, error);
+      if (error != 0) throw EInOutError::ForFile("Cannot read file", FFileName, error);
+      if (fill > 0) {
+        if (::lseek(FFd, static_cast<off_t>(fill), SEEK_SET) < 0)
+          throw EInOutError::ForFile("Cannot read file", FFileName, errno);
+        progress.Read(static_cast<long long>(fill));
+      }
+    }
     while (fill < room) {
       const ssize_t n = ::read(FFd, d + fill, std::min(room - fill, kReadChunk));
       if (n < 0) {

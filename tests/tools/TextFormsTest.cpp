@@ -79,6 +79,45 @@ TEST(TextOut, TsvWriterEscapesAsEscapeTsvAtEveryPosition) {
   EXPECT_EQ(out.str(), expected);
 }
 
+// The terminated form searches 16 bytes at a time for the text's end and the
+// bytes to escape: the end may be a zero byte or the limit, wherever it falls
+// in a chunk, with any bytes after it, and escapes may sit at every position.
+TEST(TextOut, TsvWriterTerminatedValueEndsAtZeroOrLimit) {
+  const std::string specials = "\\\t\n\r";
+  std::string expected;
+  std::ostringstream out;
+  {
+    TTsvWriter tsv(out);
+    bool first = true;
+    const auto both = [&](const std::string& text, std::size_t limit) {
+      // Zero after the text, then bytes that must not show, then the slack.
+      std::string buffer = text + '\0' + "\t\\junk" +
+                           std::string(TTsvWriter::kTerminatedSlack + limit, 'z');
+      tsv.TerminatedValue(buffer.data(), limit);
+      const std::string kept = text.substr(0, std::min(limit, text.size()));
+      expected += (first ? "" : "\t") + EscapeTsv(kept);
+      first = false;
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+      const std::string plain(length, 'a');
+      for (const std::size_t limit : {length, length + 1, length / 2, length + 20})
+        both(plain, limit);
+      for (std::size_t at = 0; at < length; ++at)
+        for (const char special : specials) {
+          std::string value = plain;
+          value[at] = special;
+          both(value, length);
+          both(value, at);  // the limit right before the special byte
+        }
+      tsv.EndLine();
+      expected += '\n';
+      first = true;
+    }
+    tsv.Flush();
+  }
+  EXPECT_EQ(out.str(), expected);
+}
+
 TEST(TextOut, FormsOfOneTable) {
   const TTableText table{{"Name", "City"}, {{"Al", "Rome"}, {"Barbara", "O\tslo"}}};
   std::ostringstream tsv, aligned, json, empty;

@@ -42,10 +42,9 @@ TRecordValues::TRecordValues(std::vector<TField*> fields) {
   for (TField* field : fields) {
     // Only the exact class: a derived field may answer AsString otherwise.
     const bool plain = typeid(*field) == typeid(TStringField);
-    TSource source{field, plain, {}, {}};
-    if (plain) source.Bytes.assign(static_cast<std::size_t>(field->GetDataSize()) + 1, '\0');
-    FSources.push_back(std::move(source));
+    FSources.push_back(TSource{field, plain, {}, {}});
   }
+  FRaw.resize(FSources.size());
   FValues.resize(FSources.size());
 }
 
@@ -76,26 +75,40 @@ std::size_t TextLength(const char* bytes, std::size_t chars, std::size_t room) n
 
 }  // namespace
 
-const std::vector<std::string_view>& TRecordValues::Read() {
+const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
+  // Read in place of a value GetData does not give.
+  static constexpr char kNothing[TTsvWriter::kTerminatedSlack] = {};
   for (std::size_t i = 0; i < FSources.size(); ++i) {
     TSource& source = FSources[i];
     if (!source.Plain) {
       source.Text = source.Field->GetAsString();
-      FValues[i] = source.Text;
+      FRaw[i] = {source.Text.data(), source.Text.size(), false};
       continue;
     }
     // The size may change while the reader lives (a field resized while
     // the dataset is closed and open again).
     const auto size = static_cast<std::size_t>(source.Field->GetDataSize());
-    if (source.Bytes.size() < size + 1) source.Bytes.assign(size + 1, '\0');
-    char* const bytes = source.Bytes.data();
-    if (!source.Field->GetData(bytes)) {
-      FValues[i] = {};
-      continue;
-    }
+    const std::size_t room = size + 1 + TTsvWriter::kTerminatedSlack;
+    if (source.Bytes.size() < room) source.Bytes.assign(room, '\0');
     // Size characters and a terminating zero, as AsString reads them.
-    const std::size_t chars = size > 0 ? size - 1 : 0;
-    FValues[i] = std::string_view(bytes, TextLength(bytes, chars, source.Bytes.size()));
+    if (source.Field->GetData(source.Bytes.data())) {
+      FRaw[i] = {source.Bytes.data(), size > 0 ? size - 1 : 0, true};
+    } else {
+      FRaw[i] = {kNothing, 0, true};
+    }
+  }
+  return FRaw;
+}
+
+const std::vector<std::string_view>& TRecordValues::Read() {
+  const std::vector<TRawValue>& raw = Fetch();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const TRawValue& value = raw[i];
+    FValues[i] = std::string_view(
+        value.Text, value.Terminated
+                        ? TextLength(value.Text, value.Limit,
+                                     value.Limit + TTsvWriter::kTerminatedSlack)
+                        : value.Limit);
   }
   return FValues;
 }
@@ -109,7 +122,13 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
     TRecordValues reader(fields);
     dataSet.First();
     for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
-      for (const std::string_view value : reader.Read()) tsv.Value(value);
+      for (const TRecordValues::TRawValue& value : reader.Fetch()) {
+        if (value.Terminated) {
+          tsv.TerminatedValue(value.Text, value.Limit);
+        } else {
+          tsv.Value(std::string_view(value.Text, value.Limit));
+        }
+      }
       tsv.EndLine();
       dataSet.Next();
     }

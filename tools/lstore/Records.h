@@ -3,6 +3,7 @@
 // string field's GetData, which gives the same text without allocating).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,18 +32,31 @@
 //          reader's life. Threads: the dataset's thread.
 class TRecordValues {
  public:
+  // A value as it was read: the text at Text, up to its first zero byte and
+  // at most Limit bytes when Terminated (TTsvWriter::TerminatedValue's
+  // slack may be read after Limit), or exactly Text[0, Limit) otherwise.
+  struct TRawValue {
+    const char* Text;
+    std::size_t Limit;
+    bool Terminated;
+  };
+
   explicit TRecordValues(std::vector<TField*> fields);
-  // The values, in the order of the fields; valid until the next Read.
+  // The values, in the order of the fields; valid until the next Read or
+  // Fetch.
   [[nodiscard]] const std::vector<std::string_view>& Read();
+  // The same values, not yet measured; valid until the next Read or Fetch.
+  [[nodiscard]] const std::vector<TRawValue>& Fetch();
 
  private:
   struct TSource {
     TField* Field;            // borrowed
     bool Plain;               // a TStringField read through GetData
-    std::vector<char> Bytes;  // GetData's buffer (Plain), or unused
+    std::vector<char> Bytes;  // GetData's buffer (Plain) and the slack, or unused
     std::string Text;         // AsString's answer (not Plain)
   };
   std::vector<TSource> FSources;
+  std::vector<TRawValue> FRaw;
   std::vector<std::string_view> FValues;
 };
 

@@ -1,7 +1,12 @@
 // Writers of the three text forms of a table (see TextOut.h).
 #include "tools/lstore/TextOut.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -238,6 +243,50 @@ void TTsvWriter::Value(std::string_view text) {
     }
   }
   FSize = static_cast<std::size_t>(w - FBuffer.get());
+}
+
+void TTsvWriter::TerminatedValue(const char* text, std::size_t limit) {
+#if defined(__SSE2__)
+  // Each step copies 16 bytes ahead of what it keeps: room for that.
+  Room(2 * limit + 1 + kTerminatedSlack);
+  char* w = FBuffer.get() + FSize;
+  if (FLineStarted) *w++ = '\t';
+  FLineStarted = true;
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (;;) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, tab)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, lf),
+                                  _mm_or_si128(_mm_cmpeq_epi8(chunk, cr),
+                                               _mm_cmpeq_epi8(chunk, backslash))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (limit - i < 16) mask |= ~0u << (limit - i);  // the limit stops too
+    if (mask == 0) {
+      i += 16;
+      w += 16;
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(std::countr_zero(mask));
+    i += k;
+    w += k;
+    if (i >= limit || text[i] == '\0') break;
+    *w++ = '\\';
+    *w++ = kTsvEscapes[static_cast<unsigned char>(text[i])];
+    ++i;
+  }
+  FSize = static_cast<std::size_t>(w - FBuffer.get());
+#else
+  std::size_t n = 0;
+  while (n < limit && text[n] != '\0') ++n;
+  Value(std::string_view(text, n));
+#endif
 }
 
 void TTsvWriter::EndLine() {

@@ -64,6 +64,12 @@ class TTsvWriter {
 
   // Appends `text` escaped, after a TAB unless it is the first of its line.
   void Value(std::string_view text);
+  // As Value for the text at `text` up to its first zero byte, and at most
+  // `limit` bytes. The text is searched 16 bytes at a time, for its end and
+  // the bytes to escape at once.
+  // REQUIRES: text[0, limit + kTerminatedSlack) may be read.
+  static constexpr std::size_t kTerminatedSlack = 16;
+  void TerminatedValue(const char* text, std::size_t limit);
   // Ends the line with LF.
   void EndLine();
   // Hands the buffer to the stream and flushes it.
