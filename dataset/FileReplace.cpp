@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/rtl/Exceptions.h"
@@ -54,6 +59,68 @@ class TTempFile {
   std::string FName;  // empty once released
 };
 
+// Closes a descriptor (when there is one) at the end of its scope.
+struct TDescriptor {
+  int Fd;
+  explicit TDescriptor(int fd) noexcept : Fd(fd) {}
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  ~TDescriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+// While a large file is written, has the disk start on what is written so
+// far, so that the flush at the end waits only for the rest. It only asks
+// for write-back to begin: the flush still is what makes the data safe.
+class TEarlyWriteback {
+ public:
+  explicit TEarlyWriteback(int fd) noexcept : FFd(fd) {
+    if (FFd < 0) return;
+    try {
+      FThread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread: the flush does it all.
+    }
+  }
+  TEarlyWriteback(const TEarlyWriteback&) = delete;
+  TEarlyWriteback& operator=(const TEarlyWriteback&) = delete;
+  ~TEarlyWriteback() {
+    if (!FThread.joinable()) return;
+    {
+      std::lock_guard lock(FLock);
+      FDone = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+  }
+
+ private:
+  void Run() noexcept {
+    // Less than this is left to the flush: not worth a call.
+    constexpr off_t kStep = off_t{8} << 20;
+    off_t started = 0;
+    std::unique_lock lock(FLock);
+    while (!FWake.wait_for(lock, std::chrono::milliseconds(10), [this] { return FDone; })) {
+      lock.unlock();
+      struct stat st {};
+      if (fstat(FFd, &st) != 0) return;
+      if (st.st_size - started >= kStep) {
+        const off_t upTo = st.st_size / kStep * kStep;
+        if (sync_file_range(FFd, started, upTo - started, SYNC_FILE_RANGE_WRITE) != 0) return;
+        started = upTo;
+      }
+      lock.lock();
+    }
+  }
+
+  int FFd;  // borrowed: the file being written, open for reading
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FDone = false;
+  std::thread FThread;
+};
+
 [[noreturn]] void Fail(const char* action, const std::string& target, int error) {
   throw EInOutError::ForFile(action, target, error);
 }
@@ -73,6 +140,9 @@ void ReplaceFile(const std::string& fileName,
   TTempFile temp(pattern.data());
 
   try {
+    // Without the descriptor the flush below does it all.
+    const TDescriptor early(open(temp.GetName().c_str(), O_RDONLY | O_CLOEXEC));
+    const TEarlyWriteback writeback(early.Fd);
     write(temp.GetName());
   } catch (const EInOutError& e) {
     throw EInOutError("Cannot save '" + fileName + "': " + e.GetMessage(), e.GetErrorCode());
