@@ -1,6 +1,9 @@
 // TLineStore: bringing clipboard text into a table, by appending its rows
 // or by reopening the table from it.
 #include "dataset/LnStore.h"
+
+#include <vector>
+
 #include "dataset/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 
@@ -14,7 +17,11 @@ void TLineStore::PasteFromClipboard() {
     FGrid->AddGrid(pasted);  // nothing when the column counts differ
   }
   const int rows = FGrid->GetRowCount();
-  for (int r = first; r < rows; ++r) FGrid->PutRObject(r, ToItem(++FLastRowId));
+  if (rows > first) {
+    std::vector<void*> ids(static_cast<std::size_t>(rows - first));
+    for (void*& id : ids) id = ToItem(++FLastRowId);
+    FGrid->PutRObjects(first, ids);
+  }
   // The rows are records now: the close must write them.
   if (rows > first) FModified = true;
   Last();

@@ -134,7 +134,11 @@ void TLineStore::InternalOpen() {
   if (GetDefaultFields()) CreateFields();
   BindFields(true);
 
-  for (int r = 0; r < rows; ++r) FGrid->PutRObject(r, ToItem(r + 1));
+  {
+    std::vector<void*> ids(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) ids[static_cast<std::size_t>(r)] = ToItem(r + 1);
+    FGrid->PutRObjects(0, ids);
+  }
   FLastRowId = rows;
   FCurRec = -1;
   FInfoOffset = FRecordSize;

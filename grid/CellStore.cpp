@@ -159,6 +159,34 @@ void TCellStore::PutObject(int index, void* object) {
   if (FIndex && object != nullptr) FIndex->Add(object, &block);
 }
 
+void TCellStore::PutObjects(int first, int step, std::span<void* const> objects) {
+  const std::size_t n = objects.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const long long index = first + static_cast<long long>(i) * step;
+    TCellBlock& block = Locate(static_cast<int>(index));
+    const long long start = StartOf(block);
+    const auto k = static_cast<std::size_t>(index - start);
+    // The cells named that fall into this block: objects [i, j).
+    const long long lastK = static_cast<long long>(block.Size()) - 1;
+    const std::size_t j =
+        std::min(n, i + static_cast<std::size_t>((lastK - static_cast<long long>(k)) / step) + 1);
+    if (!FIndex && (block.ObjAt.empty() || block.ObjAt.back() < k)) {
+      block.ObjAt.reserve(block.ObjAt.size() + (j - i));
+      block.Objs.reserve(block.Objs.size() + (j - i));
+      for (std::size_t m = i; m < j; ++m) {
+        if (objects[m] == nullptr) continue;  // no object to put and none to drop
+        block.ObjAt.push_back(static_cast<std::uint32_t>(k + (m - i) * static_cast<std::size_t>(step)));
+        block.Objs.push_back(objects[m]);
+      }
+    } else {
+      for (std::size_t m = i; m < j; ++m)
+        PutObject(static_cast<int>(first + static_cast<long long>(m) * step), objects[m]);
+    }
+    i = j;
+  }
+}
+
 void TCellStore::Insert(int index, std::string_view text, void* object, int emptyAfter) {
   if (text.size() > TCellBlock::kMaxLength) TooLong(text.size());  // before anything changes
   const std::size_t n = 1 + static_cast<std::size_t>(std::max(emptyAfter, 0));

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,11 @@ class TCellStore {
   void Put(int index, std::string_view text);
   [[nodiscard]] void* GetObject(int index) const;
   void PutObject(int index, void* object);
+  // As PutObject(first + i * step, objects[i]) for each i in order, without
+  // a search per cell where a block has no objects at or after them yet (the
+  // row ids of a freshly loaded table). REQUIRES: step >= 1 and every cell
+  // named is in the store.
+  void PutObjects(int first, int step, std::span<void* const> objects);
   // Inserts `text` with `object` in front of `index`, then `emptyAfter` empty
   // cells without objects.
   void Insert(int index, std::string_view text, void* object, int emptyAfter = 0);

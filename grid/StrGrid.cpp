@@ -2,6 +2,8 @@
 #include "grid/StrGrid.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "host/classes/Filer.h"
 
@@ -18,6 +20,21 @@ void* TStrGrid::GetObject(int index) const {
 void TStrGrid::PutObject(int index, void* object) {
   CheckIndex(index);
   FCells.PutObject(index, object);
+}
+
+void TStrGrid::PutRObjects(int firstRow, std::span<void* const> objects) {
+  if (objects.empty()) return;
+  if (FColCount <= 0) {
+    // Every row names the same cell then: one by one, as PutRObject does.
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      PutRObject(firstRow + static_cast<int>(i), objects[i]);
+    return;
+  }
+  const long long lastRow = firstRow + static_cast<long long>(objects.size()) - 1;
+  CheckIndex(CellIndex(0, firstRow));
+  if (lastRow > INT_MAX) IndexError(INT_MAX);
+  CheckIndex(CellIndex(0, static_cast<int>(lastRow)));
+  FCells.PutObjects(CellIndex(0, firstRow), FColCount, objects);
 }
 
 void TStrGrid::InsertObject(int index, std::string_view text, void* object) {
@@ -109,12 +126,41 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   std::vector<std::size_t> longest(static_cast<std::size_t>(cols), 0);
   if (cols == 0) return longest;
   const int rows = std::min(FRowCount, FCells.GetCount() / cols);
-  std::size_t c = 0;
-  std::size_t* const out = longest.data();
-  FCells.Scan(0, rows * cols, [&](std::string_view cell) {
-    out[c] = std::max(out[c], cell.size());
-    if (++c == static_cast<std::size_t>(cols)) c = 0;
-  });
+  // Rows [first, last) into out[0, cols).
+  const auto scan = [this, cols](int first, int last, std::size_t* out) {
+    std::size_t c = 0;
+    FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+      out[c] = std::max(out[c], cell.size());
+      if (++c == static_cast<std::size_t>(cols)) c = 0;
+    });
+  };
+  // A large grid is scanned in parts on helper threads (Scan writes nothing).
+  constexpr long long kCellsPerThread = 1 << 18;
+  const long long cells = static_cast<long long>(rows) * cols;
+  const auto parts = static_cast<int>(std::min<long long>(
+      {8, std::max(1u, std::thread::hardware_concurrency()), std::max(1ll, cells / kCellsPerThread)}));
+  if (parts == 1) {
+    scan(0, rows, longest.data());
+    return longest;
+  }
+  std::vector<std::vector<std::size_t>> partial(static_cast<std::size_t>(parts),
+                                                 std::vector<std::size_t>(longest.size(), 0));
+  const auto bound = [rows, parts](int p) {
+    return static_cast<int>(static_cast<long long>(rows) * p / parts);
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (int p = 1; p < parts; ++p)
+      workers.emplace_back(scan, bound(p), bound(p + 1), partial[static_cast<std::size_t>(p)].data());
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is scanned here.
+    for (int p = static_cast<int>(workers.size()) + 1; p < parts; ++p)
+      scan(bound(p), bound(p + 1), partial[static_cast<std::size_t>(p)].data());
+  }
+  scan(bound(0), bound(1), partial[0].data());
+  for (std::thread& worker : workers) worker.join();
+  for (const std::vector<std::size_t>& part : partial)
+    for (std::size_t c = 0; c < longest.size(); ++c) longest[c] = std::max(longest[c], part[c]);
   return longest;
 }
 

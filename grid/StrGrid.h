@@ -41,6 +41,7 @@
 
 #include <climits>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +113,9 @@ class TStrGrid : public TStringList {
   // Object value of a row's first cell.
   [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
   void PutRObject(int row, void* object) { PutObject(CellIndex(0, row), object); }
+  // As PutRObject(firstRow + i, objects[i]) for each i, in one pass. The
+  // rows are checked first: an index error changes nothing.
+  void PutRObjects(int firstRow, std::span<void* const> objects);
   // Object value of the item at a flat index.
   [[nodiscard]] void* GetCObject(int index) const { return GetObject(index); }
   void PutCObject(int index, void* object) { PutObject(index, object); }
@@ -132,8 +136,9 @@ class TStrGrid : public TStringList {
 
   // The length in bytes of the longest cell of each column (ColCount
   // entries) over the rows that have all their cells; 0 for a column without
-  // such a row. One pass over the cells in storage order, without the
-  // per-cell index checks of GetCellView.
+  // such a row. Passes over the cells in storage order (parts of a large
+  // grid on helper threads), without the per-cell index checks of
+  // GetCellView.
   [[nodiscard]] std::vector<std::size_t> LongestCells() const;
 
   [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }

@@ -143,6 +143,40 @@ TEST_F(GridFileTest, RowIdsAreFoundInALargeGridAfterEdits) {
   EXPECT_EQ(grid.IndexOfObject(nullptr), 0);    // the second cell of row 0 carries none
 }
 
+// Row objects put in one go land as they would one by one: in blocks without
+// objects yet, in blocks that carry some already, with nulls among them, and
+// with the object index built; a row outside the grid changes nothing.
+TEST_F(GridFileTest, RowObjectsPutInOneGoAsOneByOne) {
+  TStringList cells;
+  std::mt19937 random(5);
+  const std::string file = TableFile(20000, 3, cells, random);
+  TStrGrid bulk, single;
+  Load(bulk, file);
+  Load(single, file);
+  const auto both = [&](int first, const std::vector<void*>& objects) {
+    bulk.PutRObjects(first, objects);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      single.PutRObject(first + static_cast<int>(i), objects[i]);
+  };
+  for (int r = 7000; r < 8000; r += 3) both(r, {Id(900000 + r)});  // some blocks carry objects
+  bulk.PutCObject(3 * 12000 + 2, Id(5));  // and one a non-first cell
+  single.PutCObject(3 * 12000 + 2, Id(5));
+  std::vector<void*> ids(20000);
+  for (std::size_t r = 0; r < ids.size(); ++r) ids[r] = r % 97 == 0 ? nullptr : Id(r + 1);
+  both(0, ids);
+  TStringList model;
+  for (int i = 0; i < single.GetCount(); ++i) model.AddObject(single.GetView(i), single.GetObject(i));
+  ExpectSameItems(bulk, model);
+  EXPECT_EQ(bulk.IndexOfObject(Id(15001)), 15000);  // builds the index
+  both(10000, {Id(4200000), nullptr, Id(4300000)});
+  EXPECT_EQ(bulk.IndexOfObject(Id(4200000)), 10000);
+  EXPECT_EQ(bulk.IndexOfObject(Id(10002)), -1);
+  EXPECT_EQ(bulk.IndexOfObject(Id(4300000)), 10002);
+  const std::vector<void*> beyond{Id(1), Id(2)};
+  EXPECT_THROW(bulk.PutRObjects(19999, beyond), EStringListError);
+  EXPECT_EQ(bulk.GetRObject(19999), Id(20000));
+}
+
 // What the line-by-line reader gives for `file`: lines as the text file
 // cuts them, empty records skipped, records padded or cut to the header.
 TRows ReadLineByLine(const std::string& file) {
@@ -189,7 +223,13 @@ TEST_F(GridFileTest, LargeFilesSplitOnThreadsLoadAsReadLineByLine) {
   TStrGrid grid;
   Load(grid, file);
   SetProgressHandler({});
-  EXPECT_EQ(RowsOf(grid), ReadLineByLine(file));
+  const TRows rows = ReadLineByLine(file);
+  EXPECT_EQ(RowsOf(grid), rows);
+  // A grid this large is measured on helper threads too.
+  std::vector<std::size_t> longest(rows[0].size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c) longest[c] = std::max(longest[c], row[c].size());
+  EXPECT_EQ(grid.LongestCells(), longest);
   ASSERT_GE(reports.size(), 2u);
   for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].Done, reports[i - 1].Done);
   EXPECT_TRUE(reports.back().Finished);
