@@ -23,8 +23,15 @@ namespace lst_dataset_detail {
 // Copies n bytes from src to dst (not overlapping). A record's values are
 // mostly short: they go in at most three moves inline instead of a call.
 inline void CopyBytes(char* dst, const char* src, std::size_t n) noexcept {
-  if (n >= 16) {
+  if (n > 32) {
     std::memcpy(dst, src, n);
+  } else if (n >= 16) {
+    // Two 16-byte moves that overlap in the middle cover 16..32 bytes.
+    char head[16], tail[16];
+    std::memcpy(head, src, 16);
+    std::memcpy(tail, src + n - 16, 16);
+    std::memcpy(dst, head, 16);
+    std::memcpy(dst + n - 16, tail, 16);
   } else if (n >= 8) {
     // Two words that overlap in the middle cover 8..15 bytes.
     std::uint64_t head, tail;

@@ -203,17 +203,6 @@ void TDataSet::Loaded() {
 
 // ---- The buffer ring ----------------------------------------------------
 
-TDataSet::TRecordBuffer TDataSet::ActiveBuffer() const noexcept {
-  if (FScanBuffer != nullptr) return FScanBuffer;
-  if (FBuffers.empty()) return nullptr;
-  return FBuffers[static_cast<std::size_t>(FActiveRecord)];
-}
-
-bool TDataSet::IsEmpty() const noexcept {
-  if (FScanBuffer != nullptr) return false;
-  return FActiveRecord >= FRecordCount;
-}
-
 void TDataSet::AllocateBuffers(int count) {
   while (static_cast<int>(FBuffers.size()) < count) {
     FBuffers.push_back(nullptr);

@@ -241,8 +241,12 @@ class TDataSet : public TComponent {
   [[nodiscard]] bool GetEof() const noexcept {
     return FEOF;
   }
-  // True when there is no current record.
-  [[nodiscard]] bool IsEmpty() const noexcept;
+  // True when there is no current record. Inline, as ActiveBuffer: a
+  // descendant asks for every value it hands out.
+  [[nodiscard]] bool IsEmpty() const noexcept {
+    if (FScanBuffer != nullptr) return false;
+    return FActiveRecord >= FRecordCount;
+  }
   void Refresh();
 
   // ---- Editing ---------------------------------------------------------
@@ -514,7 +518,11 @@ class TDataSet : public TComponent {
 
   // The buffer of the current record (the record being examined during a
   // Locate or Lookup scan); nullptr while the dataset has no buffers.
-  [[nodiscard]] TRecordBuffer ActiveBuffer() const noexcept;
+  [[nodiscard]] TRecordBuffer ActiveBuffer() const noexcept {
+    if (FScanBuffer != nullptr) return FScanBuffer;
+    if (FBuffers.empty()) return nullptr;
+    return FBuffers[static_cast<std::size_t>(FActiveRecord)];
+  }
   // Set by the open when the dataset had no fields: the descendant then
   // creates (CreateFields) and destroys (DestroyFields) them itself.
   [[nodiscard]] bool GetDefaultFields() const noexcept {

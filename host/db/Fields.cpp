@@ -66,10 +66,6 @@ int& TField::SizeRef() noexcept {
 }
 #endif
 
-int TField::SizeValue() const noexcept {
-  return const_cast<TField*>(this)->SizeRef();
-}
-
 void TField::SetFieldName(const std::string& name) {
   FFieldName = name;
 }
@@ -171,10 +167,6 @@ void TField::InvalidValue(const std::string& text) const {
 TStringField::TStringField(TComponent* owner) : TField(owner) {
   SetDataType(ftString);
   SizeRef() = 20;
-}
-
-int TStringField::GetDataSize() const {
-  return SizeValue() + 1;
 }
 
 std::string TStringField::GetAsString() const {

@@ -143,7 +143,14 @@ class TField : public TComponent {
   }
   // The size member of either host version.
   int& SizeRef() noexcept;
-  [[nodiscard]] int SizeValue() const noexcept;
+  // Inline: read for every value a scan reads.
+  [[nodiscard]] int SizeValue() const noexcept {
+#if LST_HOST_VERSION >= 4
+    return FSize;
+#else
+    return Size;
+#endif
+  }
   // Raises SFieldRangeError / SInvalidFieldValue naming this field.
   [[noreturn]] void RangeError(const std::string& value, const std::string& low,
                                const std::string& high) const;
@@ -174,7 +181,8 @@ class TStringField : public TField {
  public:
   explicit TStringField(TComponent* owner);
   [[nodiscard]] std::string GetClassName() const override { return "TStringField"; }
-  [[nodiscard]] int GetDataSize() const override;
+  // Inline, so that a reader that knows the class can skip the dispatch.
+  [[nodiscard]] int GetDataSize() const override { return SizeValue() + 1; }
   [[nodiscard]] std::string GetAsString() const override;
   void SetAsString(const std::string& value) override;
   [[nodiscard]] Variant GetAsVariant() const override;

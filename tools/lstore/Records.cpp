@@ -87,7 +87,9 @@ const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
     }
     // The size may change while the reader lives (a field resized while
     // the dataset is closed and open again).
-    const auto size = static_cast<std::size_t>(source.Field->GetDataSize());
+    // A plain field is exactly a TStringField: its size without the dispatch.
+    const auto size = static_cast<std::size_t>(
+        static_cast<const TStringField*>(source.Field)->TStringField::GetDataSize());
     const std::size_t room = size + 1 + TTsvWriter::kTerminatedSlack;
     if (source.Bytes.size() < room) source.Bytes.assign(room, '\0');
     // Size characters and a terminating zero, as AsString reads them.

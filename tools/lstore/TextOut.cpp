@@ -169,7 +169,7 @@ constexpr bool NeedsEscape(std::uint64_t word) noexcept {
 }
 
 // The buffer's size; it is handed over whenever the next value does not fit.
-constexpr std::size_t kTsvBuffer = std::size_t{1} << 20;
+constexpr std::size_t kTsvBuffer = std::size_t{64} << 10;
 
 }  // namespace
 
