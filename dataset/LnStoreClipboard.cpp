@@ -1,9 +1,6 @@
 // TLineStore: bringing clipboard text into a table, by appending its rows
 // or by reopening the table from it.
 #include "dataset/LnStore.h"
-
-#include <vector>
-
 #include "dataset/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 
@@ -18,9 +15,8 @@ void TLineStore::PasteFromClipboard() {
   }
   const int rows = FGrid->GetRowCount();
   if (rows > first) {
-    std::vector<void*> ids(static_cast<std::size_t>(rows - first));
-    for (void*& id : ids) id = ToItem(++FLastRowId);
-    FGrid->PutRObjects(first, ids);
+    lst_dataset_detail::NumberRows(*FGrid, first, rows - first, FLastRowId + 1);
+    FLastRowId += rows - first;
   }
   // The rows are records now: the close must write them.
   if (rows > first) FModified = true;

@@ -1,13 +1,17 @@
 // Private helpers of TLineStore's sources: the slot read and write of a
 // record buffer, and integers kept in pointer-sized list slots (row ids in
 // the grid's object slots, row indices in the filter list, slot sizes beside
-// the field names). Do not include outside dataset/.
+// the field names, and the numbering of rows). Do not include outside
+// dataset/.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
+
+#include "grid/StrGrid.h"
 
 namespace lst_dataset_detail {
 
@@ -81,6 +85,20 @@ inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
   }
   while (i < n && slot[i] != '\0') ++i;
   return {slot, i};
+}
+
+// Gives rows [first, first + count) of the grid the row ids firstId, firstId
+// + 1, ... A few thousand at a time, so that numbering a large table costs
+// no list of them all.
+inline void NumberRows(TStrGrid& grid, int first, int count, int firstId) {
+  constexpr int kChunk = 8192;
+  void* ids[kChunk];
+  for (int done = 0; done < count;) {
+    const int n = count - done < kChunk ? count - done : kChunk;
+    for (int i = 0; i < n; ++i) ids[i] = ToItem(firstId + done + i);
+    grid.PutRObjects(first + done, std::span<void* const>(ids, static_cast<std::size_t>(n)));
+    done += n;
+  }
 }
 
 // Offsets inside a record buffer's info part.

@@ -134,11 +134,7 @@ void TLineStore::InternalOpen() {
   if (GetDefaultFields()) CreateFields();
   BindFields(true);
 
-  {
-    std::vector<void*> ids(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) ids[static_cast<std::size_t>(r)] = ToItem(r + 1);
-    FGrid->PutRObjects(0, ids);
-  }
+  lst_dataset_detail::NumberRows(*FGrid, 0, rows, 1);
   FLastRowId = rows;
   FCurRec = -1;
   FInfoOffset = FRecordSize;
