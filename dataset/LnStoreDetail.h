@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string_view>
 
 #include "grid/StrGrid.h"
@@ -88,17 +87,9 @@ inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
 }
 
 // Gives rows [first, first + count) of the grid the row ids firstId, firstId
-// + 1, ... A few thousand at a time, so that numbering a large table costs
-// no list of them all.
+// + 1, ... (as ToItem keeps them).
 inline void NumberRows(TStrGrid& grid, int first, int count, int firstId) {
-  constexpr int kChunk = 8192;
-  void* ids[kChunk];
-  for (int done = 0; done < count;) {
-    const int n = count - done < kChunk ? count - done : kChunk;
-    for (int i = 0; i < n; ++i) ids[i] = ToItem(firstId + done + i);
-    grid.PutRObjects(first + done, std::span<void* const>(ids, static_cast<std::size_t>(n)));
-    done += n;
-  }
+  grid.PutRObjectRun(first, count, static_cast<std::intptr_t>(firstId));
 }
 
 // Offsets inside a record buffer's info part.

@@ -4,10 +4,14 @@
 #include "grid/CellStore.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "host/rtl/Exceptions.h"
 
@@ -159,32 +163,82 @@ void TCellStore::PutObject(int index, void* object) {
   if (FIndex && object != nullptr) FIndex->Add(object, &block);
 }
 
-void TCellStore::PutObjects(int first, int step, std::span<void* const> objects) {
-  const std::size_t n = objects.size();
-  std::size_t i = 0;
-  while (i < n) {
+template <class Source>
+void TCellStore::PutObjectsFrom(int first, int step, std::size_t n, const Source& object) {
+  // The cells named, cut at block ends: objects [From, To) go to cells
+  // K, K + step, ... of Block.
+  struct TSegment {
+    TCellBlock* Block;
+    std::size_t K, From, To;
+  };
+  std::vector<TSegment> appends;  // blocks with no object at or after the cells
+  std::vector<TSegment> others;
+  for (std::size_t i = 0; i < n;) {
     const long long index = first + static_cast<long long>(i) * step;
     TCellBlock& block = Locate(static_cast<int>(index));
-    const long long start = StartOf(block);
-    const auto k = static_cast<std::size_t>(index - start);
-    // The cells named that fall into this block: objects [i, j).
+    const auto k = static_cast<std::size_t>(index - StartOf(block));
     const long long lastK = static_cast<long long>(block.Size()) - 1;
     const std::size_t j =
         std::min(n, i + static_cast<std::size_t>((lastK - static_cast<long long>(k)) / step) + 1);
-    if (!FIndex && (block.ObjAt.empty() || block.ObjAt.back() < k)) {
-      block.ObjAt.reserve(block.ObjAt.size() + (j - i));
-      block.Objs.reserve(block.Objs.size() + (j - i));
-      for (std::size_t m = i; m < j; ++m) {
-        if (objects[m] == nullptr) continue;  // no object to put and none to drop
-        block.ObjAt.push_back(static_cast<std::uint32_t>(k + (m - i) * static_cast<std::size_t>(step)));
-        block.Objs.push_back(objects[m]);
-      }
-    } else {
-      for (std::size_t m = i; m < j; ++m)
-        PutObject(static_cast<int>(first + static_cast<long long>(m) * step), objects[m]);
-    }
+    const bool append = !FIndex && (block.ObjAt.empty() || block.ObjAt.back() < k);
+    (append ? appends : others).push_back({&block, k, i, j});
     i = j;
   }
+  // Appending touches nothing but the segment's own block, so many blocks
+  // (a freshly loaded table) are shared out among helper threads.
+  const auto appendAll = [&](std::size_t from, std::size_t to) {
+    for (std::size_t s = from; s < to; ++s) {
+      const TSegment& segment = appends[s];
+      TCellBlock& block = *segment.Block;
+      block.ObjAt.reserve(block.ObjAt.size() + (segment.To - segment.From));
+      block.Objs.reserve(block.Objs.size() + (segment.To - segment.From));
+      for (std::size_t m = segment.From; m < segment.To; ++m) {
+        void* const value = object(m);
+        if (value == nullptr) continue;  // no object to put and none to drop
+        block.ObjAt.push_back(static_cast<std::uint32_t>(
+            segment.K + (m - segment.From) * static_cast<std::size_t>(step)));
+        block.Objs.push_back(value);
+      }
+    }
+  };
+  constexpr std::size_t kSegmentsPerThread = 64;
+  const std::size_t parts = std::min<std::size_t>(
+      {8, std::max(1u, std::thread::hardware_concurrency()),
+       std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
+  const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
+  std::vector<std::thread> workers;
+  std::exception_ptr error;  // the first a helper met (memory), raised after the join
+  std::mutex errorLock;
+  const auto work = [&](std::size_t p) {
+    try {
+      appendAll(bound(p), bound(p + 1));
+    } catch (...) {
+      std::lock_guard lock(errorLock);
+      if (!error) error = std::current_exception();
+    }
+  };
+  try {
+    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(work, p);
+  } catch (const std::system_error&) {
+    for (std::size_t p = workers.size() + 1; p < parts; ++p) work(p);
+  }
+  work(0);
+  for (std::thread& worker : workers) worker.join();
+  if (error) std::rethrow_exception(error);
+  for (const TSegment& segment : others)
+    for (std::size_t m = segment.From; m < segment.To; ++m)
+      PutObject(static_cast<int>(first + static_cast<long long>(m) * step), object(m));
+}
+
+void TCellStore::PutObjects(int first, int step, std::span<void* const> objects) {
+  PutObjectsFrom(first, step, objects.size(), [objects](std::size_t m) { return objects[m]; });
+}
+
+void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firstValue) {
+  PutObjectsFrom(first, step, static_cast<std::size_t>(std::max(count, 0)),
+                 [firstValue](std::size_t m) {
+                   return reinterpret_cast<void*>(firstValue + static_cast<std::intptr_t>(m));
+                 });
 }
 
 void TCellStore::Insert(int index, std::string_view text, void* object, int emptyAfter) {

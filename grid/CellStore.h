@@ -62,6 +62,9 @@ class TCellStore {
   // row ids of a freshly loaded table). REQUIRES: step >= 1 and every cell
   // named is in the store.
   void PutObjects(int first, int step, std::span<void* const> objects);
+  // As PutObjects with the objects firstValue, firstValue + 1, ... (integers
+  // kept in the pointer-sized object slots): numbering the rows of a table.
+  void PutObjectRun(int first, int step, int count, std::intptr_t firstValue);
   // Inserts `text` with `object` in front of `index`, then `emptyAfter` empty
   // cells without objects.
   void Insert(int index, std::string_view text, void* object, int emptyAfter = 0);
@@ -147,6 +150,10 @@ class TCellStore {
   // Adds `delta` to the starts of the blocks after b; renumbers from b on.
   void Shift(std::size_t b, int delta) noexcept;
   void Renumber(std::size_t from) noexcept;
+  // PutObjects' work, object(i) giving the i-th object; blocks that only
+  // gain objects after their last are filled on helper threads.
+  template <class Source>
+  void PutObjectsFrom(int first, int step, std::size_t n, const Source& object);
   // The ordered scan behind FindObject; repairs the index entry when built.
   [[nodiscard]] int ScanForObject(const void* object) const;
   void BuildIndex() const;

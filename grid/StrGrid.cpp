@@ -30,11 +30,26 @@ void TStrGrid::PutRObjects(int firstRow, std::span<void* const> objects) {
       PutRObject(firstRow + static_cast<int>(i), objects[i]);
     return;
   }
-  const long long lastRow = firstRow + static_cast<long long>(objects.size()) - 1;
+  CheckRows(firstRow, static_cast<long long>(objects.size()));
+  FCells.PutObjects(CellIndex(0, firstRow), FColCount, objects);
+}
+
+void TStrGrid::PutRObjectRun(int firstRow, int count, std::intptr_t firstValue) {
+  if (count <= 0) return;
+  if (FColCount <= 0) {
+    for (int i = 0; i < count; ++i)
+      PutRObject(firstRow + i, reinterpret_cast<void*>(firstValue + i));
+    return;
+  }
+  CheckRows(firstRow, count);
+  FCells.PutObjectRun(CellIndex(0, firstRow), FColCount, count, firstValue);
+}
+
+void TStrGrid::CheckRows(int firstRow, long long count) const {
+  const long long lastRow = firstRow + count - 1;
   CheckIndex(CellIndex(0, firstRow));
   if (lastRow > INT_MAX) IndexError(INT_MAX);
   CheckIndex(CellIndex(0, static_cast<int>(lastRow)));
-  FCells.PutObjects(CellIndex(0, firstRow), FColCount, objects);
 }
 
 void TStrGrid::InsertObject(int index, std::string_view text, void* object) {

@@ -116,6 +116,9 @@ class TStrGrid : public TStringList {
   // As PutRObject(firstRow + i, objects[i]) for each i, in one pass. The
   // rows are checked first: an index error changes nothing.
   void PutRObjects(int firstRow, std::span<void* const> objects);
+  // As PutRObjects with the objects firstValue, firstValue + 1, ... for
+  // `count` rows (integers kept in the object slots, as row numbers are).
+  void PutRObjectRun(int firstRow, int count, std::intptr_t firstValue);
   // Object value of the item at a flat index.
   [[nodiscard]] void* GetCObject(int index) const { return GetObject(index); }
   void PutCObject(int index, void* object) { PutObject(index, object); }
@@ -197,6 +200,9 @@ class TStrGrid : public TStringList {
     if (index < INT_MIN) return INT_MIN;
     return static_cast<int>(index);
   }
+  // Raises the list's index error unless the first cells of rows
+  // [firstRow, firstRow + count) are all there (count >= 1).
+  void CheckRows(int firstRow, long long count) const;
   // Raises the list's index error unless 0 <= index < Count.
   void CheckIndex(int index) const {
     if (index < 0 || index >= FCells.GetCount()) IndexError(index);
