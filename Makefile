@@ -3,6 +3,7 @@
 #   make test            build both host versions and run every test
 #   make test-sanitize   the same under AddressSanitizer and UBSan
 #   make run             build in Release and run lstore on examples/
+#   make bench           build in Release and run the benchmarks (bench/)
 #   make fuzz            build the fuzz targets with clang and libFuzzer and run
 #                        each for FUZZ_SECONDS (default 60)
 SHELL := /bin/bash
@@ -87,6 +88,16 @@ run: deps
 	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table
 	@echo
 	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table --filter "City = 'Oslo'"
+
+# Benchmarks, in Release: every micro-benchmark at 10^4, 10^5 and 10^6
+# records, then bench/compare.sh (lstore beside the peers that are installed;
+# COMPARE_ARGS="--install" installs them first, see bench/compare.sh --help).
+COMPARE_ARGS ?=
+bench: deps
+	cmake -S . -B $(RUN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=ON
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	for b in bench_grid bench_grid_ops bench_dataset; do $(RUN_BUILD)/bench/$$b || exit 1; done
+	bench/compare.sh --build $(RUN_BUILD) $(COMPARE_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(RUN_BUILD)
