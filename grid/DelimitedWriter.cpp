@@ -5,6 +5,7 @@
 #include "grid/DelimitedWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "grid/StrGrid.h"
 #include "host/rtl/CodePage.h"
+#include "host/rtl/SmallCopy.h"
 #include "host/rtl/TextFile.h"
 
 TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
@@ -24,31 +26,40 @@ TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
 }
 
 void TDelimitedWriter::AppendCell(std::string& out, std::string_view cell, bool onlyCell) const {
+  const std::size_t size = out.size();
+  out.resize(size + 2 * cell.size() + 2);
+  char* const end = AppendCellTo(out.data() + size, cell, onlyCell);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell,
+                                     bool onlyCell) const noexcept {
   unsigned holds = 0;
   for (const char c : cell) holds |= FClass[static_cast<unsigned char>(c)];
   const bool quoted =
       FQuote != '\0' && ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
                          (cell.empty() && onlyCell));
   if (!quoted && (holds & bcLineBreak) == 0) {
-    out.append(cell);
-    return;
+    CopySmall(out, cell.data(), cell.size());
+    return out + cell.size();
   }
-  if (quoted) out.push_back(FQuote);
+  if (quoted) *out++ = FQuote;
   for (const char c : cell) {
     switch (FClass[static_cast<unsigned char>(c)]) {
       case bcLineBreak:
-        out.push_back(' ');
+        *out++ = ' ';
         break;
       case bcQuote:
-        if (quoted) out.push_back(FQuote);
-        out.push_back(c);
+        if (quoted) *out++ = FQuote;
+        *out++ = c;
         break;
       default:
-        out.push_back(c);
+        *out++ = c;
         break;
     }
   }
-  if (quoted) out.push_back(FQuote);
+  if (quoted) *out++ = FQuote;
+  return out;
 }
 
 std::string_view TDelimitedWriter::EndLine() {
@@ -64,6 +75,13 @@ constexpr int kRoundRows = 16384;
 constexpr int kThreadedRows = 4 * kRoundRows;
 constexpr unsigned kMaxThreads = 8;
 
+// A round's text of one share.
+struct TText {
+  std::unique_ptr<char[]> Bytes;
+  std::size_t Size = 0;      // bytes of text
+  std::size_t Capacity = 0;  // bytes of Bytes
+};
+
 }  // namespace
 
 void TStrGrid::SaveToFile(const std::string& fileName) const {
@@ -75,24 +93,53 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells.GetCount() / cols);
   const bool oneColumn = cols == 1;
   const bool oem = !FWinText;
-  // Encodes rows [first, last) as lines into `out`.
-  const auto encode = [&](const TDelimitedWriter& writer, int first, int last, std::string& out) {
-    out.clear();
+  // Encodes rows [first, last) as lines into `into`.
+  const auto encode = [&](const TDelimitedWriter& writer, int first, int last, TText& into) {
+    // The text grows in a buffer of this thread's own: the shares' buffers
+    // sit side by side, and writing their sizes as it goes would write the
+    // cache line its neighbours' threads are writing too.
+    TText out = std::move(into);
+    struct TGiveBack {
+      TText& Into;
+      TText& Out;
+      ~TGiveBack() { Into = std::move(Out); }
+    } giveBack{into, out};
+    char* w = out.Bytes.get();
+    // Room for `bytes` more at w.
+    const auto room = [&](std::size_t bytes) {
+      const auto used = static_cast<std::size_t>(w - out.Bytes.get());
+      if (out.Capacity - used >= bytes) return;
+      const std::size_t capacity = std::max({std::size_t{1} << 16, 2 * out.Capacity, used + bytes});
+      auto wider = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used != 0) std::memcpy(wider.get(), out.Bytes.get(), used);
+      out.Bytes = std::move(wider);
+      out.Capacity = capacity;
+      w = out.Bytes.get() + used;
+    };
     if (cols <= 0) {
-      for (int r = first; r < last; ++r) out.append("\r\n");
-      return;
-    }
-    int column = 0;
-    FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
-      if (column > 0) out.push_back(writer.GetDivider());
-      writer.AppendCell(out, cell, oneColumn);
-      if (++column == cols) {
-        out.append("\r\n");
-        column = 0;
+      for (int r = first; r < last; ++r) {
+        room(2);
+        *w++ = '\r';
+        *w++ = '\n';
       }
-    });
+    } else {
+      int column = 0;
+      const char divider = writer.GetDivider();
+      FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+        // The cell at worst doubled and quoted, a divider and a line end.
+        room(2 * cell.size() + 5);
+        if (column > 0) *w++ = divider;
+        w = writer.AppendCellTo(w, cell, oneColumn);
+        if (++column == cols) {
+          *w++ = '\r';
+          *w++ = '\n';
+          column = 0;
+        }
+      });
+    }
+    out.Size = out.Bytes ? static_cast<std::size_t>(w - out.Bytes.get()) : 0;
     // CR and LF map to themselves, so a whole buffer converts as its lines would.
-    if (oem) AnsiToOem(out.data(), out.size());
+    if (oem && out.Size != 0) AnsiToOem(out.Bytes.get(), out.Size);
   };
   unsigned threads = 1;
   if (rows >= kThreadedRows)
@@ -102,10 +149,10 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
-  std::vector<std::string> buffers[2] = {std::vector<std::string>(threads),
-                                         std::vector<std::string>(threads)};
-  const auto writeAll = [&file](const std::vector<std::string>& texts, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) file.Write(texts[i]);
+  std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};
+  const auto writeAll = [&file](const std::vector<TText>& texts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (texts[i].Size != 0) file.Write(std::string_view(texts[i].Bytes.get(), texts[i].Size));
   };
   std::thread writer;
   std::exception_ptr writeError;
@@ -122,7 +169,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   };
   for (int r = 0, set = 0; r < rows; set ^= 1) {
     // One round: each thread encodes its share, then the shares are written in order.
-    std::vector<std::string>& round = buffers[set];
+    std::vector<TText>& round = buffers[set];
     std::vector<std::pair<int, int>> shares;
     for (unsigned t = 0; t < threads && r < rows; ++t) {
       const int last = rows - r > kRoundRows ? r + kRoundRows : rows;

@@ -55,6 +55,9 @@ class TDelimitedWriter {
   // Appends the encoded cell alone (no divider, no conversion) to `out`, for
   // callers that build many lines in one buffer.
   void AppendCell(std::string& out, std::string_view cell, bool onlyCell) const;
+  // As AppendCell, writing at `out` and answering the end of what it wrote.
+  // REQUIRES: room for 2 * cell.size() + 2 bytes at out.
+  char* AppendCellTo(char* out, std::string_view cell, bool onlyCell) const noexcept;
   [[nodiscard]] char GetDivider() const noexcept { return FDivider; }
   // The finished line without its line end, converted for OEM files.
   // Valid until the next BeginLine or AddCell.
