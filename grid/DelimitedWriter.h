@@ -67,6 +67,9 @@ class TDelimitedWriter {
   // Bit flags, so that one pass ORs together what a cell holds.
   enum TByteClass : std::uint8_t { bcPlain = 0, bcDivider = 1, bcQuote = 2, bcLineBreak = 4 };
 
+  // The classes of the bytes the cell holds, ORed together.
+  [[nodiscard]] unsigned Holds(std::string_view cell) const noexcept;
+
   std::array<TByteClass, 256> FClass{};  // constant after construction
   std::string FLine;                     // the line being built
   bool FFirstCell = true;                // no divider before the next cell
