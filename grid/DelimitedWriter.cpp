@@ -132,6 +132,10 @@ constexpr int kRoundRows = 16384;
 constexpr int kThreadedRows = 4 * kRoundRows;
 constexpr unsigned kMaxThreads = 8;
 
+// A share's first buffer: room for a round of rows of ordinary width, so
+// that it does not grow (and move) while the first rounds are encoded.
+constexpr std::size_t kFirstCapacity = std::size_t{2} << 20;
+
 // A round's text of one share.
 struct TText {
   std::unique_ptr<char[]> Bytes;
@@ -166,7 +170,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     const auto room = [&](std::size_t bytes) {
       const auto used = static_cast<std::size_t>(w - out.Bytes.get());
       if (out.Capacity - used >= bytes) return;
-      const std::size_t capacity = std::max({std::size_t{1} << 16, 2 * out.Capacity, used + bytes});
+      const std::size_t capacity = std::max({kFirstCapacity, 2 * out.Capacity, used + bytes});
       auto wider = std::make_unique_for_overwrite<char[]>(capacity);
       if (used != 0) std::memcpy(wider.get(), out.Bytes.get(), used);
       out.Bytes = std::move(wider);
