@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -117,8 +122,7 @@ class TPieceSplitter {
       if (FQuote != '\0' && d[p] == FQuote) {
         Quoted(p, first, last, lineDone);
       } else {
-        std::size_t q = p;
-        while (FClass[static_cast<unsigned char>(d[q])] == bcContent) ++q;
+        const std::size_t q = ScanContent(p);
         first = p;
         last = q;
         lineDone = FClass[static_cast<unsigned char>(d[q])] == bcLineEnd;
@@ -185,6 +189,28 @@ class TPieceSplitter {
     p = lineDone ? lineEnd : close + 1;
   }
 
+  // Position of the first divider, CR or LF at or after p (the sentinel
+  // stops it). Sixteen bytes at a time: the piece's slack after its
+  // sentinel covers the last load.
+  [[nodiscard]] std::size_t ScanContent(std::size_t p) const noexcept {
+#if defined(__SSE2__)
+    static_assert(kSlack >= 16);
+    const __m128i divider = _mm_set1_epi8(FDivider);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (;; p += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + p));
+      const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chunk, divider),
+                                         _mm_or_si128(_mm_cmpeq_epi8(chunk, cr),
+                                                      _mm_cmpeq_epi8(chunk, lf)));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#else
+    while (FClass[static_cast<unsigned char>(FData[p])] == bcContent) ++p;
+    return p;
+#endif
+  }
   // Position of the first CR or LF at or after p (the sentinel stops it).
   [[nodiscard]] std::size_t ScanLineEnd(std::size_t p) const noexcept {
     while (FData[p] != '\n' && FData[p] != '\r') ++p;
