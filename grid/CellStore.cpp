@@ -4,6 +4,8 @@
 #include "grid/CellStore.h"
 
 #include <algorithm>
+#include <climits>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -13,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "grid/HelperThreads.h"
 #include "host/rtl/Exceptions.h"
 
 namespace {
@@ -203,7 +206,7 @@ void TCellStore::PutObjectsFrom(int first, int step, std::size_t n, const Source
   };
   constexpr std::size_t kSegmentsPerThread = 64;
   const std::size_t parts = std::min<std::size_t>(
-      {8, std::max(1u, std::thread::hardware_concurrency()),
+      {8, HardwareThreads(),
        std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
   const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
   std::vector<std::thread> workers;
@@ -422,20 +425,54 @@ void TCellStore::BuildIndex() const {
 int TCellStore::FindTextEvery(int first, int step, std::string_view text) const {
   if (first >= FCount) return -1;
   const std::uint64_t length = text.size();
-  std::size_t b = BlockOf(first);
-  int index = first;
-  for (; b < FBlocks.size(); ++b) {
-    const TCellBlock& block = *FBlocks[b];
-    const int start = FStarts[b];
-    const int size = static_cast<int>(block.Size());
-    for (int k = index - start; k < size; k += step, index += step) {
-      // The length sits in the reference: most cells differ there already.
-      const std::uint64_t ref = block.Cells[static_cast<std::size_t>(k)];
-      if (TCellBlock::LengthOf(ref) == length && block.View(static_cast<std::size_t>(k)) == text)
-        return index;
+  // The first of the cells looked at in blocks [from, to), or -1. `stop`
+  // says when a match before block b is known, which ends the search.
+  const auto search = [&](std::size_t from, std::size_t to, const auto& stop) {
+    for (std::size_t b = from; b < to; ++b) {
+      const int start = FStarts[b];
+      if (stop(start)) return -1;
+      // The first index looked at in this block: first, first + step, ...
+      const int index = start <= first ? first : first + (start - first + step - 1) / step * step;
+      const TCellBlock& block = *FBlocks[b];
+      const int size = static_cast<int>(block.Size());
+      for (int k = index - start; k < size; k += step) {
+        // The length sits in the reference: most cells differ there already.
+        const std::uint64_t ref = block.Cells[static_cast<std::size_t>(k)];
+        if (TCellBlock::LengthOf(ref) == length && block.View(static_cast<std::size_t>(k)) == text)
+          return start + k;
+      }
     }
+    return -1;
+  };
+  const std::size_t firstBlock = BlockOf(first);
+  const std::size_t blocks = FBlocks.size() - firstBlock;
+  // A long search is shared out among helper threads, each taking a run of
+  // blocks; a match in a run ends the search of the runs after it.
+  constexpr std::size_t kBlocksPerThread = 128;
+  const std::size_t parts = std::min<std::size_t>(
+      {8, HardwareThreads(), blocks / kBlocksPerThread});
+  if (parts < 2) return search(firstBlock, FBlocks.size(), [](int) { return false; });
+  std::atomic<int> best{INT_MAX};
+  const auto bound = [&](std::size_t p) { return firstBlock + blocks * p / parts; };
+  const auto work = [&](std::size_t p) {
+    const int found = search(bound(p), bound(p + 1), [&](int start) {
+      return best.load(std::memory_order_relaxed) < start;
+    });
+    if (found < 0) return;
+    int seen = best.load(std::memory_order_relaxed);
+    while (found < seen && !best.compare_exchange_weak(seen, found, std::memory_order_relaxed)) {
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(work, p);
+  } catch (const std::system_error&) {
+    for (std::size_t p = workers.size() + 1; p < parts; ++p) work(p);
   }
-  return -1;
+  work(0);
+  for (std::thread& worker : workers) worker.join();
+  const int found = best.load();
+  return found == INT_MAX ? -1 : found;
 }
 
 int TCellStore::FindText(std::string_view text) const {

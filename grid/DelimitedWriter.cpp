@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid/HelperThreads.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/SmallCopy.h"
@@ -204,7 +205,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   };
   unsigned threads = 1;
   if (rows >= kThreadedRows)
-    threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
     writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));

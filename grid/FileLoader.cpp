@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "grid/CellStore.h"
+#include "grid/HelperThreads.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
@@ -255,7 +256,7 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
                                          const std::shared_ptr<TTextPiece>& piece, std::size_t pos,
                                          std::size_t end, int columns) {
   const std::size_t bytes = end - pos;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
   threads = static_cast<unsigned>(
       std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / kMinSegment)));
   std::vector<std::size_t> cuts{pos};
@@ -303,7 +304,7 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
 // one thread that reads the file. Without threads the read faults them in.
 void PrefaultPages(char* data, std::size_t size) noexcept {
   constexpr std::size_t kPage = 4096;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
   if (threads < 2) return;
   const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;
@@ -348,7 +349,7 @@ std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity, bool prefault) {
 std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcept {
   constexpr std::size_t kPage = 4096;
   error = 0;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
   if (threads < 2) return 0;
   const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;

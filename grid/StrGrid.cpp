@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "grid/HelperThreads.h"
 #include "host/classes/Filer.h"
 
 void TStrGrid::Put(int index, std::string_view text) {
@@ -153,7 +154,7 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   constexpr long long kCellsPerThread = 1 << 18;
   const long long cells = static_cast<long long>(rows) * cols;
   const auto parts = static_cast<int>(std::min<long long>(
-      {8, std::max(1u, std::thread::hardware_concurrency()), std::max(1ll, cells / kCellsPerThread)}));
+      {8, HardwareThreads(), std::max(1ll, cells / kCellsPerThread)}));
   if (parts == 1) {
     scan(0, rows, longest.data());
     return longest;

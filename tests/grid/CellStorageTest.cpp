@@ -177,6 +177,41 @@ TEST_F(GridFileTest, RowObjectsPutInOneGoAsOneByOne) {
   EXPECT_EQ(bulk.GetRObject(19999), Id(20000));
 }
 
+// A search through a column of a large grid is shared out among threads:
+// it must still answer the first row from firstRow on, wherever the matches
+// fall among the threads' runs of blocks.
+TEST_F(GridFileTest, ColumnSearchOfALargeGridFindsTheFirstRow) {
+  TStringList cells;
+  std::mt19937 random(9);
+  TStrGrid grid;
+  constexpr int kRows = 140000;  // over a million cells: several runs
+  Load(grid, TableFile(kRows, 8, cells, random));
+  grid.SetCells(3, 10, "twice");
+  grid.SetCells(3, 130000, "twice");
+  const std::string last = grid.GetCells(5, kRows - 1);
+  const std::string otherColumn = grid.GetCells(3, 500);
+  struct Case {
+    int Col;
+    std::string Text;
+    int FirstRow;
+    int Row;
+  } cases[] = {
+      {5, last, 0, kRows - 1},   // in the last run only
+      {3, "twice", 0, 10},       // in the first run and a later one
+      {3, "twice", 11, 130000},  // from a row past the first
+      {3, "twice", 130001, -1},
+      {2, otherColumn, 0, -1},   // a cell's text in another column
+      {0, "absent", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text + " from row " + std::to_string(c.FirstRow));
+    EXPECT_EQ(grid.FindInColumn(c.Col, c.Text, c.FirstRow), c.Row);
+  }
+  const std::string middle = grid.GetCells(2, 70000);
+  EXPECT_EQ(grid.FindInColumn(2, middle), 70000);
+  EXPECT_EQ(grid.FindInColumn(2, middle, 69999), 70000);
+}
+
 // What the line-by-line reader gives for `file`: lines as the text file
 // cuts them, empty records skipped, records padded or cut to the header.
 TRows ReadLineByLine(const std::string& file) {
