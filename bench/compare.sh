@@ -75,6 +75,7 @@ have() {
     pandas) "$PY" -c 'import pandas' 2>/dev/null ;;
     pycsv) "$PY" -c 'import csv' 2>/dev/null ;;
     miller) command -v mlr >/dev/null ;;
+    *) echo "compare.sh: unknown tool $1 (lstore duckdb sqlite3 pandas pycsv miller)" >&2; return 1 ;;
   esac
 }
 
@@ -184,6 +185,17 @@ stats() {
     printf "%d %d %d\n", m, v[1], v[NR] }'
 }
 
+# Times the floor: appends the runs (microseconds, one a line; the warm-up
+# left out) to FLOOR_TIMES.
+measure_floor() {
+  local file=$1 cmd line i
+  cmd=$(command_of floor LOAD "$file" 0)
+  for i in $(seq 0 "$RUNS"); do
+    line=$(run_once "$cmd") || { echo "compare.sh: the floor program failed" >&2; exit 1; }
+    [ "$i" = 0 ] || FLOOR_TIMES+="${line% *}"$'\n'
+  done
+}
+
 # Times one tool on one job: prints "median min max rss" or "failed".
 measure() {
   local tool=$1 job=$2 file=$3 records=$4 cmd times="" rss=0 line i work
@@ -213,17 +225,20 @@ for n in $SIZES; do
   file=$WORK/data-$n.tsv
   [ -f "$file" ] || "$PY" "$ROOT/bench/data/gen.py" "$n" "$file"
   bytes=$(stat -c %s "$file")
-  read -r fmed fmin fmax frss <<<"$(measure floor LOAD "$file" "$n")"
-  echo
-  echo "## $n records, $bytes bytes; floor $(sec "$fmed") s (min $(sec "$fmin"), max $(sec "$fmax"))"
-  printf '%-7s %-8s %9s %9s %9s %10s %8s %8s\n' job tool median min max "rss MiB" "/lstore" "/floor"
+  # The floor is timed before and after the jobs, and the ratios use the
+  # median of all its runs: a machine that slows down or speeds up while
+  # the jobs run moves the floor with them. The rows wait in ROWS until then.
+  FLOOR_TIMES=""
+  measure_floor "$file"
+  read -r fbefore _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
   declare -A MED=()
+  ROWS=()
   for job in $JOBS; do
     base=""
     for t in $AVAILABLE; do
       result=$(measure "$t" "$job" "$file" "$n")
       if [ "$result" = failed ]; then
-        printf '%-7s %-8s %9s   (%s)\n' "$job" "$t" failed "$(head -c 120 "$WORK/err" | tr '\n' ' ')"
+        ROWS+=("$(printf '%-7s %-8s %9s   (%s)' "$job" "$t" failed "$(head -c 120 "$WORK/err" | tr '\n' ' ')")")
         continue
       fi
       read -r med min max rss <<<"$result"
@@ -231,11 +246,25 @@ for n in $SIZES; do
       MED[$job.$t]=$med
       ratio="-"
       [ -n "$base" ] && ratio=$(awk -v a="$med" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
-      printf '%-7s %-8s %9s %9s %9s %10.1f %8s %8s\n' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
-        "$(sec "$max")" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ratio" \
-        "$(awk -v a="$med" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }')"
+      ROWS+=("$(printf '%-7s %-8s %9s %9s %9s %10.1f %8s' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
+        "$(sec "$max")" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ratio") $med")
       [ "$t" = lstore ] && [ "$job" = LOAD ] && LRSS=$rss
     done
+  done
+  before=$FLOOR_TIMES
+  FLOOR_TIMES=""
+  measure_floor "$file"
+  read -r fafter _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
+  read -r fmed fmin fmax <<<"$(printf '%s%s' "$before" "$FLOOR_TIMES" | stats)"
+  echo
+  echo "## $n records, $bytes bytes; floor $(sec "$fmed") s (min $(sec "$fmin"), max $(sec "$fmax");" \
+    "median $(sec "$fbefore") before the jobs, $(sec "$fafter") after)"
+  printf '%-7s %-8s %9s %9s %9s %10s %8s %8s\n' job tool median min max "rss MiB" "/lstore" "/floor"
+  for row in "${ROWS[@]}"; do
+    case $row in
+      *" failed   ("*) echo "$row" ;;
+      *) printf '%s %8s\n' "${row% *}" "$(awk -v a="${row##* }" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }')" ;;
+    esac
   done
   # The targets, for lstore at this size.
   if [ -n "${MED[LOAD.lstore]:-}" ]; then
