@@ -3,7 +3,9 @@
 # the peers that are installed, side by side in one run, and prints per job
 # and size the median of the runs after a warm-up, min, max, peak RSS and
 # each tool's ratio to lstore, with the floor (one thread reading the file
-# and counting TABs and line ends) as the hardware limit.
+# and counting TABs and line ends) as the hardware limit. The floor is timed
+# before and after each size's jobs; the ratios use the faster median. A
+# SAVE starts from a fresh copy of the file, flushed before the timed run.
 #
 # Jobs: LOAD   read the whole file into memory as strings (lstore count FILE)
 #       SCAN   load and read every field of every record (lstore show --format tsv)
@@ -35,7 +37,7 @@ while [ $# -gt 0 ]; do
     --runs) RUNS=$2; shift ;;
     --jobs) JOBS=$2; shift ;;
     --tools) TOOLS=$2; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -203,7 +205,9 @@ measure() {
   if [ "$job" = SAVE ]; then work=$WORK/save-copy.tsv; fi
   cmd=$(command_of "$tool" "$job" "$work" "$records")
   for i in $(seq 0 "$RUNS"); do
-    [ "$job" = SAVE ] && cp "$file" "$work"
+    # A fresh copy, flushed first: its own write-back must not fall into
+    # the timed run (where it would slow a tool that flushes what it saves).
+    if [ "$job" = SAVE ]; then cp "$file" "$work" && sync "$work"; fi
     line=$(run_once "$cmd") || { echo failed; return; }
     [ "$i" = 0 ] && continue  # the warm-up
     times+="${line% *}"$'\n'
@@ -226,8 +230,9 @@ for n in $SIZES; do
   [ -f "$file" ] || "$PY" "$ROOT/bench/data/gen.py" "$n" "$file"
   bytes=$(stat -c %s "$file")
   # The floor is timed before and after the jobs, and the ratios use the
-  # median of all its runs: a machine that slows down or speeds up while
-  # the jobs run moves the floor with them. The rows wait in ROWS until then.
+  # faster of the two medians: a machine that is slower at one of the two
+  # times (busy, or still writing back what the jobs saved) must not make
+  # the floor look slower than the hardware is. The rows wait in ROWS.
   FLOOR_TIMES=""
   measure_floor "$file"
   read -r fbefore _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
@@ -255,10 +260,11 @@ for n in $SIZES; do
   FLOOR_TIMES=""
   measure_floor "$file"
   read -r fafter _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
-  read -r fmed fmin fmax <<<"$(printf '%s%s' "$before" "$FLOOR_TIMES" | stats)"
+  read -r _ fmin fmax <<<"$(printf '%s%s' "$before" "$FLOOR_TIMES" | stats)"
+  fmed=$((fbefore < fafter ? fbefore : fafter))
   echo
-  echo "## $n records, $bytes bytes; floor $(sec "$fmed") s (min $(sec "$fmin"), max $(sec "$fmax");" \
-    "median $(sec "$fbefore") before the jobs, $(sec "$fafter") after)"
+  echo "## $n records, $bytes bytes; floor $(sec "$fmed") s (median $(sec "$fbefore") before the" \
+    "jobs, $(sec "$fafter") after; min $(sec "$fmin"), max $(sec "$fmax"))"
   printf '%-7s %-8s %9s %9s %9s %10s %8s %8s\n' job tool median min max "rss MiB" "/lstore" "/floor"
   for row in "${ROWS[@]}"; do
     case $row in
