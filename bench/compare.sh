@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
     --runs) RUNS=$2; shift ;;
     --jobs) JOBS=$2; shift ;;
     --tools) TOOLS=$2; shift ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
