@@ -4,16 +4,14 @@
 #include "grid/CellStore.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "grid/HelperThreads.h"
 #include "host/rtl/Exceptions.h"
@@ -209,24 +207,16 @@ void TCellStore::PutObjectsFrom(int first, int step, std::size_t n, const Source
       {8, HardwareThreads(),
        std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
   const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
-  std::vector<std::thread> workers;
-  std::exception_ptr error;  // the first a helper met (memory), raised after the join
+  std::exception_ptr error;  // the first a part met (memory), raised after the join
   std::mutex errorLock;
-  const auto work = [&](std::size_t p) {
+  RunParts(parts, [&](std::size_t p) {
     try {
       appendAll(bound(p), bound(p + 1));
     } catch (...) {
       std::lock_guard lock(errorLock);
       if (!error) error = std::current_exception();
     }
-  };
-  try {
-    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(work, p);
-  } catch (const std::system_error&) {
-    for (std::size_t p = workers.size() + 1; p < parts; ++p) work(p);
-  }
-  work(0);
-  for (std::thread& worker : workers) worker.join();
+  });
   if (error) std::rethrow_exception(error);
   for (const TSegment& segment : others)
     for (std::size_t m = segment.From; m < segment.To; ++m)
@@ -454,7 +444,7 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
   if (parts < 2) return search(firstBlock, FBlocks.size(), [](int) { return false; });
   std::atomic<int> best{INT_MAX};
   const auto bound = [&](std::size_t p) { return firstBlock + blocks * p / parts; };
-  const auto work = [&](std::size_t p) {
+  RunParts(parts, [&](std::size_t p) {
     const int found = search(bound(p), bound(p + 1), [&](int start) {
       return best.load(std::memory_order_relaxed) < start;
     });
@@ -462,15 +452,7 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
     int seen = best.load(std::memory_order_relaxed);
     while (found < seen && !best.compare_exchange_weak(seen, found, std::memory_order_relaxed)) {
     }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(work, p);
-  } catch (const std::system_error&) {
-    for (std::size_t p = workers.size() + 1; p < parts; ++p) work(p);
-  }
-  work(0);
-  for (std::thread& worker : workers) worker.join();
+  });
   const int found = best.load();
   return found == INT_MAX ? -1 : found;
 }

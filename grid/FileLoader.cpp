@@ -12,8 +12,8 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -378,16 +378,7 @@ std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcep
       part.Got += static_cast<std::size_t>(n);
     }
   };
-  std::vector<std::thread> workers;
-  try {
-    workers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(read, std::ref(shares[t]));
-  } catch (...) {
-    // Fewer threads than shares: the rest are read here.
-    for (std::size_t t = workers.size() + 1; t < threads; ++t) read(shares[t]);
-  }
-  read(shares[0]);
-  for (std::thread& worker : workers) worker.join();
+  RunParts(threads, [&](std::size_t t) { read(shares[t]); });
   for (const TShare& part : shares) {
     if (part.Error != 0) {
       error = part.Error;

@@ -2,8 +2,6 @@
 #include "grid/StrGrid.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include "grid/HelperThreads.h"
 #include "host/classes/Filer.h"
@@ -164,17 +162,10 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   const auto bound = [rows, parts](int p) {
     return static_cast<int>(static_cast<long long>(rows) * p / parts);
   };
-  std::vector<std::thread> workers;
-  try {
-    for (int p = 1; p < parts; ++p)
-      workers.emplace_back(scan, bound(p), bound(p + 1), partial[static_cast<std::size_t>(p)].data());
-  } catch (const std::system_error&) {
-    // No thread to be had: the rest is scanned here.
-    for (int p = static_cast<int>(workers.size()) + 1; p < parts; ++p)
-      scan(bound(p), bound(p + 1), partial[static_cast<std::size_t>(p)].data());
-  }
-  scan(bound(0), bound(1), partial[0].data());
-  for (std::thread& worker : workers) worker.join();
+  RunParts(static_cast<std::size_t>(parts), [&](std::size_t p) {
+    const int part = static_cast<int>(p);
+    scan(bound(part), bound(part + 1), partial[p].data());
+  });
   for (const std::vector<std::size_t>& part : partial)
     for (std::size_t c = 0; c < longest.size(); ++c) longest[c] = std::max(longest[c], part[c]);
   return longest;
