@@ -38,16 +38,32 @@ const char* Pick(TLcg& random, const char* const (&items)[N]) {
   return items[random.Next(N)];
 }
 
-// Path of the generated file of `records` records, writing it when missing.
-inline std::string DataFile(int records) {
+// The generated file `<name>-<records>.txt` of the data folder: the common
+// header, then the records that format(i, random, line) writes into `line`
+// (256 bytes) for i = 1..records, written once, through a temporary file,
+// when missing. Answers its path.
+template <class Format>
+std::string GeneratedFile(const std::string& name, int records, const Format& format) {
   const std::string path =
-      std::string(LST_BENCH_DATA_DIR) + "/grid-" + std::to_string(records) + ".txt";
+      std::string(LST_BENCH_DATA_DIR) + "/" + name + "-" + std::to_string(records) + ".txt";
   if (std::filesystem::exists(path)) return path;
   std::string text = "id\tname\tcity\tage\tscore\tdate\tcode\tnote\r\n";
   text.reserve(static_cast<std::size_t>(records) * 96);
   TLcg random(static_cast<std::uint64_t>(records));
   char line[256];
   for (int i = 1; i <= records; ++i) {
+    format(i, random, line);
+    text += line;
+  }
+  const std::string temporary = path + ".part";
+  std::ofstream(temporary, std::ios::binary) << text;
+  std::filesystem::rename(temporary, path);
+  return path;
+}
+
+// Path of the generated file of `records` records, writing it when missing.
+inline std::string DataFile(int records) {
+  return GeneratedFile("grid", records, [](int i, TLcg& random, char (&line)[256]) {
     const bool quoted = random.Next(16) == 0;
     std::snprintf(
         line, sizeof line,
@@ -57,12 +73,7 @@ inline std::string DataFile(int records) {
         1 + random.Next(12), 1 + random.Next(28), random.Next(100000), random.Next(1000),
         quoted ? "\"" : "", Pick(random, kWord), quoted ? "\t" : "-", Pick(random, kWord),
         Pick(random, kWord), quoted ? "\"" : "");
-    text += line;
-  }
-  const std::string temporary = path + ".part";
-  std::ofstream(temporary, std::ios::binary) << text;
-  std::filesystem::rename(temporary, path);
-  return path;
+  });
 }
 
 }  // namespace bench

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -33,26 +32,14 @@ using bench::TLcg;
 // Path of the generated table of `records` records (the first field is the
 // record's number, 1 to records), writing it when missing.
 std::string DataFile(int records) {
-  const std::string path =
-      std::string(LST_BENCH_DATA_DIR) + "/dataset-" + std::to_string(records) + ".txt";
-  if (std::filesystem::exists(path)) return path;
-  std::string text = "id\tname\tcity\tage\tscore\tdate\tcode\tnote\r\n";
-  text.reserve(static_cast<std::size_t>(records) * 96);
-  TLcg random(static_cast<std::uint64_t>(records));
-  char line[256];
-  for (int i = 1; i <= records; ++i) {
+  return bench::GeneratedFile("dataset", records, [](int i, TLcg& random, char (&line)[256]) {
     std::snprintf(line, sizeof line,
                   "%d\t%s %s\t%s\t%u\t%u.%02u\t20%02u-%02u-%02u\tK%05u\t%s %s %s\r\n", i,
                   Pick(random, kFirst), Pick(random, kLast), Pick(random, kCity),
                   18 + random.Next(70), random.Next(1000), random.Next(100), random.Next(25),
                   1 + random.Next(12), 1 + random.Next(28), random.Next(100000),
                   Pick(random, kWord), Pick(random, kWord), Pick(random, kWord));
-    text += line;
-  }
-  const std::string temporary = path + ".part";
-  std::ofstream(temporary, std::ios::binary) << text;
-  std::filesystem::rename(temporary, path);
-  return path;
+  });
 }
 
 // An open table on the generated file (read only: never changed), or on a

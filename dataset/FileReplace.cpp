@@ -76,7 +76,6 @@ struct TDescriptor {
 class TEarlyWriteback {
  public:
   explicit TEarlyWriteback(int fd) noexcept : FFd(fd) {
-    if (FFd < 0) return;
     try {
       FThread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -114,7 +113,7 @@ class TEarlyWriteback {
     }
   }
 
-  int FFd;  // borrowed: the file being written, open for reading
+  int FFd;  // borrowed: the file being written
   std::mutex FLock;
   std::condition_variable FWake;
   bool FDone = false;
@@ -134,26 +133,20 @@ void ReplaceFile(const std::string& fileName,
   const std::string suffix = ".tmp.XXXXXX";
   pattern.insert(pattern.end(), suffix.begin(), suffix.end());
   pattern.push_back('\0');
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) Fail("Cannot create a file beside", fileName, errno);
-  close(fd);
+  // The descriptor stays open for the early write-back and the flush; the
+  // text itself is written through the file's name.
+  const TDescriptor file(mkostemp(pattern.data(), O_CLOEXEC));
+  if (file.Fd < 0) Fail("Cannot create a file beside", fileName, errno);
   TTempFile temp(pattern.data());
 
   try {
-    // Without the descriptor the flush below does it all.
-    const TDescriptor early(open(temp.GetName().c_str(), O_RDONLY | O_CLOEXEC));
-    const TEarlyWriteback writeback(early.Fd);
+    const TEarlyWriteback writeback(file.Fd);
     write(temp.GetName());
   } catch (const EInOutError& e) {
     throw EInOutError("Cannot save '" + fileName + "': " + e.GetMessage(), e.GetErrorCode());
   }
 
-  const int sync = open(temp.GetName().c_str(), O_RDONLY | O_CLOEXEC);
-  if (sync < 0) Fail("Cannot flush", fileName, errno);
-  const bool synced = fsync(sync) == 0;
-  const int syncError = errno;
-  close(sync);
-  if (!synced) Fail("Cannot flush", fileName, syncError);
+  if (fsync(file.Fd) != 0) Fail("Cannot flush", fileName, errno);
 
   // Best effort: a file system without permission bits still takes the data.
   (void)chmod(temp.GetName().c_str(), ModeFor(target));

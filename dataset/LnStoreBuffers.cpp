@@ -186,7 +186,7 @@ bool TLineStore::GetFieldData(TField* field, void* buffer) {
   const auto size = static_cast<std::size_t>(std::max(FieldSizeOf(*field), 0));
   if (value.size() > size) value = value.substr(0, size);
   char* out = static_cast<char*>(buffer);
-  lst_dataset_detail::CopyBytes(out, value.data(), value.size());
+  CopySmall(out, value.data(), value.size());
   out[value.size()] = '\0';
   return !value.empty();
 }

@@ -24,17 +24,12 @@ namespace lst_dataset_detail {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(item));
 }
 
-// Copies n bytes from src to dst (not overlapping), inline for short ones.
-inline void CopyBytes(char* dst, const char* src, std::size_t n) noexcept {
-  CopySmall(dst, src, n);
-}
-
 // Slot write: at most `size` bytes of `value`; a zero byte follows when the
 // value is shorter than the slot. Never touches a byte outside the slot.
 inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
   const std::size_t n = static_cast<std::size_t>(size);
   const std::size_t m = value.size() < n ? value.size() : n;
-  CopyBytes(slot, value.data(), m);
+  CopySmall(slot, value.data(), m);
   if (m < n) slot[m] = '\0';
 }
 

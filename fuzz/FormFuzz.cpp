@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzFormRoundTrip.h"
 #include "grid/StrGrid.h"
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/Component.h"
@@ -137,15 +138,6 @@ class TFuzzForm : public TComponent {
  private:
   std::string FCaption;
 };
-
-// What a form that was read writes, and that reading that text back and
-// writing it again gives the same text.
-void CheckRoundTrip(const TComponent& root) {
-  const std::string first = WriteFormText(root);
-  std::unique_ptr<TComponent> again = ReadFormText(first);
-  LST_FUZZ_CHECK(again != nullptr, "a written form reads back");
-  LST_FUZZ_CHECK(WriteFormText(*again) == first, "a written form reads back the same");
-}
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzFormRoundTrip.h"
 #include "dataset/LnStore.h"
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/Component.h"
@@ -96,13 +97,6 @@ void Browse(TLineStore& table) {
     }
   }
   table.Close();
-}
-
-void CheckRoundTrip(const TComponent& root) {
-  const std::string first = WriteFormText(root);
-  std::unique_ptr<TComponent> again = ReadFormText(first);
-  LST_FUZZ_CHECK(again != nullptr, "a written form reads back");
-  LST_FUZZ_CHECK(WriteFormText(*again) == first, "a written form reads back the same");
 }
 
 }  // namespace

@@ -164,8 +164,11 @@ void TCellStore::PutObject(int index, void* object) {
   if (FIndex && object != nullptr) FIndex->Add(object, &block);
 }
 
-template <class Source>
-void TCellStore::PutObjectsFrom(int first, int step, std::size_t n, const Source& object) {
+void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firstValue) {
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  const auto object = [firstValue](std::size_t m) {
+    return reinterpret_cast<void*>(firstValue + static_cast<std::intptr_t>(m));
+  };
   // The cells named, cut at block ends: objects [From, To) go to cells
   // K, K + step, ... of Block.
   struct TSegment {
@@ -221,17 +224,6 @@ void TCellStore::PutObjectsFrom(int first, int step, std::size_t n, const Source
   for (const TSegment& segment : others)
     for (std::size_t m = segment.From; m < segment.To; ++m)
       PutObject(static_cast<int>(first + static_cast<long long>(m) * step), object(m));
-}
-
-void TCellStore::PutObjects(int first, int step, std::span<void* const> objects) {
-  PutObjectsFrom(first, step, objects.size(), [objects](std::size_t m) { return objects[m]; });
-}
-
-void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firstValue) {
-  PutObjectsFrom(first, step, static_cast<std::size_t>(std::max(count, 0)),
-                 [firstValue](std::size_t m) {
-                   return reinterpret_cast<void*>(firstValue + static_cast<std::intptr_t>(m));
-                 });
 }
 
 void TCellStore::Insert(int index, std::string_view text, void* object, int emptyAfter) {

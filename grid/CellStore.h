@@ -28,7 +28,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -57,13 +56,11 @@ class TCellStore {
   void Put(int index, std::string_view text);
   [[nodiscard]] void* GetObject(int index) const;
   void PutObject(int index, void* object);
-  // As PutObject(first + i * step, objects[i]) for each i in order, without
-  // a search per cell where a block has no objects at or after them yet (the
-  // row ids of a freshly loaded table). REQUIRES: step >= 1 and every cell
-  // named is in the store.
-  void PutObjects(int first, int step, std::span<void* const> objects);
-  // As PutObjects with the objects firstValue, firstValue + 1, ... (integers
-  // kept in the pointer-sized object slots): numbering the rows of a table.
+  // As PutObject(first + i * step, firstValue + i) for i in [0, count) in
+  // order (integers kept in the pointer-sized object slots: numbering the
+  // rows of a table), without a search per cell where a block has no objects
+  // at or after them yet. REQUIRES: step >= 1 and every cell named is in the
+  // store.
   void PutObjectRun(int first, int step, int count, std::intptr_t firstValue);
   // Inserts `text` with `object` in front of `index`, then `emptyAfter` empty
   // cells without objects.
@@ -150,10 +147,6 @@ class TCellStore {
   // Adds `delta` to the starts of the blocks after b; renumbers from b on.
   void Shift(std::size_t b, int delta) noexcept;
   void Renumber(std::size_t from) noexcept;
-  // PutObjects' work, object(i) giving the i-th object; blocks that only
-  // gain objects after their last are filled on helper threads.
-  template <class Source>
-  void PutObjectsFrom(int first, int step, std::size_t n, const Source& object);
   // The ordered scan behind FindObject; repairs the index entry when built.
   [[nodiscard]] int ScanForObject(const void* object) const;
   void BuildIndex() const;

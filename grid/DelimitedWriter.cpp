@@ -238,22 +238,14 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
       shares.emplace_back(r, last);
       r = last;
     }
-    std::vector<std::thread> workers;
     std::vector<std::exception_ptr> errors(shares.size());
-    const auto work = [&](std::size_t i) {
+    RunParts(shares.size(), [&](std::size_t i) {
       try {
         encode(*writers[i], shares[i].first, shares[i].second, round[i]);
       } catch (...) {
         errors[i] = std::current_exception();
       }
-    };
-    try {
-      for (std::size_t i = 1; i < shares.size(); ++i) workers.emplace_back(work, i);
-    } catch (...) {
-      for (std::size_t i = workers.size() + 1; i < shares.size(); ++i) work(i);
-    }
-    work(0);
-    for (std::thread& worker : workers) worker.join();
+    });
     // The earlier round's writes come first, then this round's in order up
     // to a share that failed.
     finishWrite();

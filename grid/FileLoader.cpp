@@ -277,23 +277,13 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
     return parts;
   }
   std::vector<std::exception_ptr> errors(parts.size());
-  std::vector<std::thread> workers;
-  workers.reserve(parts.size() - 1);
-  const auto work = [&](std::size_t i) {
+  RunParts(parts.size(), [&](std::size_t i) {
     try {
       parts[i].Records(cuts[i], cuts[i + 1], columns);
     } catch (...) {
       errors[i] = std::current_exception();
     }
-  };
-  try {
-    for (std::size_t i = 1; i < parts.size(); ++i) workers.emplace_back(work, i);
-  } catch (...) {
-    // No thread to be had: the rest runs here.
-    for (std::size_t i = workers.size() + 1; i < parts.size(); ++i) work(i);
-  }
-  work(0);
-  for (std::thread& worker : workers) worker.join();
+  });
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
   return parts;
@@ -311,15 +301,7 @@ void PrefaultPages(char* data, std::size_t size) noexcept {
   const auto touch = [data, size](std::size_t from, std::size_t to) noexcept {
     for (std::size_t i = from; i < to && i < size; i += kPage) data[i] = '\0';
   };
-  std::vector<std::thread> workers;
-  try {
-    workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-      workers.emplace_back(touch, share * t, std::min(size, share * (t + 1)));
-  } catch (...) {
-    // Fewer threads than asked: the pages left over are faulted in by the read.
-  }
-  for (std::thread& worker : workers) worker.join();
+  RunParts(threads, [&](std::size_t t) { touch(share * t, std::min(size, share * (t + 1))); });
 }
 
 // A new piece with room for `capacity` bytes of text and the slack. A large

@@ -21,18 +21,6 @@ void TStrGrid::PutObject(int index, void* object) {
   FCells.PutObject(index, object);
 }
 
-void TStrGrid::PutRObjects(int firstRow, std::span<void* const> objects) {
-  if (objects.empty()) return;
-  if (FColCount <= 0) {
-    // Every row names the same cell then: one by one, as PutRObject does.
-    for (std::size_t i = 0; i < objects.size(); ++i)
-      PutRObject(firstRow + static_cast<int>(i), objects[i]);
-    return;
-  }
-  CheckRows(firstRow, static_cast<long long>(objects.size()));
-  FCells.PutObjects(CellIndex(0, firstRow), FColCount, objects);
-}
-
 void TStrGrid::PutRObjectRun(int firstRow, int count, std::intptr_t firstValue) {
   if (count <= 0) return;
   if (FColCount <= 0) {

@@ -41,7 +41,6 @@
 
 #include <climits>
 #include <string>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -113,11 +112,9 @@ class TStrGrid : public TStringList {
   // Object value of a row's first cell.
   [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
   void PutRObject(int row, void* object) { PutObject(CellIndex(0, row), object); }
-  // As PutRObject(firstRow + i, objects[i]) for each i, in one pass. The
-  // rows are checked first: an index error changes nothing.
-  void PutRObjects(int firstRow, std::span<void* const> objects);
-  // As PutRObjects with the objects firstValue, firstValue + 1, ... for
-  // `count` rows (integers kept in the object slots, as row numbers are).
+  // As PutRObject(firstRow + i, firstValue + i) for i in [0, count), the
+  // values kept as integers in the object slots (as row numbers are), in one
+  // pass. The rows are checked first: an index error changes nothing.
   void PutRObjectRun(int firstRow, int count, std::intptr_t firstValue);
   // Object value of the item at a flat index.
   [[nodiscard]] void* GetCObject(int index) const { return GetObject(index); }

@@ -10,6 +10,7 @@
 #include "host/app/ElfNeeded.h"
 #include "host/app/PackageError.h"
 #include "host/app/Palette.h"
+#include "host/rtl/SysStrings.h"
 
 EPackageError::~EPackageError() = default;
 
@@ -57,15 +58,6 @@ void FinalizeUnits(const TPackageInfoTable* table, int count) {
     }
   }
   if (first) std::rethrow_exception(first);
-}
-
-bool SameText(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 struct TDlCloser {

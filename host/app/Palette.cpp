@@ -5,19 +5,7 @@
 #include <utility>
 
 #include "host/classes/Component.h"
-
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "host/rtl/SysStrings.h"
 
 TPalette& Palette() {
   // Built in static storage and never destroyed: a host may unload a package

@@ -11,12 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "host/app/Application.h"
 #include "host/app/Clipboard.h"
 #include "host/classes/List.h"
+#include "tests/FolderTest.h"
 
 using TRows = std::vector<std::vector<std::string>>;
 
@@ -110,13 +108,15 @@ struct TLineStoreProbe {
 
 // A fixture with a private folder, a fresh in-process clipboard, the
 // messages handed to the application object, and one table.
-class LineStoreTest : public testing::Test {
+class LineStoreTest : public TFolderTest {
  public:
   // The verbs are public: table cases call them from lambdas.
+  using TFolderTest::PathOf;
+  using TFolderTest::ReadFile;
+
   void SetUp() override {
-    std::string pattern = std::string(LST_BINARY_DIR) + "/dataset-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FDir = pattern;
+    TFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     Clipboard().SetBackend(nullptr);
     Application().SetExceptionHandler([this](const std::exception_ptr& e, TComponent*) {
       try {
@@ -130,25 +130,15 @@ class LineStoreTest : public testing::Test {
   void TearDown() override {
     FTable.reset();
     Application().SetExceptionHandler({});
-    std::filesystem::remove_all(FDir);
+    TFolderTest::TearDown();
   }
-
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return FDir + "/" + name; }
 
   // Writes `lines`, each ended by `eol`, as the file `name`; answers its path.
   std::string WriteLines(const std::vector<std::string>& lines, const std::string& name = "t.txt",
                          const std::string& eol = "\r\n") const {
     std::string bytes;
     for (const std::string& l : lines) bytes += l + eol;
-    const std::string path = PathOf(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  [[nodiscard]] static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return WriteFile(bytes, name);
   }
   // The names in the folder (to see that no temporary file is left).
   [[nodiscard]] std::vector<std::string> Listing() const {
@@ -193,7 +183,6 @@ class LineStoreTest : public testing::Test {
   std::string Current() { return Table().GetFields().GetField(0)->GetAsString(); }
   void Clip(const std::string& text) { Clipboard().SetAsText(text); }
 
-  std::string FDir;
   std::vector<std::string> FHandled;  // messages given to Application().HandleException
   std::unique_ptr<TLineStore> FTable;
 };

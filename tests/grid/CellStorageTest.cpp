@@ -143,9 +143,10 @@ TEST_F(GridFileTest, RowIdsAreFoundInALargeGridAfterEdits) {
   EXPECT_EQ(grid.IndexOfObject(nullptr), 0);    // the second cell of row 0 carries none
 }
 
-// Row objects put in one go land as they would one by one: in blocks without
-// objects yet, in blocks that carry some already, with nulls among them, and
-// with the object index built; a row outside the grid changes nothing.
+// A run of row objects put in one go lands as it would one by one: in blocks
+// without objects yet, in blocks that carry some already, with a null among
+// them (the value 0), and with the object index built; a row outside the
+// grid changes nothing.
 TEST_F(GridFileTest, RowObjectsPutInOneGoAsOneByOne) {
   TStringList cells;
   std::mt19937 random(5);
@@ -153,27 +154,26 @@ TEST_F(GridFileTest, RowObjectsPutInOneGoAsOneByOne) {
   TStrGrid bulk, single;
   Load(bulk, file);
   Load(single, file);
-  const auto both = [&](int first, const std::vector<void*>& objects) {
-    bulk.PutRObjects(first, objects);
-    for (std::size_t i = 0; i < objects.size(); ++i)
-      single.PutRObject(first + static_cast<int>(i), objects[i]);
+  const auto both = [&](int first, int count, std::intptr_t firstValue) {
+    bulk.PutRObjectRun(first, count, firstValue);
+    for (int i = 0; i < count; ++i) single.PutRObject(first + i, Id(firstValue + i));
   };
-  for (int r = 7000; r < 8000; r += 3) both(r, {Id(900000 + r)});  // some blocks carry objects
+  for (int r = 7000; r < 8000; r += 3) both(r, 1, 900000 + r);  // some blocks carry objects
   bulk.PutCObject(3 * 12000 + 2, Id(5));  // and one a non-first cell
   single.PutCObject(3 * 12000 + 2, Id(5));
-  std::vector<void*> ids(20000);
-  for (std::size_t r = 0; r < ids.size(); ++r) ids[r] = r % 97 == 0 ? nullptr : Id(r + 1);
-  both(0, ids);
+  both(0, 10, -4);  // row 4 gets the value 0: no object
+  both(10, 19990, 11);
   TStringList model;
   for (int i = 0; i < single.GetCount(); ++i) model.AddObject(single.GetView(i), single.GetObject(i));
   ExpectSameItems(bulk, model);
   EXPECT_EQ(bulk.IndexOfObject(Id(15001)), 15000);  // builds the index
-  both(10000, {Id(4200000), nullptr, Id(4300000)});
+  both(10000, 1, 4200000);
+  both(10001, 1, 0);
+  both(10002, 1, 4300000);
   EXPECT_EQ(bulk.IndexOfObject(Id(4200000)), 10000);
   EXPECT_EQ(bulk.IndexOfObject(Id(10002)), -1);
   EXPECT_EQ(bulk.IndexOfObject(Id(4300000)), 10002);
-  const std::vector<void*> beyond{Id(1), Id(2)};
-  EXPECT_THROW(bulk.PutRObjects(19999, beyond), EStringListError);
+  EXPECT_THROW(bulk.PutRObjectRun(19999, 2, 1), EStringListError);
   EXPECT_EQ(bulk.GetRObject(19999), Id(20000));
 }
 

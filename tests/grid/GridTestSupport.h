@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "grid/StrGrid.h"
 #include "host/app/Clipboard.h"
+#include "tests/FolderTest.h"
 
 using TRows = std::vector<std::vector<std::string>>;
 
@@ -41,29 +38,8 @@ inline void FillGrid(TStrGrid& grid, const TRows& rows) {
 }
 
 // A fixture with a private folder for files.
-class GridFileTest : public testing::Test {
+class GridFileTest : public TFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = std::string(LST_BINARY_DIR) + "/grid-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    FDir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
-
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return FDir + "/" + name; }
-
-  // Writes `bytes` to the file `name` and answers its path.
-  std::string WriteFile(const std::string& bytes, const std::string& name = "t.txt") const {
-    const std::string path = PathOf(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  [[nodiscard]] static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
   // Loads `bytes` as a file into `grid`.
   void Load(TStrGrid& grid, const std::string& bytes) const { grid.LoadFromFile(WriteFile(bytes)); }
   // Saves `grid` and answers the file's bytes.
@@ -72,6 +48,4 @@ class GridFileTest : public testing::Test {
     grid.SaveToFile(path);
     return ReadFile(path);
   }
-
-  std::string FDir;
 };

@@ -9,25 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
 
 std::string LstoreProgram() {
   return LST_LSTORE_PROGRAM;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -76,23 +63,4 @@ TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::filesystem::remove_all(dir);
   return result;
-}
-
-void TTempDirTest::SetUp() {
-  char dir[] = "/tmp/lstore-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  FDir = dir;
-}
-
-void TTempDirTest::TearDown() {
-  std::filesystem::remove_all(FDir);
-}
-
-std::string TTempDirTest::Write(const std::string& name, const std::string& bytes) {
-  WriteFileBytes(Path(name), bytes);
-  return Path(name);
-}
-
-std::string TTempDirTest::Read(const std::string& name) const {
-  return ReadFileBytes(Path(name));
 }

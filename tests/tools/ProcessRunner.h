@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/FolderTest.h"
+
 struct TLstoreRun {
   std::string Out;  // standard output
   std::string Err;  // standard error
@@ -32,18 +34,14 @@ struct TLstoreRun {
   return RunProgram(LstoreProgram(), args, input);
 }
 
-[[nodiscard]] std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-
-// A fresh folder per test, removed afterwards.
-class TTempDirTest : public ::testing::Test {
+// A fresh folder per test, removed afterwards, with its files named as the
+// command lines name them.
+class TTempDirTest : public TFolderTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
   // Writes `bytes` to a file of the folder and answers its path.
-  std::string Write(const std::string& name, const std::string& bytes);
-  [[nodiscard]] std::string Read(const std::string& name) const;
-  [[nodiscard]] std::string Path(const std::string& name) const { return FDir + "/" + name; }
-
-  std::string FDir;
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    return WriteFile(bytes, name);
+  }
+  [[nodiscard]] std::string Read(const std::string& name) const { return ReadFile(PathOf(name)); }
+  [[nodiscard]] std::string Path(const std::string& name) const { return PathOf(name); }
 };

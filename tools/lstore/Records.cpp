@@ -1,9 +1,6 @@
 // Records of a dataset as rows of text (see Records.h).
 #include "tools/lstore/Records.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <typeinfo>
 
 std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::string>& names) {
@@ -45,35 +42,7 @@ TRecordValues::TRecordValues(std::vector<TField*> fields) {
     FSources.push_back(TSource{field, plain, {}, {}});
   }
   FRaw.resize(FSources.size());
-  FValues.resize(FSources.size());
 }
-
-namespace {
-
-// The length of the text in bytes[0, chars): up to its first zero byte.
-// `room` bytes of the buffer (at least chars) may be read; most values are
-// short, so they are searched a word at a time inline rather than by a call.
-std::size_t TextLength(const char* bytes, std::size_t chars, std::size_t room) noexcept {
-  std::size_t n = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    for (; n < chars && n + 8 <= room; n += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + n, 8);
-      // The lowest byte flagged here is always a true zero byte.
-      const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-      if (zeros != 0) {
-        n += static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-        return n < chars ? n : chars;
-      }
-    }
-  }
-  while (n < chars && bytes[n] != '\0') ++n;
-  return n < chars ? n : chars;
-}
-
-}  // namespace
 
 const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
   // Read in place of a value GetData does not give.
@@ -100,19 +69,6 @@ const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
     }
   }
   return FRaw;
-}
-
-const std::vector<std::string_view>& TRecordValues::Read() {
-  const std::vector<TRawValue>& raw = Fetch();
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const TRawValue& value = raw[i];
-    FValues[i] = std::string_view(
-        value.Text, value.Terminated
-                        ? TextLength(value.Text, value.Limit,
-                                     value.Limit + TTsvWriter::kTerminatedSlack)
-                        : value.Limit);
-  }
-  return FValues;
 }
 
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,

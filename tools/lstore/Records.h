@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/db/DataSet.h"
@@ -42,10 +41,8 @@ class TRecordValues {
   };
 
   explicit TRecordValues(std::vector<TField*> fields);
-  // The values, in the order of the fields; valid until the next Read or
-  // Fetch.
-  [[nodiscard]] const std::vector<std::string_view>& Read();
-  // The same values, not yet measured; valid until the next Read or Fetch.
+  // The values, in the order of the fields, not yet measured; valid until
+  // the next Fetch.
   [[nodiscard]] const std::vector<TRawValue>& Fetch();
 
  private:
@@ -57,7 +54,6 @@ class TRecordValues {
   };
   std::vector<TSource> FSources;
   std::vector<TRawValue> FRaw;
-  std::vector<std::string_view> FValues;
 };
 
 // Writes every record in view from the first (at most `limit`) as TSV
