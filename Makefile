@@ -6,6 +6,9 @@
 #   make bench           build in Release and run the benchmarks (bench/)
 #   make fuzz            build the fuzz targets with clang and libFuzzer and run
 #                        each for FUZZ_SECONDS (default 60)
+#   make format          reformat every C++ source with the project's .clang-format
+#   make check-format    fail when a source differs from it (run by CI)
+#   make check-layers    fail on an include that breaks the layering (run by CI)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -14,16 +17,22 @@ RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEB_PACKAGES := cmake g++ make ninja-build libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 
-.PHONY: deps test test-sanitize build run bench clean fuzz fuzz-deps
-
-deps:
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# Installs those of the Debian packages $(1) that are missing (with sudo when
+# not root), after one package-list update.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
 	  $$sudo apt-get update && $$sudo apt-get install -y $$missing; \
 	fi
+endef
+
+.PHONY: deps test test-sanitize build run bench clean fuzz fuzz-deps format check-format check-layers check-deps
+
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -56,13 +65,7 @@ FUZZ_DEB_PACKAGES := cmake make ninja-build clang libclang-rt-14-dev
 FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:
-	@missing=""; for p in $(FUZZ_DEB_PACKAGES); do \
-	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
-	  $$sudo apt-get update && $$sudo apt-get install -y $$missing; \
-	fi
+	$(call install_missing,$(FUZZ_DEB_PACKAGES))
 
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -98,6 +101,22 @@ bench: deps
 	cmake --build $(RUN_BUILD) -j $(JOBS)
 	for b in bench_grid bench_grid_ops bench_dataset; do $(RUN_BUILD)/bench/$$b || exit 1; done
 	bench/compare.sh --build $(RUN_BUILD) $(COMPARE_ARGS)
+
+# Checks of the sources themselves: their format (.clang-format), and
+# their includes against the layering.
+CHECK_DEB_PACKAGES := clang-format git python3
+check-deps:
+	$(call install_missing,$(CHECK_DEB_PACKAGES))
+
+format: check-deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+check-format: check-deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# No source includes a header of a higher layer or another layer's internal/ one.
+check-layers: check-deps
+	.ci/check-layers
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(RUN_BUILD)

@@ -63,7 +63,7 @@ std::string GeneratedFile(const std::string& name, int records, const Format& fo
 
 // Path of the generated file of `records` records, writing it when missing.
 inline std::string DataFile(int records) {
-  return GeneratedFile("grid", records, [](int i, TLcg& random, char (&line)[256]) {
+  return GeneratedFile("grid", records, [](int i, TLcg& random, char(&line)[256]) {
     const bool quoted = random.Next(16) == 0;
     std::snprintf(
         line, sizeof line,

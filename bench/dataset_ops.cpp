@@ -32,7 +32,7 @@ using bench::TLcg;
 // Path of the generated table of `records` records (the first field is the
 // record's number, 1 to records), writing it when missing.
 std::string DataFile(int records) {
-  return bench::GeneratedFile("dataset", records, [](int i, TLcg& random, char (&line)[256]) {
+  return bench::GeneratedFile("dataset", records, [](int i, TLcg& random, char(&line)[256]) {
     std::snprintf(line, sizeof line,
                   "%d\t%s %s\t%s\t%u\t%u.%02u\t20%02u-%02u-%02u\tK%05u\t%s %s %s\r\n", i,
                   Pick(random, kFirst), Pick(random, kLast), Pick(random, kCity),

@@ -46,7 +46,7 @@
 //
 // Writing back: at the close, when FileName is set and the table changed,
 // the header line and every record are written to a new file beside the
-// target, which then replaces it (see dataset/FileReplace.h). A failure
+// target, which then replaces it (see host/rtl/FileReplace.h). A failure
 // leaves the old file untouched and the table open with every record, and
 // is raised from Close (EInOutError); from the destructor it goes to
 // Application().HandleException. Reading the file or the clipboard at the
@@ -180,6 +180,14 @@ class TLineStore : public TDataSet {
   // later write-back writes this table to it. The source goes back to what
   // KeepData selects, also when the open fails.
   void CreateFromClipboard();
+  // True when the table changed since it was opened or last written back:
+  // the next close writes it back (when FileName is set).
+  [[nodiscard]] bool GetModified() const noexcept { return FModified; }
+  // Forgets the changes: a pending edit or insert is cancelled, and the next
+  // close writes nothing back; the records stay in memory as they are until
+  // then. For a host's "quit without writing", and for closing after a
+  // write-back failed.
+  void CancelChanges();
 
   // ---- properties --------------------------------------------------------
   [[nodiscard]] const std::string& GetFileName() const noexcept { return FTableFile; }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dataset/LnStore.h"
-#include "dataset/LnStoreDetail.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 

@@ -1,7 +1,7 @@
 // TLineStore: bringing clipboard text into a table, by appending its rows
 // or by reopening the table from it.
 #include "dataset/LnStore.h"
-#include "dataset/LnStoreDetail.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 
 using lst_dataset_detail::ToItem;

@@ -2,7 +2,7 @@
 // the grid at once and marks the table changed; an active filter's list is
 // kept naming the same grid rows as before.
 #include "dataset/LnStore.h"
-#include "dataset/LnStoreDetail.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 
 using lst_dataset_detail::FromItem;

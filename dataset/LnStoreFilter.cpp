@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "dataset/LnStore.h"
-#include "dataset/LnStoreDetail.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "dataset/FileReplace.h"
 #include "dataset/LnStore.h"
-#include "dataset/LnStoreDetail.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
 #include "host/db/DBErrors.h"
+#include "host/rtl/FileReplace.h"
 
 using lst_dataset_detail::FromItem;
 using lst_dataset_detail::kInfoSize;
@@ -186,6 +186,11 @@ void TLineStore::InternalClose() {
   FFieldOffsets.reset();
   FLastRowId = 0;
   FCurRec = -1;
+}
+
+void TLineStore::CancelChanges() {
+  if (GetState() == dsEdit || GetState() == dsInsert) Cancel();
+  FModified = false;
 }
 
 bool TLineStore::IsCursorOpen() {

@@ -1,5 +1,5 @@
 // The field splitter: one line at a time, for callers that have lines (the
-// grid's file loading applies the same rules in place, grid/FileLoader.h).
+// grid's file loading applies the same rules in place, grid/internal/FileLoader.h).
 #include "grid/DelimitedReader.h"
 
 TDelimitedReader::TDelimitedReader(char divider, char quote) noexcept : FQuote(quote) {

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "grid/HelperThreads.h"
 #include "grid/StrGrid.h"
+#include "grid/internal/CellStore.h"
+#include "grid/internal/HelperThreads.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/SmallCopy.h"
 #include "host/rtl/TextFile.h"
@@ -152,7 +153,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   const int cols = FColCount;
   // Rows whose cells are all there; a row beyond them meets the list's end
   // (counts streamed without their cells) and raises its index error.
-  const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells.GetCount() / cols);
+  const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells->GetCount() / cols);
   const bool oneColumn = cols == 1;
   const bool oem = !FWinText;
   // Encodes rows [first, last) as lines into `into`.
@@ -187,7 +188,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     } else {
       int column = 0;
       const char divider = writer.GetDivider();
-      FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+      FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
         // The cell at worst doubled and quoted, a divider and a line end.
         room(2 * cell.size() + 5);
         if (column > 0) *w++ = divider;
@@ -204,8 +205,7 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     if (oem && out.Size != 0) AnsiToOem(out.Bytes.get(), out.Size);
   };
   unsigned threads = 1;
-  if (rows >= kThreadedRows)
-    threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
+  if (rows >= kThreadedRows) threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
     writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
@@ -274,6 +274,6 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     }
   }
   finishWrite();
-  if (rows < FRowCount) IndexError(FCells.GetCount());
+  if (rows < FRowCount) IndexError(FCells->GetCount());
   file.Close();
 }

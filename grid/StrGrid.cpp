@@ -3,22 +3,56 @@
 
 #include <algorithm>
 
-#include "grid/HelperThreads.h"
+#include "grid/internal/CellStore.h"
+#include "grid/internal/HelperThreads.h"
 #include "host/classes/Filer.h"
+
+TStrGrid::TStrGrid() : FCells(std::make_unique<TCellStore>()) {}
+
+TStrGrid::~TStrGrid() = default;
+
+int TStrGrid::GetCount() const {
+  return FCells->GetCount();
+}
+
+std::string_view TStrGrid::GetView(int index) const {
+  CheckIndex(index);
+  return FCells->View(index);
+}
+
+void TStrGrid::Clear() {
+  FCells->Clear();
+}
+
+int TStrGrid::IndexOf(std::string_view text) const {
+  return FCells->FindText(text);
+}
+
+void TStrGrid::GetRowViews(int row, std::string_view* out) const {
+  if (FColCount <= 0) return;
+  const int first = CellIndex(0, row);
+  // In column order, so that the error names the first cell missing.
+  for (int c = 0; c < FColCount; ++c) CheckIndex(CellIndex(c, row));
+  FCells->Views(first, FColCount, out);
+}
+
+void TStrGrid::CheckIndex(int index) const {
+  if (index < 0 || index >= FCells->GetCount()) IndexError(index);
+}
 
 void TStrGrid::Put(int index, std::string_view text) {
   CheckIndex(index);
-  FCells.Put(index, text);
+  FCells->Put(index, text);
 }
 
 void* TStrGrid::GetObject(int index) const {
   CheckIndex(index);
-  return FCells.GetObject(index);
+  return FCells->GetObject(index);
 }
 
 void TStrGrid::PutObject(int index, void* object) {
   CheckIndex(index);
-  FCells.PutObject(index, object);
+  FCells->PutObject(index, object);
 }
 
 void TStrGrid::PutRObjectRun(int firstRow, int count, std::intptr_t firstValue) {
@@ -29,7 +63,7 @@ void TStrGrid::PutRObjectRun(int firstRow, int count, std::intptr_t firstValue) 
     return;
   }
   CheckRows(firstRow, count);
-  FCells.PutObjectRun(CellIndex(0, firstRow), FColCount, count, firstValue);
+  FCells->PutObjectRun(CellIndex(0, firstRow), FColCount, count, firstValue);
 }
 
 void TStrGrid::CheckRows(int firstRow, long long count) const {
@@ -40,24 +74,24 @@ void TStrGrid::CheckRows(int firstRow, long long count) const {
 }
 
 void TStrGrid::InsertObject(int index, std::string_view text, void* object) {
-  if (index < 0 || index > FCells.GetCount()) IndexError(index);
-  FCells.Insert(index, text, object);
+  if (index < 0 || index > FCells->GetCount()) IndexError(index);
+  FCells->Insert(index, text, object);
 }
 
 void TStrGrid::Delete(int index) {
   CheckIndex(index);
-  FCells.Erase(index, 1);
+  FCells->Erase(index, 1);
 }
 
 int TStrGrid::AddObject(std::string_view text, void* object) {
-  const int index = FCells.GetCount();
-  FCells.Insert(index, text, object);
+  const int index = FCells->GetCount();
+  FCells->Insert(index, text, object);
   return index;
 }
 
 void TStrGrid::AddStrings(const TStrings& other) {
   if (const auto* grid = dynamic_cast<const TStrGrid*>(&other)) {
-    FCells.AppendStore(grid->FCells);
+    FCells->AppendStore(*grid->FCells);
     return;
   }
   const int count = other.GetCount();  // fixed first: `other` may be this list
@@ -73,21 +107,21 @@ void TStrGrid::AddStrings(const TStrings& other) {
 void TStrGrid::Exchange(int index1, int index2) {
   CheckIndex(index1);
   CheckIndex(index2);
-  const std::string text1(FCells.View(index1));
-  const std::string text2(FCells.View(index2));
-  void* const object1 = FCells.GetObject(index1);
-  void* const object2 = FCells.GetObject(index2);
-  FCells.Put(index1, text2);
-  FCells.Put(index2, text1);
-  FCells.PutObject(index1, object2);
-  FCells.PutObject(index2, object1);
+  const std::string text1(FCells->View(index1));
+  const std::string text2(FCells->View(index2));
+  void* const object1 = FCells->GetObject(index1);
+  void* const object2 = FCells->GetObject(index2);
+  FCells->Put(index1, text2);
+  FCells->Put(index2, text1);
+  FCells->PutObject(index1, object2);
+  FCells->PutObject(index2, object1);
 }
 
 void TStrGrid::InsertRow(int row, std::string_view text, void* object) {
   const int first = CellIndex(0, row);
-  if (first < 0 || first > FCells.GetCount()) IndexError(first);
+  if (first < 0 || first > FCells->GetCount()) IndexError(first);
   // One store operation for the whole row: a single block changes.
-  FCells.Insert(first, text, object, FColCount - 1);
+  FCells->Insert(first, text, object, FColCount - 1);
   ++FRowCount;
 }
 
@@ -95,20 +129,20 @@ void TStrGrid::DeleteRow(int row) {
   const int first = CellIndex(0, row);
   CheckIndex(first);
   const int cells = FColCount > 1 ? FColCount : 1;
-  const int present = FCells.GetCount() - first;
+  const int present = FCells->GetCount() - first;
   if (present < cells) {
     // A row cut short (cells streamed without their counts): the cells that
     // are there go, as one item delete after another would remove them,
     // then the next delete meets the end of the list.
-    FCells.Erase(first, present);
+    FCells->Erase(first, present);
     IndexError(first);
   }
-  FCells.Erase(first, cells);
+  FCells->Erase(first, cells);
   --FRowCount;
 }
 
 int TStrGrid::IndexOfObject(const void* object) const {
-  const int index = FCells.FindObject(object);
+  const int index = FCells->FindObject(object);
   if (index < 0) return -1;
   // Streaming can leave cells with a column count of 0; never divide by it.
   return FColCount > 0 ? index / FColCount : index;
@@ -116,9 +150,9 @@ int TStrGrid::IndexOfObject(const void* object) const {
 
 int TStrGrid::FindInColumn(int col, std::string_view text, int firstRow) const {
   if (FColCount <= 0 || col < 0 || col >= FColCount || firstRow < 0) return -1;
-  const int rows = std::min(FRowCount, FCells.GetCount() / FColCount);
+  const int rows = std::min(FRowCount, FCells->GetCount() / FColCount);
   if (firstRow >= rows) return -1;
-  const int found = FCells.FindTextEvery(CellIndex(col, firstRow), FColCount, text);
+  const int found = FCells->FindTextEvery(CellIndex(col, firstRow), FColCount, text);
   if (found < 0 || found / FColCount >= rows) return -1;
   return found / FColCount;
 }
@@ -127,11 +161,11 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   const int cols = std::max(FColCount, 0);
   std::vector<std::size_t> longest(static_cast<std::size_t>(cols), 0);
   if (cols == 0) return longest;
-  const int rows = std::min(FRowCount, FCells.GetCount() / cols);
+  const int rows = std::min(FRowCount, FCells->GetCount() / cols);
   // Rows [first, last) into out[0, cols).
   const auto scan = [this, cols](int first, int last, std::size_t* out) {
     std::size_t c = 0;
-    FCells.Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+    FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
       out[c] = std::max(out[c], cell.size());
       if (++c == static_cast<std::size_t>(cols)) c = 0;
     });
@@ -139,14 +173,14 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   // A large grid is scanned in parts on helper threads (Scan writes nothing).
   constexpr long long kCellsPerThread = 1 << 18;
   const long long cells = static_cast<long long>(rows) * cols;
-  const auto parts = static_cast<int>(std::min<long long>(
-      {8, HardwareThreads(), std::max(1ll, cells / kCellsPerThread)}));
+  const auto parts = static_cast<int>(
+      std::min<long long>({8, HardwareThreads(), std::max(1ll, cells / kCellsPerThread)}));
   if (parts == 1) {
     scan(0, rows, longest.data());
     return longest;
   }
   std::vector<std::vector<std::size_t>> partial(static_cast<std::size_t>(parts),
-                                                 std::vector<std::size_t>(longest.size(), 0));
+                                                std::vector<std::size_t>(longest.size(), 0));
   const auto bound = [rows, parts](int p) {
     return static_cast<int>(static_cast<long long>(rows) * p / parts);
   };
@@ -162,7 +196,7 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
 void TStrGrid::AddGrid(const TStrGrid& other) {
   if (FColCount != other.FColCount) return;
   const int rows = other.FRowCount;  // read first: `other` may be this grid
-  FCells.AppendStore(other.FCells);
+  FCells->AppendStore(*other.FCells);
   FRowCount += rows;
 }
 
@@ -175,7 +209,7 @@ void TStrGrid::ClearAll() {
 void TStrGrid::TrimToCounts() noexcept {
   const long long keep = static_cast<long long>(FRowCount) * FColCount;
   if (keep < 0) return;
-  if (FCells.GetCount() > keep) FCells.Truncate(static_cast<int>(keep));
+  if (FCells->GetCount() > keep) FCells->Truncate(static_cast<int>(keep));
 }
 
 void TStrGrid::DefineProperties(TFiler& filer) {

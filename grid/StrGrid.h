@@ -26,7 +26,7 @@
 // PasteFromClipboard lets the clipboard's EClipboardError through.
 //
 // Storage: the string list's item operations are overridden and the cells
-// kept in a TCellStore (grid/CellStore.h): blocks of a few thousand cells, so
+// kept in a TCellStore (grid/internal/CellStore.h): blocks of a few thousand cells, so
 // that InsertRow and DeleteRow touch one block, loaded text referenced in
 // place, and an index from object values to blocks for IndexOfObject. Every
 // item operation keeps the string list's results and index errors.
@@ -40,12 +40,15 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "grid/CellStore.h"
 #include "host/classes/StringList.h"
+
+class TCellStore;
 
 class TFiler;
 class TReader;
@@ -61,28 +64,25 @@ inline constexpr std::string_view kEmptyCell{"", 0};
 
 class TStrGrid : public TStringList {
  public:
-  TStrGrid() = default;
-  ~TStrGrid() override = default;
+  TStrGrid();
+  ~TStrGrid() override;
 
   [[nodiscard]] std::string GetClassName() const override { return "TStrGrid"; }
 
   // --- the string list's items, kept in the cell store ---
-  [[nodiscard]] int GetCount() const override { return FCells.GetCount(); }
+  [[nodiscard]] int GetCount() const override;
   [[nodiscard]] std::string Get(int index) const override { return std::string(GetView(index)); }
-  [[nodiscard]] std::string_view GetView(int index) const override {
-    CheckIndex(index);
-    return FCells.View(index);
-  }
+  [[nodiscard]] std::string_view GetView(int index) const override;
   void Put(int index, std::string_view text) override;
   [[nodiscard]] void* GetObject(int index) const override;
   void PutObject(int index, void* object) override;
   void InsertObject(int index, std::string_view text, void* object) override;
   void Delete(int index) override;
-  void Clear() override { FCells.Clear(); }
+  void Clear() override;
   int Add(std::string_view text) override { return AddObject(text, nullptr); }
   int AddObject(std::string_view text, void* object) override;
   void AddStrings(const TStrings& other) override;
-  [[nodiscard]] int IndexOf(std::string_view text) const override { return FCells.FindText(text); }
+  [[nodiscard]] int IndexOf(std::string_view text) const override;
   void Reserve(int /*count*/) override {}  // blocks grow one at a time
   void Exchange(int index1, int index2) override;
 
@@ -95,13 +95,7 @@ class TStrGrid : public TStringList {
   }
   // The views of the row's cells into out[0, ColCount): as GetCellView for
   // each column, with the same index error for a row outside the grid.
-  void GetRowViews(int row, std::string_view* out) const {
-    if (FColCount <= 0) return;
-    const int first = CellIndex(0, row);
-    // In column order, so that the error names the first cell missing.
-    for (int c = 0; c < FColCount; ++c) CheckIndex(CellIndex(c, row));
-    FCells.Views(first, FColCount, out);
-  }
+  void GetRowViews(int row, std::string_view* out) const;
   // The first row from `firstRow` on whose cell in `col` (0..ColCount-1)
   // equals `text`, looking only at rows that have all their cells; -1 if
   // none.
@@ -201,13 +195,13 @@ class TStrGrid : public TStringList {
   // [firstRow, firstRow + count) are all there (count >= 1).
   void CheckRows(int firstRow, long long count) const;
   // Raises the list's index error unless 0 <= index < Count.
-  void CheckIndex(int index) const {
-    if (index < 0 || index >= FCells.GetCount()) IndexError(index);
-  }
+  void CheckIndex(int index) const;
   // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
   void TrimToCounts() noexcept;
 
-  TCellStore FCells;                // the items
+  // The items. Held through a pointer so that this header does not need the
+  // store's internal one; never null.
+  std::unique_ptr<TCellStore> FCells;
   int FRowCount = 0;                // rows, header row included after a load
   int FColCount = 0;                // columns
   char FDivChar = kDefaultDivChar;  // field divider of the file format

@@ -31,4 +31,12 @@ void LstCreateFromClipboard(TComponent* table) {
   AsLineStore(table).CreateFromClipboard();
 }
 
+bool LstGetModified(TComponent* table) {
+  return AsLineStore(table).GetModified();
+}
+
+void LstCancelChanges(TComponent* table) {
+  AsLineStore(table).CancelChanges();
+}
+
 }  // extern "C"

@@ -41,13 +41,13 @@ enum NODEClass : std::int32_t {
 // only by the builder that owns them (see the filter compiler); a node owns
 // its Value. Left and Right borrow nodes of the same builder.
 struct TExprNode {
-  TExprNode* Next = nullptr;      // node created just before this one, in the builder's chain
-  TExprNodeKind Kind = nkField;   // what the node is
-  bool Partial = false;           // partial-match flag; never set, read by the blob builder
-  CANOp Op = opNone;              // operator of an nkOperator node, opNone otherwise
-  Variant Value;                  // field name, constant, or Unassigned for operators
-  TExprNode* Left = nullptr;      // first operand (the only one of opNot)
-  TExprNode* Right = nullptr;     // second operand; nil for opNot and leaves
+  TExprNode* Next = nullptr;     // node created just before this one, in the builder's chain
+  TExprNodeKind Kind = nkField;  // what the node is
+  bool Partial = false;          // partial-match flag; never set, read by the blob builder
+  CANOp Op = opNone;             // operator of an nkOperator node, opNone otherwise
+  Variant Value;                 // field name, constant, or Unassigned for operators
+  TExprNode* Left = nullptr;     // first operand (the only one of opNot)
+  TExprNode* Right = nullptr;    // second operand; nil for opNot and leaves
 #if LST_HOST_VERSION >= 4
   // Fields the version-4 host keeps for its own expression evaluator; the
   // component never reads or sets them.

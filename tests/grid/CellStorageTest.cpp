@@ -159,12 +159,13 @@ TEST_F(GridFileTest, RowObjectsPutInOneGoAsOneByOne) {
     for (int i = 0; i < count; ++i) single.PutRObject(first + i, Id(firstValue + i));
   };
   for (int r = 7000; r < 8000; r += 3) both(r, 1, 900000 + r);  // some blocks carry objects
-  bulk.PutCObject(3 * 12000 + 2, Id(5));  // and one a non-first cell
+  bulk.PutCObject(3 * 12000 + 2, Id(5));                        // and one a non-first cell
   single.PutCObject(3 * 12000 + 2, Id(5));
   both(0, 10, -4);  // row 4 gets the value 0: no object
   both(10, 19990, 11);
   TStringList model;
-  for (int i = 0; i < single.GetCount(); ++i) model.AddObject(single.GetView(i), single.GetObject(i));
+  for (int i = 0; i < single.GetCount(); ++i)
+    model.AddObject(single.GetView(i), single.GetObject(i));
   ExpectSameItems(bulk, model);
   EXPECT_EQ(bulk.IndexOfObject(Id(15001)), 15000);  // builds the index
   both(10000, 1, 4200000);
@@ -196,11 +197,10 @@ TEST_F(GridFileTest, ColumnSearchOfALargeGridFindsTheFirstRow) {
     int FirstRow;
     int Row;
   } cases[] = {
-      {5, last, 0, kRows - 1},   // in the last run only
-      {3, "twice", 0, 10},       // in the first run and a later one
-      {3, "twice", 11, 130000},  // from a row past the first
-      {3, "twice", 130001, -1},
-      {2, otherColumn, 0, -1},   // a cell's text in another column
+      {5, last, 0, kRows - 1},                            // in the last run only
+      {3, "twice", 0, 10},                                // in the first run and a later one
+      {3, "twice", 11, 130000},                           // from a row past the first
+      {3, "twice", 130001, -1}, {2, otherColumn, 0, -1},  // a cell's text in another column
       {0, "absent", 0, -1},
   };
   for (const Case& c : cases) {

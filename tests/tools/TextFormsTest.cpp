@@ -16,30 +16,6 @@ TEST(TextOut, TsvEscapesTheFourSpecialBytesOnly) {
   EXPECT_EQ(TsvLine({"x\ty", "", "z"}), "x\\ty\t\tz");
 }
 
-TEST(TextOut, Utf8Validity) {
-  struct Case {
-    const char* Text;
-    bool Valid;
-  } cases[] = {
-      {"", true},
-      {"plain", true},
-      {"caf\xC3\xA9", true},
-      {"\xE2\x82\xAC", true},       // euro sign
-      {"\xF0\x9F\x98\x80", true},   // U+1F600
-      {"caf\xE9", false},           // Latin-1 byte
-      {"\xC3", false},              // cut at the end
-      {"\xC0\xAF", false},          // overlong '/'
-      {"\xE0\x80\xAF", false},      // overlong, three bytes
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"\x80", false},              // a lone continuation byte
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(IsValidUtf8(c.Text), c.Valid);
-  }
-}
-
 TEST(TextOut, JsonReadsInvalidUtf8AsLatin1) {
   EXPECT_EQ(JsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");                // valid: as it is
   EXPECT_EQ(JsonString("caf\xE9"), "\"caf\xC3\xA9\"");                    // Latin-1 e-acute
@@ -91,8 +67,8 @@ TEST(TextOut, TsvWriterTerminatedValueEndsAtZeroOrLimit) {
     bool first = true;
     const auto both = [&](const std::string& text, std::size_t limit) {
       // Zero after the text, then bytes that must not show, then the slack.
-      std::string buffer = text + '\0' + "\t\\junk" +
-                           std::string(TTsvWriter::kTerminatedSlack + limit, 'z');
+      std::string buffer =
+          text + '\0' + "\t\\junk" + std::string(TTsvWriter::kTerminatedSlack + limit, 'z');
       tsv.TerminatedValue(buffer.data(), limit);
       const std::string kept = text.substr(0, std::min(limit, text.size()));
       expected += (first ? "" : "\t") + EscapeTsv(kept);

@@ -38,6 +38,8 @@ TPackageSession::TPackageSession(const std::string& packageFile)
     FFindKey = Lookup<TLstFindKeyProc>(FHandle, *FPackage, "LstFindKey");
     FPaste = Lookup<TLstTableProc>(FHandle, *FPackage, "LstPasteFromClipboard");
     FCreate = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCreateFromClipboard");
+    FGetModified = Lookup<TLstTableQuery>(FHandle, *FPackage, "LstGetModified");
+    FCancelChanges = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCancelChanges");
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {
@@ -93,4 +95,12 @@ void TPackageSession::PasteFromClipboard(TDataSet& table) const {
 
 void TPackageSession::CreateFromClipboard(TDataSet& table) const {
   FCreate(&table);
+}
+
+bool TPackageSession::GetModified(TDataSet& table) const {
+  return FGetModified(&table);
+}
+
+void TPackageSession::CancelChanges(TDataSet& table) const {
+  FCancelChanges(&table);
 }

@@ -5,8 +5,9 @@
 // class registry the package filled, and works the component through the
 // dataset framework (TDataSet) and its published-property table. The three
 // methods of TLineStore that are not framework operations (FindKey,
-// PasteFromClipboard, CreateFromClipboard) are entry points the package
-// exports (package/TableMethods.h), looked up in the loaded package.
+// PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges) are
+// entry points the package exports (package/TableMethods.h), looked up in
+// the loaded package.
 //
 // The components belong to the session's root, a form (TLstoreForm), which
 // is also what "form save" writes and "form show" reads into; they are
@@ -59,6 +60,8 @@ class TPackageSession {
   bool FindKey(TDataSet& table, const std::string& key) const;
   void PasteFromClipboard(TDataSet& table) const;
   void CreateFromClipboard(TDataSet& table) const;
+  [[nodiscard]] bool GetModified(TDataSet& table) const;
+  void CancelChanges(TDataSet& table) const;
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
@@ -67,6 +70,8 @@ class TPackageSession {
   TLstFindKeyProc FFindKey = nullptr;
   TLstTableProc FPaste = nullptr;
   TLstTableProc FCreate = nullptr;
+  TLstTableQuery FGetModified = nullptr;
+  TLstTableProc FCancelChanges = nullptr;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
 

@@ -6,8 +6,8 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,38 +43,6 @@ std::string TsvLine(const std::vector<std::string>& values) {
     line += EscapeTsv(values[i]);
   }
   return line;
-}
-
-bool IsValidUtf8(std::string_view text) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int more = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1, cp = c & 0x1Fu, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2, cp = c & 0x0Fu, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3, cp = c & 0x07u, min = 0x10000;
-    } else {
-      return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
-    }
-    if (end - p <= more) return false;  // the sequence runs past the end
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (p[i] & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += more + 1;
-  }
-  return true;
 }
 
 namespace {
@@ -261,11 +229,10 @@ void TTsvWriter::TerminatedValue(const char* text, std::size_t limit) {
   for (;;) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, tab)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, lf),
-                                  _mm_or_si128(_mm_cmpeq_epi8(chunk, cr),
-                                               _mm_cmpeq_epi8(chunk, backslash))));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, tab)),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, backslash))));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
     if (limit - i < 16) mask |= ~0u << (limit - i);  // the limit stops too
     if (mask == 0) {

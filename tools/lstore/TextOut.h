@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/rtl/VisibleText.h"
+
 // A table as lstore prints it.
 struct TTableText {
   std::vector<std::string> Names;              // the field names, in order
@@ -38,9 +40,6 @@ enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
 // The values joined by TAB, each escaped as EscapeTsv does.
 [[nodiscard]] std::string TsvLine(const std::vector<std::string>& values);
 
-// True when `text` is well-formed UTF-8 (shortest forms only, no surrogates,
-// nothing above U+10FFFF).
-[[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
 // `text` as a JSON string literal, quotes included (see the Latin-1 rule).
 [[nodiscard]] std::string JsonString(std::string_view text);
 

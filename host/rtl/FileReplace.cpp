@@ -1,5 +1,5 @@
 // ReplaceFile: write beside, flush, copy the permission bits, rename over.
-#include "dataset/FileReplace.h"
+#include "host/rtl/FileReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
 // The object index: a direct array for small values, and linear probing over
 // a power-of-two slot array kept at most three quarters full for the rest.
-#include "grid/ObjectIndex.h"
+#include "grid/internal/ObjectIndex.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The cell store: locating a cell's block, texts in the blocks' arenas,
 // sparse objects, inserting and erasing with block splits, and object
 // lookups through the lazily built index.
-#include "grid/CellStore.h"
+#include "grid/internal/CellStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "grid/HelperThreads.h"
+#include "grid/internal/HelperThreads.h"
 #include "host/rtl/Exceptions.h"
 
 namespace {
@@ -207,8 +207,7 @@ void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firs
   };
   constexpr std::size_t kSegmentsPerThread = 64;
   const std::size_t parts = std::min<std::size_t>(
-      {8, HardwareThreads(),
-       std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
+      {8, HardwareThreads(), std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
   const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
   std::exception_ptr error;  // the first a part met (memory), raised after the join
   std::mutex errorLock;
@@ -431,8 +430,8 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
   // A long search is shared out among helper threads, each taking a run of
   // blocks; a match in a run ends the search of the runs after it.
   constexpr std::size_t kBlocksPerThread = 128;
-  const std::size_t parts = std::min<std::size_t>(
-      {8, HardwareThreads(), blocks / kBlocksPerThread});
+  const std::size_t parts =
+      std::min<std::size_t>({8, HardwareThreads(), blocks / kBlocksPerThread});
   if (parts < 2) return search(firstBlock, FBlocks.size(), [](int) { return false; });
   std::atomic<int> best{INT_MAX};
   const auto bound = [&](std::size_t p) { return firstBlock + blocks * p / parts; };

@@ -1,6 +1,6 @@
 // The grid's file loading: pieces read whole, split in place (on helper
 // threads when large) into blocks of cell references.
-#include "grid/FileLoader.h"
+#include "grid/internal/FileLoader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "grid/CellStore.h"
-#include "grid/HelperThreads.h"
 #include "grid/StrGrid.h"
+#include "grid/internal/CellStore.h"
+#include "grid/internal/HelperThreads.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Progress.h"
@@ -201,9 +201,9 @@ class TPieceSplitter {
     const __m128i lf = _mm_set1_epi8('\n');
     for (;; p += 16) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + p));
-      const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chunk, divider),
-                                         _mm_or_si128(_mm_cmpeq_epi8(chunk, cr),
-                                                      _mm_cmpeq_epi8(chunk, lf)));
+      const __m128i stops =
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, divider),
+                       _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
       const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
       if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
     }
@@ -503,7 +503,7 @@ void TStrGrid::LoadFromFile(const std::string& fileName) {
   FColCount = 0;
   try {
     TFileLoader(fd, fileName, TLoadFormat{FDivChar, FSepChar, !FWinText})
-        .Run(FCells, FRowCount, FColCount);
+        .Run(*FCells, FRowCount, FColCount);
   } catch (const Exception&) {
     // A read error ends the load quietly, with the rows completed before it.
     TrimToCounts();

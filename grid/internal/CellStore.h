@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/CellBlock.h"
-#include "grid/ObjectIndex.h"
+#include "grid/internal/CellBlock.h"
+#include "grid/internal/ObjectIndex.h"
 
 class TCellStore {
  public:

@@ -1,0 +1,45 @@
+# The installed tree, for `cmake --install`:
+#   bin/               lstore, lstore30 and the packages lstpkg30.so, lstpkg40.so
+#   lib/lstpkg/        the host's shared libraries and the component's static ones
+#   include/lstpkg/    the public headers (never those under an internal/ folder)
+#   lib/cmake/lstpkg/  the package configuration for find_package(lstpkg CONFIG)
+# RUNPATHs are $ORIGIN-relative, so the tree can be moved. Included by the top
+# CMakeLists.txt once every target exists.
+include_guard(GLOBAL)
+include(CMakePackageConfigHelpers)
+
+foreach(v IN LISTS LST_HOST_VERSIONS)
+  if(v EQUAL 4)
+    set(_exe lstore)
+  else()
+    set(_exe lstore${v}0)
+  endif()
+  install(TARGETS ${_exe} RUNTIME DESTINATION bin)
+  install(TARGETS lstpkg${v}0 LIBRARY DESTINATION bin)
+  # The host libraries find each other in their own folder once installed.
+  set_target_properties(vcl${v}0 VCLDB${v}0 PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS vcl${v}0 VCLDB${v}0 LIBRARY DESTINATION lib/lstpkg)
+  install(TARGETS lst_grid${v}0 lst_filter${v}0 lst_dataset${v}0 ARCHIVE DESTINATION lib/lstpkg)
+endforeach()
+
+install(DIRECTORY
+    ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/grid ${PROJECT_SOURCE_DIR}/filter
+    ${PROJECT_SOURCE_DIR}/dataset ${PROJECT_SOURCE_DIR}/package
+  DESTINATION include/lstpkg
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "internal" EXCLUDE)
+
+# The package configuration is written by hand: it only names installed
+# files, so the tree can move. A tree built with the sanitizers needs them in
+# the programs linked with it.
+set(LST_INSTALLED_LINK_OPTIONS "")
+if(LST_SANITIZE)
+  set(LST_INSTALLED_LINK_OPTIONS "-fsanitize=address,undefined")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lstpkgConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/lstpkgConfig.cmake @ONLY)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/lstpkgConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/lstpkgConfig.cmake
+              ${PROJECT_BINARY_DIR}/lstpkgConfigVersion.cmake
+  DESTINATION lib/cmake/lstpkg)

@@ -1,0 +1,37 @@
+// Text as people see it on a terminal: what a table shows must never drive
+// the terminal. A cell holding ESC ] 0 ; ... BEL would retitle the window,
+// ESC [ 2 J clear the screen; shown raw, data could forge what the user reads.
+//
+// VisibleText keeps printable text as it is and writes every control
+// character as a visible escape, in the style of the TSV escapes:
+//   \\  a backslash          \t \n \r  TAB, LF, CR
+//   \e  ESC                  \xHH      any other byte below 0x20, and DEL
+//   \u0080 .. \u009f         the C1 control characters of UTF-8 text
+// Text that is not valid UTF-8 is read byte for byte as Latin-1 (as lstore's
+// JSON does), so its bytes 0x80..0x9F are C1 controls and shown as \xHH, and
+// its other high bytes come out as the UTF-8 of their Latin-1 letters. The
+// result is always valid UTF-8 without control characters.
+//
+// Machine formats (TSV, CSV, JSON, the table's own format) keep their own
+// escaping rules; this is for the people-facing ones only.
+//
+//   VisibleText("a\tb")        == "a\\tb"
+//   VisibleText("\x1b[2J")     == "\\e[2J"
+//   VisibleText("Z\xfcrich")   == "Z\xc3\xbcrich"   (Latin-1 u-umlaut)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF, no sequence cut at the
+// end.
+[[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
+
+// Appends the visible form of `text` to `out` (see above).
+void AppendVisible(std::string& out, std::string_view text);
+[[nodiscard]] std::string VisibleText(std::string_view text);
+
+// True when VisibleText(text) == text (no control character, valid UTF-8):
+// a quick test that lets the common case skip the copy.
+[[nodiscard]] bool IsVisibleAsIs(std::string_view text) noexcept;

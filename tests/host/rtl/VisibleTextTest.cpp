@@ -1,0 +1,58 @@
+// People-facing text: control characters shown as escapes, UTF-8 checked,
+// text that is not UTF-8 read as Latin-1.
+#include <gtest/gtest.h>
+
+#include "host/rtl/VisibleText.h"
+
+namespace {
+
+TEST(VisibleText, Utf8Validity) {
+  struct Case {
+    const char* Text;
+    bool Valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x98\x80", true},   // U+1F600
+      {"caf\xE9", false},           // Latin-1 byte
+      {"\xC3", false},              // cut at the end
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // a lone continuation byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(IsValidUtf8(c.Text), c.Valid);
+  }
+}
+
+TEST(VisibleText, ControlCharactersBecomeEscapes) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::string Shown;
+  } cases[] = {
+      {"plain ASCII", "Oslo 22", "Oslo 22"},
+      {"UTF-8 letters", "Z\xC3\xBCrich \xE2\x82\xAC", "Z\xC3\xBCrich \xE2\x82\xAC"},
+      {"TSV's four", "a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
+      {"title sequence", "\x1B]0;pwned\x07", "\\e]0;pwned\\x07"},
+      {"clear screen", "\x1B[2J", "\\e[2J"},
+      {"NUL and DEL", std::string("a\0b\x7F", 4), "a\\x00b\\x7f"},
+      {"UTF-8 C1 control (CSI)", "x\xC2\x9By", "x\\u009by"},
+      {"UTF-8 no-break space kept", "x\xC2\xA0y", "x\xC2\xA0y"},
+      {"Latin-1 letter", "Z\xFCrich", "Z\xC3\xBCrich"},
+      {"Latin-1 C1 control", "a\x9B" "b\xE9", "a\\x9bb\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(VisibleText(c.Text), c.Shown);
+    EXPECT_TRUE(IsValidUtf8(VisibleText(c.Text)));
+    EXPECT_EQ(IsVisibleAsIs(c.Text), c.Shown == c.Text);
+  }
+}
+
+}  // namespace
