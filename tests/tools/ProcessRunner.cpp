@@ -18,7 +18,7 @@ std::string LstoreProgram() {
 }
 
 TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input) {
+                      const std::string& input, const TRunPlace& place) {
   // Standard streams go through files: no pipes to drain, no deadlock.
   char dir[] = "/tmp/lstore-run-XXXXXX";
   if (::mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -30,7 +30,12 @@ TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (place.ErrorsToOut) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (!place.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, place.Dir.c_str());
 
   std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());

@@ -25,10 +25,17 @@ struct TLstoreRun {
 // The lstore program of this test's host version.
 [[nodiscard]] std::string LstoreProgram();
 
+// Where and how a child runs, beyond its arguments and input.
+struct TRunPlace {
+  std::string Dir;           // its working folder; empty: the test's own
+  bool ErrorsToOut = false;  // standard error into the same file as standard
+                             // output, so that Out shows both in their order
+};
+
 // Runs `program` with `args` and `input` on standard input.
 [[nodiscard]] TLstoreRun RunProgram(const std::string& program,
                                     const std::vector<std::string>& args,
-                                    const std::string& input = "");
+                                    const std::string& input = "", const TRunPlace& place = {});
 [[nodiscard]] inline TLstoreRun RunLstore(const std::vector<std::string>& args,
                                           const std::string& input = "") {
   return RunProgram(LstoreProgram(), args, input);

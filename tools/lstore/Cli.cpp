@@ -11,6 +11,7 @@
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/ProgressBar.h"
 #include "tools/lstore/Shell.h"
+#include "tools/lstore/ShellCommands.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ int Run(int argc, char** argv) {
   CLI::App* shell = app.add_subcommand(
       "shell", "a dataset shell over one TLineStore: one command a line from standard input");
   shell->add_option("FILE", a.File, "the table file to open first");
-  shell->footer(kShellHelp);
+  shell->footer(ShellHelp());
 
   try {
     app.parse(argc, argv);

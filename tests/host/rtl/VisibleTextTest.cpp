@@ -45,7 +45,10 @@ TEST(VisibleText, ControlCharactersBecomeEscapes) {
       {"UTF-8 C1 control (CSI)", "x\xC2\x9By", "x\\u009by"},
       {"UTF-8 no-break space kept", "x\xC2\xA0y", "x\xC2\xA0y"},
       {"Latin-1 letter", "Z\xFCrich", "Z\xC3\xBCrich"},
-      {"Latin-1 C1 control", "a\x9B" "b\xE9", "a\\x9bb\xC3\xA9"},
+      {"Latin-1 C1 control",
+       "a\x9B"
+       "b\xE9",
+       "a\\x9bb\xC3\xA9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,0 +1,406 @@
+// The table of the dataset shell's commands and their handlers (see
+// ShellCommands.h).
+#include "tools/lstore/ShellCommands.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "host/app/Clipboard.h"
+#include "host/classes/PropInfo.h"
+#include "tools/lstore/Options.h"
+#include "tools/lstore/PackageSession.h"
+#include "tools/lstore/Records.h"
+#include "tools/lstore/Shell.h"
+#include "tools/lstore/TextOut.h"
+
+std::string TShellArgs::NeedWord() {
+  std::string word = FLine.Word();
+  if (word.empty()) Usage();
+  return word;
+}
+
+void TShellArgs::End() const {
+  if (!FLine.AtEnd()) Usage();
+}
+
+int TShellArgs::Count(const std::string& word) const {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size())
+    throw EShellUsage(std::string(FCommand.Name) + " wants a number: '" + word + "'");
+  return value;
+}
+
+void TShellArgs::Usage() const {
+  throw EShellUsage("Usage: " + FCommand.Usage());
+}
+
+std::string TShellCommand::Usage() const {
+  std::string usage(Name);
+  if (!Args.empty()) usage.append(" ").append(Args);
+  return usage;
+}
+
+namespace {
+
+const char* TrueFalse(bool value) {
+  return value ? "true" : "false";
+}
+
+const char* StateName(TDataSetState state) {
+  static const char* const kNames[] = {"inactive",   "browse", "edit",     "insert",   "setkey",
+                                       "calcfields", "filter", "newvalue", "oldvalue", "curvalue"};
+  return state < std::size(kNames) ? kNames[state] : "unknown";
+}
+
+int FieldSize(const TField& field) {
+#if LST_HOST_VERSION >= 4
+  return field.GetSize();
+#else
+  return field.Size;
+#endif
+}
+
+// Handlers: one per command, in the order of the table below.
+
+void Open(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Open();
+}
+
+void Close(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Close();
+}
+
+void First(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().First();
+}
+
+void Last(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Last();
+}
+
+// next [N] and prior [N]: N records in the direction `sign`.
+void MoveOn(TShell& shell, TShellArgs& args, int sign) {
+  const std::string n = args.Word();
+  args.End();
+  const int distance = n.empty() ? 1 : args.Count(n);
+  shell.GetTable().MoveBy(sign * distance);
+}
+
+void Next(TShell& shell, TShellArgs& args) {
+  MoveOn(shell, args, 1);
+}
+
+void Prior(TShell& shell, TShellArgs& args) {
+  MoveOn(shell, args, -1);
+}
+
+void MoveBy(TShell& shell, TShellArgs& args) {
+  const int distance = args.Count(args.NeedWord());
+  args.End();
+  shell.GetTable().MoveBy(distance);
+}
+
+void Get(TShell& shell, TShellArgs& args) {
+  TDataSet& t = shell.GetTable();
+  const std::vector<std::string> names = args.Words();
+  if (t.IsEmpty()) {
+    shell.Answer("(empty)");
+  } else {
+    shell.Answer(TsvLine(CurrentValues(SelectFields(t, names))));
+  }
+}
+
+void RecNo(TShell& shell, TShellArgs& args) {
+  const std::string n = args.Word();
+  args.End();
+  if (n.empty()) {
+    shell.Answer(std::to_string(shell.GetTable().GetRecNo()));
+  } else {
+    shell.GetTable().SetRecNo(args.Count(n));
+  }
+}
+
+void Count(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(std::to_string(shell.GetTable().GetRecordCount()));
+}
+
+void Bof(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(TrueFalse(shell.GetTable().GetBof()));
+}
+
+void Eof(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(TrueFalse(shell.GetTable().GetEof()));
+}
+
+void State(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(StateName(shell.GetTable().GetState()));
+}
+
+void Fields(TShell& shell, TShellArgs& args) {
+  args.End();
+  const TDataSet& t = shell.GetTable();
+  std::string line;
+  for (int i = 0; i < t.GetFieldCount(); ++i) {
+    const TField& field = *t.GetFields().GetField(i);
+    if (i > 0) line += '\t';
+    line += EscapeTsv(field.GetFieldName()) + ":" + std::to_string(FieldSize(field));
+  }
+  shell.Answer(line);
+}
+
+void List(TShell& shell, TShellArgs& args) {
+  args.End();
+  TDataSet& t = shell.GetTable();
+  const TBookmark start = t.GetBookmarkPtr();
+  const std::vector<TField*> fields = SelectFields(t, {});
+  for (t.First(); !t.GetEof(); t.Next()) shell.Answer(TsvLine(CurrentValues(fields)));
+  if (start) t.GotoBookmark(start);
+}
+
+void Edit(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Edit();
+}
+
+void Insert(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Insert();
+}
+
+void Append(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Append();
+}
+
+void Set(TShell& shell, TShellArgs& args) {
+  const std::string field = args.NeedWord();
+  shell.GetTable().FieldByName(field)->SetAsString(Unescape(args.Rest()));
+}
+
+void Post(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Post();
+}
+
+void Cancel(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Cancel();
+}
+
+void Delete(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Delete();
+}
+
+void Bookmark(TShell& shell, TShellArgs& args) {
+  const std::string name = args.NeedWord();
+  args.End();
+  shell.GetBookmarks()[name] = shell.GetTable().GetBookmarkPtr();
+}
+
+void Goto(TShell& shell, TShellArgs& args) {
+  const std::string name = args.NeedWord();
+  args.End();
+  const auto it = shell.GetBookmarks().find(name);
+  if (it == shell.GetBookmarks().end()) throw EShellUsage("No bookmark named " + name);
+  shell.GetTable().GotoBookmark(it->second);
+}
+
+void FindKey(TShell& shell, TShellArgs& args) {
+  shell.Answer(TrueFalse(shell.GetSession().FindKey(shell.GetTable(), Unescape(args.Rest()))));
+}
+
+void Locate(TShell& shell, TShellArgs& args) {
+  TLocateOptions options = 0;
+  std::string field = args.NeedWord();
+  for (; field == "-i" || field == "-p"; field = args.NeedWord())
+    options |= LocateOptionBit(field == "-i" ? loCaseInsensitive : loPartialKey);
+  shell.Answer(
+      TrueFalse(shell.GetTable().Locate(field, Variant(Unescape(args.Rest())), options)));
+}
+
+void Filter(TShell& shell, TShellArgs& args) {
+  shell.GetTable().SetFilterText(args.Rest());
+}
+
+void Filtered(TShell& shell, TShellArgs& args) {
+  const bool on = ParseOnOff(args.NeedWord(), "filtered");
+  args.End();
+  shell.GetTable().SetFiltered(on);
+}
+
+void FilterOptions(TShell& shell, TShellArgs& args) {
+  TFilterOptions options = 0;
+  for (const auto& word : args.Words()) {
+    if (word == "ci") {
+      options |= FilterOptionBit(foCaseInsensitive);
+    } else if (word == "nopartial") {
+      options |= FilterOptionBit(foNoPartialCompare);
+    } else {
+      args.Usage();
+    }
+  }
+  shell.GetTable().SetFilterOptions(options);
+}
+
+void Clip(TShell&, TShellArgs& args) {
+  Clipboard().SetAsText(Unescape(args.Rest()));
+}
+
+void Paste(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetSession().PasteFromClipboard(shell.GetTable());
+}
+
+void FromClip(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetSession().CreateFromClipboard(shell.GetTable());
+}
+
+void FileName(TShell& shell, TShellArgs& args) {
+  SetPropText(shell.GetTable(), "FileName", args.Rest());
+}
+
+void DivChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "DivChar", ParseDivider(value, "divchar"));
+}
+
+void SepChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "SepChar", ParseQuote(value, "sepchar"));
+}
+
+// keepdata and wintext: a Boolean published property.
+void SetOnOff(TShell& shell, TShellArgs& args, const char* command, const char* property) {
+  const bool on = ParseOnOff(args.NeedWord(), command);
+  args.End();
+  SetBoolProp(shell.GetTable(), property, on);
+}
+
+void KeepData(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "keepdata", "KeepData");
+}
+
+void WinText(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "wintext", "WinText");
+}
+
+void Echo(TShell& shell, TShellArgs& args) {
+  shell.Answer(args.Rest());
+}
+
+void Help(TShell& shell, TShellArgs& args) {
+  args.End();
+  std::string help = ShellHelp();
+  help.pop_back();  // Answer ends the line
+  shell.Answer(help);
+}
+
+void Quit(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.EndSession();
+}
+
+constexpr TShellCommand kCommands[] = {
+    {"The table", "open", "", "open the table", Open},
+    {"The table", "close", "", "close the table; written back if it changed", Close},
+
+    {"Moving", "first", "", "go to the first record", First},
+    {"Moving", "last", "", "go to the last record", Last},
+    {"Moving", "next", "[N]", "move N records forward (default 1)", Next},
+    {"Moving", "prior", "[N]", "move N records back (default 1)", Prior},
+    {"Moving", "moveby", "N", "move N records (negative: back)", MoveBy},
+
+    {"Reading", "get", "[FIELD...]", "print the current record's values, or (empty)", Get},
+    {"Reading", "recno", "[N]", "print RecNo, or set it to N", RecNo},
+    {"Reading", "count", "", "print RecordCount", Count},
+    {"Reading", "bof", "", "print true or false: Bof", Bof},
+    {"Reading", "eof", "", "print true or false: Eof", Eof},
+    {"Reading", "state", "", "print inactive, browse, edit or insert", State},
+    {"Reading", "fields", "", "print NAME:SIZE of every field, TAB-separated", Fields},
+    {"Reading", "list", "", "print every record in view (position kept)", List},
+
+    {"Editing", "edit", "", "start editing the current record", Edit},
+    {"Editing", "insert", "", "start a new record before the current one", Insert},
+    {"Editing", "append", "", "start a new record at the end", Append},
+    {"Editing", "set", "FIELD VALUE", "set FIELD's AsString to the rest of the line", Set},
+    {"Editing", "post", "", "post the edit or the new record", Post},
+    {"Editing", "cancel", "", "cancel the edit or the new record", Cancel},
+    {"Editing", "delete", "", "delete the current record", Delete},
+
+    {"Positions", "bookmark", "NAME", "keep the current position as NAME", Bookmark},
+    {"Positions", "goto", "NAME", "return to the position kept as NAME", Goto},
+    {"Positions", "findkey", "KEY", "FindKey on the first field: true or false", FindKey},
+    {"Positions", "locate", "[-i] [-p] FIELD VALUE",
+     "Locate: true/false (-i any case, -p partial)", Locate},
+
+    {"Filtering", "filter", "EXPR", "set Filter to the rest of the line", Filter},
+    {"Filtering", "filtered", "on|off", "set Filtered", Filtered},
+    {"Filtering", "filteroptions", "[ci] [nopartial]", "set FilterOptions", FilterOptions},
+
+    {"The clipboard", "clip", "TEXT", "put TEXT on the clipboard", Clip},
+    {"The clipboard", "paste", "", "append the clipboard rows (PasteFromClipboard)", Paste},
+    {"The clipboard", "fromclip", "", "reopen from clipboard (CreateFromClipboard)",
+     FromClip},
+
+    {"Properties", "filename", "PATH", "set FileName to the rest of the line", FileName},
+    {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon",
+     DivChar},
+    {"Properties", "sepchar", "C|none", "set SepChar, the quote character, or none", SepChar},
+    {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)",
+     KeepData},
+    {"Properties", "wintext", "on|off", "set WinText (off: the file is OEM text)", WinText},
+
+    {"The session", "echo", "TEXT", "print TEXT", Echo},
+    {"The session", "help", "", "print this list", Help},
+    {"The session", "quit", "", "end the session (as the end of the input does)", Quit},
+    {"The session", "exit", "", "the same as quit", Quit},
+};
+
+constexpr const char* kSessionNotes =
+    "At the end of the input (or at quit) the table is closed and written back when it\n"
+    "changed; like every close, it drops an edit or insert that was not posted.\n"
+    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r and \\\\. Values print escaped the\n"
+    "same way. A failed command prints \"error: <message>\"; the exit status is then 1.\n";
+
+}  // namespace
+
+std::span<const TShellCommand> ShellCommands() noexcept {
+  return kCommands;
+}
+
+const TShellCommand* FindShellCommand(std::string_view name) noexcept {
+  for (const TShellCommand& c : kCommands)
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+std::string ShellHelp() {
+  std::size_t width = 0;
+  for (const TShellCommand& c : kCommands) width = std::max(width, c.Usage().size());
+  width += 2;
+  std::string help = "Shell commands (one a line; '#' starts a comment line):\n";
+  std::string_view group;
+  for (const TShellCommand& c : kCommands) {
+    if (c.Group != group) {
+      group = c.Group;
+      help.append(group).append(":\n");
+    }
+    std::string usage = c.Usage();
+    usage.resize(width, ' ');
+    help.append("  ").append(usage).append(c.Help).append("\n");
+  }
+  return help + kSessionNotes;
+}
