@@ -15,7 +15,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
-DEB_PACKAGES := cmake g++ make ninja-build libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libedit-dev
 
 # Installs those of the Debian packages $(1) that are missing (with sudo when
 # not root), after one package-list update.
