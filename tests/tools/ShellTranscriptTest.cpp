@@ -88,11 +88,11 @@ TTranscript ReadTranscript(const std::string& path) {
   std::istringstream in(ReadFileBytes(path));
   if (in.str().empty()) throw std::runtime_error("cannot read the transcript " + path);
   TTranscript t;
-  std::vector<TFileBlock> pending;            // "-- file" blocks for the next session
+  std::vector<TFileBlock> pending;              // "-- file" blocks for the next session
   std::map<std::string, std::string> fixtures;  // the latest block of each name
-  std::string* block = nullptr;               // the file block lines go to
-  std::string blockEnd;                       // "\n" or "\r\n"
-  bool inSession = false;                     // plain lines are output
+  std::string* block = nullptr;                 // the file block lines go to
+  std::string blockEnd;                         // "\n" or "\r\n"
+  bool inSession = false;                       // plain lines are output
   int number = 0;
   for (std::string raw; std::getline(in, raw);) {
     ++number;

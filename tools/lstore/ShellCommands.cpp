@@ -224,8 +224,7 @@ void Locate(TShell& shell, TShellArgs& args) {
   std::string field = args.NeedWord();
   for (; field == "-i" || field == "-p"; field = args.NeedWord())
     options |= LocateOptionBit(field == "-i" ? loCaseInsensitive : loPartialKey);
-  shell.Answer(
-      TrueFalse(shell.GetTable().Locate(field, Variant(Unescape(args.Rest())), options)));
+  shell.Answer(TrueFalse(shell.GetTable().Locate(field, Variant(Unescape(args.Rest())), options)));
 }
 
 void Filter(TShell& shell, TShellArgs& args) {
@@ -343,8 +342,8 @@ constexpr TShellCommand kCommands[] = {
     {"Positions", "bookmark", "NAME", "keep the current position as NAME", Bookmark},
     {"Positions", "goto", "NAME", "return to the position kept as NAME", Goto},
     {"Positions", "findkey", "KEY", "FindKey on the first field: true or false", FindKey},
-    {"Positions", "locate", "[-i] [-p] FIELD VALUE",
-     "Locate: true/false (-i any case, -p partial)", Locate},
+    {"Positions", "locate", "[-i] [-p] FIELD VALUE", "Locate: true/false (-i any case, -p partial)",
+     Locate},
 
     {"Filtering", "filter", "EXPR", "set Filter to the rest of the line", Filter},
     {"Filtering", "filtered", "on|off", "set Filtered", Filtered},
@@ -352,15 +351,12 @@ constexpr TShellCommand kCommands[] = {
 
     {"The clipboard", "clip", "TEXT", "put TEXT on the clipboard", Clip},
     {"The clipboard", "paste", "", "append the clipboard rows (PasteFromClipboard)", Paste},
-    {"The clipboard", "fromclip", "", "reopen from clipboard (CreateFromClipboard)",
-     FromClip},
+    {"The clipboard", "fromclip", "", "reopen from clipboard (CreateFromClipboard)", FromClip},
 
     {"Properties", "filename", "PATH", "set FileName to the rest of the line", FileName},
-    {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon",
-     DivChar},
+    {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon", DivChar},
     {"Properties", "sepchar", "C|none", "set SepChar, the quote character, or none", SepChar},
-    {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)",
-     KeepData},
+    {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)", KeepData},
     {"Properties", "wintext", "on|off", "set WinText (off: the file is OEM text)", WinText},
 
     {"The session", "echo", "TEXT", "print TEXT", Echo},
