@@ -2,6 +2,8 @@
 # packages the build needs, then configures and builds with CMake.
 #   make test            build both host versions and run every test
 #   make test-sanitize   the same under AddressSanitizer and UBSan
+#   make test-thread     the same under ThreadSanitizer (every job that runs
+#                        on helper threads: load, save, search, measuring, ...)
 #   make run             build in Release and run lstore on examples/
 #   make bench           build in Release and run the benchmarks (bench/)
 #   make fuzz            build the fuzz targets with clang and libFuzzer and run
@@ -13,6 +15,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+THREAD_BUILD ?= build-thread
 RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libedit-dev
@@ -29,7 +32,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps test test-sanitize build run bench clean fuzz fuzz-deps format check-format check-layers check-deps
+.PHONY: deps test test-sanitize test-thread build run bench clean fuzz fuzz-deps format check-format check-layers check-deps
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -46,6 +49,15 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) -j $(JOBS) --output-on-failure --timeout 900
+
+# The whole suite under ThreadSanitizer: it holds the tests that take every
+# parallel path on a small grid, and those of lstore, whose programs are
+# built with it too. A report fails the test that met it.
+test-thread: deps
+	cmake -S . -B $(THREAD_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLST_SANITIZE_THREAD=ON -DLST_BUILD_BENCH=OFF
+	cmake --build $(THREAD_BUILD) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(THREAD_BUILD) -j $(JOBS) --output-on-failure --timeout 900
 
 # Fuzzing: its own configure with clang, every layer instrumented for
 # libFuzzer and the sanitizers, only the fuzz programs built. Each target runs
@@ -119,4 +131,4 @@ check-layers: check-deps
 	.ci/check-layers
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(RUN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) $(RUN_BUILD)

@@ -5,6 +5,7 @@
 #include "grid/DelimitedWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -128,12 +129,6 @@ std::string_view TDelimitedWriter::EndLine() {
 
 namespace {
 
-// Rows encoded by one thread in one round: about 1.5 MB of text.
-constexpr int kRoundRows = 16384;
-// Below this many rows one thread encodes everything.
-constexpr int kThreadedRows = 4 * kRoundRows;
-constexpr unsigned kMaxThreads = 8;
-
 // A share's first buffer: room for a round of rows of ordinary width, so
 // that it does not grow (and move) while the first rounds are encoded.
 constexpr std::size_t kFirstCapacity = std::size_t{2} << 20;
@@ -204,8 +199,14 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     // CR and LF map to themselves, so a whole buffer converts as its lines would.
     if (oem && out.Size != 0) AnsiToOem(out.Bytes.get(), out.Size);
   };
-  unsigned threads = 1;
-  if (rows >= kThreadedRows) threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
+  // Rows a share encodes in one round; below kSaveRoundsOnThreads rounds'
+  // worth one thread encodes everything.
+  const auto roundRows =
+      static_cast<int>(std::min<std::size_t>(MinWorkPerPart(kSaveJob.MinWorkPerPart), INT_MAX));
+  const auto rowCount = static_cast<std::size_t>(std::max(rows, 0));
+  const unsigned threads = rowCount / kSaveRoundsOnThreads >= static_cast<std::size_t>(roundRows)
+                               ? PartsOf(kSaveJob, rowCount)
+                               : 1;
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
     writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
@@ -234,28 +235,25 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
     std::vector<TText>& round = buffers[set];
     std::vector<std::pair<int, int>> shares;
     for (unsigned t = 0; t < threads && r < rows; ++t) {
-      const int last = rows - r > kRoundRows ? r + kRoundRows : rows;
+      const int last = rows - r > roundRows ? r + roundRows : rows;
       shares.emplace_back(r, last);
       r = last;
     }
-    std::vector<std::exception_ptr> errors(shares.size());
-    RunParts(shares.size(), [&](std::size_t i) {
-      try {
+    std::vector<char> encoded(shares.size(), 0);  // a byte per share: threads write their own
+    try {
+      RunParts(shares.size(), [&](std::size_t i) {
         encode(*writers[i], shares[i].first, shares[i].second, round[i]);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    });
-    // The earlier round's writes come first, then this round's in order up
-    // to a share that failed.
-    finishWrite();
-    const auto failed = static_cast<std::size_t>(
-        std::find_if(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; }) -
-        errors.begin());
-    if (failed < shares.size()) {
-      writeAll(round, failed);
-      std::rethrow_exception(errors[failed]);
+        encoded[i] = 1;
+      });
+    } catch (...) {
+      // The earlier round's writes come first, then this round's in order up
+      // to the share that failed (the lowest-numbered one, whose error this is).
+      finishWrite();
+      writeAll(round, static_cast<std::size_t>(std::find(encoded.begin(), encoded.end(), 0) -
+                                               encoded.begin()));
+      throw;
     }
+    finishWrite();
     const std::size_t count = shares.size();
     if (threads == 1) {
       writeAll(round, count);  // a small grid: no thread is worth it

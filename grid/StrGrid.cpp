@@ -171,10 +171,9 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
     });
   };
   // A large grid is scanned in parts on helper threads (Scan writes nothing).
-  constexpr long long kCellsPerThread = 1 << 18;
-  const long long cells = static_cast<long long>(rows) * cols;
+  const auto cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   const auto parts = static_cast<int>(
-      std::min<long long>({8, HardwareThreads(), std::max(1ll, cells / kCellsPerThread)}));
+      std::min<unsigned>(PartsOf(kMeasureJob, cells), static_cast<unsigned>(std::max(rows, 1))));
   if (parts == 1) {
     scan(0, rows, longest.data());
     return longest;

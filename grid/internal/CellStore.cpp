@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <exception>
-#include <functional>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -205,21 +202,9 @@ void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firs
       }
     }
   };
-  constexpr std::size_t kSegmentsPerThread = 64;
-  const std::size_t parts = std::min<std::size_t>(
-      {8, HardwareThreads(), std::max<std::size_t>(1, appends.size() / kSegmentsPerThread)});
+  const std::size_t parts = PartsOf(kRowIdJob, appends.size());
   const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
-  std::exception_ptr error;  // the first a part met (memory), raised after the join
-  std::mutex errorLock;
-  RunParts(parts, [&](std::size_t p) {
-    try {
-      appendAll(bound(p), bound(p + 1));
-    } catch (...) {
-      std::lock_guard lock(errorLock);
-      if (!error) error = std::current_exception();
-    }
-  });
-  if (error) std::rethrow_exception(error);
+  RunParts(parts, [&](std::size_t p) { appendAll(bound(p), bound(p + 1)); });
   for (const TSegment& segment : others)
     for (std::size_t m = segment.From; m < segment.To; ++m)
       PutObject(static_cast<int>(first + static_cast<long long>(m) * step), object(m));
@@ -429,9 +414,7 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
   const std::size_t blocks = FBlocks.size() - firstBlock;
   // A long search is shared out among helper threads, each taking a run of
   // blocks; a match in a run ends the search of the runs after it.
-  constexpr std::size_t kBlocksPerThread = 128;
-  const std::size_t parts =
-      std::min<std::size_t>({8, HardwareThreads(), blocks / kBlocksPerThread});
+  const std::size_t parts = PartsOf(kSearchJob, blocks);
   if (parts < 2) return search(firstBlock, FBlocks.size(), [](int) { return false; });
   std::atomic<int> best{INT_MAX};
   const auto bound = [&](std::size_t p) { return firstBlock + blocks * p / parts; };

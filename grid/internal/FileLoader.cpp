@@ -18,9 +18,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "grid/StrGrid.h"
@@ -41,9 +39,6 @@ constexpr std::size_t kMinPiece = std::size_t{1} << 20;
 constexpr std::size_t kMaxUnknown = std::size_t{64} << 20;
 // One read call at most, so that progress can be told between reads.
 constexpr std::size_t kReadChunk = std::size_t{16} << 20;
-// A helper thread is worth its start-up from this many bytes on.
-constexpr std::size_t kMinSegment = std::size_t{4} << 20;
-constexpr unsigned kMaxThreads = 16;
 // Pieces from this size on ask for huge pages of this size.
 constexpr std::size_t kHugePageMin = std::size_t{8} << 20;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -256,9 +251,7 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
                                          const std::shared_ptr<TTextPiece>& piece, std::size_t pos,
                                          std::size_t end, int columns) {
   const std::size_t bytes = end - pos;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
-  threads = static_cast<unsigned>(
-      std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / kMinSegment)));
+  const unsigned threads = PartsOf(kLoadJob, bytes);
   std::vector<std::size_t> cuts{pos};
   const char* const d = piece->Bytes.get();
   for (unsigned t = 1; t < threads; ++t) {
@@ -272,20 +265,7 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
   std::vector<TPieceSplitter> parts;
   parts.reserve(cuts.size() - 1);
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) parts.emplace_back(format, piece);
-  if (parts.size() == 1) {
-    parts[0].Records(pos, end, columns);
-    return parts;
-  }
-  std::vector<std::exception_ptr> errors(parts.size());
-  RunParts(parts.size(), [&](std::size_t i) {
-    try {
-      parts[i].Records(cuts[i], cuts[i + 1], columns);
-    } catch (...) {
-      errors[i] = std::current_exception();
-    }
-  });
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
+  RunParts(parts.size(), [&](std::size_t i) { parts[i].Records(cuts[i], cuts[i + 1], columns); });
   return parts;
 }
 
@@ -294,14 +274,17 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
 // one thread that reads the file. Without threads the read faults them in.
 void PrefaultPages(char* data, std::size_t size) noexcept {
   constexpr std::size_t kPage = 4096;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
+  const unsigned threads = PartsOf(kLoadJob, size);
   if (threads < 2) return;
   const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;
   const auto touch = [data, size](std::size_t from, std::size_t to) noexcept {
     for (std::size_t i = from; i < to && i < size; i += kPage) data[i] = '\0';
   };
-  RunParts(threads, [&](std::size_t t) { touch(share * t, std::min(size, share * (t + 1))); });
+  try {
+    RunParts(threads, [&](std::size_t t) { touch(share * t, std::min(size, share * (t + 1))); });
+  } catch (...) {
+    // No memory to start the parts with: the read faults the pages in.
+  }
 }
 
 // A new piece with room for `capacity` bytes of text and the slack. A large
@@ -331,8 +314,7 @@ std::shared_ptr<TTextPiece> NewPiece(std::size_t capacity, bool prefault) {
 std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcept {
   constexpr std::size_t kPage = 4096;
   error = 0;
-  unsigned threads = std::max(1u, std::min(kMaxThreads, HardwareThreads()));
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, size / kMinSegment));
+  const unsigned threads = PartsOf(kLoadJob, size);
   if (threads < 2) return 0;
   const std::size_t share = (size / threads + kPage - 1) / kPage * kPage;
   struct TShare {
@@ -360,7 +342,11 @@ std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcep
       part.Got += static_cast<std::size_t>(n);
     }
   };
-  RunParts(threads, [&](std::size_t t) { read(shares[t]); });
+  try {
+    RunParts(threads, [&](std::size_t t) { read(shares[t]); });
+  } catch (...) {
+    return 0;  // no memory to start the parts with (none has run): read on one thread
+  }
   for (const TShare& part : shares) {
     if (part.Error != 0) {
       error = part.Error;

@@ -1,35 +1,40 @@
 // Internal to grid/: do not include from other layers.
 //
-// HardwareThreads: how many threads the machine runs at once (at least 1),
-// asked once; RunParts: a job cut into parts, run on helper threads.
+// The grid's jobs that may be shared out among helper threads, side by side.
+// The policy (how many threads, the override of the minimums, how parts run
+// and fail) is host/rtl/Parallelism.h; here is what each job needs:
+//   MinWorkPerPart  the least work a part must have to pay for starting its
+//                   thread, in the job's own unit;
+//   MaxParts        the most parts the job is cut into on any machine (the
+//                   figures the jobs were tuned with).
 //
-// HardwareThreads is asked once. The standard call reads a file of the system each time, which
-// costs more than a small table's whole search; the grid asks before every
-// job it might share out among helper threads.
+//   const unsigned parts = PartsOf(kMeasureJob, cells);
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <thread>
-#include <vector>
 
-[[nodiscard]] inline unsigned HardwareThreads() noexcept {
-  static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  return threads;
-}
+#include "host/rtl/Parallelism.h"
 
-// Calls work(p) for every p in [0, parts): parts 1.. on helper threads,
-// part 0 on the calling thread; the parts no thread can be had for run here
-// as well. Returns when all are done. `work` must not throw.
-template <class Work>
-void RunParts(std::size_t parts, const Work& work) {
-  std::vector<std::thread> workers;
-  try {
-    workers.reserve(parts > 0 ? parts - 1 : 0);
-    for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(work, p);
-  } catch (...) {
-    for (std::size_t p = workers.size() + 1; p < parts; ++p) work(p);
-  }
-  if (parts > 0) work(std::size_t{0});
-  for (std::thread& worker : workers) worker.join();
+struct TGridJob {
+  std::size_t MinWorkPerPart;
+  unsigned MaxParts;
+};
+
+// Loading a file: reading it (positional reads of its shares), faulting in
+// the fresh pages of a large piece, and cutting its lines into cells. Bytes.
+inline constexpr TGridJob kLoadJob{std::size_t{4} << 20, 16};
+// Measuring each column's longest cell. Cells.
+inline constexpr TGridJob kMeasureJob{std::size_t{1} << 18, 8};
+// Putting a run of row ids into freshly loaded blocks. Segments (the run's
+// cells in one block).
+inline constexpr TGridJob kRowIdJob{64, 8};
+// Searching a column for a text. Blocks.
+inline constexpr TGridJob kSearchJob{128, 8};
+// Saving: rows a share encodes in one round (about 1.5 MB of text); a grid
+// is saved on helper threads from kSaveRoundsOnThreads such shares on.
+inline constexpr TGridJob kSaveJob{16384, 8};
+inline constexpr std::size_t kSaveRoundsOnThreads = 4;
+
+[[nodiscard]] inline unsigned PartsOf(const TGridJob& job, std::size_t work) noexcept {
+  return PartsFor(work, job.MinWorkPerPart, job.MaxParts);
 }

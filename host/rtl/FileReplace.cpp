@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Parallelism.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ struct TDescriptor {
 class TEarlyWriteback {
  public:
   explicit TEarlyWriteback(int fd) noexcept : FFd(fd) {
+    // A process held to one thread starts no helper: the flush does it all.
+    if (GetParallelism().MaxThreads < 2) return;
     try {
       FThread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "GridTestSupport.h"
-#include "grid/DelimitedReader.h"
 #include "host/rtl/Progress.h"
 
 namespace {
@@ -210,43 +209,6 @@ TEST_F(GridFileTest, ColumnSearchOfALargeGridFindsTheFirstRow) {
   const std::string middle = grid.GetCells(2, 70000);
   EXPECT_EQ(grid.FindInColumn(2, middle), 70000);
   EXPECT_EQ(grid.FindInColumn(2, middle, 69999), 70000);
-}
-
-// What the line-by-line reader gives for `file`: lines as the text file
-// cuts them, empty records skipped, records padded or cut to the header.
-TRows ReadLineByLine(const std::string& file) {
-  TStringList lines;
-  lines.SetText(file);
-  TRows rows;
-  TDelimitedReader reader('\t', '"');
-  std::size_t columns = 0;
-  for (int i = 0; i < std::max(lines.GetCount(), 1); ++i) {
-    const std::string_view line = lines.GetCount() ? lines.GetView(i) : kEmptyCell;
-    if (i > 0 && line.empty()) continue;
-    reader.Reset(line);
-    std::vector<std::string> row;
-    while ((i == 0 || row.size() < columns) && reader.Next()) row.emplace_back(reader.GetField());
-    if (i == 0) columns = row.size();
-    row.resize(columns);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// Lines of every shape: quotes, doubled quotes, short and long records,
-// empty lines, CR LF, LF and lone CR.
-std::string VariedFile(int lines, unsigned seed) {
-  std::mt19937 random(seed);
-  static const char* const kCells[] = {"plain",    "",     "\"q\ttab\"", "\"say \"\"hi\"\"\"",
-                                       "\"ab\"\"", "x\"y", "\"open",     "123456789012345"};
-  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\r\n"};
-  std::string file = "a\tb\tc\td\r\n";
-  for (int i = 0; i < lines; ++i) {
-    const int fields = 1 + static_cast<int>(random() % 6);
-    for (int f = 0; f < fields; ++f) file += (f ? "\t" : "") + std::string(kCells[random() % 8]);
-    file += kEnds[random() % 6];
-  }
-  return file;
 }
 
 TEST_F(GridFileTest, LargeFilesSplitOnThreadsLoadAsReadLineByLine) {

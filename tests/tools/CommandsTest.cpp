@@ -1,6 +1,8 @@
 // lstore's commands and options, run as a process on small tables.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <regex>
 
 #include "tests/tools/ProcessRunner.h"
@@ -224,11 +226,65 @@ TEST(LstoreInfo, DescribesThePackageAndPalette) {
   }
 }
 
+// The first CPU this process may run on (taskset -c 0 would fail where CPU 0
+// is not among them).
+std::string FirstAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
+  return "0";
+}
+
+// Held to one CPU, lstore's jobs run on one thread (the grid's tests show
+// that then no job starts a thread); LST_THREADS overrides the machine's
+// count, and a setting that is not a count is an error, not ignored.
+TEST(LstoreThreads, TheCountIsTheAffinityMasksUnlessLstThreadsSetsIt) {
+  const std::string cpu = FirstAllowedCpu();
+  struct ThreadCase {
+    const char* Name;
+    std::vector<std::string> Env;  // arguments of env(1) before taskset
+    std::string Line;              // the line info prints, or the error
+    int Status;
+  } cases[] = {
+      {"one CPU", {"-u", "LST_THREADS"}, "threads: 1\n", 0},
+      {"an empty setting is none", {"LST_THREADS="}, "threads: 1\n", 0},
+      {"the setting wins", {"LST_THREADS=3"}, "threads: 3\n", 0},
+      {"zero",
+       {"LST_THREADS=0"},
+       "lstore: LST_THREADS must be a whole number from 1 to 1024: '0'\n",
+       2},
+      {"a word",
+       {"LST_THREADS=many"},
+       "lstore: LST_THREADS must be a whole number from 1 to 1024: 'many'\n",
+       2},
+      {"too many",
+       {"LST_THREADS=5000"},
+       "lstore: LST_THREADS must be a whole number from 1 to 1024: '5000'\n",
+       2},
+  };
+  for (const ThreadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> args = c.Env;
+    for (const std::string& a :
+         {std::string("taskset"), std::string("-c"), cpu, LstoreProgram(), std::string("info")})
+      args.push_back(a);
+    const TLstoreRun r = RunProgram("/usr/bin/env", args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    if (c.Status == 0)
+      EXPECT_NE(r.Out.find("\n" + c.Line), std::string::npos) << r.Out;
+    else
+      EXPECT_EQ(r.Err, c.Line);
+  }
+}
+
 TEST(LstoreHelp, DescribesEveryCommand) {
   const TLstoreRun top = RunLstore({"--help"});
   EXPECT_EQ(top.Status, 0);
-  for (const char* word : {"--package", "--divider", "--quote", "--oem", "--clipboard-file", "show",
-                           "count", "find", "explain", "paste", "import", "form", "info", "shell"})
+  for (const char* word :
+       {"--package", "--divider", "--quote", "--oem", "--clipboard-file", "show", "count", "find",
+        "explain", "paste", "import", "form", "info", "shell", "LST_THREADS"})
     EXPECT_NE(top.Out.find(word), std::string::npos) << word;
   struct Help {
     std::vector<std::string> Args;

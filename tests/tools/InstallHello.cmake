@@ -1,7 +1,10 @@
 # Installs the build tree into a fresh prefix, builds examples/hello.cpp as
 # another project would (find_package(lstpkg CONFIG)), runs it on a copy of
 # examples/staff.txt, and runs the installed lstore on the result.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P InstallHello.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... [-DLINK_FLAGS=...]
+#         -P InstallHello.cmake
+# LINK_FLAGS: what a program linking the installed libraries needs besides
+# them (-fsanitize=thread for a tree built with ThreadSanitizer).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
@@ -17,7 +20,7 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples" -B "${WORK_DIR}/hello" -G "${GENERATOR}"
-    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_PREFIX_PATH=${prefix}")
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/hello")
 
 file(COPY "${SOURCE_DIR}/examples/staff.txt" DESTINATION "${WORK_DIR}")

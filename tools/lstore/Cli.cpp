@@ -73,6 +73,9 @@ constexpr const char* kFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
     "Every table is a TLineStore created from the loaded package.\n"
     "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
+    "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
+    "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
+    "quota), so under 'taskset -c 0' lstore starts no helper thread.\n"
     "Run 'lstore COMMAND --help' for a command's arguments.";
 
 int Run(int argc, char** argv) {
@@ -188,6 +191,7 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  CheckThreadsVariable();
   TGlobalOptions options;
   options.Package = a.Package;
   if (app.count("--divider") > 0) options.Settings.Divider = ParseDivider(a.Divider, "--divider");

@@ -19,6 +19,7 @@
 #include "host/app/Palette.h"
 #include "host/classes/Filer.h"
 #include "host/classes/PropInfo.h"
+#include "host/rtl/Parallelism.h"
 #include "tools/lstore/FieldListDataSet.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/Records.h"
@@ -288,6 +289,7 @@ void RunInfo(const TGlobalOptions& options) {
       << '\n';
   out << "units: " << join(package.GetUnitNames()) << '\n';
   out << "host: version " << LST_HOST_VERSION << " (" << join(HostPackages()) << ")\n";
+  out << "threads: " << GetParallelism().MaxThreads << '\n';
   out << "palette:\n";
   for (const auto& page : Palette().GetPages())
     out << "  " << page << ": " << join(Palette().GetPageClasses(page)) << '\n';

@@ -1,6 +1,12 @@
 // Parsers of the option values (see Options.h).
 #include "tools/lstore/Options.h"
 
+#include <cstdlib>
+
+#include "host/rtl/CpuLimit.h"
+#include "host/rtl/Parallelism.h"
+#include "host/rtl/VisibleText.h"
+
 EUsageError::~EUsageError() = default;
 
 namespace {
@@ -30,4 +36,11 @@ bool ParseOnOff(std::string_view text, std::string_view what) {
   if (text == "on") return true;
   if (text == "off") return false;
   Bad(what, "on or off", text);
+}
+
+void CheckThreadsVariable() {
+  const char* const setting = std::getenv(kThreadsVariable);
+  if (setting == nullptr || *setting == '\0' || ParseThreadCount(setting)) return;
+  throw EUsageError(std::string(kThreadsVariable) + " must be a whole number from 1 to " +
+                    std::to_string(kMaxThreadSetting) + ": '" + VisibleText(setting) + "'");
 }

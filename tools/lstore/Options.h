@@ -35,3 +35,8 @@ struct TTableSettings {
 [[nodiscard]] char ParseDivider(std::string_view text, std::string_view what);
 [[nodiscard]] char ParseQuote(std::string_view text, std::string_view what);
 [[nodiscard]] bool ParseOnOff(std::string_view text, std::string_view what);
+
+// Raises EUsageError when LST_THREADS is set to anything but a thread count
+// (the library would take the machine's count instead, and the user's
+// setting would go unnoticed). Unset or empty is the machine's count.
+void CheckThreadsVariable();

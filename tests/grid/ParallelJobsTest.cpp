@@ -1,0 +1,152 @@
+// Every job the grid shares out among helper threads, on a grid of a few
+// blocks: the policy is set so that any work is worth three parts, so each
+// parallel path is taken on any machine, and must answer as one thread does.
+// Held to one thread, no job starts a thread at all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GridTestSupport.h"
+#include "host/rtl/FileReplace.h"
+#include "host/rtl/Parallelism.h"
+#include "tests/ThreadStarts.h"
+
+namespace {
+
+void* Id(std::intptr_t value) {
+  return reinterpret_cast<void*>(value);
+}
+
+// A header and `rows` rows of four cells "r<row>c<col>": every cell distinct.
+std::string NumberedFile(int rows) {
+  std::string file = "a\tb\tc\td\r\n";
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 4; ++c)
+      file += "r" + std::to_string(r) + "c" + std::to_string(c) + (c < 3 ? "\t" : "\r\n");
+  return file;
+}
+
+class ParallelJobsTest : public GridFileTest {
+ protected:
+  // About a thousand rows per part: three parts, a block each, after the header's.
+  static constexpr int kRows = 3000;
+
+  void SetUp() override {
+    GridFileTest::SetUp();
+    FSaved = GetParallelism();
+    InParts();
+  }
+  void TearDown() override {
+    SetParallelism(FSaved);
+    GridFileTest::TearDown();
+  }
+  // Any work is worth a part; three threads at most.
+  static void InParts() { SetParallelism({3, 1}); }
+  static void OnOneThread() { SetParallelism({1, 0}); }
+
+  // Threads started while `job` runs.
+  template <class Job>
+  static int ThreadsOf(const Job& job) {
+    const int before = ThreadsStarted();
+    job();
+    return ThreadsStarted() - before;
+  }
+
+  TParallelism FSaved;
+};
+
+TEST_F(ParallelJobsTest, AFileReadAndCutInPartsLoadsAsReadLineByLine) {
+  // Cuts fall wherever the shares end: next to CR LF pairs, lone CRs, empty
+  // lines and quoted fields, differently for each file.
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string file = VariedFile(kRows + static_cast<int>(seed) * 7, seed);
+    TStrGrid grid;
+    EXPECT_GT(ThreadsOf([&] { Load(grid, file); }), 0);
+    EXPECT_EQ(RowsOf(grid), ReadLineByLine(file));
+  }
+}
+
+TEST_F(ParallelJobsTest, ColumnsMeasuredInPartsGiveEachColumnsLongestCell) {
+  TStrGrid grid;
+  Load(grid, VariedFile(kRows, 4));
+  grid.SetCells(2, 10, std::string(90, 'x'));                      // in the first part
+  grid.SetCells(3, grid.GetRowCount() - 5, std::string(70, 'y'));  // in the last
+  std::vector<std::size_t> longest(4, 0);
+  for (const auto& row : RowsOf(grid))
+    for (std::size_t c = 0; c < row.size(); ++c) longest[c] = std::max(longest[c], row[c].size());
+  std::vector<std::size_t> measured;
+  EXPECT_EQ(ThreadsOf([&] { measured = grid.LongestCells(); }), 2);
+  EXPECT_EQ(measured, longest);
+}
+
+TEST_F(ParallelJobsTest, RowIdsPutInPartsLandAsPutOneByOne) {
+  const std::string file = NumberedFile(kRows);
+  TStrGrid parts, single;
+  Load(parts, file);
+  Load(single, file);
+  single.PutRObject(7, Id(99));  // a block that carries an object already
+  parts.PutRObject(7, Id(99));
+  EXPECT_EQ(ThreadsOf([&] { parts.PutRObjectRun(1, kRows, 1); }), 2);
+  for (int r = 1; r <= kRows; ++r) single.PutRObject(r, Id(r));
+  for (int r = 0; r <= kRows; ++r) ASSERT_EQ(parts.GetRObject(r), single.GetRObject(r)) << r;
+  EXPECT_EQ(parts.IndexOfObject(Id(kRows)), kRows);
+}
+
+TEST_F(ParallelJobsTest, AColumnSearchedInPartsFindsTheFirstRowFromTheOneGiven) {
+  TStrGrid grid;
+  Load(grid, NumberedFile(kRows));
+  grid.SetCells(1, 20, "twice");
+  grid.SetCells(1, kRows - 20, "twice");
+  struct Case {
+    int Col;
+    std::string Text;
+    int FirstRow;
+    int Row;
+  } cases[] = {
+      {3, "r2999c3", 0, kRows},      // in the last part only
+      {1, "twice", 0, 20},           // in the first part and the last
+      {1, "twice", 21, kRows - 20},  // from a row past the first
+      {1, "twice", kRows - 19, -1},  // from past the last
+      {0, "r1500c0", 0, 1501},       // in the middle part
+      {2, "r1500c0", 0, -1},         // a cell's text in another column
+      {0, "absent", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text + " from row " + std::to_string(c.FirstRow));
+    EXPECT_EQ(grid.FindInColumn(c.Col, c.Text, c.FirstRow), c.Row);
+  }
+  EXPECT_EQ(ThreadsOf([&] { (void)grid.FindInColumn(0, "absent"); }), 2);
+}
+
+TEST_F(ParallelJobsTest, AGridSavedInRoundsOfPartsWritesWhatOneThreadWrites) {
+  TStrGrid grid;
+  Load(grid, VariedFile(kRows, 5));
+  grid.SetCells(0, 1500, "a \"quoted\"\tvalue");
+  OnOneThread();
+  const std::string alone = Save(grid);
+  // A hundred rows a share: rounds of three shares, each written while the
+  // next is encoded.
+  SetParallelism({3, 100});
+  std::string inParts;
+  EXPECT_GT(ThreadsOf([&] { inParts = Save(grid); }), 2);
+  EXPECT_TRUE(inParts == alone);
+  EXPECT_EQ(inParts.size(), alone.size());
+}
+
+TEST_F(ParallelJobsTest, HeldToOneThreadNoJobStartsAThread) {
+  OnOneThread();
+  const std::string path = PathOf("table.txt");
+  const int started = ThreadsOf([&] {
+    TStrGrid grid;
+    Load(grid, NumberedFile(kRows));
+    (void)grid.LongestCells();
+    grid.PutRObjectRun(1, kRows, 1);
+    EXPECT_EQ(grid.FindInColumn(2, "r2999c2"), kRows);
+    ReplaceFile(path, [&](const std::string& temp) { grid.SaveToFile(temp); });
+  });
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(ReadFile(path), NumberedFile(kRows));
+}
+
+}  // namespace
