@@ -44,14 +44,23 @@
 // table opens filtered, when Filtered is switched on and when the Filter
 // text changes while it is on; edits do not re-evaluate it.
 //
-// Writing back: at the close, when FileName is set and the table changed,
-// the header line and every record are written to a new file beside the
-// target, which then replaces it (see host/rtl/FileReplace.h). A failure
-// leaves the old file untouched and the table open with every record, and
-// is raised from Close (EInOutError); from the destructor it goes to
-// Application().HandleException. Reading the file or the clipboard at the
-// open never raises: a source that cannot be read gives a table without
-// fields or records.
+// Writing back: at the close (or at WriteBack), when FileName is set and
+// the table changed, the header line and every record replace the file as
+// a whole (see host/rtl/FileReplace.h: the old text stays until the new one
+// is complete on the disk; links, owner, mode and attributes are kept). A
+// table read from its file is written back only while the file is still
+// the version that was read: when another program changed it meanwhile the
+// write-back raises EFileChanged and the host may ask the user and call
+// ForceWriteBack. A failure leaves the old file untouched and the table
+// open with every record, and is raised from Close (EInOutError); from the
+// destructor it goes to Application().HandleException.
+//
+// Reading: a file that cannot be opened (a missing one) gives a table
+// without fields or records; one that cannot be read to its end (a read
+// error, a line over 1 GiB, memory) fails the open with EInOutError naming
+// the file and the reason, and leaves the table closed and empty, so that
+// part of a file is never written back as the whole. A clipboard that
+// cannot be read gives a table without fields.
 //
 // Errors: EDatabaseError "No Records" (GetRecord, current record asked for
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
@@ -80,6 +89,7 @@
 #include "host/classes/StringList.h"
 #include "host/db/DataSet.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FileVersion.h"
 #include "host/rtl/Variant.h"
 
 class TFakeExprParser;
@@ -188,6 +198,15 @@ class TLineStore : public TDataSet {
   // then. For a host's "quit without writing", and for closing after a
   // write-back failed.
   void CancelChanges();
+  // Writes the table back now, as the close would (when FileName is set and
+  // the table changed; a pending edit stays pending), and the table stays
+  // open. Raises EFileChanged when the file is no longer the version that
+  // was read (or last written), and the EInOutError of a failed write;
+  // either way the file and the table are as they were.
+  void WriteBack();
+  // The same, but writes also over a file that another program changed
+  // since it was read: for a host whose user chose to overwrite.
+  void ForceWriteBack();
 
   // ---- properties --------------------------------------------------------
   [[nodiscard]] const std::string& GetFileName() const noexcept { return FTableFile; }
@@ -289,9 +308,10 @@ class TLineStore : public TDataSet {
   void InsertRowAtCursor();
   // Writes every field of a record buffer into grid row `row`.
   void StoreRecord(const char* buffer, int row);
-  // The header row goes in front, the grid is written to FTableFile through
-  // a replacement file, the header row comes out again.
-  void WriteBack();
+  // WriteBack and ForceWriteBack: the header row goes in front, the grid
+  // replaces FTableFile (compared with FFileVersion unless `force`), the
+  // header row comes out again; the new version is recorded.
+  void Save(bool force);
 
   std::unique_ptr<TList> FFilterRows;        // grid rows in view; null: no filter
   std::unique_ptr<TFakeExprParser> FParser;  // parser of the filter in force, or null
@@ -309,5 +329,8 @@ class TLineStore : public TDataSet {
   std::string FTableFile;                    // FileName
   int FLastRowId = 0;                        // highest row id handed out since the open
   bool FModified = false;                    // the table changed since the open or save
-  bool FKeepInForm = false;                  // KeepData
+  // The version of FTableFile that the open read or the last write-back
+  // wrote; none for a table from another source.
+  std::optional<TFileVersion> FFileVersion;
+  bool FKeepInForm = false;  // KeepData
 };

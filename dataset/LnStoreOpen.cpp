@@ -11,6 +11,7 @@
 #include "host/app/Application.h"
 #include "host/db/DBErrors.h"
 #include "host/rtl/FileReplace.h"
+#include "host/rtl/TextFile.h"
 
 using lst_dataset_detail::FromItem;
 using lst_dataset_detail::kInfoSize;
@@ -54,7 +55,7 @@ void TLineStore::ReadDataGrid() {
       // missing file fields).
       FGrid->ClearAll();
       FFieldNames->Clear();
-      FGrid->LoadFromFile(FTableFile);
+      FGrid->LoadFromFile(FTableFile, FFileVersion);
       break;
     case gsClipboard:
       FGrid->ClearAll();
@@ -90,16 +91,27 @@ void TLineStore::CheckGridShape() {
 void TLineStore::InternalOpen() {
   // Only edits of this open may make its close write the file.
   FModified = false;
+  FFileVersion.reset();
+  // A file that cannot be opened gives a table without fields. One that
+  // cannot be read to its end fails the open: its first rows are not the
+  // table, and writing them back would cut the rest of the file.
+  if (FGridSrc == gsFile) ReadDataGrid();
   try {
-    ReadDataGrid();
+    if (FGridSrc != gsFile) ReadDataGrid();
     if (FGridSrc != gsResource && FGrid->GetRowCount() > 0) {
       FFieldNames->Clear();
       for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
       FGrid->DeleteRow(0);
     }
+  } catch (const std::bad_alloc&) {
+    // Not a source that cannot be read: a part of it that must not pass
+    // for the whole.
+    FGrid->ClearAll();
+    FFieldNames->Clear();
+    throw;
   } catch (...) {
-    // A source that cannot be read is not an error of the open: the table
-    // then has what the read left (nothing, for a file or the clipboard).
+    // A clipboard that cannot be read is not an error of the open: the
+    // table then has what the read left (nothing).
   }
   const int fields = FFieldNames->GetCount();
   if (fields == 0) return;
@@ -155,27 +167,39 @@ void TLineStore::InternalInitFieldDefs() {
   }
 }
 
-void TLineStore::WriteBack() {
+void TLineStore::Save(bool force) {
+  if (FTableFile.empty() || !FModified || !FFieldOffsets) return;
   const int cols = std::min(FGrid->GetColCount(), FFieldNames->GetCount());
+  // Only a table read from this file has a version to compare with; one
+  // from the clipboard or the form replaces whatever the file holds.
+  const TFileVersion* expected = force || !FFileVersion ? nullptr : &*FFileVersion;
   FGrid->InsertRow(0, {}, nullptr);
   try {
     for (int c = 0; c < cols; ++c) FGrid->SetCells(c, 0, FFieldNames->GetView(c));
-    ReplaceFile(FTableFile, [this](const std::string& path) { FGrid->SaveToFile(path); });
+    FFileVersion = ReplaceFile(
+        FTableFile, [this](TTextFile& out) { FGrid->SaveToText(out); }, expected);
   } catch (...) {
     FGrid->DeleteRow(0);
     throw;
   }
   FGrid->DeleteRow(0);
+  FModified = false;
+}
+
+void TLineStore::WriteBack() {
+  Save(false);
+}
+
+void TLineStore::ForceWriteBack() {
+  Save(true);
 }
 
 void TLineStore::InternalClose() {
   if (FFieldNames->GetCount() == 0) return;
   // First, so that a failure leaves the table exactly as it was, and the
-  // framework keeps it open.
-  if (!FTableFile.empty() && FModified) {
-    WriteBack();
-    FModified = false;
-  }
+  // framework keeps it open. (The framework has posted or cancelled an edit
+  // by now.)
+  if (!FTableFile.empty() && FModified && FFieldOffsets) Save(false);
   DeactivateFilters();
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();

@@ -145,6 +145,11 @@ struct TText {
 void TStrGrid::SaveToFile(const std::string& fileName) const {
   TTextFile file;
   file.Rewrite(fileName);
+  SaveToText(file);
+  file.Close();
+}
+
+void TStrGrid::SaveToText(TTextFile& file) const {
   const int cols = FColCount;
   // Rows whose cells are all there; a row beyond them meets the list's end
   // (counts streamed without their cells) and raises its index error.
@@ -273,5 +278,4 @@ void TStrGrid::SaveToFile(const std::string& fileName) const {
   }
   finishWrite();
   if (rows < FRowCount) IndexError(FCells->GetCount());
-  file.Close();
 }

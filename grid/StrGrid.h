@@ -22,7 +22,8 @@
 // Errors: the grid adds no checks of its own. A cell or row outside the grid
 // fails with the list's EStringListError "List index out of bounds (<index>)"
 // from the first item it touches. SaveToFile raises EInOutError naming the
-// file; LoadFromFile never raises for a missing or unreadable file;
+// file; LoadFromFile raises it when it cannot read the whole file (never for
+// a missing one);
 // PasteFromClipboard lets the clipboard's EClipboardError through.
 //
 // Storage: the string list's item operations are overridden and the cells
@@ -42,16 +43,19 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/classes/StringList.h"
+#include "host/rtl/FileVersion.h"
 
 class TCellStore;
 
 class TFiler;
 class TReader;
+class TTextFile;
 class TWriter;
 
 // The default divider and quote character of the delimited text format.
@@ -151,15 +155,25 @@ class TStrGrid : public TStringList {
   // sets both counts; every cell gets a null object. Lines of any length are
   // read whole; empty record lines are skipped; a record with fewer fields
   // than the header is padded with empty cells, surplus fields are dropped.
-  // A file that cannot be opened leaves the grid as it was; a read error
-  // later keeps the rows completed before it. Never raises for file errors.
-  // A file of 8 MiB or more tells its progress through ReportProgress
-  // (host/rtl/Progress.h), "Loading" with the file name, in bytes.
+  // A file that cannot be opened leaves the grid as it was, without an
+  // error. A load that does not reach the file's end raises EInOutError
+  // naming the file and the reason (a read error; a line longer than 1 GiB,
+  // with its line number; more cells than an int counts; "out of memory")
+  // and leaves the grid empty, counts too: part of a file is never taken
+  // for the file. A file of 8 MiB or more tells its progress through
+  // ReportProgress (host/rtl/Progress.h), "Loading" with the file name.
   void LoadFromFile(const std::string& fileName) override;
+  // The same, telling which version of the file was read (nothing when it
+  // could not be opened), for a write that must not overwrite another
+  // program's change.
+  void LoadFromFile(const std::string& fileName, std::optional<TFileVersion>& version);
   // Writes rows 0..RowCount-1, quoting cells so that they read back the same
   // (see grid/DelimitedWriter.h for the one exception), in the OEM code page
   // when WinText is false. Raises EInOutError naming the file.
   void SaveToFile(const std::string& fileName) const override;
+  // The same rows into a text file open for writing (see ReplaceFile), which
+  // stays open.
+  void SaveToText(TTextFile& file) const;
 
   // Replaces the cells with the clipboard's text: TAB ends a cell, CR a cell
   // and a row (see grid/ClipboardImport.h). Raises EClipboardError when the

@@ -39,4 +39,12 @@ void LstCancelChanges(TComponent* table) {
   AsLineStore(table).CancelChanges();
 }
 
+void LstWriteBack(TComponent* table) {
+  AsLineStore(table).WriteBack();
+}
+
+void LstForceWriteBack(TComponent* table) {
+  AsLineStore(table).ForceWriteBack();
+}
+
 }  // extern "C"

@@ -1,8 +1,8 @@
 // The own public methods of TLineStore as entry points of the package, for
 // hosts that create the component through the class registry and so never
-// link it: FindKey, PasteFromClipboard, CreateFromClipboard, GetModified and
-// CancelChanges are not
-// operations of the dataset framework, so a host cannot reach them through
+// link it: FindKey, PasteFromClipboard, CreateFromClipboard, GetModified,
+// CancelChanges, WriteBack and ForceWriteBack are not operations of the
+// dataset framework, so a host cannot reach them through
 // TDataSet. The package exports them with C linkage; a host looks them up in
 // the loaded package by name (dlsym) and calls them with the component.
 //
@@ -23,7 +23,8 @@ extern "C" {
 
 // FindKey with one key value, the `length` bytes at `key`.
 typedef bool (*TLstFindKeyProc)(TComponent* table, const char* key, size_t length);
-// PasteFromClipboard, CreateFromClipboard, CancelChanges.
+// PasteFromClipboard, CreateFromClipboard, CancelChanges, WriteBack,
+// ForceWriteBack.
 typedef void (*TLstTableProc)(TComponent* table);
 // GetModified.
 typedef bool (*TLstTableQuery)(TComponent* table);
@@ -33,5 +34,7 @@ void LstPasteFromClipboard(TComponent* table);
 void LstCreateFromClipboard(TComponent* table);
 bool LstGetModified(TComponent* table);
 void LstCancelChanges(TComponent* table);
+void LstWriteBack(TComponent* table);
+void LstForceWriteBack(TComponent* table);
 
 }  // extern "C"

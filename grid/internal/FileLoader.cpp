@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "grid/StrGrid.h"
@@ -26,6 +28,7 @@
 #include "grid/internal/HelperThreads.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FileCalls.h"
 #include "host/rtl/Progress.h"
 
 namespace {
@@ -87,6 +90,7 @@ class TPieceSplitter {
     while (pos < end) {
       if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
         pos = SkipLineEnd(pos, end);  // an empty line holds no record
+        ++FEmptyLines;
         continue;
       }
       Line(pos, end, columns, true);
@@ -96,6 +100,8 @@ class TPieceSplitter {
 
   std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the cells, in order
   [[nodiscard]] int GetRows() const noexcept { return FRows; }
+  // Empty lines skipped, for the line numbers of messages.
+  [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
 
  private:
   // Cuts one non-empty line at `pos` into at most `limit` cells (padding a
@@ -243,6 +249,7 @@ class TPieceSplitter {
   int FColumns = 1;              // cells per row, for block sizes
   TCellBlock* FBlock = nullptr;  // the block being filled (the last of Blocks)
   int FRows = 0;                 // lines taken
+  long long FEmptyLines = 0;     // empty lines skipped
 };
 
 // Splits the records of [pos, end) on up to `threads` threads, cutting at
@@ -334,8 +341,9 @@ std::size_t ReadShares(int fd, char* data, std::size_t size, int& error) noexcep
   }
   const auto read = [fd, data](TShare& part) noexcept {
     while (part.Got < part.To) {
-      const ssize_t n = ::pread(fd, data + part.Got, std::min(part.To - part.Got, kReadChunk),
-                                static_cast<off_t>(part.Got));
+      const ssize_t n =
+          FileCalls().PRead(fd, data + part.Got, std::min(part.To - part.Got, kReadChunk),
+                            static_cast<off_t>(part.Got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) part.Error = errno;
       if (n <= 0) return;
@@ -387,12 +395,17 @@ class TLoadProgress {
 }  // namespace
 
 void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
+  // Lines before the current piece's: the header, the rows, the empty lines.
+  long long emptyLines = 0;
+  const auto lineNumber = [&] { return std::to_string(rows + emptyLines + 1); };
+  // A line that does not fit a piece of this size is too long.
+  const std::size_t maxLine = std::min(FFormat.MaxLine, kMaxPiece);
   struct stat info {};
   const bool known = ::fstat(FFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   const std::size_t fileSize = known ? static_cast<std::size_t>(info.st_size) : 0;
   TLoadProgress progress(FFileName, static_cast<long long>(fileSize));
   // One piece for the whole file (+1: the read that meets the end).
-  std::size_t capacity = known ? std::min(fileSize + 1, kMaxPiece) : kMinPiece;
+  std::size_t capacity = known ? std::min(fileSize + 1, maxLine) : kMinPiece;
   std::string carry;    // the unfinished last line of the previous piece
   bool skipLf = false;  // the previous piece ended in a CR: an LF first is its pair
   bool header = false;
@@ -419,7 +432,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
       }
     }
     while (fill < room) {
-      const ssize_t n = ::read(FFd, d + fill, std::min(room - fill, kReadChunk));
+      const ssize_t n = FileCalls().Read(FFd, d + fill, std::min(room - fill, kReadChunk));
       if (n < 0) {
         if (errno == EINTR) continue;
         throw EInOutError::ForFile("Cannot read file", FFileName, errno);
@@ -440,9 +453,12 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
       std::size_t i = fill;
       while (i > 0 && d[i - 1] != '\n' && d[i - 1] != '\r') --i;
       if (i == 0) {  // one line longer than the piece: read on into a larger one
+        if (fill > maxLine)
+          throw EInOutError("Cannot read file '" + FFileName + "': line " + lineNumber() +
+                                " is longer than " + std::to_string(maxLine) + " bytes",
+                            EFBIG);
         carry.assign(d, fill);
-        capacity = std::min(kMaxPiece, capacity * 2);
-        if (carry.size() >= kMaxPiece) return;  // a line beyond 1 GiB ends the load
+        capacity = std::min(maxLine, capacity * 2);
         continue;
       }
       end = i;
@@ -461,40 +477,54 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
     if (pos < end) {
       std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns);
       for (TPieceSplitter& part : parts) {
-        // Cell indices are ints: a table beyond that ends here.
-        if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX) return;
+        // Cell indices are ints: a table beyond that cannot be held.
+        if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX)
+          throw EInOutError("Cannot read file '" + FFileName + "': the table has more than " +
+                                std::to_string(INT_MAX) + " cells (from line " + lineNumber() +
+                                " on)",
+                            EFBIG);
         cells.AdoptBlocks(std::move(part.Blocks));
         rows += part.GetRows();
+        emptyLines += part.GetEmptyLines();
       }
     }
     progress.Split(static_cast<long long>(fill - carry.size()));
     carry.assign(d + end, fill - end);
     if (eof) return;
-    if (!known) capacity = std::min(kMaxUnknown, capacity * 2);
+    if (!known) capacity = std::min({kMaxUnknown, maxLine, capacity * 2});
   }
 }
 
 void TStrGrid::LoadFromFile(const std::string& fileName) {
+  std::optional<TFileVersion> version;
+  LoadFromFile(fileName, version);
+}
+
+void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVersion>& version) {
+  version.reset();
   int fd = -1;
   do {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = FileCalls().OpenAt(AT_FDCWD, fileName.c_str(), O_RDONLY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;  // a file that cannot be opened leaves the grid as it was
   struct TCloser {
     int Fd;
     ~TCloser() { ::close(Fd); }
   } closer{fd};
-  Clear();
-  FRowCount = 0;
-  FColCount = 0;
+  ClearAll();
+  // What was read is this version of the file: a change made while it is
+  // read shows as a later one.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) version = TFileVersion::Of(info);
   try {
     TFileLoader(fd, fileName, TLoadFormat{FDivChar, FSepChar, !FWinText})
         .Run(*FCells, FRowCount, FColCount);
-  } catch (const Exception&) {
-    // A read error ends the load quietly, with the rows completed before it.
-    TrimToCounts();
+  } catch (const std::bad_alloc&) {
+    ClearAll();
+    throw EInOutError("Cannot read file '" + fileName + "': out of memory", ENOMEM);
   } catch (...) {
-    TrimToCounts();
+    // Part of a file is not the file: whoever saves it would cut the rest.
+    ClearAll();
     throw;
   }
 }

@@ -18,8 +18,12 @@
 // the blocks of its own lines and they are joined in order, so the result is
 // the same as a single pass.
 //
-// Errors: Run raises EInOutError for a read error; the rows completed before
-// it are in the store by then (each piece is added whole once it is split).
+// Errors: Run raises EInOutError naming the file when it cannot read the
+// file to its end: a read error, a line longer than MaxLine ("line 6 is
+// longer than 1073741824 bytes"), a table of more cells than an int counts,
+// memory that cannot be had ("out of memory"). The rows completed before it
+// are in the store by then (each piece is added whole once it is split):
+// the caller must not take them for the file.
 //
 // Owns:    the pieces until they are shared with the blocks.
 // Borrows: the open descriptor and the file name, for the call.
@@ -35,6 +39,9 @@ struct TLoadFormat {
   char Divider = '\t';  // never NUL, never the quote character
   char Quote = '"';     // NUL: no quoting
   bool Oem = false;     // convert each line from the OEM code page first
+  // The longest line (without its line end) the file may hold; a piece
+  // stays below 4 GiB, so at most 1 GiB.
+  std::size_t MaxLine = std::size_t{1} << 30;
 };
 
 class TFileLoader {

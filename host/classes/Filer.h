@@ -163,5 +163,7 @@ std::unique_ptr<TComponent> ReadFormText(std::string_view text);
 void ReadFormText(std::string_view text, TComponent& root);
 
 void WriteForm(TStream& stream, const TComponent& root);
+// Replaces the file as a whole, as tables are (host/rtl/FileReplace.h): a
+// failure leaves the old form as it was. EInOutError naming the file.
 void WriteFormFile(const std::string& fileName, const TComponent& root);
 [[nodiscard]] std::string WriteFormText(const TComponent& root);

@@ -7,6 +7,8 @@
 #include "host/classes/Filer.h"
 #include "host/classes/FormFile.h"
 #include "host/classes/Stream.h"
+#include "host/rtl/FileReplace.h"
+#include "host/rtl/TextFile.h"
 
 std::unique_ptr<TComponent> ReadFormText(std::string_view text) {
   TTextValueReader in(text);
@@ -50,7 +52,7 @@ void WriteForm(TStream& stream, const TComponent& root) {
 }
 
 void WriteFormFile(const std::string& fileName, const TComponent& root) {
-  const std::string text = WriteFormText(root);  // nothing is created if writing fails
-  TFileStream file(fileName, fmCreate);
-  file.WriteBuffer(text);
+  const std::string text = WriteFormText(root);  // nothing is touched if streaming fails
+  // A form may be the only copy of a table kept in it: replaced like one.
+  ReplaceFile(fileName, [&text](TTextFile& out) { out.Write(text); });
 }

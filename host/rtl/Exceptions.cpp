@@ -7,6 +7,7 @@
 Exception::~Exception() = default;
 EConvertError::~EConvertError() = default;
 EInOutError::~EInOutError() = default;
+EFileChanged::~EFileChanged() = default;
 EListError::~EListError() = default;
 EStringListError::~EStringListError() = default;
 EVariantError::~EVariantError() = default;
@@ -23,3 +24,8 @@ EInOutError EInOutError::ForFile(std::string_view action, std::string_view fileN
   message.append(std::strerror(errorCode));
   return EInOutError(std::move(message), errorCode);
 }
+
+EFileChanged::EFileChanged(std::string_view fileName)
+    : EInOutError("'" + std::string(fileName) +
+                      "' was changed by another program since it was opened; not overwritten",
+                  0) {}

@@ -49,6 +49,15 @@ class EInOutError : public Exception {
   int FErrorCode;
 };
 
+// A file that another program changed since it was read, and which a
+// write therefore does not overwrite. The message:
+//   "'c.tsv' was changed by another program since it was opened; not overwritten"
+class EFileChanged : public EInOutError {
+ public:
+  explicit EFileChanged(std::string_view fileName);
+  ~EFileChanged() override;
+};
+
 // An index outside a list.
 class EListError : public Exception {
  public:

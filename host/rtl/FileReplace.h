@@ -1,29 +1,78 @@
-// Replacing a file as a whole: new contents are written to a fresh file
-// beside the target, flushed to the disk and renamed over the target only
-// when complete. A failure at any step leaves the target as it was and
-// removes the new file, so a reader sees either the old or the new contents,
-// never a mixture.
+// Replacing a file as a whole, so that nothing else that sees the file
+// loses anything: the one way the library writes a file (tables and forms).
 //
-//   ReplaceFile("people.txt", [&](const std::string& tmp) { grid.SaveToFile(tmp); });
+//   const TFileVersion now = ReplaceFile("people.txt", [&](TTextFile& out) {
+//     grid.SaveToText(out);
+//   }, &versionReadAtOpen);
 //
-// The new file is "<fileName>.tmp.XXXXXX" (six random characters), so it is
-// on the target's file system and in its directory. It takes the target's
-// permission bits when the target exists, else those a new file would get
-// (0666 less the umask). A target that is a symbolic link is kept as a link:
-// the file it points to is replaced.
+// The contract:
+// - The target is `fileName`, or what it resolves to when it is a symbolic
+//   link (the link stays a link). A dangling link is written through: its
+//   target is created, as the shell's `>` would. Only a regular file is
+//   replaced; a folder, FIFO, device, socket or a loop of links is refused
+//   before anything is written ("Cannot save 'p': it is a FIFO, not a
+//   regular file").
+// - A target the user may not write (the access check with the effective
+//   ids; root may, as with `>`) is refused: "Cannot save 'd/ro.tsv':
+//   Permission denied". So is a target on a read-only file system, or an
+//   immutable one.
+// - The new text goes into a fresh file in the target's folder: an unnamed
+//   one (O_TMPFILE) where the file system has them, else one with a short
+//   name (".lst-XXXXXXXX.tmp", so that a target name of up to 255 bytes can
+//   be saved), which RemovePendingTempFiles removes when the process is
+//   told to end. It is written, flushed to the disk, given the target's
+//   owner and group (as far as permitted), extended attributes (ACLs among
+//   them) and permission bits (setuid and setgid only when owner and group
+//   were both kept), then named and renamed over the target, and the folder
+//   is flushed. A reader sees the old or the new text, never a mixture; a
+//   failure at any step leaves the target as it was and no new file behind.
+// - A target with more than one name (hard links) keeps its inode, so every
+//   name sees the new text: the flushed new file is named beside it as a
+//   backup, copied over the target in place, the target flushed, and only
+//   then the backup removed. When the copy fails the message names both:
+//   "Cannot save 'h1.tsv': No space left on device; the new text is in
+//   'dir/.lst-XXXXXXXX.tmp'".
+// - Every step after the folder is opened works on descriptors, or on a
+//   name inside the opened folder: once the new file exists nothing is
+//   opened or resolved by a path that someone who can write the folder
+//   could swap for a link.
+// - `expected`: the version of the target that the caller read (see
+//   FileVersion.h). The target is then replaced only while it is still that
+//   version, checked before the new text is written and again just before
+//   the rename (or the copy): otherwise EFileChanged, and nothing changed.
 //
 // Errors: EInOutError naming the target, e.g.
 //   "Cannot create a file beside 'dir/people.txt': No such file or directory"
-//   "Cannot save 'dir/people.txt': <the writer's own message>"
+//   "Cannot save 'dir/people.txt': No space left on device"
 //   "Cannot flush 'dir/people.txt': Input/output error"
-//   "Cannot replace 'dir/people.txt': Is a directory"
-// The writer's exceptions of other types are let out unchanged (after the
-// new file is removed).
+//   "Cannot replace 'dir/people.txt': Operation not permitted"
+// EFileChanged (an EInOutError) as above. An EInOutError of the writer
+// becomes "Cannot save '<fileName>': <its reason>"; its exceptions of other
+// types are let out unchanged (after the new file is removed).
+//
+// Threads: one replace per thread; it runs one helper thread of its own
+// while the text is written (to have the disk start on it early).
 #pragma once
 
 #include <functional>
 #include <string>
 
-// Writes the new contents with `write`, which must create or truncate the
-// file named by its argument and write everything into it.
-void ReplaceFile(const std::string& fileName, const std::function<void(const std::string&)>& write);
+#include "host/rtl/FileVersion.h"
+
+class TTextFile;
+
+// Writes the new contents with `write` (into a TTextFile attached to the new
+// file; `write` need not close it) and replaces the target with them.
+// Answers the version of the file that now holds them.
+TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(TTextFile&)>& write,
+                         const TFileVersion* expected = nullptr);
+
+// Removes the named new files of the replaces in progress (only the named
+// fallback has any). Async-signal-safe: for a handler of a signal that ends
+// the process.
+void RemovePendingTempFiles() noexcept;
+
+// For a host program: handlers of SIGINT, SIGTERM and SIGHUP that call
+// RemovePendingTempFiles and then end the process by the same signal, as it
+// would have ended without them. A signal that is ignored stays ignored.
+void InstallTempFileCleanup() noexcept;

@@ -26,6 +26,7 @@ void TTextFile::Fail(const char* action, int errorCode) const {
 
 void TTextFile::Reset() noexcept {
   FFd = -1;
+  FAttached = false;
   FMode = fmClosed;
   FPos = FEnd = 0;
   FNextLf = FNextCr = Unknown;
@@ -46,6 +47,16 @@ void TTextFile::Open(const std::string& path, int flags, TMode mode, const char*
   Reset();
   FFd = fd;
   FMode = mode;
+}
+
+void TTextFile::AttachWrite(int fd, const std::string& name) {
+  Close();
+  FFileName = name;
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+  Reset();
+  FFd = fd;
+  FMode = fmWrite;
+  FAttached = true;
 }
 
 void TTextFile::OpenRead(const std::string& path) {
@@ -191,17 +202,18 @@ void TTextFile::WriteLn() {
 void TTextFile::Close() {
   if (FFd < 0) return;
   const int fd = FFd;
+  const bool attached = FAttached;
   if (FMode == fmWrite) {
     try {
       FlushBuffer();
     } catch (...) {
-      ::close(fd);
+      if (!attached) ::close(fd);
       Reset();
       throw;
     }
   }
   Reset();
-  if (::close(fd) != 0 && errno != EINTR) Fail("Cannot close file", errno);
+  if (!attached && ::close(fd) != 0 && errno != EINTR) Fail("Cannot close file", errno);
 }
 
 void TTextFile::CloseQuietly() noexcept {

@@ -9,9 +9,11 @@
 // line once the buffers have grown.
 //
 // Writing: text is collected in a 1 MiB buffer and written when it fills and
-// on Close. WriteLn writes CR LF.
+// on Close. WriteLn writes CR LF. A file may also write into a descriptor
+// that someone else opened and keeps (AttachWrite): Close then flushes and
+// lets go of it without closing it.
 //
-// Owns: the file descriptor and the buffers. Borrows nothing. A view returned
+// Owns: the file descriptor (unless attached) and the buffers. A view returned
 // by ReadLine is valid until the next ReadLine, Eof, OpenRead, Close or
 // destruction (Eof may read the next block into the same buffer).
 // Threads: one object per thread.
@@ -39,6 +41,9 @@ class TTextFile {
   void OpenRead(const std::string& path);
   // Creates path, or truncates it, for writing (closing any open file first).
   void Rewrite(const std::string& path);
+  // Writes into `fd`, which stays open and the caller's; `name` is the file
+  // the messages name. Closes any open file first.
+  void AttachWrite(int fd, const std::string& name);
 
   // Reads the next line without its line end; false at end of file.
   // REQUIRES: open for reading (else EInOutError).
@@ -55,9 +60,9 @@ class TTextFile {
     WriteLn();
   }
 
-  // Flushes pending output and closes. Does nothing when not open.
-  // Raises EInOutError when the flush or the close fails (the file is closed
-  // all the same).
+  // Flushes pending output and closes (an attached descriptor is only let
+  // go). Does nothing when not open. Raises EInOutError when the flush or
+  // the close fails (the file is closed all the same).
   void Close();
 
   [[nodiscard]] const std::string& GetFileName() const noexcept { return FFileName; }
@@ -73,8 +78,9 @@ class TTextFile {
   [[noreturn]] void Fail(const char* action, int errorCode) const;
   void CloseQuietly() noexcept;
 
-  std::string FFileName;  // path given to OpenRead / Rewrite
-  int FFd = -1;           // the open descriptor, or -1
+  std::string FFileName;   // path given to OpenRead / Rewrite
+  int FFd = -1;            // the open descriptor, or -1
+  bool FAttached = false;  // FFd is the caller's: never closed here
   TMode FMode = fmClosed;
   std::unique_ptr<char[]> FBuffer;  // BlockSize bytes: read block or pending output
   std::size_t FPos = 0;             // reading: next unread byte in FBuffer

@@ -177,7 +177,7 @@ const TFault kFaults[] = {
        EXPECT_EQ(::umount(s.Dir.c_str()), 0) << std::strerror(errno);
        s.Mounted = false;
      },
-     "Cannot create a file beside '{file}': Read-only file system"},
+     "Cannot save '{file}': Read-only file system"},
     // Three pages: the old file takes two, so the new one fails after its
     // first 4096 bytes.
     {"DiskFullPartWay", [](TScene& s) { return s.Mount("lst-test", "tmpfs", 0, "size=12k"); },
@@ -186,9 +186,9 @@ const TFault kFaults[] = {
        EXPECT_EQ(::mount(nullptr, s.Dir.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0)
            << std::strerror(errno);
      },
-     "Cannot save '{file}': Cannot write file '{file}.tmp.{tmp}': No space left on device"},
+     "Cannot save '{file}': No space left on device"},
     {"TargetImmutable", Nothing, [](TScene& s) { return s.MakeImmutable(s.Target); },
-     [](TScene& s) { s.ClearImmutable(); }, "Cannot replace '{file}': Operation not permitted"},
+     [](TScene& s) { s.ClearImmutable(); }, "Cannot save '{file}': Operation not permitted"},
     {"TargetANonEmptyFolder", Nothing,
      [](TScene& s) -> std::optional<std::string> {
        std::filesystem::rename(s.Target, s.Root + "/old.txt");
@@ -202,7 +202,7 @@ const TFault kFaults[] = {
        std::filesystem::remove_all(s.Target);
        std::filesystem::rename(s.Root + "/old.txt", s.Target);
      },
-     "Cannot replace '{file}': Is a directory"},
+     "Cannot save '{file}': it is a folder, not a regular file"},
 };
 
 class WriteBackFaultTest : public LineStoreTest, public testing::WithParamInterface<TFault> {

@@ -3,6 +3,7 @@
 
 #include "GridTestSupport.h"
 #include "host/rtl/CodePage.h"
+#include "host/rtl/Exceptions.h"
 
 namespace {
 
@@ -95,10 +96,16 @@ TEST_F(GridFileTest, UnreadableFileLeavesTheGridConsistent) {
   EXPECT_EQ(RowsOf(grid), (TRows{{"a", "b"}, {"c", "d"}}));
   EXPECT_EQ(grid.GetRObject(1), &grid);
 
-  // A directory opens but cannot be read: the header read fails.
-  grid.LoadFromFile(FDir);
+  // A directory opens but cannot be read: the load fails and takes nothing.
+  try {
+    grid.LoadFromFile(FDir);
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.GetMessage(), "Cannot read file '" + FDir + "': Is a directory");
+  }
   EXPECT_EQ(grid.GetCount(), 0);
-  EXPECT_EQ(grid.GetRowCount() * grid.GetColCount(), 0);
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_EQ(grid.GetColCount(), 0);
 }
 
 }  // namespace

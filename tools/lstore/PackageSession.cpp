@@ -40,6 +40,8 @@ TPackageSession::TPackageSession(const std::string& packageFile)
     FCreate = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCreateFromClipboard");
     FGetModified = Lookup<TLstTableQuery>(FHandle, *FPackage, "LstGetModified");
     FCancelChanges = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCancelChanges");
+    FWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstWriteBack");
+    FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {
@@ -49,9 +51,20 @@ TPackageSession::TPackageSession(const std::string& packageFile)
 }
 
 TPackageSession::~TPackageSession() {
-  // A table still open here is one whose close already failed and was
-  // reported; its destructor tries once more and hands the same error to
-  // the application object, which would report it twice.
+  // A table still open here is one whose close failed and was reported, or
+  // one a failed command left behind. Its destructor would try the
+  // write-back once more, unseen: the reported outcome would be false (a
+  // paste that said it failed would have written its rows). So every table
+  // is closed without writing.
+  for (int i = 0; i < FForm->GetComponentCount(); ++i) {
+    auto* table = dynamic_cast<TDataSet*>(FForm->GetComponent(i));
+    if (table == nullptr || table->GetClassName() != "TLineStore" || !table->GetActive()) continue;
+    try {
+      CancelChanges(*table);
+    } catch (...) {
+      // Then its destructor's attempt goes to the quiet handler below.
+    }
+  }
   {
     TApplication::TExceptionHandler quiet = [](const std::exception_ptr&, TComponent*) {};
     Application().SetExceptionHandler(std::move(quiet));
@@ -103,4 +116,12 @@ bool TPackageSession::GetModified(TDataSet& table) const {
 
 void TPackageSession::CancelChanges(TDataSet& table) const {
   FCancelChanges(&table);
+}
+
+void TPackageSession::WriteBack(TDataSet& table) const {
+  FWriteBack(&table);
+}
+
+void TPackageSession::ForceWriteBack(TDataSet& table) const {
+  FForceWriteBack(&table);
 }

@@ -3,15 +3,19 @@
 // lstore is a host of the package like any application: it loads the package
 // file with the host's package loader, creates TLineStore by name through the
 // class registry the package filled, and works the component through the
-// dataset framework (TDataSet) and its published-property table. The three
+// dataset framework (TDataSet) and its published-property table. The
 // methods of TLineStore that are not framework operations (FindKey,
-// PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges) are
+// PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
+// WriteBack, ForceWriteBack) are
 // entry points the package exports (package/TableMethods.h), looked up in
 // the loaded package.
 //
 // The components belong to the session's root, a form (TLstoreForm), which
 // is also what "form save" writes and "form show" reads into; they are
 // destroyed before the package is unloaded, since their code lives in it.
+// A table is written back only by a close (or write-back) that a command
+// makes and reports: the session's end closes every table still open
+// without writing it (after a failed close, or a failed command).
 //
 // Errors: EPackageError from the loader; Exception "Package x.so does not
 // export LstFindKey" for a package without the entry points; EClassNotFound
@@ -62,6 +66,8 @@ class TPackageSession {
   void CreateFromClipboard(TDataSet& table) const;
   [[nodiscard]] bool GetModified(TDataSet& table) const;
   void CancelChanges(TDataSet& table) const;
+  void WriteBack(TDataSet& table) const;
+  void ForceWriteBack(TDataSet& table) const;
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
@@ -72,6 +78,8 @@ class TPackageSession {
   TLstTableProc FCreate = nullptr;
   TLstTableQuery FGetModified = nullptr;
   TLstTableProc FCancelChanges = nullptr;
+  TLstTableProc FWriteBack = nullptr;
+  TLstTableProc FForceWriteBack = nullptr;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
 
