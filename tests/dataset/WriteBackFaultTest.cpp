@@ -14,17 +14,27 @@
 // the target turned into an empty folder are in LineStoreOpenTest.cpp.)
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <new>
 #include <optional>
 
 #include "LineStoreTestSupport.h"
+#include "host/classes/Filer.h"
+#include "host/rtl/FileCalls.h"
+#include "host/rtl/FileReplace.h"
+#include "host/rtl/TextFile.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -203,6 +213,32 @@ const TFault kFaults[] = {
        std::filesystem::rename(s.Root + "/old.txt", s.Target);
      },
      "Cannot save '{file}': it is a folder, not a regular file"},
+    // Other things at the target's name were replaced by a regular file.
+    {"TargetAFifo", Nothing,
+     [](TScene& s) -> std::optional<std::string> {
+       std::filesystem::rename(s.Target, s.Root + "/old.txt");
+       if (::mkfifo(s.Target.c_str(), 0644) != 0)
+         return std::string("no FIFO here: ") + std::strerror(errno);
+       s.Original = s.Root + "/old.txt";
+       return std::nullopt;
+     },
+     [](TScene& s) {
+       std::filesystem::remove(s.Target);
+       std::filesystem::rename(s.Root + "/old.txt", s.Target);
+     },
+     "Cannot save '{file}': it is a FIFO, not a regular file"},
+    {"TargetALoopOfLinks", Nothing,
+     [](TScene& s) -> std::optional<std::string> {
+       std::filesystem::rename(s.Target, s.Root + "/old.txt");
+       std::filesystem::create_symlink("t.txt", s.Target);
+       s.Original = s.Root + "/old.txt";
+       return std::nullopt;
+     },
+     [](TScene& s) {
+       std::filesystem::remove(s.Target);
+       std::filesystem::rename(s.Root + "/old.txt", s.Target);
+     },
+     "Cannot save '{file}': it is a loop of symbolic links"},
 };
 
 class WriteBackFaultTest : public LineStoreTest, public testing::WithParamInterface<TFault> {
@@ -271,5 +307,564 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteBackFaultTest, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<TFault>& param) {
                            return std::string(param.param.Name);
                          });
+
+// ---- the faults found around the replace, each pinned by name ------------
+
+// The file layer's calls as they were, put back at the end of the scope.
+class TCallsSwap {
+ public:
+  TCallsSwap() : FSaved(FileCalls()) {}
+  ~TCallsSwap() { FileCalls() = FSaved; }
+  TCallsSwap(const TCallsSwap&) = delete;
+  TCallsSwap& operator=(const TCallsSwap&) = delete;
+
+ private:
+  TFileCalls FSaved;
+};
+
+// The effective ids of another user for the scope (the test runs as root).
+class TEffectiveUser {
+ public:
+  TEffectiveUser(uid_t uid, gid_t gid) {
+    EXPECT_EQ(::setegid(gid), 0) << std::strerror(errno);
+    EXPECT_EQ(::seteuid(uid), 0) << std::strerror(errno);
+  }
+  ~TEffectiveUser() {
+    (void)::seteuid(0);
+    (void)::setegid(0);
+  }
+  TEffectiveUser(const TEffectiveUser&) = delete;
+  TEffectiveUser& operator=(const TEffectiveUser&) = delete;
+};
+
+// The unprivileged user of the tests, or a reason to skip.
+std::optional<std::string> Nobody(uid_t& uid, gid_t& gid) {
+  if (::geteuid() != 0) return std::string("needs root to act as another user");
+  const passwd* user = ::getpwnam("nobody");
+  if (user == nullptr) return std::string("no user 'nobody' here");
+  uid = user->pw_uid;
+  gid = user->pw_gid;
+  return std::nullopt;
+}
+
+// Lets users other than root into the fixture's folder.
+void OpenToEveryone(const std::string& folder) {
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0) << std::strerror(errno);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
+  return info;
+}
+
+// Every extended attribute of a file, by name.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  std::string names(4096, '\0');
+  const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+  for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (n >= 0) attributes[name] = value.substr(0, static_cast<std::size_t>(n));
+  }
+  return attributes;
+}
+
+// An access ACL (the kernel's xattr layout): the owner rwx, user `uid` rw-,
+// the group r-x, mask rwx, others r--.
+std::string AccessAcl(uid_t uid) {
+  std::string acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);  // version
+  const std::uint32_t none = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {
+      {0x01, 7, none}, {0x02, 6, uid}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 4, none}};
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return acl;
+}
+
+// One edited record: the change a write-back has to carry.
+void EditFirst(LineStoreTest& t, const std::string& city) {
+  t.Table().First();
+  t.Table().Edit();
+  t.Field("City").SetAsString(city);
+  t.Table().Post();
+}
+
+// A load cut short passed for the whole file: `count` printed the rows
+// before the fault with status 0, and the next write-back wrote them alone
+// over the file.
+TEST_F(LineStoreTest, IncompleteLoadFailsTheOpenAndWritesNothing) {
+  struct Case {
+    const char* Name;
+    void (*Inject)(TFileCalls&);
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"read error at byte 700",
+       [](TFileCalls& calls) {
+         calls.Read = [](int fd, void* buffer, std::size_t count) -> ssize_t {
+           const off_t at = ::lseek(fd, 0, SEEK_CUR);
+           if (at >= 700) {
+             errno = EIO;
+             return -1;
+           }
+           return ::read(fd, buffer,
+                         std::min<std::size_t>(count, static_cast<std::size_t>(700 - at)));
+         };
+         calls.PRead = [](int, void*, std::size_t, off_t) -> ssize_t {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "Input/output error"},
+      {"allocation failure",
+       [](TFileCalls& calls) {
+         calls.Read = [](int, void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
+       },
+       "out of memory"},
+  };
+  std::vector<std::string> lines = {"Id\tText"};
+  for (int i = 0; i < 100; ++i) lines.push_back("r" + std::to_string(i) + "\tsome text");
+  const std::string path = WriteLines(lines);
+  const std::string original = ReadFile(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Table().SetFileName(path);
+    {
+      const TCallsSwap swap;
+      c.Inject(FileCalls());
+      try {
+        Table().Open();
+        ADD_FAILURE() << "the open succeeded";
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.GetMessage(), "Cannot read file '" + path + "': " + c.Reason);
+      }
+    }
+    EXPECT_FALSE(Table().GetActive());
+    EXPECT_EQ(Table().GetFieldCount(), 0);
+    EXPECT_THAT(GridRows(), testing::IsEmpty());
+    Table().Close();
+    FTable = std::make_unique<TLineStore>(nullptr);  // the old one's destructor wrote nothing
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_THAT(FHandled, testing::IsEmpty());
+  }
+  // With the fault gone the file opens whole.
+  Table().SetFileName(path);
+  Table().Open();
+  EXPECT_EQ(Table().GetRecordCount(), 100);
+}
+
+// Another writer's change was lost without notice: a line appended while
+// the table was open disappeared at its close.
+TEST_F(LineStoreTest, FileChangedByAnotherProgramIsOnlyOverwrittenWhenForced) {
+  const std::string path = PathOf("t.txt");
+  const std::string theirs = "Name\tCity\r\nAl\tRome\r\nBarbara\tOslo\r\nZed\tLima\r\n";
+  struct Case {
+    const char* Name;
+    void (*Change)(const std::string& path, const std::string& theirs);
+    bool Deleted;
+  };
+  const Case cases[] = {
+      {"line appended",
+       [](const std::string& p, const std::string&) {
+         std::ofstream(p, std::ios::app) << "Zed\tLima\r\n";
+       },
+       false},
+      // Same size; the time is set apart, since two writes within the
+      // clock's tick can share a time.
+      {"rewritten in place, same size",
+       [](const std::string& p, const std::string&) {
+         WriteFileBytes(p, "Name\tCity\nAl\tRoma\nBarbara\tOslo\n");
+         const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+         ::utimensat(AT_FDCWD, p.c_str(), later, 0);
+       },
+       false},
+      {"saved by renaming a new file over it",
+       [](const std::string& p, const std::string& t) {
+         WriteFileBytes(p + ".new", t);
+         std::filesystem::rename(p + ".new", p);
+       },
+       false},
+      {"deleted", [](const std::string& p, const std::string&) { std::filesystem::remove(p); },
+       true},
+  };
+  const std::string ours = "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenLines(kPeople);
+    EditFirst(*this, "Pisa");
+    c.Change(path, theirs);
+    const std::string after = ReadFile(path);
+    try {
+      Table().Close();
+      ADD_FAILURE() << "the close overwrote the change";
+    } catch (const EFileChanged& e) {
+      EXPECT_EQ(e.GetMessage(), "'" + path +
+                                    "' was changed by another program since it was opened; "
+                                    "not overwritten");
+    }
+    EXPECT_EQ(std::filesystem::exists(path), !c.Deleted);
+    EXPECT_EQ(ReadFile(path), after);
+    EXPECT_TRUE(Table().GetActive());
+    EXPECT_TRUE(Table().GetModified());
+    EXPECT_EQ(Rows(), (TRows{{"Al", "Pisa"}, {"Barbara", "Oslo"}}));
+
+    Table().ForceWriteBack();  // the user chose to overwrite
+    EXPECT_EQ(ReadFile(path), ours);
+    EXPECT_FALSE(Table().GetModified());
+    EXPECT_TRUE(Table().GetActive());
+    Table().Close();
+    EXPECT_EQ(ReadFile(path), ours);
+    EXPECT_THAT(Listing(), ElementsAre("t.txt"));
+  }
+}
+
+// A write-back in the middle of a session records what it wrote: the
+// next one compares with that, not with the version the open read.
+TEST_F(LineStoreTest, WriteBackNowKeepsTheTableOpenForTheNextWriteBack) {
+  Table().SetFileName(WriteLines(kPeople, "t.txt", "\n"));
+  Table().Open();
+  Table().WriteBack();  // nothing changed: nothing written
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tCity\nAl\tRome\nBarbara\tOslo\n");
+  EditFirst(*this, "Pisa");
+  Table().WriteBack();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n");
+  EXPECT_TRUE(Table().GetActive());
+  EditFirst(*this, "Bari");
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tCity\r\nAl\tBari\r\nBarbara\tOslo\r\n");
+}
+
+// Replacing the file split hard links (the other name kept the old text),
+// and a link loop was replaced by a plain file. A link keeps pointing where
+// it did, and a dangling one is written through, as the shell's `>` does.
+TEST_F(LineStoreTest, LinksToTheTargetSeeTheNewText) {
+  const std::string written = "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n";
+  {
+    SCOPED_TRACE("hard link");
+    const std::string h1 = WriteLines(kPeople, "h1.txt");
+    const std::string h2 = PathOf("h2.txt");
+    ASSERT_EQ(::link(h1.c_str(), h2.c_str()), 0);
+    const ino_t inode = StatOf(h1).st_ino;
+    Table().SetFileName(h1);
+    Table().Open();
+    EditFirst(*this, "Pisa");
+    Table().Close();
+    EXPECT_EQ(ReadFile(h2), written);
+    EXPECT_EQ(StatOf(h1).st_ino, inode);
+    EXPECT_EQ(StatOf(h2).st_nlink, 2u);
+    EXPECT_THAT(Listing(), ElementsAre("h1.txt", "h2.txt"));
+  }
+  {
+    SCOPED_TRACE("symbolic link");
+    const std::string file = WriteLines(kPeople, "s.txt");
+    const std::string link = PathOf("link.txt");
+    std::filesystem::create_symlink("s.txt", link);
+    Table().SetFileName(link);
+    Table().Open();
+    EditFirst(*this, "Pisa");
+    Table().Close();
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_EQ(ReadFile(file), written);
+  }
+  {
+    SCOPED_TRACE("dangling link");
+    const std::string link = PathOf("dangling.txt");
+    std::filesystem::create_symlink("made.txt", link);
+    Clip("Name\tCity\rAl\tPisa\rBarbara\tOslo\r");
+    Table().SetFileName(link);
+    Table().CreateFromClipboard();
+    Table().AppendRecord({"x", "y"});
+    Table().Last();
+    Table().Delete();
+    Table().Close();
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_EQ(ReadFile(PathOf("made.txt")), written);
+  }
+}
+
+// A read-only file was replaced, since the rename needs only the folder's
+// write bit. Root may write it, as with the shell's `>`.
+TEST_F(LineStoreTest, ReadOnlyTargetIsNotReplaced) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (auto why = Nobody(uid, gid)) GTEST_SKIP() << *why;
+  OpenToEveryone(FDir);
+  const std::string path = WriteLines(kPeople, "ro.txt", "\n");
+  const std::string original = ReadFile(path);
+  ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  Table().SetFileName(path);
+  Table().Open();
+  EditFirst(*this, "Pisa");
+  {
+    const TEffectiveUser user(uid, gid);
+    try {
+      Table().Close();
+      ADD_FAILURE() << "the close replaced a read-only file";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.GetMessage(), "Cannot save '" + path + "': Permission denied");
+    }
+  }
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_TRUE(Table().GetActive());
+  EXPECT_THAT(Listing(), ElementsAre("ro.txt"));
+  Table().Close();  // as root
+  EXPECT_EQ(ReadFile(path), "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n");
+  EXPECT_EQ(StatOf(path).st_uid, uid);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0444u);
+}
+
+// The new file had the writer's owner and group and no ACL or extended
+// attributes, yet kept setuid: given to a file of another owner.
+TEST_F(LineStoreTest, OwnerGroupModeAndAttributesAreKept) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (auto why = Nobody(uid, gid)) GTEST_SKIP() << *why;
+  OpenToEveryone(FDir);
+  {
+    SCOPED_TRACE("root writes a file of nobody's");
+    const std::string path = WriteLines(kPeople, "a.txt");
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    const std::string acl = AccessAcl(uid);
+    if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    if (::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+      GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(path.c_str(), 04774), 0);
+    const struct stat before = StatOf(path);
+    const auto attributes = Attributes(path);
+    ASSERT_EQ(attributes.size(), 2u);
+    Table().SetFileName(path);
+    Table().Open();
+    EditFirst(*this, "Pisa");
+    Table().Close();
+    const struct stat after = StatOf(path);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+    EXPECT_EQ(after.st_uid, uid);
+    EXPECT_EQ(after.st_gid, gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(Attributes(path), attributes);
+  }
+  {
+    SCOPED_TRACE("nobody writes a setuid file of root's");
+    const std::string path = WriteLines(kPeople, "b.txt");
+    ASSERT_EQ(::chmod(path.c_str(), 06666), 0);
+    Table().SetFileName(path);
+    Table().Open();
+    EditFirst(*this, "Pisa");
+    {
+      const TEffectiveUser user(uid, gid);
+      Table().Close();
+    }
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_uid, uid);  // root's ownership cannot be given
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadFile(path), "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n");
+  }
+}
+
+// The new file was reopened, chmod'ed and renamed by name, so whoever could
+// write the folder could swap the name for a link between the steps. Every
+// call that names a path is recorded: once the new file exists, nothing is
+// opened, and every name is a plain name inside the folder opened first.
+struct TCall {
+  std::string Name;
+  int Dir;
+  std::string Path;
+  int Flags;
+};
+std::vector<TCall>* gCalls = nullptr;
+bool gNoTmpFile = false;  // the file system "lacks" O_TMPFILE
+
+TFileCalls Recording(const TFileCalls& real) {
+  static TFileCalls gReal;
+  gReal = real;
+  TFileCalls calls = real;
+  calls.OpenAt = [](int dir, const char* path, int flags, mode_t mode) {
+    gCalls->push_back({"openat", dir, path, flags});
+    if (gNoTmpFile && (flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    const int fd = gReal.OpenAt(dir, path, flags, mode);
+    if (fd >= 0) gCalls->back().Flags |= 1 << 30;  // mark: it opened
+    gCalls->back().Name += ":" + std::to_string(fd);
+    return fd;
+  };
+  calls.FStatAt = [](int dir, const char* path, struct stat* info, int flags) {
+    gCalls->push_back({"fstatat", dir, path, flags});
+    return gReal.FStatAt(dir, path, info, flags);
+  };
+  calls.FAccessAt = [](int dir, const char* path, int mode, int flags) {
+    gCalls->push_back({"faccessat", dir, path, flags});
+    return gReal.FAccessAt(dir, path, mode, flags);
+  };
+  calls.ReadLinkAt = [](int dir, const char* path, char* buffer, std::size_t size) {
+    gCalls->push_back({"readlinkat", dir, path, 0});
+    return gReal.ReadLinkAt(dir, path, buffer, size);
+  };
+  calls.LinkAt = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+    gCalls->push_back({"linkat", fromDir, from, flags});
+    gCalls->push_back({"linkat-to", toDir, to, 0});
+    return gReal.LinkAt(fromDir, from, toDir, to, flags);
+  };
+  calls.RenameAt = [](int fromDir, const char* from, int toDir, const char* to) {
+    gCalls->push_back({"renameat", fromDir, from, 0});
+    gCalls->push_back({"renameat-to", toDir, to, 0});
+    return gReal.RenameAt(fromDir, from, toDir, to);
+  };
+  calls.UnlinkAt = [](int dir, const char* path, int flags) {
+    gCalls->push_back({"unlinkat", dir, path, flags});
+    return gReal.UnlinkAt(dir, path, flags);
+  };
+  return calls;
+}
+
+TEST_F(LineStoreTest, ReplaceNamesNothingOutsideItsFolderOnceTheNewFileExists) {
+  // The longest name a file can have: the new file's own name must not be
+  // built from it.
+  const std::string name = std::string(251, 'n') + ".txt";
+  struct Case {
+    const char* Name;
+    bool NoTmpFile;
+    bool HardLinked;
+  };
+  const Case cases[] = {{"unnamed new file", false, false},
+                        {"named new file", true, false},
+                        {"unnamed, written in place over hard links", false, true},
+                        {"named, written in place over hard links", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = WriteLines(kPeople, name);
+    if (c.HardLinked) {
+      ASSERT_EQ(::link(path.c_str(), PathOf("other").c_str()), 0);
+    }
+    Table().SetFileName(path);
+    Table().Open();
+    EditFirst(*this, "Pisa");
+    std::vector<TCall> calls;
+    {
+      const TCallsSwap swap;
+      gCalls = &calls;
+      gNoTmpFile = c.NoTmpFile;
+      FileCalls() = Recording(FileCalls());
+      Table().Close();
+      gCalls = nullptr;
+    }
+    EXPECT_EQ(ReadFile(path), "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n");
+    if (c.HardLinked) {
+      EXPECT_EQ(ReadFile(PathOf("other")), ReadFile(path));
+      EXPECT_THAT(Listing(), ElementsAre(name, "other"));
+      std::filesystem::remove(PathOf("other"));
+    } else {
+      EXPECT_THAT(Listing(), ElementsAre(name));
+    }
+
+    // The folder: the first descriptor opened as one.
+    int folder = -1;
+    std::size_t created = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const TCall& call = calls[i];
+      const bool opened = (call.Flags & (1 << 30)) != 0;
+      if (call.Name.starts_with("openat") && opened && folder < 0 &&
+          (call.Flags & O_DIRECTORY) != 0 && (call.Flags & O_TMPFILE) != O_TMPFILE)
+        folder = std::stoi(call.Name.substr(call.Name.find(':') + 1));
+      if (call.Name.starts_with("openat") && opened &&
+          ((call.Flags & O_TMPFILE) == O_TMPFILE || (call.Flags & O_CREAT) != 0)) {
+        created = i;
+        break;
+      }
+    }
+    ASSERT_GE(folder, 0);
+    ASSERT_LT(created, calls.size()) << "no new file was made";
+    for (std::size_t i = created + 1; i < calls.size(); ++i) {
+      const TCall& call = calls[i];
+      SCOPED_TRACE(call.Name + " " + call.Path);
+      EXPECT_FALSE(call.Name.starts_with("openat"));
+      // Linking the new file's descriptor names the descriptor, not a path.
+      if (call.Name == "linkat" && (call.Path.empty() || call.Path.starts_with("/proc/self/fd/")))
+        continue;
+      EXPECT_EQ(call.Dir, folder);
+      EXPECT_EQ(call.Path.find('/'), std::string::npos);
+      if (call.Path != name) {
+        EXPECT_LE(call.Path.size(), 20u);  // the new file's short name
+      }
+    }
+  }
+}
+
+// Temporary files piled up after a kill, 1.9 GB of them. An unnamed new
+// file vanishes with the process; a named one (a file system without
+// O_TMPFILE) is removed by the host's handler of the signal.
+TEST_F(LineStoreTest, NamedNewFileIsRemovedWhenTheProcessIsTerminated) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this fixture's folder
+  const std::string path = WriteLines(kPeople);
+  const std::string original = ReadFile(path);
+  EXPECT_EXIT(
+      {
+        static TFileCalls real = FileCalls();
+        FileCalls().OpenAt = [](int dir, const char* p, int flags, mode_t mode) {
+          if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+          }
+          return real.OpenAt(dir, p, flags, mode);
+        };
+        InstallTempFileCleanup();
+        ReplaceFile(path, [](TTextFile& out) {
+          out.Write("half a table");
+          out.Close();
+          ::raise(SIGTERM);
+        });
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_THAT(Listing(), ElementsAre("t.txt"));
+  EXPECT_EQ(ReadFile(path), original);
+}
+
+// `form save` truncated the form and wrote it in place: a full disk
+// destroyed the old form, perhaps the only copy of a table kept in it.
+TEST_F(LineStoreTest, FormSaveOnAFullDiskKeepsTheOldForm) {
+  TScene scene;
+  scene.Dir = PathOf("data");
+  std::filesystem::create_directory(scene.Dir);
+  if (auto why = scene.Mount("lst-test", "tmpfs", 0, "size=12k")) GTEST_SKIP() << *why;
+  auto form = std::make_unique<TComponent>(nullptr);
+  form->SetName("Form1");
+  TLineStore& kept = MakeComponent<TLineStore>(*form);
+  kept.SetName("Table1");
+  std::vector<std::string> lines = {"Id\tText"};
+  for (int i = 0; i < 300; ++i) lines.push_back("r" + std::to_string(i) + "\tsome text");
+  kept.SetFileName(WriteLines(lines));
+  kept.Open();
+  kept.SetKeepDataInMem(true);
+  kept.Close();
+  const std::string file = scene.Dir + "/f.lfm";
+  WriteFormFile(file, *form);  // about 5 KB: two of the three pages
+  const std::string old = ReadFile(file);
+  ASSERT_GT(old.size(), 4096u);
+  kept.Open();
+  kept.AppendRecord({"new", "row"});
+  kept.Close();
+  try {
+    WriteFormFile(file, *form);
+    ADD_FAILURE() << "the form was written on a full disk";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.GetMessage(), "Cannot save '" + file + "': No space left on device");
+  }
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_THAT(ListFolder(scene.Dir), ElementsAre("f.lfm"));
+}
 
 }  // namespace

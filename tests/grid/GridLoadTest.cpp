@@ -1,7 +1,11 @@
 // Loading a grid from a delimited text file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "GridTestSupport.h"
+#include "grid/internal/CellStore.h"
+#include "grid/internal/FileLoader.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
 
@@ -106,6 +110,35 @@ TEST_F(GridFileTest, UnreadableFileLeavesTheGridConsistent) {
   EXPECT_EQ(grid.GetCount(), 0);
   EXPECT_EQ(grid.GetRowCount(), 0);
   EXPECT_EQ(grid.GetColCount(), 0);
+}
+
+// A line over the limit (1 GiB by default) ended the load quietly, and the
+// rows before it passed for the whole file. The loader is given a small
+// limit here, so that the case needs a few MiB instead of a GiB.
+TEST_F(GridFileTest, LineOverTheLimitFailsTheLoadWithItsLineNumber) {
+  std::string bytes = "Id\tText\r\nr1\ta\r\n\r\n";  // an empty line counts as a line
+  for (int i = 2; i <= 5; ++i) bytes += "r" + std::to_string(i) + "\ta\r\n";
+  bytes += std::string(3 << 20, 'x') + "\r\nr6\tb\r\n";
+  const std::string path = WriteFile(bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  TLoadFormat format;
+  format.MaxLine = std::size_t{1} << 20;
+  TCellStore cells;
+  int rows = 0;
+  int columns = 0;
+  try {
+    TFileLoader(fd, path, format).Run(cells, rows, columns);
+    ADD_FAILURE() << "the long line was read";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.GetMessage(),
+              "Cannot read file '" + path + "': line 8 is longer than 1048576 bytes");
+  }
+  ::close(fd);
+  // Under the limit the same file reads whole.
+  TStrGrid grid;
+  Load(grid, bytes);
+  EXPECT_EQ(grid.GetRowCount(), 8);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// TPackageSession in this process, on the package that lstore loads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/classes/PropInfo.h"
+#include "tests/tools/ProcessRunner.h"
+#include "tools/lstore/PackageSession.h"
+
+namespace {
+
+std::string PackageBesideLstore() {
+  const std::string program = LstoreProgram();
+  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
+         "0.so";
+}
+
+// After a failed close, the table's destructor wrote the file unseen when
+// the session ended: `paste` printed the error and ended with status 1, yet
+// its rows were written, and a retried paste doubled them.
+TEST_F(TTempDirTest, SessionEndWritesNothingAfterAFailedClose) {
+  const std::string file = Write("t.txt", "Name\tCity\r\nAl\tRome\r\n");
+  const std::string original = Read("t.txt");
+  {
+    TPackageSession session(PackageBesideLstore());
+    TDataSet& table = session.NewTable({});
+    SetPropText(table, "FileName", file);
+    table.Open();
+    table.AppendRecord({"Cy", "Riga"});
+    // The close fails while the name is a folder; by the session's end the
+    // file is back, and a write-back would succeed.
+    std::filesystem::rename(file, file + ".away");
+    std::filesystem::create_directory(file);
+    EXPECT_THROW(table.Close(), EInOutError);
+    std::filesystem::remove(file);
+    std::filesystem::rename(file + ".away", file);
+    EXPECT_TRUE(table.GetActive());
+  }
+  EXPECT_EQ(Read("t.txt"), original);
+}
+
+}  // namespace
