@@ -68,9 +68,33 @@ void Open(TShell& shell, TShellArgs& args) {
   shell.GetTable().Open();
 }
 
+// Runs a write-back; when another program changed the file, the message
+// says how to write anyway (the table stays open).
+template <class TWriteBack>
+void OfferForce(TWriteBack&& writeBack) {
+  try {
+    writeBack();
+  } catch (const EFileChanged& e) {
+    throw EInOutError(e.GetMessage() + "; write --force writes it anyway", 0);
+  }
+}
+
 void Close(TShell& shell, TShellArgs& args) {
   args.End();
-  shell.GetTable().Close();
+  OfferForce([&] { shell.GetTable().Close(); });
+}
+
+// `write` writes back now, as the close would, and keeps the table open;
+// `write --force` also over a file another program changed meanwhile.
+void Write(TShell& shell, TShellArgs& args) {
+  const std::string option = args.Word();
+  args.End();
+  if (!option.empty() && option != "--force") args.Usage();
+  if (option.empty()) {
+    OfferForce([&] { shell.GetSession().WriteBack(shell.GetTable()); });
+  } else {
+    shell.GetSession().ForceWriteBack(shell.GetTable());
+  }
 }
 
 void First(TShell& shell, TShellArgs& args) {
@@ -315,6 +339,8 @@ void Quit(TShell& shell, TShellArgs& args) {
 constexpr TShellCommand kCommands[] = {
     {"The table", "open", "", "open the table", Open},
     {"The table", "close", "", "close the table; written back if it changed", Close},
+    {"The table", "write", "[--force]",
+     "write the table back now; --force: over another program's change too", Write},
 
     {"Moving", "first", "", "go to the first record", First},
     {"Moving", "last", "", "go to the last record", Last},
