@@ -132,6 +132,17 @@ void MoveFolderBack(TScene& s) {
   std::filesystem::rename(s.Root + "/away", s.Dir);
 }
 
+// The old file moves out of the way, so that something else can take its
+// name; and comes back.
+void MoveTargetAway(TScene& s) {
+  std::filesystem::rename(s.Target, s.Root + "/old.txt");
+  s.Original = s.Root + "/old.txt";
+}
+void PutTargetBack(TScene& s) {
+  std::filesystem::remove(s.Target);
+  std::filesystem::rename(s.Root + "/old.txt", s.Target);
+}
+
 // Whether `message` is `pattern` with {file} replaced by `file` and {tmp}
 // by six characters.
 bool MessageMatches(const std::string& message, const std::string& pattern,
@@ -216,29 +227,19 @@ const TFault kFaults[] = {
     // Other things at the target's name were replaced by a regular file.
     {"TargetAFifo", Nothing,
      [](TScene& s) -> std::optional<std::string> {
-       std::filesystem::rename(s.Target, s.Root + "/old.txt");
+       MoveTargetAway(s);
        if (::mkfifo(s.Target.c_str(), 0644) != 0)
          return std::string("no FIFO here: ") + std::strerror(errno);
-       s.Original = s.Root + "/old.txt";
        return std::nullopt;
      },
-     [](TScene& s) {
-       std::filesystem::remove(s.Target);
-       std::filesystem::rename(s.Root + "/old.txt", s.Target);
-     },
-     "Cannot save '{file}': it is a FIFO, not a regular file"},
+     PutTargetBack, "Cannot save '{file}': it is a FIFO, not a regular file"},
     {"TargetALoopOfLinks", Nothing,
      [](TScene& s) -> std::optional<std::string> {
-       std::filesystem::rename(s.Target, s.Root + "/old.txt");
+       MoveTargetAway(s);
        std::filesystem::create_symlink("t.txt", s.Target);
-       s.Original = s.Root + "/old.txt";
        return std::nullopt;
      },
-     [](TScene& s) {
-       std::filesystem::remove(s.Target);
-       std::filesystem::rename(s.Root + "/old.txt", s.Target);
-     },
-     "Cannot save '{file}': it is a loop of symbolic links"},
+     PutTargetBack, "Cannot save '{file}': it is a loop of symbolic links"},
 };
 
 class WriteBackFaultTest : public LineStoreTest, public testing::WithParamInterface<TFault> {
