@@ -9,6 +9,7 @@
 #include "GridTestSupport.h"
 #include "host/rtl/FileReplace.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/TextFile.h"
 #include "tests/ThreadStarts.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(ParallelJobsTest, HeldToOneThreadNoJobStartsAThread) {
     (void)grid.LongestCells();
     grid.PutRObjectRun(1, kRows, 1);
     EXPECT_EQ(grid.FindInColumn(2, "r2999c2"), kRows);
-    ReplaceFile(path, [&](const std::string& temp) { grid.SaveToFile(temp); });
+    ReplaceFile(path, [&](TTextFile& out) { grid.SaveToText(out); });
   });
   EXPECT_EQ(started, 0);
   EXPECT_EQ(ReadFile(path), NumberedFile(kRows));

@@ -17,6 +17,7 @@
 #include "host/rtl/CpuLimit.h"
 #include "host/rtl/FileReplace.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/TextFile.h"
 #include "tests/ThreadStarts.h"
 
 namespace {
@@ -228,7 +229,7 @@ TEST_F(ParallelismTest, ReplacingAFileOnOneThreadStartsNoHelper) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     SetParallelism({threads, 0});
     const int before = ThreadsStarted();
-    ReplaceFile(path, [&](const std::string& temp) { std::ofstream(temp) << "new\n"; });
+    ReplaceFile(path, [](TTextFile& out) { out.Write("new\n"); });
     EXPECT_EQ(ThreadsStarted() - before, threads == 1 ? 0 : 1);
     std::ifstream in(path);
     std::string text;
