@@ -20,6 +20,7 @@
 //   VisibleText("Z\xfcrich")   == "Z\xc3\xbcrich"   (Latin-1 u-umlaut)
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,3 +36,28 @@ void AppendVisible(std::string& out, std::string_view text);
 // True when VisibleText(text) == text (no control character, valid UTF-8):
 // a quick test that lets the common case skip the copy.
 [[nodiscard]] bool IsVisibleAsIs(std::string_view text) noexcept;
+
+// Terminal cells, for laying out people-facing text in columns. A character
+// takes the cells the C library's UTF-8 tables give it (wcwidth): 2 for the
+// wide and full-width characters of East Asian scripts and most emoji, 0 for
+// combining marks and other zero-width characters, 1 otherwise (also for an
+// unassigned code point, which a terminal shows as one replacement glyph).
+// The tables are those of the C.UTF-8 locale, whatever the process's locale,
+// so that a layout never depends on the user's language settings.
+//
+//   DisplayWidth("Oslo") == 4
+//   DisplayWidth("\xe4\xb8\xad\xe6\x96\x87") == 4      (two CJK characters)
+//   DisplayWidth("e\xcc\x81") == 1                (e and a combining acute)
+//   FitWidth("\xe4\xb8\xad\xe6\x96\x87", 3) == 3        (bytes of the first character)
+//
+// Meant for the output of VisibleText, which has no control characters;
+// given other text, a control character counts one cell and a byte that is
+// not part of valid UTF-8 counts one cell.
+[[nodiscard]] int CharWidth(char32_t c) noexcept;
+[[nodiscard]] std::size_t DisplayWidth(std::string_view text) noexcept;
+// The length in bytes of the longest start of `text` that takes at most
+// `cells` cells. It never ends inside a character, and the zero-width
+// characters that follow the last character it keeps stay with it.
+// `width`, when given, receives the cells of that start.
+[[nodiscard]] std::size_t FitWidth(std::string_view text, std::size_t cells,
+                                   std::size_t* width = nullptr) noexcept;

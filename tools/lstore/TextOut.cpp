@@ -87,14 +87,6 @@ void AppendJsonChar(std::string& out, unsigned char c, bool latin1) {
   }
 }
 
-// Characters of UTF-8 text, bytes of any other text.
-std::size_t DisplayWidth(std::string_view text) {
-  if (!IsValidUtf8(text)) return text.size();
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
-  }));
-}
-
 }  // namespace
 
 std::string JsonString(std::string_view text) {

@@ -9,8 +9,9 @@
 //
 // Table: the names, a rule of dashes under each, then the records, every
 // column padded to its widest entry and columns two blanks apart. Entries are
-// escaped as in TSV so that a value cannot break the layout. Widths count
-// characters of UTF-8 text, or bytes of text that is not valid UTF-8.
+// escaped as in TSV so that a value cannot break the layout. Widths are
+// terminal cells (DisplayWidth of host/rtl/VisibleText.h: a wide character
+// takes two, a byte that is not UTF-8 one).
 //
 // JSON: an array of objects, one per record, mapping each field name to its
 // value. A text that is valid UTF-8 is written as it is; any other text is

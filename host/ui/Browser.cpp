@@ -1,0 +1,555 @@
+// The browse screen around a data-aware grid (see Browser.h).
+#include "host/ui/Browser.h"
+
+#include <algorithm>
+
+#include "host/db/Fields.h"
+#include "host/rtl/Exceptions.h"
+#include "host/rtl/VisibleText.h"
+#include "host/ui/CellText.h"
+
+// ---- TBrowseHost --------------------------------------------------------------
+
+TBrowseHost::~TBrowseHost() = default;
+
+bool TBrowseHost::FindKey(TDataSet& table, const std::string& key) {
+  if (table.GetFieldCount() == 0) return false;
+  return table.Locate(table.GetFields().GetField(0)->GetFieldName(), Variant(key), 0);
+}
+
+void TBrowseHost::PasteFromClipboard(TDataSet&) {
+  throw Exception("There is no clipboard to paste from");
+}
+
+std::optional<bool> TBrowseHost::GetModified(TDataSet&) {
+  return std::nullopt;
+}
+
+void TBrowseHost::CancelChanges(TDataSet& table) {
+  if (table.GetState() == dsEdit || table.GetState() == dsInsert) table.Cancel();
+}
+
+bool TBrowseHost::IsChangedElsewhere(const std::exception&) const {
+  return false;
+}
+
+void TBrowseHost::ForceWriteBack(TDataSet&) {
+  throw Exception("This table cannot be written over another program's change");
+}
+
+bool TBrowseHost::Sort(TDataSet&, TField&, bool) {
+  return false;
+}
+
+// ---- TBrowser -------------------------------------------------------------------
+
+namespace {
+
+// Rows below the grid: the status line and the key help (or a prompt).
+constexpr int kLinesBelow = 2;
+// The smallest screen that shows anything useful.
+constexpr int kMinWidth = 20;
+constexpr int kMinHeight = 4;
+// Cells of a filter text on the status line.
+constexpr int kFilterCells = 40;
+
+std::string Quoted(std::string_view text) {
+  return "'" + VisibleText(text) + "'";
+}
+
+const char* const kHelpLine =
+    "? help  q quit  e edit  i insert  a append  d delete  / filter  \\ clear  f find  "
+    "n locate  m mark  ' back  p paste  ^S write";
+const char* const kEditorHelpLine =
+    "Enter post  Tab post, next field  Esc cancel  Ctrl-U clear  Home End Left Right";
+
+const char* const kHelp[] = {
+    "Keys",
+    "",
+    "  Up Down           previous, next record",
+    "  PgUp PgDn         a page up, down",
+    "  Home g, End G     first, last record",
+    "  Left Right        previous, next field",
+    "  Tab Shift-Tab     next, previous field (round from the last to the first)",
+    "  e Enter           edit the current cell: Enter posts, Tab posts and edits the next",
+    "                    field, Esc cancels; Left Right Home End Backspace Delete move and",
+    "                    erase, Ctrl-U clears",
+    "  i a               insert a record before the current one, append one at the end",
+    "  d                 delete the current record (asks first)",
+    "  /  \\              set a filter expression, clear it",
+    "  f                 find a key in the first field (FindKey, exact)",
+    "  n                 locate a text at the start of the current field, case ignored",
+    "  m '               mark the current record, go back to it",
+    "  p                 paste the clipboard's rows at the end",
+    "  Ctrl-S            write the table back now",
+    "  q                 quit: asks whether to write back a changed table",
+    "  ?                 this help; any key returns",
+};
+
+}  // namespace
+
+TBrowser::TBrowser(TDataSet& table, TBrowseHost& host, std::string caption)
+    : FTable(table), FHost(host), FCaption(std::move(caption)),
+      FSource(std::make_unique<TDataSource>(nullptr)) {
+  FSource->SetDataSet(&FTable);
+  FGrid.SetDataSource(FSource.get());
+}
+
+TBrowser::~TBrowser() {
+  FGrid.SetDataSource(nullptr);
+}
+
+void TBrowser::Resize(int width, int height) {
+  FWidth = std::max(width, 0);
+  FHeight = std::max(height, 0);
+  FGrid.SetBounds(0, FWidth, std::max(FHeight - kLinesBelow, 2));
+}
+
+void TBrowser::Say(std::string message, bool error) {
+  FMessage = std::move(message);
+  FMessageIsError = error;
+}
+
+void TBrowser::Fail(const std::exception& error) {
+  Say(VisibleText(error.what()), true);
+}
+
+void TBrowser::Ask(std::string label, std::string text, TAnswer onAccept) {
+  FMode = bmPrompt;
+  FPromptLabel = std::move(label);
+  FPrompt.emplace(std::move(text));
+  FOnPrompt = std::move(onAccept);
+}
+
+void TBrowser::Question(std::string text, std::function<void(char)> onAnswer) {
+  FMode = bmQuestion;
+  FQuestion = std::move(text);
+  FOnAnswer = std::move(onAnswer);
+}
+
+bool TBrowser::Modified() {
+  const std::optional<bool> known = FHost.GetModified(FTable);
+  return known ? *known : FChangedHere;
+}
+
+void TBrowser::HandleKey(const TKey& key) {
+  try {
+    if (key.Code == kcClosed) {
+      // No one is left to answer a question: the table stays as it is and
+      // its owner decides.
+      FDone = true;
+      return;
+    }
+    if (key.Code == kcResize || key.Code == kcNone) return;
+    switch (FMode) {
+      case bmGrid:
+        BrowseKey(key);
+        break;
+      case bmPrompt:
+        PromptKey(key);
+        break;
+      case bmQuestion:
+        QuestionKey(key);
+        break;
+      case bmHelp:
+        FMode = bmGrid;
+        break;
+    }
+  } catch (const EAbort&) {
+    // Ended on purpose by an event handler: nothing to report.
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+}
+
+void TBrowser::BrowseKey(const TKey& key) {
+  FMessage.clear();
+  const int posts = FGrid.GetPostCount();
+  struct TPostsCounted {
+    TBrowser& Browser;
+    int Before;
+    ~TPostsCounted() {
+      if (Browser.FGrid.GetPostCount() != Before) Browser.FChangedHere = true;
+    }
+  } counted{*this, posts};
+  if (FGrid.GetEditing()) {
+    FGrid.HandleKey(key);
+    return;
+  }
+  if (key.Is('q') || key.IsCtrl('c')) {
+    Quit();
+    return;
+  }
+  if (key.Is('?')) {
+    FMode = bmHelp;
+    return;
+  }
+  if (!FTable.GetActive()) {
+    Say("The table is closed: q quits", true);
+    return;
+  }
+  if (FGrid.HandleKey(key)) return;
+  if (key.IsCtrl('s')) {
+    if (!Modified()) {
+      Say("No changes to write");
+      return;
+    }
+    const int recNo = FTable.GetRecNo();
+    WriteBack([this, recNo] {
+      Reopen(recNo);
+      Say("Wrote " + VisibleText(FCaption));
+    });
+  } else if (key.Is('/')) {
+    Ask("filter: ", FTable.GetFiltered() ? FTable.GetFilterText() : std::string(),
+        [this](const std::string& text) { SetFilter(text); });
+  } else if (key.Is('\\')) {
+    ClearFilter();
+  } else if (key.Is('f')) {
+    if (FTable.GetFieldCount() == 0) return;
+    Ask("find key in " + VisibleText(FTable.GetFields().GetField(0)->GetDisplayName()) + ": ",
+        FLastFind, [this](const std::string& text) { Find(text); });
+  } else if (key.Is('n')) {
+    const TField* field = FGrid.GetSelectedField();
+    if (field == nullptr) return;
+    Ask("locate in " + VisibleText(field->GetDisplayName()) + ": ", FLastLocate,
+        [this](const std::string& text) { LocateText(text); });
+  } else if (key.Is('m')) {
+    TBookmark mark = FTable.GetBookmarkPtr();
+    if (mark.IsNull()) {
+      Say("No record to mark", true);
+      return;
+    }
+    FMark = std::move(mark);
+    Say("Marked record " + std::to_string(FTable.GetRecNo()) + ": ' returns to it");
+  } else if (key.Is('\'')) {
+    GoToMark();
+  } else if (key.Is('d')) {
+    Delete();
+  } else if (key.Is('p')) {
+    Paste();
+  } else if (key.Is('[') || key.Is(']')) {
+    TField* field = FGrid.GetSelectedField();
+    if (field != nullptr && !FHost.Sort(FTable, *field, key.Is('[')))
+      Say("Sorting by a column is not available", true);
+  } else if (key.Code == kcChar) {
+    Say("No key " + VisibleText(key.Text) + ": ? lists the keys", true);
+  }
+}
+
+void TBrowser::PromptKey(const TKey& key) {
+  switch (FPrompt->HandleKey(key)) {
+    case leAccept: {
+      const std::string text = FPrompt->GetText();
+      FMode = bmGrid;
+      FPrompt.reset();
+      const TAnswer answer = std::move(FOnPrompt);
+      FMessage.clear();
+      answer(text);
+      break;
+    }
+    case leCancel:
+      FMode = bmGrid;
+      FPrompt.reset();
+      break;
+    case leEditing:
+      break;
+  }
+}
+
+void TBrowser::QuestionKey(const TKey& key) {
+  char answer = 0;
+  if (key.Is('y') || key.Is('Y')) {
+    answer = 'y';
+  } else if (key.Is('n') || key.Is('N')) {
+    answer = 'n';
+  } else if (key.Code == kcEscape || key.IsCtrl('c')) {
+    FMode = bmGrid;
+    return;
+  } else {
+    return;  // the question stays
+  }
+  FMode = bmGrid;
+  const std::function<void(char)> onAnswer = std::move(FOnAnswer);
+  onAnswer(answer);
+}
+
+void TBrowser::SetFilter(const std::string& text) {
+  if (text.empty()) {
+    ClearFilter();
+    return;
+  }
+  const std::string oldText = FTable.GetFilterText();
+  const bool wasFiltered = FTable.GetFiltered();
+  const TBookmark here = FTable.GetBookmarkPtr();
+  try {
+    // Filtered, a text that does not compile leaves the old filter in
+    // force; unfiltered, the switch-on fails and the old text goes back.
+    FTable.SetFilterText(text);
+    if (!wasFiltered) FTable.SetFiltered(true);
+  } catch (...) {
+    if (!wasFiltered && FTable.GetFilterText() != oldText) {
+      try {
+        FTable.SetFilterText(oldText);
+      } catch (...) {
+        // Unfiltered, setting the text only records it.
+      }
+    }
+    throw;
+  }
+  // Stay on the record when it passes.
+  if (!here.IsNull() && FTable.BookmarkValid(here)) FTable.GotoBookmark(here);
+  const int count = FTable.GetRecordCount();
+  Say(count == 1 ? "1 record passes the filter"
+                 : std::to_string(count) + " records pass the filter");
+}
+
+void TBrowser::ClearFilter() {
+  if (!FTable.GetFiltered()) {
+    Say("No filter in force");
+    return;
+  }
+  const TBookmark here = FTable.GetBookmarkPtr();
+  FTable.SetFiltered(false);
+  if (!here.IsNull() && FTable.BookmarkValid(here)) FTable.GotoBookmark(here);
+  Say("Filter cleared");
+}
+
+void TBrowser::Find(const std::string& key) {
+  FLastFind = key;
+  if (!FHost.FindKey(FTable, key)) {
+    Say("No record has the key " + Quoted(key), true);
+    return;
+  }
+  // FindKey searches every record; one that the filter hides cannot be
+  // shown.
+  const TField* first = FTable.GetFields().GetField(0);
+  if (FTable.IsEmpty() || first->GetAsString() != key) {
+    Say("The record with the key " + Quoted(key) + " is hidden by the filter", true);
+    return;
+  }
+  Say("Found the key " + Quoted(key) + " at record " + std::to_string(FTable.GetRecNo()));
+}
+
+void TBrowser::LocateText(const std::string& text) {
+  FLastLocate = text;
+  const TField* field = FGrid.GetSelectedField();
+  if (field == nullptr) return;
+  const TLocateOptions options =
+      LocateOptionBit(loCaseInsensitive) | LocateOptionBit(loPartialKey);
+  if (!FTable.Locate(field->GetFieldName(), Variant(text), options)) {
+    Say("No record's " + VisibleText(field->GetDisplayName()) + " begins with " + Quoted(text),
+        true);
+    return;
+  }
+  Say("Record " + std::to_string(FTable.GetRecNo()));
+}
+
+void TBrowser::GoToMark() {
+  if (FMark.IsNull()) {
+    Say("No mark: m marks the current record", true);
+    return;
+  }
+  if (!FTable.BookmarkValid(FMark)) {
+    Say("The marked record is not in view (deleted, or outside the filter)", true);
+    return;
+  }
+  FTable.GotoBookmark(FMark);
+  Say("Back at the mark, record " + std::to_string(FTable.GetRecNo()));
+}
+
+void TBrowser::Paste() {
+  if (!FHost.CanPaste()) {
+    Say("There is no clipboard to paste from", true);
+    return;
+  }
+  const bool filtered = FTable.GetFiltered();
+  const int before = FTable.GetRecordCount();
+  FHost.PasteFromClipboard(FTable);
+  if (filtered) {
+    FChangedHere = true;
+    Say("Pasted at the end; the filter shows the new records once it is set again");
+    return;
+  }
+  const int added = FTable.GetRecordCount() - before;
+  if (added <= 0) {
+    Say("Nothing pasted: the clipboard's rows must have the table's " +
+            std::to_string(FTable.GetFieldCount()) + " fields",
+        true);
+    return;
+  }
+  FChangedHere = true;
+  Say(added == 1 ? "Pasted 1 record" : "Pasted " + std::to_string(added) + " records");
+}
+
+void TBrowser::Delete() {
+  if (FTable.IsEmpty()) {
+    Say("No record to delete", true);
+    return;
+  }
+  const int recNo = FTable.GetRecNo();
+  Question("Delete record " + std::to_string(recNo) + "? (y/n)", [this, recNo](char answer) {
+    if (answer != 'y') return;
+    FTable.Delete();
+    FChangedHere = true;
+    Say("Deleted record " + std::to_string(recNo));
+  });
+}
+
+void TBrowser::Quit() {
+  if (!FTable.GetActive()) {
+    FDone = true;
+    return;
+  }
+  if (!Modified()) {
+    FTable.Close();
+    FDone = true;
+    return;
+  }
+  Question(VisibleText(FCaption) +
+               " changed: write it back? (y writes it, n quits without writing, Esc stays)",
+           [this](char answer) {
+             if (answer == 'y') {
+               WriteBack([this] { FDone = true; });
+             } else {
+               FHost.CancelChanges(FTable);
+               FTable.Close();
+               FDone = true;
+             }
+           });
+}
+
+void TBrowser::WriteBack(std::function<void()> then) {
+  try {
+    FTable.Close();
+  } catch (const std::exception& e) {
+    if (!FHost.IsChangedElsewhere(e)) throw;
+    // The table stays open; the user decides whether the other program's
+    // change may go.
+    Question(VisibleText(e.what()) + ". Overwrite it? (y/n)", [this, then](char answer) {
+      if (answer != 'y') {
+        Say("Not written", true);
+        return;
+      }
+      FHost.ForceWriteBack(FTable);
+      FTable.Close();
+      FChangedHere = false;
+      then();
+    });
+    return;
+  }
+  FChangedHere = false;
+  then();
+}
+
+void TBrowser::Reopen(int recNo) {
+  // Reopening numbers the records' bookmarks afresh: the mark would name
+  // another record.
+  FMark.Reset();
+  FTable.Open();
+  const int count = FTable.GetRecordCount();
+  if (recNo > 0 && count > 0) FTable.SetRecNo(std::min(recNo, count));
+}
+
+// ---- Drawing -------------------------------------------------------------------
+
+void TBrowser::Run(TTerminal& terminal) {
+  Resize(terminal.GetWidth(), terminal.GetHeight());
+  while (!FDone) {
+    try {
+      Draw(terminal);
+    } catch (const std::exception& e) {
+      Fail(e);
+    }
+    terminal.Flush();
+    const TKey key = terminal.ReadKey();
+    if (key.Code == kcResize) {
+      Resize(terminal.GetWidth(), terminal.GetHeight());
+      continue;
+    }
+    HandleKey(key);
+  }
+}
+
+void TBrowser::Draw(TTextScreen& screen) {
+  const std::string blank(static_cast<std::size_t>(FWidth), ' ');
+  if (FWidth < kMinWidth || FHeight < kMinHeight) {
+    for (int r = 0; r < FHeight; ++r) screen.Put(r, 0, blank, tsNormal);
+    screen.Put(0, 0, CutText("The window is too small", FWidth), tsError);
+    screen.SetCursor(-1, -1);
+    return;
+  }
+  if (FMode == bmHelp) {
+    DrawHelp(screen);
+  } else {
+    FGrid.Draw(screen);
+  }
+  DrawStatus(screen, FHeight - 2);
+  DrawHelpLine(screen, FHeight - 1);
+}
+
+void TBrowser::DrawStatus(TTextScreen& screen, int row) {
+  std::string line = " " + VisibleText(FCaption);
+  auto add = [&line](const std::string& part) {
+    if (!part.empty()) line += "  " + part;
+  };
+  if (!FTable.GetActive()) {
+    add("closed");
+  } else {
+    const TDataSetState state = FTable.GetState();
+    const int count = FTable.GetRecordCount();
+    if (state == dsInsert) {
+      add("new record");
+    } else if (count == 0) {
+      add("no records");
+    } else {
+      const int recNo = FTable.GetRecNo();
+      if (recNo > 0 && count > 0)
+        add("record " + std::to_string(recNo) + " of " + std::to_string(count));
+    }
+    add(state == dsEdit ? "edit" : state == dsInsert ? "insert" : "browse");
+    if (FTable.GetFiltered())
+      add("filter: " + CutText(VisibleText(FTable.GetFilterText()), kFilterCells));
+    if (Modified()) add("modified");
+  }
+  line += "  ";
+  screen.Put(row, 0, std::string(static_cast<std::size_t>(FWidth), ' '), tsStatus);
+  screen.Put(row, 0, CutText(line, FWidth), tsStatus);
+  const auto used = static_cast<int>(DisplayWidth(line));
+  if (!FMessage.empty() && used < FWidth)
+    screen.Put(row, used, CutText(FMessage, FWidth - used), FMessageIsError ? tsError : tsStatus);
+}
+
+void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
+  screen.Put(row, 0, std::string(static_cast<std::size_t>(FWidth), ' '), tsNormal);
+  switch (FMode) {
+    case bmPrompt: {
+      const std::string label = CutText(FPromptLabel, FWidth / 2);
+      const auto used = static_cast<int>(DisplayWidth(label));
+      screen.Put(row, 0, label, tsPrompt);
+      FPrompt->Draw(screen, row, used, FWidth - used, tsEditor);
+      return;
+    }
+    case bmQuestion:
+      screen.Put(row, 0, CutText(FQuestion, FWidth), tsPrompt);
+      break;
+    case bmHelp:
+      screen.Put(row, 0, CutText("Any key returns", FWidth), tsHelp);
+      break;
+    case bmGrid:
+      screen.Put(row, 0, CutText(FGrid.GetEditing() ? kEditorHelpLine : kHelpLine, FWidth),
+                 tsHelp);
+      if (FGrid.GetEditing()) return;  // the grid put the cursor in the editor
+      break;
+  }
+  screen.SetCursor(-1, -1);
+}
+
+void TBrowser::DrawHelp(TTextScreen& screen) {
+  const int rows = FHeight - kLinesBelow;
+  const std::string blank(static_cast<std::size_t>(FWidth), ' ');
+  constexpr int lines = static_cast<int>(std::size(kHelp));
+  for (int r = 0; r < rows; ++r) {
+    screen.Put(r, 0, blank, r == 0 ? tsHeader : tsNormal);
+    if (r < lines) screen.Put(r, 0, CutText(kHelp[r], FWidth), r == 0 ? tsHeader : tsNormal);
+  }
+}

@@ -1,0 +1,153 @@
+// TBrowser: a whole terminal screen for looking at and changing one table,
+// around a TDBGrid: the grid, a status line and a line of key help, the
+// prompts and questions of the keys that need them, and the end of the
+// session (writing the table back, or not).
+//
+//   +---------------------------------------------------------------+
+//   | Id     Name          Department  ...            header        |
+//   | E1001  Anna Berg     Sales       ...            records       |
+//   | ...                                                           |
+//   | staff.txt  record 1 of 37  browse  filter: ...  modified  msg |
+//   | ? help  q quit  e edit ...  (or the prompt being answered)    |
+//   +---------------------------------------------------------------+
+//
+// Keys beyond the grid's (DBGrid.h): ? help; / filter (the error of a bad
+// filter is shown and the view stays as it was), \ clears it; f FindKey on
+// the first field, n Locate in the current column (a case-insensitive
+// prefix); m marks the record (a bookmark), ' returns to it; d deletes after
+// a y/n question; p pastes the clipboard's rows; Ctrl-S writes the table
+// back now and reopens it at the same record number; q (or Ctrl-C) quits,
+// asking first whether to write a changed table back (y writes it through
+// the dataset's close, n closes without writing, Esc stays). A write-back
+// that fails shows its error and keeps the table open. [ and ] sort by the
+// current column when the host offers sorting.
+//
+// What the dataset framework does not offer (FindKey, pasting, knowing
+// whether the table changed, closing without writing) the host gives
+// through a TBrowseHost; the defaults do what any TDataSet allows.
+//
+// Owns:    the grid and the data source between it and the table.
+// Borrows: the table and the host, for the browser's life.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/db/DataLink.h"
+#include "host/db/DataSet.h"
+#include "host/ui/DBGrid.h"
+#include "host/ui/LineEdit.h"
+#include "host/ui/TextScreen.h"
+
+class TBrowseHost {
+ public:
+  TBrowseHost() = default;
+  virtual ~TBrowseHost();
+  TBrowseHost(const TBrowseHost&) = delete;
+  TBrowseHost& operator=(const TBrowseHost&) = delete;
+
+  // Finds the first record whose first field equals `key`; the default
+  // Locates it exactly.
+  virtual bool FindKey(TDataSet& table, const std::string& key);
+  // Appends the clipboard's rows to the table; the default has no
+  // clipboard to paste from (CanPaste answers false).
+  [[nodiscard]] virtual bool CanPaste() const { return false; }
+  virtual void PasteFromClipboard(TDataSet& table);
+  // Whether the table changed since it was opened or last written;
+  // nullopt (the default) when the host cannot tell, and the browser counts
+  // its own posts, deletes and pastes instead.
+  [[nodiscard]] virtual std::optional<bool> GetModified(TDataSet& table);
+  // Makes the next close write nothing back. The default cancels a pending
+  // edit only.
+  virtual void CancelChanges(TDataSet& table);
+  // True when `error`, raised by a close, says that the file was changed
+  // by another program and so was not overwritten; the browser then offers
+  // ForceWriteBack. The default knows no such error.
+  [[nodiscard]] virtual bool IsChangedElsewhere(const std::exception& error) const;
+  // Writes the table back even over another program's change.
+  virtual void ForceWriteBack(TDataSet& table);
+  // Shows the table sorted by `field`; false (the default) when the host
+  // has no sorted views.
+  virtual bool Sort(TDataSet& table, TField& field, bool descending);
+};
+
+class TBrowser {
+ public:
+  // `caption` names the table on the status line (its file).
+  TBrowser(TDataSet& table, TBrowseHost& host, std::string caption);
+  ~TBrowser();
+  TBrowser(const TBrowser&) = delete;
+  TBrowser& operator=(const TBrowser&) = delete;
+
+  // Lays the screen out for a size (at the start and after each resize).
+  void Resize(int width, int height);
+  void Draw(TTextScreen& screen);
+  // One key. Errors of the table are shown on the status line, never
+  // raised.
+  void HandleKey(const TKey& key);
+  // True once the session is over (the table closed, or left as it was
+  // when the terminal went away).
+  [[nodiscard]] bool GetDone() const noexcept { return FDone; }
+  // Draws, reads a key, handles it, until done.
+  void Run(TTerminal& terminal);
+
+  [[nodiscard]] TDBGrid& GetGrid() noexcept { return FGrid; }
+  // The last message or error on the status line ("" for none).
+  [[nodiscard]] const std::string& GetMessage() const noexcept { return FMessage; }
+  [[nodiscard]] bool GetMessageIsError() const noexcept { return FMessageIsError; }
+
+ private:
+  enum TMode : unsigned char { bmGrid, bmPrompt, bmQuestion, bmHelp };
+  using TAnswer = std::function<void(const std::string&)>;
+
+  void Say(std::string message, bool error = false);
+  void Fail(const std::exception& error);
+  void Ask(std::string label, std::string text, TAnswer onAccept);
+  void Question(std::string text, std::function<void(char)> onAnswer);
+  void BrowseKey(const TKey& key);
+  void PromptKey(const TKey& key);
+  void QuestionKey(const TKey& key);
+
+  void SetFilter(const std::string& text);
+  void ClearFilter();
+  void Find(const std::string& key);
+  void LocateText(const std::string& text);
+  void GoToMark();
+  void Paste();
+  void Delete();
+  void Quit();
+  // Writes the table back through its close; `then` runs once it is
+  // written (after a question about another program's change, if any).
+  void WriteBack(std::function<void()> then);
+  void Reopen(int recNo);
+  [[nodiscard]] bool Modified();
+  void DrawStatus(TTextScreen& screen, int row);
+  void DrawHelpLine(TTextScreen& screen, int row);
+  void DrawHelp(TTextScreen& screen);
+
+  TDataSet& FTable;
+  TBrowseHost& FHost;
+  std::string FCaption;
+  std::unique_ptr<TDataSource> FSource;
+  TDBGrid FGrid;
+  int FWidth = 0;
+  int FHeight = 0;
+  TMode FMode = bmGrid;
+  std::string FMessage;
+  bool FMessageIsError = false;
+  // The prompt being answered.
+  std::string FPromptLabel;
+  std::optional<TLineEdit> FPrompt;
+  TAnswer FOnPrompt;
+  // The question being answered (y, n, or Esc as '\x1b').
+  std::string FQuestion;
+  std::function<void(char)> FOnAnswer;
+  TBookmark FMark;
+  std::string FLastFind, FLastLocate;
+  bool FChangedHere = false;  // posts, deletes, pastes, for a host that cannot tell
+  bool FDone = false;
+};
