@@ -200,7 +200,9 @@ void TBrowser::BrowseKey(const TKey& key) {
       Say("Wrote " + VisibleText(FCaption));
     });
   } else if (key.Is('/')) {
-    Ask("filter: ", FTable.GetFiltered() ? FTable.GetFilterText() : std::string(),
+    // The filter in force, or the last one tried (so that a rejected one
+    // can be mended).
+    Ask("filter: ", FTable.GetFiltered() ? FTable.GetFilterText() : FLastFilter,
         [this](const std::string& text) { SetFilter(text); });
   } else if (key.Is('\\')) {
     ClearFilter();
@@ -274,6 +276,7 @@ void TBrowser::QuestionKey(const TKey& key) {
 }
 
 void TBrowser::SetFilter(const std::string& text) {
+  FLastFilter = text;
   if (text.empty()) {
     ClearFilter();
     return;

@@ -147,7 +147,7 @@ class TBrowser {
   std::string FQuestion;
   std::function<void(char)> FOnAnswer;
   TBookmark FMark;
-  std::string FLastFind, FLastLocate;
+  std::string FLastFilter, FLastFind, FLastLocate;  // the texts last given to /, f, n
   bool FChangedHere = false;  // posts, deletes, pastes, for a host that cannot tell
   bool FDone = false;
 };

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "tools/lstore/Browse.h"
 #include "tools/lstore/Commands.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/ProgressBar.h"
@@ -114,6 +115,15 @@ int Run(int argc, char** argv) {
       ->type_name("N");
   AddFormat(*show, a);
 
+  CLI::App* browse = app.add_subcommand(
+      "browse",
+      "look at and edit the table in a terminal grid (? in it lists the keys); on quitting, a "
+      "changed table is written back if you say so");
+  browse->add_option("FILE", a.File, "the table file")->required();
+  browse->add_option("--filter", a.Filter, "a filter expression to start with")
+      ->type_name("EXPR");
+  AddFilterOptions(*browse, a);
+
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");
   count->add_option("FILE", a.File, "the table file")->required();
   count->add_option("--filter", a.Filter, "a filter expression")->type_name("EXPR");
@@ -201,6 +211,8 @@ int Run(int argc, char** argv) {
   if (*shell && options.ClipboardFile == "-")
     throw EUsageError(
         "--clipboard-file - reads standard input, where the shell reads its commands");
+  if (*browse && options.ClipboardFile == "-")
+    throw EUsageError("--clipboard-file - reads standard input, where browse reads its keys");
 
   SetUpClipboard(options);
 
@@ -217,6 +229,10 @@ int Run(int argc, char** argv) {
     if (show->count("--filter") > 0 && a.Filter.empty())
       throw EUsageError("--filter wants an expression");
     RunShow(options, view);
+  } else if (*browse) {
+    if (browse->count("--filter") > 0 && a.Filter.empty())
+      throw EUsageError("--filter wants an expression");
+    RunBrowse(options, view);
   } else if (*count) {
     RunCount(options, view);
   } else if (*find) {

@@ -59,21 +59,6 @@ TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial) {
   return o;
 }
 
-// Opens FILE as a table of the session, filtered as asked.
-TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
-                   const TViewOptions& view) {
-  RequireReadable(view.File);
-  TDataSet& table = session.NewTable(options.Settings);
-  SetPropText(table, "FileName", view.File);
-  if (!view.Filter.empty()) {
-    table.SetFilterOptions(FilterOptionsOf(view.CaseInsensitive, view.NoPartial));
-    table.SetFilterText(view.Filter);
-    table.SetFiltered(true);
-  }
-  table.Open();
-  return table;
-}
-
 // The framework writes a table back only when it changed, and the commands
 // that write a table whole (import, form extract) may have changed nothing:
 // a record appended and deleted again asks for the write-back and leaves the
@@ -100,6 +85,20 @@ std::string DefaultPackageFile() {
     if (slash != std::string::npos) dir = self.substr(0, slash);
   }
   return dir + "/lstpkg" + std::to_string(LST_HOST_VERSION) + "0.so";
+}
+
+TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
+                   const TViewOptions& view) {
+  RequireReadable(view.File);
+  TDataSet& table = session.NewTable(options.Settings);
+  SetPropText(table, "FileName", view.File);
+  if (!view.Filter.empty()) {
+    table.SetFilterOptions(FilterOptionsOf(view.CaseInsensitive, view.NoPartial));
+    table.SetFilterText(view.Filter);
+    table.SetFiltered(true);
+  }
+  table.Open();
+  return table;
 }
 
 void SetUpClipboard(const TGlobalOptions& options) {

@@ -10,6 +10,9 @@
 #include "tools/lstore/Options.h"
 #include "tools/lstore/TextOut.h"
 
+class TDataSet;
+class TPackageSession;
+
 // What every command may use: the options given before or after it.
 struct TGlobalOptions {
   std::string Package;                       // the package file; empty: the default beside lstore
@@ -31,6 +34,12 @@ struct TViewOptions {
 // The package file lstore loads by default: the version's deliverable in
 // the folder of the lstore program.
 [[nodiscard]] std::string DefaultPackageFile();
+
+// Opens view.File as a new table of the session, with the table settings
+// and the filter asked for. Raises EInOutError for a file that cannot be
+// read (the component alone would open it as an empty table).
+TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
+                   const TViewOptions& view);
 
 // Sets up the clipboard: the bytes of --clipboard-file, else the desktop's
 // clipboard when there is one, else an empty in-process clipboard.

@@ -58,4 +58,37 @@ TEST(VisibleText, ControlCharactersBecomeEscapes) {
   }
 }
 
+TEST(VisibleText, DisplayWidthCountsTerminalCells) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::size_t Width;
+  } cases[] = {
+      {"ASCII", "Oslo 22", 7},
+      {"accented letters", "Z\xC3\xBCrich", 6},
+      {"CJK, two cells each", "\xE4\xB8\xAD\xE6\x96\x87", 4},
+      {"an emoji", "\xF0\x9F\x98\x80", 2},
+      {"a combining mark takes none", "e\xCC\x81", 1},
+      {"a zero-width space", "a\xE2\x80\x8B" "b", 2},
+      {"bytes that are no UTF-8, one each", "Z\xFCrich", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DisplayWidth(c.Text), c.Width);
+  }
+}
+
+TEST(VisibleText, FitWidthNeverSplitsACharacter) {
+  const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";
+  std::size_t used = 99;
+  EXPECT_EQ(FitWidth(cjk, 3, &used), 3u);  // one character: the second needs two cells
+  EXPECT_EQ(used, 2u);
+  EXPECT_EQ(FitWidth(cjk, 4), 6u);
+  EXPECT_EQ(FitWidth("abc", 0, &used), 0u);
+  EXPECT_EQ(used, 0u);
+  // The combining mark stays with its letter.
+  EXPECT_EQ(FitWidth("e\xCC\x81x", 1), 3u);
+  EXPECT_EQ(FitWidth("\xC3", 5), 1u);  // a cut sequence: one byte, one cell
+}
+
 }  // namespace

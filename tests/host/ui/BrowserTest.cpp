@@ -1,0 +1,210 @@
+// TBrowser over the in-memory dataset: the status and help lines, the keys
+// that ask (delete, quit), writing back and what happens when it fails,
+// marks, finding and locating, and the screen's other states.
+#include <gtest/gtest.h>
+
+#include "host/ui/Browser.h"
+#include "tests/host/ui/UiTestSupport.h"
+
+namespace {
+
+// Records what the browser asks of its host; a close that fails with "close
+// failed" can be taken as another program's change.
+class TTestHost : public TBrowseHost {
+ public:
+  explicit TTestHost(TMemDataSet& data) : FData(data) {}
+  std::vector<std::string> Calls;
+  bool ChangedElsewhere = false;
+
+  void CancelChanges(TDataSet& table) override {
+    Calls.push_back("CancelChanges");
+    TBrowseHost::CancelChanges(table);
+  }
+  [[nodiscard]] bool IsChangedElsewhere(const std::exception& e) const override {
+    return ChangedElsewhere && std::string(e.what()) == "close failed";
+  }
+  void ForceWriteBack(TDataSet&) override {
+    Calls.push_back("ForceWriteBack");
+    FData.FailClose = false;
+  }
+
+ private:
+  TMemDataSet& FData;
+};
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillNumbered(FData, 5);
+    FData.Open();
+    FBrowser.Resize(100, 6);  // three record rows
+  }
+  void Keys(const std::string& keys) {
+    Press([this](const TKey& k) { FBrowser.HandleKey(k); }, keys);
+  }
+  std::string Line(int row) {
+    FBrowser.Draw(FScreen);
+    return FScreen.GetLine(row);
+  }
+  std::string Status() { return Line(4); }
+  std::string Bottom() { return Line(5); }
+  std::string Current() { return FData.FieldByName("Name")->GetAsString(); }
+
+  TMemDataSet FData;
+  TTestHost FHost{FData};
+  TBrowser FBrowser{FData, FHost, "people"};
+  TMemoryScreen FScreen{100, 6};
+};
+
+TEST_F(BrowserTest, StatusLineShowsTheTableThePositionAndTheState) {
+  EXPECT_EQ(Line(0), "Name     City");
+  EXPECT_EQ(Line(1), "R1       Oslo");
+  EXPECT_EQ(Status(), " people  record 1 of 5  browse");
+  EXPECT_EQ(FScreen.GetStyle(4, 39), tsStatus);
+  EXPECT_EQ(Bottom().substr(0, 14), "? help  q quit");
+  Keys("Down e");
+  EXPECT_EQ(Status(), " people  record 2 of 5  edit");
+  EXPECT_EQ(Bottom().substr(0, 10), "Enter post");
+  Keys("Esc a");
+  EXPECT_EQ(Status(), " people  new record  insert");
+}
+
+TEST_F(BrowserTest, DeleteAsksFirst) {
+  Keys("Down d");
+  EXPECT_EQ(Bottom(), "Delete record 2? (y/n)");
+  Keys("x n");  // another key leaves the question; n answers it
+  EXPECT_EQ(FData.GetRecordCount(), 5);
+  Keys("d y");
+  EXPECT_EQ(FData.Names(), (std::vector<std::string>{"R1", "R3", "R4", "R5"}));
+  EXPECT_EQ(Status(), " people  record 2 of 4  browse  modified  Deleted record 2");
+}
+
+TEST_F(BrowserTest, QuittingAnUnchangedTableClosesIt) {
+  Keys("q");
+  EXPECT_TRUE(FBrowser.GetDone());
+  EXPECT_FALSE(FData.GetActive());
+}
+
+TEST_F(BrowserTest, QuittingAChangedTableAsksWhetherToWriteItBack) {
+  struct Case {
+    const char* Answer;
+    bool Done;
+    bool CancelledChanges;
+  } cases[] = {{"Esc", false, false}, {"y", true, false}, {"n", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    TMemDataSet data;
+    FillNumbered(data, 2);
+    data.Open();
+    TTestHost host(data);
+    TBrowser browser(data, host, "people");
+    browser.Resize(100, 6);
+    Press([&](const TKey& k) { browser.HandleKey(k); }, "d y q");
+    TMemoryScreen screen(100, 6);
+    browser.Draw(screen);
+    EXPECT_EQ(screen.GetLine(5),
+              "people changed: write it back? (y writes it, n quits without writing, Esc stays)");
+    browser.HandleKey(KeyNamed(c.Answer));
+    EXPECT_EQ(browser.GetDone(), c.Done);
+    EXPECT_EQ(data.GetActive(), !c.Done);
+    EXPECT_EQ(host.Calls.size(), c.CancelledChanges ? 1u : 0u);
+  }
+}
+
+TEST_F(BrowserTest, AFailedWriteBackShowsItsErrorAndKeepsTheTableOpen) {
+  Keys("d y");
+  FData.FailClose = true;
+  Keys("q y");
+  EXPECT_FALSE(FBrowser.GetDone());
+  EXPECT_TRUE(FData.GetActive());
+  EXPECT_EQ(FBrowser.GetMessage(), "close failed");
+  EXPECT_TRUE(FBrowser.GetMessageIsError());
+  EXPECT_EQ(Status(), " people  record 1 of 4  browse  modified  close failed");
+  EXPECT_EQ(FScreen.GetStyle(4, 45), tsError);
+  FData.FailClose = false;
+  Keys("^s");
+  EXPECT_TRUE(FData.GetActive());
+  EXPECT_EQ(Status(), " people  record 1 of 4  browse  Wrote people");
+}
+
+TEST_F(BrowserTest, AChangeByAnotherProgramIsOverwrittenOnlyWhenAsked) {
+  FHost.ChangedElsewhere = true;
+  Keys("d y");
+  FData.FailClose = true;
+  Keys("q y");
+  EXPECT_EQ(Bottom(), "close failed. Overwrite it? (y/n)");
+  Keys("n");
+  EXPECT_TRUE(FData.GetActive());
+  EXPECT_EQ(FBrowser.GetMessage(), "Not written");
+  Keys("q y y");
+  EXPECT_EQ(FHost.Calls, std::vector<std::string>{"ForceWriteBack"});
+  EXPECT_TRUE(FBrowser.GetDone());
+  EXPECT_FALSE(FData.GetActive());
+}
+
+TEST_F(BrowserTest, CtrlSWritesBackAndReopensAtTheSameRecordNumber) {
+  Keys("^s");
+  EXPECT_EQ(FBrowser.GetMessage(), "No changes to write");
+  Keys("Down Down Down d y Up m ^s");
+  EXPECT_EQ(FData.GetRecNo(), 3);
+  EXPECT_EQ(Current(), "R3");
+  // Reopening numbers the bookmarks afresh: the mark is gone.
+  Keys("'");
+  EXPECT_EQ(FBrowser.GetMessage(), "No mark: m marks the current record");
+  EXPECT_EQ(std::count(FData.Calls.begin(), FData.Calls.end(), "Close"), 1);
+}
+
+TEST_F(BrowserTest, AMarkTakesYouBack) {
+  Keys("Down Down m G");
+  EXPECT_EQ(Current(), "R5");
+  Keys("'");
+  EXPECT_EQ(Current(), "R3");
+  EXPECT_EQ(FBrowser.GetMessage(), "Back at the mark, record 3");
+  Keys("d y '");
+  EXPECT_EQ(FBrowser.GetMessage(),
+            "The marked record is not in view (deleted, or outside the filter)");
+}
+
+TEST_F(BrowserTest, FindAndLocate) {
+  Keys("f");
+  EXPECT_EQ(Bottom(), "find key in Name:");
+  Keys("R 4 Enter");
+  EXPECT_EQ(Current(), "R4");
+  EXPECT_EQ(FBrowser.GetMessage(), "Found the key 'R4' at record 4");
+  Keys("f BS 9 Enter");  // the prompt starts with the last key
+  EXPECT_EQ(FBrowser.GetMessage(), "No record has the key 'R9'");
+  EXPECT_EQ(Current(), "R4");
+  Keys("Right n r o Enter");  // the first City that begins with "ro", case ignored
+  EXPECT_EQ(Current(), "R2");
+  Keys("n ^u x Enter");
+  EXPECT_EQ(FBrowser.GetMessage(), "No record's City begins with 'x'");
+  Keys("n Esc");
+  EXPECT_EQ(Bottom().substr(0, 6), "? help");
+}
+
+TEST_F(BrowserTest, TheOtherStatesOfTheScreen) {
+  Keys("?");
+  EXPECT_EQ(Line(0), "Keys");
+  EXPECT_EQ(Bottom(), "Any key returns");
+  Keys("x");
+  EXPECT_EQ(Line(0), "Name     City");
+  Keys("p");
+  EXPECT_EQ(FBrowser.GetMessage(), "There is no clipboard to paste from");
+  Keys("[");
+  EXPECT_EQ(FBrowser.GetMessage(), "Sorting by a column is not available");
+  Keys("z");
+  EXPECT_EQ(FBrowser.GetMessage(), "No key z: ? lists the keys");
+  FBrowser.Resize(10, 3);
+  TMemoryScreen small(10, 3);
+  FBrowser.Draw(small);
+  EXPECT_EQ(small.GetLine(0), "The windo" + std::string(kEllipsis));
+}
+
+TEST_F(BrowserTest, AClosedTerminalEndsTheSessionLeavingTheTableAsItIs) {
+  Keys("d y");
+  FBrowser.HandleKey(TKey(kcClosed));
+  EXPECT_TRUE(FBrowser.GetDone());
+  EXPECT_TRUE(FData.GetActive());  // its owner decides
+}
+
+}  // namespace

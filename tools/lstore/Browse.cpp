@@ -1,0 +1,56 @@
+// lstore browse (see Browse.h): the package session as the browser's host.
+#include "tools/lstore/Browse.h"
+
+#include <unistd.h>
+
+#include "host/ui/Browser.h"
+#include "host/ui/CursesTerminal.h"
+#include "tools/lstore/PackageSession.h"
+
+namespace {
+
+// What the browser asks of the component beyond the dataset framework.
+class TLstoreBrowseHost : public TBrowseHost {
+ public:
+  explicit TLstoreBrowseHost(const TPackageSession& session) : FSession(session) {}
+
+  bool FindKey(TDataSet& table, const std::string& key) override {
+    return FSession.FindKey(table, key);
+  }
+  [[nodiscard]] bool CanPaste() const override { return true; }
+  void PasteFromClipboard(TDataSet& table) override { FSession.PasteFromClipboard(table); }
+  [[nodiscard]] std::optional<bool> GetModified(TDataSet& table) override {
+    return FSession.GetModified(table);
+  }
+  void CancelChanges(TDataSet& table) override { FSession.CancelChanges(table); }
+
+ private:
+  const TPackageSession& FSession;
+};
+
+}  // namespace
+
+void RunBrowse(const TGlobalOptions& options, const TViewOptions& view) {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
+    throw EUsageError("browse needs a terminal");
+  TPackageSession session(options.Package.empty() ? DefaultPackageFile() : options.Package);
+  TDataSet& table = OpenView(session, options, view);
+  TLstoreBrowseHost host(session);
+  try {
+    TBrowser browser(table, host, view.File);
+    TCursesTerminal terminal;
+    browser.Run(terminal);
+  } catch (...) {
+    // Nobody said yes to writing: the file stays as it is.
+    if (table.GetActive()) {
+      session.CancelChanges(table);
+      table.Close();
+    }
+    throw;
+  }
+  // The terminal went away with the table open: nobody said yes either.
+  if (table.GetActive()) {
+    session.CancelChanges(table);
+    table.Close();
+  }
+}

@@ -1,0 +1,12 @@
+// lstore browse: one table in a terminal grid (host/ui/Browser.h), opened
+// with the table options of the other commands, the component's own methods
+// (FindKey, PasteFromClipboard, GetModified, CancelChanges) reached through
+// the package session.
+#pragma once
+
+#include "tools/lstore/Commands.h"
+
+// Raises EUsageError "browse needs a terminal" when standard input or
+// output is not one; the table's errors at the open as the other commands
+// do. Returns once the user quit.
+void RunBrowse(const TGlobalOptions& options, const TViewOptions& view);
