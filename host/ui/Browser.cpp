@@ -53,6 +53,20 @@ constexpr int kMinHeight = 4;
 // Cells of a filter text on the status line.
 constexpr int kFilterCells = 40;
 
+// A long caption (a path) keeps its end, which names the file: the status
+// line has more to say.
+std::string CaptionText(const std::string& caption, int width) {
+  std::string text = VisibleText(caption);
+  const auto limit = static_cast<std::size_t>(std::max(width / 3, 12));
+  if (DisplayWidth(text) <= limit) return text;
+  std::size_t from = 0;
+  while (from < text.size() && DisplayWidth(std::string_view(text).substr(from)) > limit - 1) {
+    ++from;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0u) == 0x80u) ++from;
+  }
+  return std::string(kEllipsis) + text.substr(from);
+}
+
 std::string Quoted(std::string_view text) {
   return "'" + VisibleText(text) + "'";
 }
@@ -89,7 +103,9 @@ const char* const kHelp[] = {
 }  // namespace
 
 TBrowser::TBrowser(TDataSet& table, TBrowseHost& host, std::string caption)
-    : FTable(table), FHost(host), FCaption(std::move(caption)),
+    : FTable(table),
+      FHost(host),
+      FCaption(std::move(caption)),
       FSource(std::make_unique<TDataSource>(nullptr)) {
   FSource->SetDataSet(&FTable);
   FGrid.SetDataSource(FSource.get());
@@ -320,11 +336,13 @@ void TBrowser::ClearFilter() {
 void TBrowser::Find(const std::string& key) {
   FLastFind = key;
   if (!FHost.FindKey(FTable, key)) {
-    Say("No record has the key " + Quoted(key), true);
+    Say(std::string(FTable.GetFiltered() ? "No record in view" : "No record") + " has the key " +
+            Quoted(key),
+        true);
     return;
   }
-  // FindKey searches every record; one that the filter hides cannot be
-  // shown.
+  // A FindKey that searches every record may find one that the filter
+  // hides, which cannot be shown.
   const TField* first = FTable.GetFields().GetField(0);
   if (FTable.IsEmpty() || first->GetAsString() != key) {
     Say("The record with the key " + Quoted(key) + " is hidden by the filter", true);
@@ -337,8 +355,7 @@ void TBrowser::LocateText(const std::string& text) {
   FLastLocate = text;
   const TField* field = FGrid.GetSelectedField();
   if (field == nullptr) return;
-  const TLocateOptions options =
-      LocateOptionBit(loCaseInsensitive) | LocateOptionBit(loPartialKey);
+  const TLocateOptions options = LocateOptionBit(loCaseInsensitive) | LocateOptionBit(loPartialKey);
   if (!FTable.Locate(field->GetFieldName(), Variant(text), options)) {
     Say("No record's " + VisibleText(field->GetDisplayName()) + " begins with " + Quoted(text),
         true);
@@ -491,7 +508,7 @@ void TBrowser::Draw(TTextScreen& screen) {
 }
 
 void TBrowser::DrawStatus(TTextScreen& screen, int row) {
-  std::string line = " " + VisibleText(FCaption);
+  std::string line = " " + CaptionText(FCaption, FWidth);
   auto add = [&line](const std::string& part) {
     if (!part.empty()) line += "  " + part;
   };
@@ -539,8 +556,7 @@ void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
       screen.Put(row, 0, CutText("Any key returns", FWidth), tsHelp);
       break;
     case bmGrid:
-      screen.Put(row, 0, CutText(FGrid.GetEditing() ? kEditorHelpLine : kHelpLine, FWidth),
-                 tsHelp);
+      screen.Put(row, 0, CutText(FGrid.GetEditing() ? kEditorHelpLine : kHelpLine, FWidth), tsHelp);
       if (FGrid.GetEditing()) return;  // the grid put the cursor in the editor
       break;
   }

@@ -140,8 +140,8 @@ void TDBGrid::BuildColumns() {
       TField* field = fields.GetField(i);
       std::string title = VisibleText(field->GetDisplayName());
       const int nameWidth = static_cast<int>(DisplayWidth(title));
-      const int width = std::clamp(std::max(nameWidth, FieldDisplayWidth(*field)), 1,
-                                   FMaxColumnWidth);
+      const int width =
+          std::clamp(std::max(nameWidth, FieldDisplayWidth(*field)), 1, FMaxColumnWidth);
       FColumns.push_back(TColumn{field, std::move(title), width, FieldAlignment(*field)});
     }
   }
@@ -352,8 +352,8 @@ void TDBGrid::Draw(TTextScreen& screen) {
   const std::string blankRow(static_cast<std::size_t>(FWidth), ' ');
   if (FColumns.empty()) {
     const TDataSet* ds = GetDataSet();
-    const char* what = ds != nullptr && ds->GetActive() ? "(the table has no fields)"
-                                                        : "(the table is closed)";
+    const char* what =
+        ds != nullptr && ds->GetActive() ? "(the table has no fields)" : "(the table is closed)";
     screen.Put(FTop, 0, blankRow, tsHeader);
     screen.Put(FTop, 0, CutText(what, FWidth), tsHeader);
     for (int r = 1; r <= GetVisibleRowCount(); ++r) screen.Put(FTop + r, 0, blankRow, tsNormal);

@@ -326,6 +326,8 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
       {{"count", FPeople, "--quote=xy"}, "lstore: --quote wants one character or none: 'xy'\n"},
       {{"--clipboard-file", "-", "shell"},
        "lstore: --clipboard-file - reads standard input, where the shell reads its commands\n"},
+      {{"browse", FPeople}, "lstore: browse needs a terminal\n"},
+      {{"browse"}, ""},
   };
   for (const Usage& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));

@@ -120,8 +120,7 @@ int Run(int argc, char** argv) {
       "look at and edit the table in a terminal grid (? in it lists the keys); on quitting, a "
       "changed table is written back if you say so");
   browse->add_option("FILE", a.File, "the table file")->required();
-  browse->add_option("--filter", a.Filter, "a filter expression to start with")
-      ->type_name("EXPR");
+  browse->add_option("--filter", a.Filter, "a filter expression to start with")->type_name("EXPR");
   AddFilterOptions(*browse, a);
 
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");

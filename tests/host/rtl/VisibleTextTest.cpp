@@ -69,7 +69,10 @@ TEST(VisibleText, DisplayWidthCountsTerminalCells) {
       {"CJK, two cells each", "\xE4\xB8\xAD\xE6\x96\x87", 4},
       {"an emoji", "\xF0\x9F\x98\x80", 2},
       {"a combining mark takes none", "e\xCC\x81", 1},
-      {"a zero-width space", "a\xE2\x80\x8B" "b", 2},
+      {"a zero-width space",
+       "a\xE2\x80\x8B"
+       "b",
+       2},
       {"bytes that are no UTF-8, one each", "Z\xFCrich", 6},
   };
   for (const Case& c : cases) {

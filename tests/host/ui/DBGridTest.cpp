@@ -123,8 +123,8 @@ TEST_F(DBGridTest, ColumnsAreAsWideAsTheFieldUpToTheCap) {
   EXPECT_EQ(FGrid.GetColumnWidth(1), 32);
   EXPECT_EQ(FGrid.GetColumnWidth(2), 11);
   EXPECT_EQ(Line(0), "Identifier Note" + std::string(29, ' ') + "        Qty");
-  EXPECT_EQ(Line(1), "A1         " + std::string(31, 'x') + std::string(kEllipsis) +
-                         "          42");
+  EXPECT_EQ(Line(1),
+            "A1         " + std::string(31, 'x') + std::string(kEllipsis) + "          42");
 }
 
 TEST_F(DBGridTest, ColumnsScrollSidewaysToKeepTheCurrentOneInView) {

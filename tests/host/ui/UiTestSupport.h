@@ -39,9 +39,9 @@ inline TKey KeyNamed(const std::string& name) {
   static const struct {
     const char* Name;
     TKeyCode Code;
-  } named[] = {{"Enter", kcEnter}, {"Esc", kcEscape},   {"Tab", kcTab},       {"BTab", kcBackTab},
-               {"BS", kcBackspace}, {"Del", kcDelete},  {"Up", kcUp},         {"Down", kcDown},
-               {"Left", kcLeft},    {"Right", kcRight}, {"PgUp", kcPageUp},   {"PgDn", kcPageDown},
+  } named[] = {{"Enter", kcEnter},  {"Esc", kcEscape},  {"Tab", kcTab},     {"BTab", kcBackTab},
+               {"BS", kcBackspace}, {"Del", kcDelete},  {"Up", kcUp},       {"Down", kcDown},
+               {"Left", kcLeft},    {"Right", kcRight}, {"PgUp", kcPageUp}, {"PgDn", kcPageDown},
                {"Home", kcHome},    {"End", kcEnd}};
   for (const auto& n : named) {
     if (name == n.Name) return TKey(n.Code);

@@ -1,0 +1,174 @@
+// The browse screen over the component itself (TLineStore): a large table
+// scrolled to its end, filters set from the keys (a bad one leaves the view
+// as it was), edits written back on quitting or not, and a write-back that
+// fails keeping everything open. Drawn into a screen in memory; the same in
+// a real terminal is BrowseTerminalTest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dataset/LnStore.h"
+#include "host/ui/Browser.h"
+#include "host/ui/MemoryScreen.h"
+#include "tests/FolderTest.h"
+#include "tests/host/ui/UiTestSupport.h"
+
+namespace {
+
+// The component's own methods, called directly (lstore reaches the same
+// through the package's entry points).
+class TTableHost : public TBrowseHost {
+ public:
+  bool FindKey(TDataSet& table, const std::string& key) override {
+    return static_cast<TLineStore&>(table).FindKey({Variant(key)});
+  }
+  [[nodiscard]] std::optional<bool> GetModified(TDataSet& table) override {
+    return static_cast<TLineStore&>(table).GetModified();
+  }
+  void CancelChanges(TDataSet& table) override {
+    static_cast<TLineStore&>(table).CancelChanges();
+  }
+};
+
+class BrowseTable : public TFolderTest {
+ protected:
+  // Opens `bytes` as the table t.txt in a browser of 80 x 8 cells (five
+  // record rows).
+  void Open(const std::string& bytes) {
+    FPath = WriteFile(bytes);
+    FTable.SetFileName(FPath);
+    FTable.Open();
+    FBrowser = std::make_unique<TBrowser>(FTable, FHost, "t.txt");
+    FBrowser->Resize(80, 8);
+  }
+  void Keys(const std::string& keys) {
+    Press([this](const TKey& k) { FBrowser->HandleKey(k); }, keys);
+  }
+  // The screen as drawn now.
+  std::string Screen() {
+    FBrowser->Draw(FScreen);
+    return FScreen.GetText();
+  }
+  std::string Line(int row) {
+    FBrowser->Draw(FScreen);
+    return FScreen.GetLine(row);
+  }
+  std::string Status() { return Line(6); }
+  // The records rows (header and rows), without the status line.
+  std::string Records() {
+    const std::string all = Screen();
+    return all.substr(0, all.find("\n t.txt"));
+  }
+
+  std::string FPath;
+  TLineStore FTable{nullptr};
+  TTableHost FHost;
+  std::unique_ptr<TBrowser> FBrowser;
+  TMemoryScreen FScreen{80, 8};
+};
+
+const char* const kCities =
+    "Id\tCity\n"
+    "1\tOslo\n"
+    "2\tRome\n"
+    "3\tOslo\n"
+    "4\tLima\n";
+
+TEST_F(BrowseTable, ScrollsToTheLastRecordOfALargeTable) {
+  std::string text = "Id\tName\n";
+  for (int i = 1; i <= 100000; ++i) text += std::to_string(i) + "\tname " + std::to_string(i) + "\n";
+  Open(text);
+  Keys("G");
+  EXPECT_EQ(Line(5), "100000      name 100000");
+  EXPECT_EQ(Status(), " t.txt  record 100000 of 100000  browse");
+  Keys("PgUp");
+  EXPECT_EQ(Line(1), "99991       name 99991");
+  Keys("g");
+  EXPECT_EQ(Line(1), "1           name 1");
+}
+
+TEST_F(BrowseTable, AFilterFromTheKeysAndABadOnesError) {
+  Open(kCities);
+  Keys("Down Down");  // on record 3, which passes
+  Keys("/ C i t y Space = Space ' O s l o ' Enter");
+  EXPECT_EQ(Records(),
+            "Id      City\n"
+            "1       Oslo\n"
+            "3       Oslo\n\n\n");
+  EXPECT_EQ(Status(), " t.txt  record 2 of 2  browse  filter: City = 'Oslo'  2 records pass the filter");
+
+  const std::string before = Records();
+  Keys("/ ^u C i t y Space = Enter");  // does not parse
+  EXPECT_TRUE(FBrowser->GetMessageIsError());
+  EXPECT_EQ(Records(), before);
+  EXPECT_TRUE(FTable.GetFiltered());
+  EXPECT_EQ(FTable.GetFilterText(), "City = 'Oslo'");
+  EXPECT_EQ(FTable.GetRecordCount(), 2);
+
+  Keys("\\");  // cleared: all records, still on record 3
+  EXPECT_EQ(Status(), " t.txt  record 3 of 4  browse  Filter cleared");
+  Keys("/ ^u N o p e Space = Space ' x ' Enter");  // no such field, and no filter in force
+  EXPECT_TRUE(FBrowser->GetMessageIsError());
+  EXPECT_FALSE(FTable.GetFiltered());
+  EXPECT_EQ(FTable.GetRecordCount(), 4);
+  EXPECT_EQ(Line(0).substr(0, 2), "Id");
+}
+
+TEST_F(BrowseTable, FindKeyFindsRecordsInView) {
+  Open(kCities);
+  Keys("f 4 Enter");
+  EXPECT_EQ(FTable.GetRecNo(), 4);
+  FTable.SetFilterText("City = 'Oslo'");
+  FTable.SetFiltered(true);
+  Keys("f ^u 2 Enter");
+  EXPECT_EQ(FBrowser->GetMessage(), "No record in view has the key '2'");
+}
+
+TEST_F(BrowseTable, AnEditIsWrittenBackOnlyWhenTheUserSaysSo) {
+  struct Case {
+    const char* Answer;
+    const char* File;
+  } cases[] = {
+      {"y", "Id\tCity\r\n1\tOslo\r\n2\tBern\r\n3\tOslo\r\n4\tLima\r\n"},  // CR LF, as it writes
+      {"n", kCities},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    TLineStore table(nullptr);
+    TTableHost host;
+    const std::string path = WriteFile(kCities, std::string("t-") + c.Answer + ".txt");
+    table.SetFileName(path);
+    table.Open();
+    TBrowser browser(table, host, path);
+    browser.Resize(80, 8);
+    Press([&](const TKey& k) { browser.HandleKey(k); }, "Down Right e ^u B e r n Enter q");
+    EXPECT_FALSE(browser.GetDone());  // asked first
+    EXPECT_EQ(ReadFile(path), kCities);
+    browser.HandleKey(KeyNamed(c.Answer));
+    EXPECT_TRUE(browser.GetDone());
+    EXPECT_FALSE(table.GetActive());
+    EXPECT_EQ(ReadFile(path), c.File);
+  }
+}
+
+TEST_F(BrowseTable, AFailedWriteBackKeepsTheTableOpenAndChanged) {
+  Open(kCities);
+  Keys("d y");
+  // The folder is gone, so the new text cannot be put beside the file.
+  const std::string saved = FDir + ".away";
+  std::filesystem::rename(FDir, saved);
+  Keys("q y");
+  std::filesystem::rename(saved, FDir);
+  EXPECT_FALSE(FBrowser->GetDone());
+  EXPECT_TRUE(FBrowser->GetMessageIsError());
+  EXPECT_NE(FBrowser->GetMessage().find("t.txt"), std::string::npos) << FBrowser->GetMessage();
+  EXPECT_TRUE(FTable.GetActive());
+  EXPECT_EQ(FTable.GetRecordCount(), 3);
+  EXPECT_TRUE(FTable.GetModified());
+  // Once it can be written, Ctrl-S writes it and reopens at the same record.
+  Keys("Down Down ^s");
+  EXPECT_EQ(ReadFile(FPath), "Id\tCity\r\n2\tRome\r\n3\tOslo\r\n4\tLima\r\n");
+  EXPECT_EQ(Status(), " t.txt  record 3 of 3  browse  Wrote t.txt");
+}
+
+}  // namespace
