@@ -1,6 +1,7 @@
 # The installed tree, for `cmake --install`:
 #   bin/               lstore, lstore30 and the packages lstpkg30.so, lstpkg40.so
-#   lib/lstpkg/        the host's shared libraries and the component's static ones
+#   lib/lstpkg/        the host's shared libraries, the host's terminal controls and the
+#                      component's static libraries
 #   include/lstpkg/    the public headers (never those under an internal/ folder)
 #   lib/cmake/lstpkg/  the package configuration for find_package(lstpkg CONFIG)
 # RUNPATHs are $ORIGIN-relative, so the tree can be moved. Included by the top
@@ -19,7 +20,8 @@ foreach(v IN LISTS LST_HOST_VERSIONS)
   # The host libraries find each other in their own folder once installed.
   set_target_properties(vcl${v}0 VCLDB${v}0 PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS vcl${v}0 VCLDB${v}0 LIBRARY DESTINATION lib/lstpkg)
-  install(TARGETS lst_grid${v}0 lst_filter${v}0 lst_dataset${v}0 ARCHIVE DESTINATION lib/lstpkg)
+  install(TARGETS lst_grid${v}0 lst_filter${v}0 lst_dataset${v}0 host_ui${v}0
+    ARCHIVE DESTINATION lib/lstpkg)
 endforeach()
 
 install(DIRECTORY

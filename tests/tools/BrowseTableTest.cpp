@@ -25,9 +25,7 @@ class TTableHost : public TBrowseHost {
   [[nodiscard]] std::optional<bool> GetModified(TDataSet& table) override {
     return static_cast<TLineStore&>(table).GetModified();
   }
-  void CancelChanges(TDataSet& table) override {
-    static_cast<TLineStore&>(table).CancelChanges();
-  }
+  void CancelChanges(TDataSet& table) override { static_cast<TLineStore&>(table).CancelChanges(); }
 };
 
 class BrowseTable : public TFolderTest {
@@ -76,7 +74,8 @@ const char* const kCities =
 
 TEST_F(BrowseTable, ScrollsToTheLastRecordOfALargeTable) {
   std::string text = "Id\tName\n";
-  for (int i = 1; i <= 100000; ++i) text += std::to_string(i) + "\tname " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 100000; ++i)
+    text += std::to_string(i) + "\tname " + std::to_string(i) + "\n";
   Open(text);
   Keys("G");
   EXPECT_EQ(Line(5), "100000      name 100000");
@@ -95,7 +94,8 @@ TEST_F(BrowseTable, AFilterFromTheKeysAndABadOnesError) {
             "Id      City\n"
             "1       Oslo\n"
             "3       Oslo\n\n\n");
-  EXPECT_EQ(Status(), " t.txt  record 2 of 2  browse  filter: City = 'Oslo'  2 records pass the filter");
+  EXPECT_EQ(Status(),
+            " t.txt  record 2 of 2  browse  filter: City = 'Oslo'  2 records pass the filter");
 
   const std::string before = Records();
   Keys("/ ^u C i t y Space = Enter");  // does not parse

@@ -26,9 +26,8 @@ class TTmux {
   TTmux(const std::string& command, int width, int height) {
     static int serial = 0;
     FSocket = "lstore-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    const TLstoreRun r =
-        Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width), "-y",
-              std::to_string(height), "-s", "t", "sh", "-c", command});
+    const TLstoreRun r = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width),
+                               "-y", std::to_string(height), "-s", "t", "sh", "-c", command});
     EXPECT_EQ(r.Status, 0) << r.Err;
   }
   ~TTmux() { (void)Tmux({"kill-server"}); }
@@ -45,8 +44,8 @@ class TTmux {
   }
   void Text(const std::string& text) const { (void)Tmux({"send-keys", "-t", "t", "-l", text}); }
   void Resize(int width, int height) const {
-    (void)Tmux({"resize-window", "-t", "t", "-x", std::to_string(width), "-y",
-                std::to_string(height)});
+    (void)Tmux(
+        {"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
   // The screen once `ready` holds for it; fails the test at the deadline.
   std::string WaitFor(const std::function<bool(const std::string&)>& ready,
@@ -121,7 +120,8 @@ TEST_F(LstoreBrowse, ShowsTheFirstScreenOfTheExample) {
 
 TEST_F(LstoreBrowse, ScrollsToTheLastRecordOfALargeTable) {
   std::string text = "Id\tName\n";
-  for (int i = 1; i <= 100000; ++i) text += std::to_string(i) + "\tname " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 100000; ++i)
+    text += std::to_string(i) + "\tname " + std::to_string(i) + "\n";
   Write("big.txt", text);
   const TTmux tmux(Browse("big.txt"), 60, 10);
   tmux.WaitForText("record 1 of 100000");
@@ -185,7 +185,7 @@ TEST_F(LstoreBrowse, FollowsTheWindowsSize) {
       "the status line on row 19");
   const std::vector<std::string> lines = Lines(screen);
   EXPECT_EQ(lines[17].substr(0, 11), "E1036      ");  // the last record at the bottom
-  EXPECT_EQ(lines[1].substr(0, 11), "E1020      ");  // 17 record rows now
+  EXPECT_EQ(lines[1].substr(0, 11), "E1020      ");   // 17 record rows now
   for (const std::string& line : lines) EXPECT_LE(line.size(), 50u + 8) << line;
   tmux.Keys({"q"});
   EXPECT_EQ(ExitStatus(), "0\n");

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "host/rtl/Progress.h"
 #include "host/ui/Browser.h"
 #include "host/ui/CursesTerminal.h"
 #include "tools/lstore/PackageSession.h"
@@ -35,6 +36,9 @@ void RunBrowse(const TGlobalOptions& options, const TViewOptions& view) {
     throw EUsageError("browse needs a terminal");
   TPackageSession session(options.Package.empty() ? DefaultPackageFile() : options.Package);
   TDataSet& table = OpenView(session, options, view);
+  // Once the screen is the browser's, a progress line on standard error
+  // (a reopen after Ctrl-S of a large table) would write across it.
+  SetProgressHandler({});
   TLstoreBrowseHost host(session);
   try {
     TBrowser browser(table, host, view.File);
