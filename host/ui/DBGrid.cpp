@@ -259,9 +259,9 @@ bool TDBGrid::HandleKey(const TKey& key) {
   } else if (key.Is('e')) {
     EditCell();
   } else if (key.Is('i')) {
-    InsertRecord();
+    NewRecord(false);
   } else if (key.Is('a')) {
-    AppendRecord();
+    NewRecord(true);
   } else {
     return false;
   }
@@ -301,17 +301,14 @@ void TDBGrid::EditCell() {
   OpenEditor(field->GetAsString());
 }
 
-void TDBGrid::InsertRecord() {
+void TDBGrid::NewRecord(bool append) {
   TDataSet* ds = GetDataSet();
   if (ds == nullptr || !ds->GetActive() || FColumns.empty()) return;
-  ds->Insert();
-  OpenEditor({});
-}
-
-void TDBGrid::AppendRecord() {
-  TDataSet* ds = GetDataSet();
-  if (ds == nullptr || !ds->GetActive() || FColumns.empty()) return;
-  ds->Append();
+  if (append) {
+    ds->Append();
+  } else {
+    ds->Insert();
+  }
   OpenEditor({});
 }
 

@@ -94,10 +94,10 @@ class TDBGrid {
   // True while a cell is being edited.
   [[nodiscard]] bool GetEditing() const noexcept { return FEditor.has_value(); }
   // Opens the cell editor on the current cell: the dataset goes into edit
-  // state (Edit), or into insert state for a new record (Insert, Append).
+  // state (Edit), or into insert state for a new record in front of the
+  // current one (Insert) or at the end (Append).
   void EditCell();
-  void InsertRecord();
-  void AppendRecord();
+  void NewRecord(bool append);
   // Records posted through the cell editor since the grid was made.
   [[nodiscard]] int GetPostCount() const noexcept { return FPostCount; }
 

@@ -61,12 +61,8 @@ TEST_F(DBGridTest, MovesReadTheRecordsOnScreenOnlyWhateverTheTableSize) {
     SCOPED_TRACE(size);
     TCountingDataSet data;
     FillNumbered(data, size);
-    TDataSource source(nullptr);
-    source.SetDataSet(&data);
-    TDBGrid grid;
-    grid.SetDataSource(&source);
-    grid.SetBounds(0, 20, 11);
-    data.Open();
+    TGridOn on(data, 20, 10);
+    TDBGrid& grid = on.Grid;
     TMemoryScreen screen(20, 11);
     std::vector<int> counts;
     for (const char* key : {"PgDn", "PgDn", "G", "PgUp", "Up", "g"}) {
@@ -168,12 +164,8 @@ TEST_F(DBGridTest, EditsThroughTheFrameworksEditPostAndCancel) {
     SCOPED_TRACE(c.Name);
     TMemDataSet data;
     FillNumbered(data, 3);
-    TDataSource source(nullptr);
-    source.SetDataSet(&data);
-    TDBGrid grid;
-    grid.SetDataSource(&source);
-    grid.SetBounds(0, 20, 5);
-    data.Open();
+    TGridOn on(data, 20, 4);
+    TDBGrid& grid = on.Grid;
     Press([&](const TKey& k) { grid.HandleKey(k); }, c.Keys);
     EXPECT_EQ(data.Names(), c.Names);
     EXPECT_EQ(data.GetState(), dsBrowse);

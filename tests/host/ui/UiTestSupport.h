@@ -26,6 +26,19 @@ class TCountingDataSet : public TMemDataSet {
   }
 };
 
+// A grid of `rows` record rows, `width` cells wide, on `data`, which it
+// opens.
+struct TGridOn {
+  TDataSource Source{nullptr};
+  TDBGrid Grid;
+  TGridOn(TDataSet& data, int width, int rows) {
+    Source.SetDataSet(&data);
+    Grid.SetDataSource(&Source);
+    Grid.SetBounds(0, width, rows + 1);
+    data.Open();
+  }
+};
+
 // Records "R1".."Rn" in a Name column (size 8) with a City column (size 6).
 inline void FillNumbered(TMemDataSet& ds, int records) {
   ds.AddColumn("Name", ftString, 8);
