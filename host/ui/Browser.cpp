@@ -29,6 +29,10 @@ void TBrowseHost::CancelChanges(TDataSet& table) {
   if (table.GetState() == dsEdit || table.GetState() == dsInsert) table.Cancel();
 }
 
+bool TBrowseHost::WriteBack(TDataSet&) {
+  return false;
+}
+
 bool TBrowseHost::IsChangedElsewhere(const std::exception&) const {
   return false;
 }
@@ -95,7 +99,7 @@ const char* const kHelp[] = {
     "  n                 locate a text at the start of the current field, case ignored",
     "  m '               mark the current record, go back to it",
     "  p                 paste the clipboard's rows at the end",
-    "  Ctrl-S            write the table back now",
+    "  Ctrl-S            write the table back now, staying where you are",
     "  q                 quit: asks whether to write back a changed table",
     "  ?                 this help; any key returns",
 };
@@ -210,11 +214,7 @@ void TBrowser::BrowseKey(const TKey& key) {
       Say("No changes to write");
       return;
     }
-    const int recNo = FTable.GetRecNo();
-    WriteBack([this, recNo] {
-      Reopen(recNo);
-      Say("Wrote " + VisibleText(FCaption));
-    });
+    WriteBack(false);
   } else if (key.Is('/')) {
     // The filter in force, or the last one tried (so that a rejected one
     // can be mended).
@@ -429,7 +429,7 @@ void TBrowser::Quit() {
                " changed: write it back? (y writes it, n quits without writing, Esc stays)",
            [this](char answer) {
              if (answer == 'y') {
-               WriteBack([this] { FDone = true; });
+               WriteBack(true);
              } else {
                FHost.CancelChanges(FTable);
                FTable.Close();
@@ -438,27 +438,40 @@ void TBrowser::Quit() {
            });
 }
 
-void TBrowser::WriteBack(std::function<void()> then) {
+void TBrowser::WriteBack(bool closing) {
+  const auto written = [this, closing] {
+    FChangedHere = false;
+    if (closing) {
+      FDone = true;
+    } else {
+      Say("Wrote " + VisibleText(FCaption));
+    }
+  };
   try {
-    FTable.Close();
+    if (closing) {
+      FTable.Close();
+    } else if (!FHost.WriteBack(FTable)) {
+      const int recNo = FTable.GetRecNo();
+      FTable.Close();
+      Reopen(recNo);
+    }
   } catch (const std::exception& e) {
     if (!FHost.IsChangedElsewhere(e)) throw;
     // The table stays open; the user decides whether the other program's
-    // change may go.
-    Question(VisibleText(e.what()) + ". Overwrite it? (y/n)", [this, then](char answer) {
+    // change may go (the status line says what happened).
+    Fail(e);
+    Question("Overwrite the other program's change? (y/n)", [this, closing, written](char answer) {
       if (answer != 'y') {
         Say("Not written", true);
         return;
       }
       FHost.ForceWriteBack(FTable);
-      FTable.Close();
-      FChangedHere = false;
-      then();
+      if (closing) FTable.Close();
+      written();
     });
     return;
   }
-  FChangedHere = false;
-  then();
+  written();
 }
 
 void TBrowser::Reopen(int recNo) {

@@ -16,7 +16,7 @@
 // the first field, n Locate in the current column (a case-insensitive
 // prefix); m marks the record (a bookmark), ' returns to it; d deletes after
 // a y/n question; p pastes the clipboard's rows; Ctrl-S writes the table
-// back now and reopens it at the same record number; q (or Ctrl-C) quits,
+// back now, staying at the same record; q (or Ctrl-C) quits,
 // asking first whether to write a changed table back (y writes it through
 // the dataset's close, n closes without writing, Esc stays). A write-back
 // that fails shows its error and keeps the table open. [ and ] sort by the
@@ -64,11 +64,17 @@ class TBrowseHost {
   // Makes the next close write nothing back. The default cancels a pending
   // edit only.
   virtual void CancelChanges(TDataSet& table);
-  // True when `error`, raised by a close, says that the file was changed
-  // by another program and so was not overwritten; the browser then offers
-  // ForceWriteBack. The default knows no such error.
+  // Writes the table back now and keeps it open, at the same record;
+  // false (the default) when the host cannot, and the browser closes the
+  // table (which writes it) and opens it again at the same record number.
+  virtual bool WriteBack(TDataSet& table);
+  // True when `error`, raised by a write-back, says that the file was
+  // changed by another program and so was not overwritten; the browser then
+  // asks whether to overwrite it and calls ForceWriteBack. The default
+  // knows no such error.
   [[nodiscard]] virtual bool IsChangedElsewhere(const std::exception& error) const;
-  // Writes the table back even over another program's change.
+  // Writes the table back even over another program's change, keeping it
+  // open.
   virtual void ForceWriteBack(TDataSet& table);
   // Shows the table sorted by `field`; false (the default) when the host
   // has no sorted views.
@@ -120,9 +126,10 @@ class TBrowser {
   void Paste();
   void Delete();
   void Quit();
-  // Writes the table back through its close; `then` runs once it is
-  // written (after a question about another program's change, if any).
-  void WriteBack(std::function<void()> then);
+  // Writes the table back: through its close when `closing` (the session
+  // then ends), else now, the table staying open (Ctrl-S). A file another
+  // program changed is overwritten only after a question.
+  void WriteBack(bool closing);
   void Reopen(int recNo);
   [[nodiscard]] bool Modified();
   void DrawStatus(TTextScreen& screen, int row);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dataset/LnStore.h"
+#include "host/rtl/Exceptions.h"
 #include "host/ui/Browser.h"
 #include "host/ui/MemoryScreen.h"
 #include "tests/FolderTest.h"
@@ -26,6 +27,16 @@ class TTableHost : public TBrowseHost {
     return static_cast<TLineStore&>(table).GetModified();
   }
   void CancelChanges(TDataSet& table) override { static_cast<TLineStore&>(table).CancelChanges(); }
+  bool WriteBack(TDataSet& table) override {
+    static_cast<TLineStore&>(table).WriteBack();
+    return true;
+  }
+  [[nodiscard]] bool IsChangedElsewhere(const std::exception& error) const override {
+    return dynamic_cast<const EFileChanged*>(&error) != nullptr;
+  }
+  void ForceWriteBack(TDataSet& table) override {
+    static_cast<TLineStore&>(table).ForceWriteBack();
+  }
 };
 
 class BrowseTable : public TFolderTest {
@@ -165,10 +176,33 @@ TEST_F(BrowseTable, AFailedWriteBackKeepsTheTableOpenAndChanged) {
   EXPECT_TRUE(FTable.GetActive());
   EXPECT_EQ(FTable.GetRecordCount(), 3);
   EXPECT_TRUE(FTable.GetModified());
-  // Once it can be written, Ctrl-S writes it and reopens at the same record.
-  Keys("Down Down ^s");
+  // Once it can be written, Ctrl-S writes it; the table stays open where it
+  // was, the mark still good.
+  Keys("Down Down m ^s");
   EXPECT_EQ(ReadFile(FPath), "Id\tCity\r\n2\tRome\r\n3\tOslo\r\n4\tLima\r\n");
   EXPECT_EQ(Status(), " t.txt  record 3 of 3  browse  Wrote t.txt");
+  Keys("g '");
+  EXPECT_EQ(FTable.GetRecNo(), 3);
+}
+
+TEST_F(BrowseTable, AChangeByAnotherProgramIsOverwrittenOnlyWhenAsked) {
+  Open(kCities);
+  Keys("d y");
+  const std::string theirs = std::string(kCities) + "5\tBern\n";
+  WriteFileBytes(FPath, theirs);
+  Keys("q y");
+  EXPECT_EQ(Line(7), "Overwrite the other program's change? (y/n)");
+  EXPECT_EQ(FBrowser->GetMessage(),
+            "'" + FPath + "' was changed by another program since it was opened; not overwritten");
+  Keys("n");
+  EXPECT_EQ(ReadFile(FPath), theirs);
+  EXPECT_EQ(FBrowser->GetMessage(), "Not written");
+  EXPECT_TRUE(FTable.GetActive());
+  Keys("^s y");  // Ctrl-S asks the same, and writes over it when told to
+  EXPECT_EQ(ReadFile(FPath), "Id\tCity\r\n2\tRome\r\n3\tOslo\r\n4\tLima\r\n");
+  EXPECT_TRUE(FTable.GetActive());
+  Keys("q");  // nothing left to write
+  EXPECT_TRUE(FBrowser->GetDone());
 }
 
 }  // namespace

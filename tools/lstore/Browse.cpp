@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/Progress.h"
 #include "host/ui/Browser.h"
 #include "host/ui/CursesTerminal.h"
@@ -24,6 +25,14 @@ class TLstoreBrowseHost : public TBrowseHost {
     return FSession.GetModified(table);
   }
   void CancelChanges(TDataSet& table) override { FSession.CancelChanges(table); }
+  bool WriteBack(TDataSet& table) override {
+    FSession.WriteBack(table);
+    return true;
+  }
+  [[nodiscard]] bool IsChangedElsewhere(const std::exception& error) const override {
+    return dynamic_cast<const EFileChanged*>(&error) != nullptr;
+  }
+  void ForceWriteBack(TDataSet& table) override { FSession.ForceWriteBack(table); }
 
  private:
   const TPackageSession& FSession;

@@ -1,7 +1,8 @@
 // lstore browse: one table in a terminal grid (host/ui/Browser.h), opened
 // with the table options of the other commands, the component's own methods
-// (FindKey, PasteFromClipboard, GetModified, CancelChanges) reached through
-// the package session.
+// (FindKey, PasteFromClipboard, GetModified, CancelChanges, WriteBack,
+// ForceWriteBack) reached through the package session. A write-back that
+// finds the file changed by another program asks before it overwrites.
 #pragma once
 
 #include "tools/lstore/Commands.h"

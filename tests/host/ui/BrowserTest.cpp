@@ -132,7 +132,8 @@ TEST_F(BrowserTest, AChangeByAnotherProgramIsOverwrittenOnlyWhenAsked) {
   Keys("d y");
   FData.FailClose = true;
   Keys("q y");
-  EXPECT_EQ(Bottom(), "close failed. Overwrite it? (y/n)");
+  EXPECT_EQ(Bottom(), "Overwrite the other program's change? (y/n)");
+  EXPECT_EQ(FBrowser.GetMessage(), "close failed");
   Keys("n");
   EXPECT_TRUE(FData.GetActive());
   EXPECT_EQ(FBrowser.GetMessage(), "Not written");
