@@ -112,6 +112,45 @@ TEST(StrGrid, AddGridAppendsOnlyWhenColumnCountsAgree) {
   EXPECT_EQ(grid.GetCells(0, 5), "e");
 }
 
+// The grid must be read as it was before it grows: appending itself doubles
+// the rows, texts and row objects, and keeps the counts in step with the
+// cells; for a grid of one block (which then grows into itself) and of
+// several.
+TEST(StrGrid, AddGridOfItselfDoublesTheRows) {
+  for (const int rows : {2, 3000}) {
+    SCOPED_TRACE(rows);
+    TRows cells;
+    for (int r = 0; r < rows; ++r) cells.push_back({"a" + std::to_string(r), "b", "c"});
+    TStrGrid grid;
+    FillGrid(grid, cells);
+    for (int r = 0; r < rows; ++r) {
+      grid.PutRObject(r, Id(r + 1));
+      if (r % 2 == 1) {
+        cells[static_cast<std::size_t>(r)][1] = "edited";  // a text of the block's own arena
+        grid.SetCells(1, r, "edited");
+      }
+    }
+    grid.AddGrid(grid);
+    EXPECT_EQ(grid.GetCount(), 6 * rows);
+    TRows twice = cells;
+    twice.insert(twice.end(), cells.begin(), cells.end());
+    EXPECT_EQ(RowsOf(grid), twice);
+    for (int r = 0; r < rows; ++r) ASSERT_EQ(grid.GetRObject(rows + r), Id(r + 1));
+  }
+
+  TStrGrid empty;
+  empty.AddGrid(empty);
+  EXPECT_EQ(empty.GetCount(), 0);
+  EXPECT_EQ(empty.GetRowCount(), 0);
+  TStrGrid noRows;  // columns but no rows, as a header-only table leaves it
+  FillGrid(noRows, {{"x", "y"}});
+  noRows.DeleteRow(0);
+  noRows.AddGrid(noRows);
+  EXPECT_EQ(noRows.GetCount(), 0);
+  EXPECT_EQ(noRows.GetRowCount(), 0);
+  EXPECT_EQ(noRows.GetColCount(), 2);
+}
+
 TEST(StrGrid, ClearKeepsCountsAndClearAllEmptiesThem) {
   TStrGrid grid;
   FillGrid(grid, {{"a", "b"}, {"c", "d"}});
