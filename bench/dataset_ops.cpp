@@ -1,7 +1,8 @@
 // TLineStore over tables of 10^4, 10^5 and 10^6 records of 8 string fields:
 // opening, a full scan reading every field, GetRecord (a jump to another
 // record), FindKey of the last key, GotoBookmark to the last record, a
-// post, an insert and a delete in the middle, building the filtered list,
+// post (and one that widens its field's slot), an insert and a delete in the
+// middle, building the filtered list,
 // and the write-back of a changed table (with and without the grid's share
 // of it, so that the cost of flushing the file shows). The files are
 // generated once into the build folder; the editing benchmarks work on a
@@ -161,6 +162,30 @@ void BM_PostMiddle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PostMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// A post whose value is longer than its field's slot: the record is laid out
+// anew and the framework's buffers replaced. Each round opens the table
+// afresh (not timed), so that every timed post widens the slot once; the
+// rounds are few, since the open costs far more than what is timed.
+void BM_PostWidening(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const std::string wide(200, 'w');
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto table = OpenTable(records, false);
+    table->SetRecNo(records / 2);
+    TField* note = table->FieldByName("note");
+    state.ResumeTiming();
+    table->Edit();
+    note->SetAsString(wide);
+    table->Post();
+    state.PauseTiming();
+    table->CancelChanges();  // the generated file stays as it is
+    table.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PostWidening)->Apply(Sizes)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 void BM_InsertMiddle(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));

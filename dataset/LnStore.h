@@ -16,14 +16,28 @@
 //   table.Post();
 //   table.Close();                      // rewrites people.txt
 //
-// Record buffer (FBufferSize = FRecordSize + 6 bytes):
+// Record buffer (FBufferSize = FRecordSize + 6 bytes, then the marks):
 //   [0, FRecordSize)     the field slots in field order; field i's slot starts
 //                        at FFieldOffsets[i] and is its slot size wide. A slot
-//                        holds the value's bytes, cut to the slot, followed by
-//                        a zero byte when shorter than the slot.
+//                        holds the value's bytes followed by a zero byte when
+//                        shorter than the slot.
 //   FInfoOffset + 0..3   the row id (int32, host byte order): the bookmark
 //   FInfoOffset + 4      reserved, never read or written
 //   FInfoOffset + 5      the bookmark flag (TBookmarkFlag)
+//   [FBufferSize, +FMarkBytes)  which fields were set since the record was
+//                        fetched (see internal/LnStoreDetail.h)
+//
+// Slots and values: the open makes each slot its column's longest value + 5
+// wide. A value set through a field that is longer than its slot, and a
+// pasted cell that is, widen the slot (and the string fields spanning it):
+// the record is laid out again and the framework's buffers are replaced by
+// ones of the new layout holding the same records, so a value is stored,
+// read back and written whole. A post writes only the fields set since the
+// record was fetched (or, for a new one, made); every other cell keeps its
+// bytes, also a zero byte inside it. A field shows its value up to the first zero byte
+// (and FindKey compares the cell whole); a default field wider than 65535,
+// which a definition cannot describe, shows its first 65535 characters until
+// a value is set through it.
 //
 // Row ids: the open numbers the grid rows 1..RowCount; every new record and
 // every row appended from the clipboard takes FLastRowId + 1. A row id is
@@ -259,11 +273,18 @@ class TLineStore : public TDataSet {
   [[nodiscard]] bool IsCursorOpen() override;
   void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
   void SetBookmarkData(TRecordBuffer buffer, void* data) override;
+  // Stores the value, widening the slot first when the value is longer, and
+  // marks the field set.
   void SetFieldData(TField* field, void* buffer) override;
 #if LST_HOST_VERSION >= 4
   using TDataSet::GetFieldData;
   bool GetFieldData(TField* field, void* buffer) override;
 #endif
+  // Makes the field's slot at least `size` wide (a new layout when it is
+  // narrower) and the field as wide as its slot. Raises EDatabaseError
+  // ("Record too large: ...") when the record would pass 2 GiB; nothing
+  // changes then.
+  void WidenField(TField& field, int size) override;
 
  private:
   friend struct TLineStoreProbe;  // tests only: reads the private state
@@ -298,6 +319,20 @@ class TLineStore : public TDataSet {
   // Slot geometry of field i. REQUIRES: FFieldOffsets set, 0 <= i < fields.
   [[nodiscard]] int FieldCount() const noexcept;
   [[nodiscard]] int SlotSize(int field) const noexcept;
+  // The offsets of slots of the given sizes, one per field name, and the size
+  // of the data part they make. Raises EDatabaseError ("Record too large:
+  // field 'X' needs N bytes after M") when it passes kMaxRecordSize.
+  [[nodiscard]] std::vector<int> LayOut(const std::vector<long long>& slots, int& recordSize) const;
+  // Makes the layout the table's: offsets, record, info and buffer sizes.
+  void InstallLayout(std::vector<int> offsets, int recordSize) noexcept;
+  // Widens every slot narrower than needed[i] (one entry per field; 0 needs
+  // nothing) to hold it with room to spare, in one new layout, and replaces
+  // the framework's record buffers by ones of that layout. The string fields
+  // that spanned a widened slot span it again. Raises as LayOut; nothing
+  // changes then. REQUIRES: the table is open with fields.
+  void GrowSlots(const std::vector<std::size_t>& needed);
+  // GrowSlots for one field.
+  void GrowSlot(int field, std::size_t length);
   // Slot size stored beside name i (0 when none is stored).
   [[nodiscard]] int StoredSlotSize(int field) const;
   // Checks the grid against the names before the open uses both.
@@ -306,7 +341,8 @@ class TLineStore : public TDataSet {
   // carrying row id FLastRowId; keeps an active filter's list in step and
   // leaves the cursor on the new row.
   void InsertRowAtCursor();
-  // Writes every field of a record buffer into grid row `row`.
+  // Writes the fields of a record buffer that were set since it was fetched
+  // (or initialised) into grid row `row`.
   void StoreRecord(const char* buffer, int row);
   // WriteBack and ForceWriteBack: the header row goes in front, the grid
   // replaces FTableFile (compared with FFileVersion unless `force`), the
@@ -324,6 +360,7 @@ class TLineStore : public TDataSet {
   int FRecordSize = 0;                       // sum of the slot sizes
   std::vector<std::string_view> FRowViews;   // GetRecord's scratch: the row's cells
   int FBufferSize = 0;                       // FRecordSize + 6
+  int FMarkBytes = 0;                        // bytes of the set-field marks after it
   int FInfoOffset = 0;                       // == FRecordSize
   int FCurRec = 0;                           // the cursor (see above)
   std::string FTableFile;                    // FileName

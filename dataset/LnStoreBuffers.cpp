@@ -7,45 +7,18 @@
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 
+using lst_dataset_detail::ClearMarks;
+using lst_dataset_detail::FieldNoOf;
+using lst_dataset_detail::FieldSizeOf;
 using lst_dataset_detail::FromItem;
 using lst_dataset_detail::kInfoFlag;
 using lst_dataset_detail::kInfoRowId;
+using lst_dataset_detail::MarkSet;
 using lst_dataset_detail::ReadSlot;
 using lst_dataset_detail::ToItem;
 using lst_dataset_detail::WriteSlot;
 
-namespace {
-
-// The field's number and size in either host version.
-int FieldNoOf(const TField& field) noexcept {
-#if LST_HOST_VERSION >= 4
-  return field.GetFieldNo();
-#else
-  return field.FieldNo;
-#endif
-}
-int FieldSizeOf(const TField& field) noexcept {
-#if LST_HOST_VERSION >= 4
-  return field.GetSize();
-#else
-  return field.Size;
-#endif
-}
-
-}  // namespace
-
-// ---- geometry and the cursor -------------------------------------------------
-
-int TLineStore::FieldCount() const noexcept {
-  return static_cast<int>(FFieldOffsets->size());
-}
-
-int TLineStore::SlotSize(int field) const noexcept {
-  const std::vector<int>& offsets = *FFieldOffsets;
-  const auto i = static_cast<std::size_t>(field);
-  const int end = i + 1 < offsets.size() ? offsets[i + 1] : FRecordSize;
-  return end - offsets[i];
-}
+// ---- the cursor -------------------------------------------------------------
 
 int TLineStore::RealCurRec() const {
   return FilterActive() ? FromItem(FFilterRows->Get(FCurRec)) : FCurRec;
@@ -82,8 +55,8 @@ void TLineStore::InternalLast() {
 
 TDataSet::TRecordBuffer TLineStore::AllocRecordBuffer() {
   // The one place where the dataset protocol wants a raw block; zeroed so
-  // that the reserved byte is never garbage.
-  return new char[static_cast<std::size_t>(FBufferSize)]();
+  // that the reserved byte is never garbage. The marks follow the buffer.
+  return new char[static_cast<std::size_t>(FBufferSize) + static_cast<std::size_t>(FMarkBytes)]();
 }
 
 void TLineStore::FreeRecordBuffer(TRecordBuffer& buffer) {
@@ -115,6 +88,7 @@ void TLineStore::InternalInitRecord(TRecordBuffer buffer) {
   // The whole data part: a record of 64 KiB or more is wider than what
   // GetRecordSize can report.
   std::memset(buffer, 0, static_cast<std::size_t>(FRecordSize));
+  ClearMarks(buffer + FBufferSize);
 }
 
 TGetResult TLineStore::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) {
@@ -160,6 +134,7 @@ TGetResult TLineStore::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
       WriteSlot(buffer + offsets[i], end - offsets[i], FRowViews[i]);
     }
     buffer[FInfoOffset + kInfoFlag] = static_cast<char>(bfCurrent);
+    ClearMarks(buffer + FBufferSize);
     const std::int32_t id = FromItem(FGrid->GetRObject(row));
     std::memcpy(buffer + FInfoOffset + kInfoRowId, &id, sizeof id);
   } else if (result == grError && doCheck) {
@@ -193,16 +168,19 @@ bool TLineStore::GetFieldData(TField* field, void* buffer) {
 
 void TLineStore::SetFieldData(TField* field, void* buffer) {
   const int no = FieldNoOf(*field);
-  TRecordBuffer active = ActiveBuffer();
-  if (no < 1 || active == nullptr || !FFieldOffsets || no > FieldCount()) return;
+  if (no < 1 || ActiveBuffer() == nullptr || !FFieldOffsets || no > FieldCount()) return;
   const int i = no - 1;
-  const int size = SlotSize(i);
-  // The value is zero-terminated; no more than a slot of it is ever looked at.
+  // The value is zero-terminated within its field's Size (a field declared
+  // wider than the slot may bring more than the slot holds).
   const char* text = static_cast<const char*>(buffer);
+  const auto limit = static_cast<std::size_t>(std::max(SlotSize(i), FieldSizeOf(*field)));
   const std::string_view value =
-      text != nullptr ? std::string_view(text, strnlen(text, static_cast<std::size_t>(size)))
-                      : std::string_view();
-  WriteSlot(active + (*FFieldOffsets)[static_cast<std::size_t>(i)], size, value);
+      text != nullptr ? std::string_view(text, strnlen(text, limit)) : std::string_view();
+  if (value.size() > static_cast<std::size_t>(SlotSize(i))) GrowSlot(i, value.size());
+  // After a new layout the buffers are new ones.
+  TRecordBuffer active = ActiveBuffer();
+  WriteSlot(active + (*FFieldOffsets)[static_cast<std::size_t>(i)], SlotSize(i), value);
+  MarkSet(active + FBufferSize, i, FieldCount());
   DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
 }
 

@@ -11,6 +11,11 @@ void TLineStore::PasteFromClipboard() {
   {
     TStrGrid pasted;
     pasted.PasteFromClipboard();
+    // A pasted cell longer than its slot widens it, so that its record shows
+    // it whole; first, so that a table that cannot grow so far takes nothing.
+    if (FFieldOffsets && pasted.GetRowCount() > 0 && pasted.GetColCount() == FieldCount() &&
+        FGrid->GetColCount() == FieldCount())
+      GrowSlots(pasted.LongestCells());
     FGrid->AddGrid(pasted);  // nothing when the column counts differ
   }
   const int rows = FGrid->GetRowCount();

@@ -5,7 +5,9 @@
 #include "dataset/internal/LnStoreDetail.h"
 #include "grid/StrGrid.h"
 
+using lst_dataset_detail::AnyMarked;
 using lst_dataset_detail::FromItem;
+using lst_dataset_detail::IsMarked;
 using lst_dataset_detail::ReadSlot;
 using lst_dataset_detail::ToItem;
 
@@ -36,8 +38,14 @@ void TLineStore::InsertRowAtCursor() {
 }
 
 void TLineStore::StoreRecord(const char* buffer, int row) {
+  // Only what was set: an edited record's other cells keep their bytes as
+  // they are (a slot holds them only up to a zero byte), and a new row's
+  // other cells are empty already, as its unset slots are.
+  const char* marks = buffer + FBufferSize;
+  if (!AnyMarked(marks)) return;
   const std::vector<int>& offsets = *FFieldOffsets;
   for (int i = 0; i < FieldCount(); ++i) {
+    if (!IsMarked(marks, i)) continue;
     FGrid->SetCells(i, row, ReadSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i)));
   }
 }

@@ -14,22 +14,9 @@
 #include "host/rtl/TextFile.h"
 
 using lst_dataset_detail::FromItem;
-using lst_dataset_detail::kInfoSize;
+using lst_dataset_detail::kMaxFieldDefSize;
+using lst_dataset_detail::kSlotReserve;
 using lst_dataset_detail::ToItem;
-
-namespace {
-
-// Every slot is this much wider than the longest value of its column at the
-// open, so that an edit can lengthen a value a little.
-constexpr int kSlotReserve = 5;
-
-// The largest data part whose whole record buffer still has an int size.
-constexpr long long kMaxRecordSize = 2147483647LL - kInfoSize;
-
-// The widest field a field definition can describe (its size is 16-bit).
-constexpr int kMaxFieldDefSize = 65535;
-
-}  // namespace
 
 ELstpkgError::~ELstpkgError() = default;
 
@@ -126,21 +113,16 @@ void TLineStore::InternalOpen() {
     len = std::max(len, FFieldNames->GetView(i).size());
   }
   const int rows = FGrid->GetRowCount();
-  std::vector<int> offsets(static_cast<std::size_t>(fields));
-  long long recordSize = 0;
+  std::vector<long long> slots(static_cast<std::size_t>(fields));
   for (int i = 0; i < fields; ++i) {
-    const long long slot =
-        static_cast<long long>(longest[static_cast<std::size_t>(i)]) + kSlotReserve;
-    if (recordSize + slot > kMaxRecordSize) {
-      DatabaseError("Record too large: field '" + FFieldNames->Get(i) + "' needs " +
-                    std::to_string(slot) + " bytes after " + std::to_string(recordSize));
-    }
-    offsets[static_cast<std::size_t>(i)] = static_cast<int>(recordSize);
-    recordSize += slot;
-    FFieldNames->PutObject(i, ToItem(static_cast<int>(slot)));
+    const auto k = static_cast<std::size_t>(i);
+    slots[k] = static_cast<long long>(longest[k]) + kSlotReserve;
   }
-  FRecordSize = static_cast<int>(recordSize);
-  FFieldOffsets = std::move(offsets);
+  int recordSize = 0;
+  std::vector<int> offsets = LayOut(slots, recordSize);
+  for (int i = 0; i < fields; ++i)
+    FFieldNames->PutObject(i, ToItem(static_cast<int>(slots[static_cast<std::size_t>(i)])));
+  InstallLayout(std::move(offsets), recordSize);
 
   InternalInitFieldDefs();
   if (GetDefaultFields()) CreateFields();
@@ -149,8 +131,6 @@ void TLineStore::InternalOpen() {
   lst_dataset_detail::NumberRows(*FGrid, 0, rows, 1);
   FLastRowId = rows;
   FCurRec = -1;
-  FInfoOffset = FRecordSize;
-  FBufferSize = FRecordSize + kInfoSize;
   SetBookmarkSize(4);
   if (GetFiltered()) ActivateFilters();
 }

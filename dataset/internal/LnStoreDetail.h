@@ -11,9 +11,33 @@
 #include <string_view>
 
 #include "grid/StrGrid.h"
+#include "host/db/Fields.h"
 #include "host/rtl/SmallCopy.h"
 
 namespace lst_dataset_detail {
+
+// The field's number and size in either host version.
+[[nodiscard]] inline int FieldNoOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetFieldNo();
+#else
+  return field.FieldNo;
+#endif
+}
+[[nodiscard]] inline int FieldSizeOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetSize();
+#else
+  return field.Size;
+#endif
+}
+
+// Every slot is this much wider than the longest value of its column when it
+// is laid out, so that an edit can lengthen a value a little without a new
+// layout.
+inline constexpr int kSlotReserve = 5;
+// The widest field a field definition can describe (its size is 16-bit).
+inline constexpr int kMaxFieldDefSize = 65535;
 
 // An integer as a list item or object value, and back. Every value stored
 // this way fits 32 bits.
@@ -65,5 +89,36 @@ inline void NumberRows(TStrGrid& grid, int first, int count, int firstId) {
 inline constexpr int kInfoRowId = 0;  // int32 row id, 4 bytes
 inline constexpr int kInfoFlag = 5;   // bookmark flag, 1 byte (byte 4 is reserved)
 inline constexpr int kInfoSize = 6;
+
+// The largest data part whose record buffer (without the marks) still has
+// an int size.
+inline constexpr long long kMaxRecordSize = 2147483647LL - kInfoSize;
+
+// The set-field marks, after a record buffer's info part: byte 0 is zero
+// until a field of the record is set after the fetch; from then on bit i of
+// the bytes after it says whether field i was set. A post of an edit writes
+// only the fields marked, so that a cell the edit did not set keeps its
+// bytes exactly (a zero byte inside it, a text longer than the slot shows).
+[[nodiscard]] inline int MarkBytes(int fields) noexcept {
+  return 1 + (fields + 7) / 8;
+}
+inline void ClearMarks(char* marks) noexcept {
+  marks[0] = 0;
+}
+// The bits are cleared at the first mark after a fetch, not at every fetch:
+// a scan fetches far more records than an edit sets.
+inline void MarkSet(char* marks, int field, int fields) noexcept {
+  if (marks[0] == 0) {
+    std::memset(marks + 1, 0, static_cast<std::size_t>(fields + 7) / 8);
+    marks[0] = 1;
+  }
+  marks[1 + field / 8] = static_cast<char>(marks[1 + field / 8] | (1 << (field % 8)));
+}
+[[nodiscard]] inline bool AnyMarked(const char* marks) noexcept {
+  return marks[0] != 0;
+}
+[[nodiscard]] inline bool IsMarked(const char* marks, int field) noexcept {
+  return marks[0] != 0 && ((marks[1 + field / 8] >> (field % 8)) & 1) != 0;
+}
 
 }  // namespace lst_dataset_detail

@@ -81,6 +81,8 @@ void TDataSet::InternalInsert() {}
 void TDataSet::InternalCancel() {}
 void TDataSet::InternalRefresh() {}
 
+void TDataSet::WidenField(TField&, int) {}
+
 int TDataSet::Translate(const char* src, char* dest, bool) {
   const std::size_t n = std::strlen(src);
   if (dest != src) std::memmove(dest, src, n + 1);
@@ -265,6 +267,40 @@ void TDataSet::SetCurrentRecord(int index) {
       break;
   }
   FCurrentRecord = index;
+}
+
+void TDataSet::ReplaceRecordBuffers(
+    const std::function<void(TRecordBuffer from, TRecordBuffer to)>& copy) {
+  std::vector<TRecordBuffer> fresh(FBuffers.size(), nullptr);
+  try {
+    for (std::size_t i = 0; i < FBuffers.size(); ++i) {
+      fresh[i] = AllocRecordBuffer();
+      copy(FBuffers[i], fresh[i]);
+    }
+  } catch (...) {
+    for (TRecordBuffer& b : fresh) {
+      if (b == nullptr) continue;
+      try {
+        FreeRecordBuffer(b);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  for (std::size_t i = 0; i < FBuffers.size(); ++i) {
+    if (FScanBuffer == FBuffers[i]) FScanBuffer = fresh[i];
+    try {
+      FreeRecordBuffer(FBuffers[i]);
+    } catch (...) {
+      // The record is in the new buffer already; a buffer that cannot be
+      // freed is lost, not the record.
+    }
+    FBuffers[i] = fresh[i];
+  }
+}
+
+void TDataSet::SetFieldSize(TField& field, int size) noexcept {
+  field.SizeRef() = size;
 }
 
 void TDataSet::UpdateCursorPos() {

@@ -15,7 +15,7 @@
 // InternalPost, InternalSetToRecord, IsCursorOpen, SetBookmarkFlag,
 // SetBookmarkData, SetFieldData, [v4: GetFieldData(TField*), then
 // GetFieldData(int fieldNo)], then InternalEdit, InternalInsert,
-// InternalCancel, InternalRefresh, Translate.
+// InternalCancel, InternalRefresh, Translate, WidenField.
 //
 // Access scheme: the property accessors that descendants override
 // (GetRecordCount, GetRecNo, SetRecNo, SetFiltered, SetFilterOptions,
@@ -202,6 +202,17 @@ class TDataSet : public TComponent {
   // (`dest` may equal `src`); a descendant may convert between code pages.
   virtual int Translate(const char* src, char* dest, bool toOem);
 
+ protected:
+  // Asked by a string field before it stores a value of `size` characters,
+  // more than its Size, in edit or insert state. A descendant whose record
+  // layout can grow while open makes room for the field (its layout, then
+  // ReplaceRecordBuffers) and gives the field a Size of at least `size`
+  // (SetFieldSize), so that the value is stored whole; it raises when it
+  // cannot, and nothing changes then. The default does nothing: the value
+  // is cut to the Size, as the classic framework does.
+  virtual void WidenField(TField& field, int size);
+
+ public:
   // ---- Opening and closing ---------------------------------------------
   // Runs BeforeOpen, InternalOpen, fills the buffers, AfterOpen, AfterScroll.
   // An exception of the open leaves the dataset closed (InternalClose has
@@ -546,6 +557,18 @@ class TDataSet : public TComponent {
   // flag: InternalSetToRecord for bfCurrent/bfInserted, InternalFirst for
   // bfBOF, InternalLast for bfEOF.
   void UpdateCursorPos();
+  // For a descendant whose record layout changed while open, so that
+  // AllocRecordBuffer now makes buffers of the new layout: every record
+  // buffer is replaced by a new one into which `copy(old, fresh)` carries
+  // its record, and the old one is freed (FreeRecordBuffer must accept a
+  // buffer of the old layout). The ring, the active record, the cursor and a
+  // scan's buffer stay as they were. The new buffers are all made first:
+  // when that or a copy raises, the old buffers stay and the exception is
+  // let out.
+  void ReplaceRecordBuffers(const std::function<void(TRecordBuffer from, TRecordBuffer to)>& copy);
+  // Sets a field's Size while the dataset is open, for a descendant whose
+  // storage of the field has grown (TField::SetSize refuses then).
+  static void SetFieldSize(TField& field, int size) noexcept;
   // Forgets where the descendant's cursor stands.
   void CursorPosChanged() noexcept {
     FCurrentRecord = -1;

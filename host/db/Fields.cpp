@@ -3,6 +3,7 @@
 #include "host/db/Fields.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -117,14 +118,26 @@ bool TField::GetData(void* buffer) const {
   return FDataSet->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
-void TField::SetData(const void* buffer) {
+void TField::CheckWritable() const {
   CheckDataSet();
   const TDataSetState state = FDataSet->GetState();
   bool writable = state == dsEdit || state == dsInsert || state == dsSetKey;
   if (FFieldKind == fkCalculated || FFieldKind == fkLookup)
     writable = writable || state == dsCalcFields;
   if (!writable) FDataSet->Error(SNotEditing);
+}
+
+void TField::SetData(const void* buffer) {
+  CheckWritable();
   FDataSet->SetFieldData(this, const_cast<void*>(buffer));
+}
+
+void TField::MakeRoom(std::size_t size) {
+  // Checked first: a dataset that is not editing must not grow its records
+  // for a value it then refuses.
+  CheckWritable();
+  const int wanted = size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+  if (wanted > SizeValue()) FDataSet->WidenField(*this, wanted);
 }
 
 bool TField::GetIsNull() const {
@@ -181,6 +194,9 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const std::string& value) {
+  // A dataset that can hold the whole value widens the field first; the
+  // others keep the classic cut to the Size.
+  if (value.size() > static_cast<std::size_t>(SizeValue())) MakeRoom(value.size());
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()), '\0');
   std::memcpy(buffer.data(), value.data(),
               std::min(value.size(), static_cast<std::size_t>(SizeValue())));

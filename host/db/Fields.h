@@ -152,6 +152,13 @@ class TField : public TComponent {
 #endif
   }
   // Raises SFieldRangeError / SInvalidFieldValue naming this field.
+  // Raises EDatabaseError (SFieldNoDataSet, SNotEditing) unless the value
+  // may be set now (see SetData).
+  void CheckWritable() const;
+  // Before a value of `size` characters is stored: checks as SetData does,
+  // then lets the dataset widen the field when `size` is more than its Size
+  // (TDataSet::WidenField); the Size may have grown afterwards.
+  void MakeRoom(std::size_t size);
   [[noreturn]] void RangeError(const std::string& value, const std::string& low,
                                const std::string& high) const;
   [[noreturn]] void InvalidValue(const std::string& text) const;
@@ -175,8 +182,9 @@ class TField : public TComponent {
 #endif
 };
 
-// Characters; GetAsString reads at most Size of them, SetAsString cuts the
-// value to Size.
+// Characters; GetAsString reads at most Size of them. SetAsString of a
+// longer value first asks the dataset to widen the field (a dataset whose
+// records can grow then stores it whole); otherwise the value is cut to Size.
 class TStringField : public TField {
  public:
   explicit TStringField(TComponent* owner);

@@ -61,38 +61,22 @@ TEST_F(LineStoreTest, GetRecordAtBothEndsAndOnAnEmptyTable) {
 }
 
 // A value of exactly the slot size fills the slot without a zero byte and
-// must come back whole, with the next field untouched; longer values are cut.
-TEST_F(LineStoreTest, SlotsHoldValuesUpToTheirSizeAndCutLongerOnes) {
+// must come back whole, with the next field untouched.
+TEST_F(LineStoreTest, SlotsHoldValuesUpToTheirSize) {
   OpenLines(kPeople);  // Name: slot 12
-  struct Case {
-    std::string value;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"Abcdefghijkl", "Abcdefghijkl"}, {"Abcdefghijklm", "Abcdefghijkl"}, {"", ""}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+  for (const std::string value : {"Abcdefghijkl", ""}) {
+    SCOPED_TRACE(value);
     Table().First();
     Table().Edit();
-    Field("Name").SetAsString(c.value);
+    Field("Name").SetAsString(value);
     Table().Post();
-    EXPECT_EQ(Field("Name").GetAsString(), c.shown);
-    EXPECT_EQ(Field("Name").GetIsNull(), c.shown.empty());
+    EXPECT_EQ(Field("Name").GetAsString(), value);
+    EXPECT_EQ(Field("Name").GetIsNull(), value.empty());
     EXPECT_EQ(Field("City").GetAsString(), "Rome");
-    EXPECT_EQ(GridRows()[0], (std::vector<std::string>{c.shown, "Rome"}));
+    EXPECT_EQ(GridRows()[0], (std::vector<std::string>{value, "Rome"}));
   }
+  EXPECT_THAT(TLineStoreProbe::SlotSizes(Table()), ElementsAre(12, 9));  // no new layout
   EXPECT_FALSE(Field("City").GetData(nullptr));  // no value buffer: no value
-
-  // A pasted cell longer than its slot shows cut, and keeps its full text
-  // in the grid until the record is posted.
-  Clip("Maximilianus Augustus\tBern\r");
-  Table().PasteFromClipboard();
-  EXPECT_EQ(Field("Name").GetAsString(), "Maximilianus");
-  EXPECT_EQ(GridRows()[2][0], "Maximilianus Augustus");
-  Table().Edit();
-  Field("City").SetAsString("Genf");
-  Table().Post();
-  EXPECT_EQ(GridRows()[2], (std::vector<std::string>{"Maximilianus", "Genf"}));
 }
 
 // The data part of a record of 64 KiB and more is wider than the 16-bit

@@ -14,8 +14,8 @@
 //   - pasted rows come in only when the column count matches;
 //   - a bookmark is a row id: valid while that row exists and is in view;
 //   - row ids restart at 1..N at every open;
-//   - values are cut to their field's slot (longest value at the open + 5)
-//     when shown or posted; the grid keeps a pasted cell whole until then.
+//   - values are never cut: a value longer than its field's slot (set, or
+//     pasted) widens the slot, and a post writes only the fields it set.
 //
 // CI runs a few seeds of a few hundred steps; LST_MODEL_SEEDS and
 // LST_MODEL_STEPS run more. A seed that ever failed goes into
@@ -91,9 +91,8 @@ struct TModel {
   std::optional<TFilterSpec> Filter;  // the Filter text (never empty once set)
 
   // The store: while open the records; after a close with KeepData what the
-  // next open takes. Slots are valid while open.
+  // next open takes.
   TCells Names;
-  std::vector<int> Slots;
   std::vector<TModelRow> Rows;
   std::optional<std::vector<int>> View;  // ids in view while a filter is active
   int Current = 0;                       // id of the current record; 0: none
@@ -125,14 +124,9 @@ struct TModel {
       if (Names[i] == name) return static_cast<int>(i);
     return -1;
   }
-  // A value as its field shows it.
-  [[nodiscard]] std::string Shown(int field, const std::string& text) const {
-    return text.substr(0, static_cast<std::size_t>(Slots[static_cast<std::size_t>(field)]));
-  }
+  // A record as its fields show it: whole.
   [[nodiscard]] TCells ShownRow(int id) const {
-    TCells cells = Rows[static_cast<std::size_t>(RowIndex(id))].Cells;
-    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = Shown(static_cast<int>(i), cells[i]);
-    return cells;
+    return Rows[static_cast<std::size_t>(RowIndex(id))].Cells;
   }
 
   void SetCurrentTo(int pos) {
@@ -192,12 +186,6 @@ struct TModel {
       LastId = 0;
       return;
     }
-    Slots.assign(Names.size(), 0);
-    for (std::size_t i = 0; i < Names.size(); ++i) {
-      std::size_t len = Names[i].size();
-      for (const TModelRow& r : Rows) len = std::max(len, r.Cells[i].size());
-      Slots[i] = static_cast<int>(len) + 5;
-    }
     for (std::size_t i = 0; i < Rows.size(); ++i) Rows[i].Id = static_cast<int>(i) + 1;
     LastId = static_cast<int>(Rows.size());
     if (Filtered) BuildView();
@@ -222,12 +210,10 @@ struct TModel {
     }
   }
 
-  // A new record from shown values, at the place the table puts it.
+  // A new record, at the place the table puts it.
   void AddRecord(const TCells& values, bool append) {
     Modified = true;
     TModelRow row{++LastId, values};
-    for (std::size_t i = 0; i < row.Cells.size(); ++i)
-      row.Cells[i] = Shown(static_cast<int>(i), row.Cells[i]);
     const int pos = ViewPos(Current);
     if (!View) {
       const int at =
@@ -285,8 +271,9 @@ class TModelRun {
   bool Chance(int percent) { return Pick(100) < percent; }
 
   std::string RandomValue() {
-    // Now and then a value longer than any slot of a short column.
-    const int len = Chance(8) ? 9 + Pick(4) : Pick(4);
+    // Now and then a value longer than any slot of a short column, or than
+    // one already widened.
+    const int len = Chance(8) ? 9 + Pick(4) : Chance(3) ? 20 + Pick(40) : Pick(4);
     std::string v;
     for (int i = 0; i < len; ++i) v += kAlphabet[Pick(static_cast<int>(sizeof kAlphabet))];
     return v;
@@ -479,7 +466,7 @@ class TModelRun {
       if (!Chance(50)) continue;
       const std::string v = RandomValue();
       T().GetFields().GetField(static_cast<int>(i))->SetAsString(v);
-      buffer[i] = M.Shown(static_cast<int>(i), v);
+      buffer[i] = v;
       what += " " + M.Names[i] + "=" + v;
       FChanged = true;
     }
