@@ -15,7 +15,9 @@
 #   into the package and into the tests.
 # lst_test(NAME SOURCES ... [DEPENDS ...])
 #   GoogleTest program NAME_vV per version, registered with ctest under test
-#   names ending in "/vV".
+#   names ending in "/vV". It is compiled with LST_SOURCE_DIR, the source
+#   tree where tests find their fixtures (tests/SourceFiles.h), and
+#   LST_BINARY_DIR, the build tree where they write.
 include_guard(GLOBAL)
 
 function(_lst_common t v)
@@ -73,7 +75,7 @@ function(lst_test name)
     endforeach()
     target_link_libraries(${t} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${t} PRIVATE
-      LST_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+      LST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       LST_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${t} TEST_SUFFIX "/v${v}" DISCOVERY_TIMEOUT 60)
   endforeach()

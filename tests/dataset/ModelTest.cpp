@@ -28,6 +28,7 @@
 
 #include "LineStoreTestSupport.h"
 #include "host/db/DBErrors.h"
+#include "tests/SourceFiles.h"
 
 namespace {
 
@@ -820,20 +821,30 @@ int EnvInt(const char* name, int fallback) {
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
-// Seeds kept from earlier failures: "seed steps" per line, '#' comments.
-std::vector<std::pair<std::uint32_t, int>> SavedSeeds() {
+// Seeds kept from earlier failures, from `text`: "seed steps" per line,
+// blank lines and '#' comments between them. Raises std::runtime_error
+// naming the line that is neither, so that a seed cannot be lost to a typo.
+std::vector<std::pair<std::uint32_t, int>> ParseSeeds(const std::string& text) {
   std::vector<std::pair<std::uint32_t, int>> seeds;
-  std::ifstream in(std::string(LST_TEST_DATA_DIR) + "/../dataset/model/seeds.txt");
+  std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
     std::istringstream fields(line);
     std::uint32_t seed = 0;
     int steps = 0;
-    if (fields >> seed >> steps) seeds.emplace_back(seed, steps);
+    std::string rest;
+    if (!(fields >> seed >> steps) || steps < 1 || (fields >> rest)) {
+      throw std::runtime_error("seeds line " + std::to_string(number) +
+                               " is not \"seed steps\": " + line);
+    }
+    seeds.emplace_back(seed, steps);
   }
   return seeds;
 }
+
+constexpr const char* kSeedsFile = "tests/dataset/model/seeds.txt";
 
 }  // namespace
 
@@ -853,11 +864,29 @@ TEST_F(LineStoreModelTest, RandomSequencesMatchTheModel) {
   for (int s = 1; s <= seeds && !HasFailure(); ++s) RunSeed(static_cast<std::uint32_t>(s), steps);
 }
 
+// The seeds file may be empty (nothing to replay), never missing: a
+// replay that cannot find its seeds fails.
 TEST_F(LineStoreModelTest, SavedSeedsStillMatchTheModel) {
-  const auto seeds = SavedSeeds();
-  if (seeds.empty()) GTEST_SKIP() << "no saved seeds";
+  const auto seeds = ParseSeeds(ReadSourceFile(kSeedsFile));
   for (const auto& [seed, steps] : seeds) {
     if (HasFailure()) break;
     RunSeed(seed, steps);
+  }
+}
+
+TEST(ModelSeeds, ReplayFailsWhenTheSeedsCannotBeRead) {
+  EXPECT_THROW((void)ReadSourceFile("tests/dataset/model/no-such-seeds.txt"), std::runtime_error);
+  EXPECT_THROW((void)ReadSourceFile("tests/dataset/model"), std::runtime_error);  // a folder
+}
+
+TEST(ModelSeeds, SeedLinesAreReadOrRejected) {
+  using TSeeds = std::vector<std::pair<std::uint32_t, int>>;
+  EXPECT_EQ(ParseSeeds(""), TSeeds{});
+  EXPECT_EQ(ParseSeeds("# only a comment\n\n  # and another\n"), TSeeds{});
+  EXPECT_EQ(ParseSeeds("# found by CI\n17 400\n  \n4294967295 1\r\n"),
+            (TSeeds{{17, 400}, {4294967295u, 1}}));
+  for (const char* bad : {"17\n", "17 x\n", "17 0\n", "17 400 9\n", "seed 400\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW((void)ParseSeeds(bad), std::runtime_error);
   }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/SourceFiles.h"
 #include "tests/tools/ProcessRunner.h"
 
 namespace {
@@ -105,7 +106,7 @@ class LstoreBrowse : public TTempDirTest {
 };
 
 TEST_F(LstoreBrowse, ShowsTheFirstScreenOfTheExample) {
-  std::filesystem::copy_file(LST_EXAMPLES_DIR "/staff.txt", Path("staff.txt"));
+  std::filesystem::copy_file(SourcePath("examples/staff.txt"), Path("staff.txt"));
   const TTmux tmux(Browse("staff.txt"), 100, 12);
   const std::vector<std::string> lines = Lines(tmux.WaitForText("record 1 of 36"));
   ASSERT_EQ(lines.size(), 12u);
@@ -171,7 +172,7 @@ TEST_F(LstoreBrowse, AFilterFromTheKeysAndABadOnesError) {
 }
 
 TEST_F(LstoreBrowse, FollowsTheWindowsSize) {
-  std::filesystem::copy_file(LST_EXAMPLES_DIR "/staff.txt", Path("staff.txt"));
+  std::filesystem::copy_file(SourcePath("examples/staff.txt"), Path("staff.txt"));
   const TTmux tmux(Browse("staff.txt"), 100, 12);
   tmux.WaitForText("record 1 of 36");
   tmux.Keys({"G"});

@@ -32,6 +32,7 @@
 #include <optional>
 #include <sstream>
 
+#include "tests/SourceFiles.h"
 #include "tests/tools/ProcessRunner.h"
 
 namespace {
@@ -202,7 +203,7 @@ class LstoreTranscript : public TFolderTest, public ::testing::WithParamInterfac
 };
 
 TEST_P(LstoreTranscript, Session) {
-  const std::string path = std::string(LST_SHELL_TRANSCRIPT_DIR) + "/" + GetParam() + ".transcript";
+  const std::string path = SourcePath("tests/tools/shell/" + GetParam() + ".transcript");
   const TTranscript t = ReadTranscript(path);
   for (const TSession& s : t.Sessions) {
     SCOPED_TRACE(path + ":" + std::to_string(s.Line));
