@@ -20,6 +20,7 @@
 #include "host/rtl/CodePage.h"
 #include "host/rtl/SmallCopy.h"
 #include "host/rtl/TextFile.h"
+#include "host/rtl/WordScan.h"
 
 TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
     : FDivider(divider), FQuote(quote), FOem(oem) {
@@ -29,60 +30,27 @@ TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
 }
 
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-// True when one of the eight bytes of `word` is zero (exact).
-constexpr bool HasZeroByte(std::uint64_t word) noexcept {
-  return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
-// The n < 8 bytes at p as the low bytes of a word, the others zero; reads
-// nothing outside [p, p + n).
-std::uint64_t LoadShort(const char* p, std::size_t n) noexcept {
-  if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    return std::uint64_t{head} | (std::uint64_t{tail} << (8 * (n - 4)));
-  }
-  if (n == 0) return 0;
-  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
-}
-
-}  // namespace
-
 unsigned TDelimitedWriter::Holds(std::string_view cell) const noexcept {
   // A word at a time: a byte equal to the pattern's becomes zero. The zero
   // bytes a short cell is padded with match no pattern (none is NUL; no
   // quote character is not looked for).
-  const std::uint64_t divider = kOnes * static_cast<unsigned char>(FDivider);
-  const std::uint64_t quote = kOnes * static_cast<unsigned char>(FQuote);
+  const std::uint64_t divider = RepeatByte(static_cast<unsigned char>(FDivider));
+  const std::uint64_t quote = RepeatByte(static_cast<unsigned char>(FQuote));
   const auto classify = [&](std::uint64_t word) {
     unsigned holds = 0;
-    if (HasZeroByte(word ^ divider)) holds |= bcDivider;
-    if (FQuote != '\0' && HasZeroByte(word ^ quote)) holds |= bcQuote;
-    if (HasZeroByte(word ^ (kOnes * '\r')) || HasZeroByte(word ^ (kOnes * '\n')))
-      holds |= bcLineBreak;
+    if (HasByte(word, divider)) holds |= bcDivider;
+    if (FQuote != '\0' && HasByte(word, quote)) holds |= bcQuote;
+    if (HasByte(word, RepeatByte('\r')) || HasByte(word, RepeatByte('\n'))) holds |= bcLineBreak;
     return holds;
   };
   const char* const p = cell.data();
   const std::size_t n = cell.size();
-  if (n < 8) return classify(LoadShort(p, n));
+  if (n < 8) return classify(LoadShortWord(p, n));
   unsigned holds = 0;
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    holds |= classify(word);
-  }
-  if (i < n) {  // the last bytes, as a word that overlaps the one before
-    std::uint64_t word;
-    std::memcpy(&word, p + n - 8, 8);
-    holds |= classify(word);
-  }
+  for (; i + 8 <= n; i += 8) holds |= classify(LoadWord(p + i));
+  // The last bytes, as a word that overlaps the one before.
+  if (i < n) holds |= classify(LoadWord(p + n - 8));
   return holds;
 }
 

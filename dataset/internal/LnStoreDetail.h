@@ -5,14 +5,13 @@
 // dataset/.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "grid/StrGrid.h"
 #include "host/db/Fields.h"
 #include "host/rtl/SmallCopy.h"
+#include "host/rtl/WordScan.h"
 
 namespace lst_dataset_detail {
 
@@ -64,16 +63,9 @@ inline void WriteSlot(char* slot, int size, std::string_view value) noexcept {
   std::size_t i = 0;
   // Most values are short: a word at a time inline finds their end sooner
   // than a call.
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, slot + i, 8);
-      // The lowest byte flagged here is always a true zero byte.
-      const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-      if (zeros != 0) return {slot, i + static_cast<std::size_t>(std::countr_zero(zeros)) / 8};
-    }
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t zeros = ZeroByteFlags(LoadWord(slot + i));
+    if (zeros != 0) return {slot, i + FirstFlaggedByte(zeros)};
   }
   while (i < n && slot[i] != '\0') ++i;
   return {slot, i};

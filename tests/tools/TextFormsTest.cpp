@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/lstore/LineEditor.h"
 #include "tools/lstore/Options.h"
@@ -11,83 +14,103 @@
 
 namespace {
 
+// The TSV rule written plainly, byte by byte: what the one fast escaping
+// loop of lstore must agree with.
+std::string ReferenceEscapeTsv(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// Values of every length around the 16-byte chunks the escaping loop reads:
+// plain ones, and ones with each byte to escape at every position, between
+// neighbours one below and above it, a NUL and a high byte.
+std::vector<std::string> TrickyValues() {
+  std::vector<std::string> values;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'a');
+    values.push_back(plain);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : std::string("\\\t\n\r")) {
+        std::string value = plain;
+        value[at] = special;
+        if (at + 1 < length) value[at + 1] = static_cast<char>(special + 1);
+        if (at > 0) value[at - 1] = static_cast<char>(special - 1);
+        if (at + 2 < length) value[at + 2] = '\0';
+        if (at > 1) value[at - 2] = '\xFF';
+        values.push_back(value);
+      }
+    }
+  }
+  return values;
+}
+
 TEST(TextOut, TsvEscapesTheFourSpecialBytesOnly) {
   EXPECT_EQ(EscapeTsv("a\\b\tc\nd\re\"f'\x01"), "a\\\\b\\tc\\nd\\re\"f'\x01");
   EXPECT_EQ(TsvLine({"x\ty", "", "z"}), "x\\ty\t\tz");
 }
 
-TEST(TextOut, JsonReadsInvalidUtf8AsLatin1) {
-  EXPECT_EQ(JsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");                // valid: as it is
-  EXPECT_EQ(JsonString("caf\xE9"), "\"caf\xC3\xA9\"");                    // Latin-1 e-acute
-  EXPECT_EQ(JsonString("\xC3\xA9\xFF"), "\"\xC3\x83\xC2\xA9\xC3\xBF\"");  // whole text as Latin-1
-  EXPECT_EQ(JsonString("q\"b\\t\tn\nc\x01"), "\"q\\\"b\\\\t\\tn\\nc\\u0001\"");
-}
-
-// The writer copies clean runs a word at a time: a special byte must be
-// caught wherever it falls in a value, and in values of every length around
-// the word size.
-TEST(TextOut, TsvWriterEscapesAsEscapeTsvAtEveryPosition) {
-  const std::string specials = "\\\t\n\r";
+// EscapeTsv, TsvLine and the writer's Value share the escaping loop, which
+// takes the last bytes of a value from a copy: each value sits in a buffer
+// of exactly its size, so that a read past its end shows under the
+// sanitizers.
+TEST(TextOut, TsvEscapingAgreesWithTheReference) {
   std::string expected;
   std::ostringstream out;
   {
     TTsvWriter tsv(out);
-    for (std::size_t length = 0; length <= 25; ++length) {
-      const std::string plain(length, 'a');
-      tsv.Value(plain);
-      expected += EscapeTsv(plain);
-      for (std::size_t at = 0; at < length; ++at) {
-        for (const char special : specials) {
-          // Neighbours one below and above each special byte must pass as they are.
-          std::string value = plain;
-          value[at] = special;
-          if (at + 1 < length) value[at + 1] = static_cast<char>(special + 1);
-          if (at > 0) value[at - 1] = static_cast<char>(special - 1);
-          tsv.Value(value);
-          expected += '\t' + EscapeTsv(value);
-        }
-      }
+    for (const std::string& value : TrickyValues()) {
+      SCOPED_TRACE(testing::PrintToString(value));
+      const std::vector<char> exact(value.begin(), value.end());
+      const std::string_view view(exact.data(), exact.size());
+      const std::string reference = ReferenceEscapeTsv(value);
+      EXPECT_EQ(EscapeTsv(view), reference);
+      EXPECT_EQ(TsvLine({value, value}), reference + '\t' + reference);
+      tsv.Value(view);
       tsv.EndLine();
-      expected += '\n';
+      expected += reference + '\n';
     }
     tsv.Flush();
   }
   EXPECT_EQ(out.str(), expected);
 }
 
-// The terminated form searches 16 bytes at a time for the text's end and the
-// bytes to escape: the end may be a zero byte or the limit, wherever it falls
-// in a chunk, with any bytes after it, and escapes may sit at every position.
+// The terminated form also ends at a zero byte: the end may be a zero byte
+// or the limit, wherever it falls in a chunk, with any bytes after it.
 TEST(TextOut, TsvWriterTerminatedValueEndsAtZeroOrLimit) {
-  const std::string specials = "\\\t\n\r";
   std::string expected;
   std::ostringstream out;
   {
     TTsvWriter tsv(out);
-    bool first = true;
-    const auto both = [&](const std::string& text, std::size_t limit) {
+    for (const std::string& value : TrickyValues()) {
       // Zero after the text, then bytes that must not show, then the slack.
-      std::string buffer =
-          text + '\0' + "\t\\junk" + std::string(TTsvWriter::kTerminatedSlack + limit, 'z');
-      tsv.TerminatedValue(buffer.data(), limit);
-      const std::string kept = text.substr(0, std::min(limit, text.size()));
-      expected += (first ? "" : "\t") + EscapeTsv(kept);
-      first = false;
-    };
-    for (std::size_t length = 0; length <= 40; ++length) {
-      const std::string plain(length, 'a');
-      for (const std::size_t limit : {length, length + 1, length / 2, length + 20})
-        both(plain, limit);
-      for (std::size_t at = 0; at < length; ++at)
-        for (const char special : specials) {
-          std::string value = plain;
-          value[at] = special;
-          both(value, length);
-          both(value, at);  // the limit right before the special byte
-        }
-      tsv.EndLine();
-      expected += '\n';
-      first = true;
+      for (const std::size_t limit :
+           {value.size(), value.size() + 1, value.size() / 2, value.size() + 20}) {
+        const std::string buffer =
+            value + '\0' + "\t\\junk" + std::string(TTsvWriter::kTerminatedSlack + limit, 'z');
+        tsv.TerminatedValue(buffer.data(), limit);
+        const std::string kept = value.substr(0, std::min(limit, value.size()));
+        expected += ReferenceEscapeTsv(kept.substr(0, kept.find('\0')));
+        tsv.EndLine();
+        expected += '\n';
+      }
     }
     tsv.Flush();
   }

@@ -12,27 +12,141 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/rtl/WordScan.h"
+
+namespace {
+
+// TSV escaping, the one implementation that every writer here calls.
+//
+// The text goes in chunks of 16 bytes: each chunk is copied to the output
+// whole, then kept up to its first byte that stops the copy (one to escape,
+// or the zero byte that ends a terminated text), so that the many values
+// that hold nothing to escape cost one load and one store per 16 bytes.
+
+// The letter after the backslash for each byte that TSV escapes; 0 for the
+// bytes written as they are.
+constexpr std::array<char, 256> kTsvEscapes = [] {
+  std::array<char, 256> table{};
+  table['\\'] = '\\';
+  table['\t'] = 't';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  return table;
+}();
+
+constexpr std::size_t kChunk = 16;
+// Bytes an escaped text may write after its end: the rest of its last chunk.
+constexpr std::size_t kEscapeSlack = kChunk;
+
+#if defined(__SSE2__)
+using TChunk = __m128i;
+inline TChunk LoadChunk(const char* p) noexcept {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline TChunk ChunkOf(std::uint64_t low, std::uint64_t high) noexcept {
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+inline void StoreChunk(char* w, TChunk chunk) noexcept {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+}
+// The position of the chunk's first byte that stops the copy; kChunk when
+// none does.
+template <bool kStopAtZero>
+inline std::size_t FirstStop(TChunk chunk) noexcept {
+  const auto is = [chunk](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+  __m128i stops = _mm_or_si128(_mm_or_si128(is('\t'), is('\n')), _mm_or_si128(is('\r'), is('\\')));
+  if constexpr (kStopAtZero) stops = _mm_or_si128(stops, is('\0'));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+  return mask == 0 ? kChunk : static_cast<std::size_t>(std::countr_zero(mask));
+}
+#else
+// Without SSE2: the chunk as two words, searched with the word helpers.
+struct TChunk {
+  std::uint64_t Low, High;
+};
+inline TChunk LoadChunk(const char* p) noexcept {
+  return {LoadWord(p), LoadWord(p + 8)};
+}
+inline TChunk ChunkOf(std::uint64_t low, std::uint64_t high) noexcept {
+  return {low, high};
+}
+inline void StoreChunk(char* w, TChunk chunk) noexcept {
+  std::memcpy(w, &chunk.Low, 8);
+  std::memcpy(w + 8, &chunk.High, 8);
+}
+template <bool kStopAtZero>
+inline std::size_t FirstStop(TChunk chunk) noexcept {
+  const auto flags = [](std::uint64_t word) {
+    std::uint64_t f = ByteFlags(word, RepeatByte('\t')) | ByteFlags(word, RepeatByte('\n')) |
+                      ByteFlags(word, RepeatByte('\r')) | ByteFlags(word, RepeatByte('\\'));
+    if constexpr (kStopAtZero) f |= ZeroByteFlags(word);
+    return f;
+  };
+  if (const std::uint64_t low = flags(chunk.Low)) return FirstFlaggedByte(low);
+  if (const std::uint64_t high = flags(chunk.High)) return 8 + FirstFlaggedByte(high);
+  return kChunk;
+}
+#endif
+
+// The n < kChunk bytes at p as a chunk whose other bytes are zero, read
+// without a byte outside [p, p + n): the last bytes of a text that has no
+// slack after it.
+inline TChunk LoadPartialChunk(const char* p, std::size_t n) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n < 8) return ChunkOf(LoadShortWord(p, n), 0);
+    // The word that ends at the text's end, moved down over the bytes of
+    // the first word that it repeats.
+    const std::uint64_t high = n > 8 ? LoadWord(p + n - 8) >> (8 * (16 - n)) : 0;
+    return ChunkOf(LoadWord(p), high);
+  } else {
+    char bytes[kChunk] = {};
+    std::memcpy(bytes, p, n);
+    return LoadChunk(bytes);
+  }
+}
+
+// Writes text[0, limit) escaped at w, or with kTerminated the text up to its
+// first zero byte and at most `limit` bytes, and answers the end of what it
+// wrote. The kTerminated form reads whole chunks past the text's end (the
+// caller's slack); the other reads only text[0, limit).
+// REQUIRES: w[0, 2 * limit + kEscapeSlack) may be written; with kTerminated,
+// text[0, limit + kEscapeSlack) may be read.
+template <bool kTerminated>
+char* AppendEscaped(char* w, const char* text, std::size_t limit) noexcept {
+  const char* p = text;
+  std::size_t left = limit;
+  for (;;) {
+    const TChunk chunk = kTerminated || left >= kChunk ? LoadChunk(p) : LoadPartialChunk(p, left);
+    StoreChunk(w, chunk);
+    const std::size_t kept = std::min(FirstStop<kTerminated>(chunk), left);
+    p += kept;
+    w += kept;
+    left -= kept;
+    if (left == 0) break;
+    if (kept == kChunk) continue;
+    const auto c = static_cast<unsigned char>(*p);
+    if (kTerminated && c == '\0') break;
+    *w++ = '\\';
+    *w++ = kTsvEscapes[c];
+    ++p;
+    --left;
+  }
+  return w;
+}
+
+// Appends `text` escaped to `out`.
+void AppendEscaped(std::string& out, std::string_view text) {
+  const std::size_t size = out.size();
+  out.resize(size + 2 * text.size() + kEscapeSlack);
+  char* const end = AppendEscaped<false>(out.data() + size, text.data(), text.size());
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+}  // namespace
+
 std::string EscapeTsv(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -40,11 +154,10 @@ std::string TsvLine(const std::vector<std::string>& values) {
   std::string line;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += '\t';
-    line += EscapeTsv(values[i]);
+    AppendEscaped(line, values[i]);
   }
   return line;
 }
-
 namespace {
 
 void AppendJsonChar(std::string& out, unsigned char c, bool latin1) {
@@ -104,30 +217,6 @@ void WriteTsv(std::ostream& out, const TTableText& table) {
 
 namespace {
 
-// The letter after the backslash for each byte that TSV escapes; 0 for the
-// bytes written as they are.
-constexpr std::array<char, 256> kTsvEscapes = [] {
-  std::array<char, 256> table{};
-  table['\\'] = '\\';
-  table['\t'] = 't';
-  table['\n'] = 'n';
-  table['\r'] = 'r';
-  return table;
-}();
-
-// True when one of the eight bytes of `word` is TAB, LF, CR or backslash: a
-// byte equal to the pattern's becomes zero, and the zero test is exact for
-// "some byte is zero".
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-constexpr bool HasZeroByte(std::uint64_t word) noexcept {
-  return ((word - kOnes) & ~word & kHighs) != 0;
-}
-constexpr bool NeedsEscape(std::uint64_t word) noexcept {
-  return HasZeroByte(word ^ (kOnes * '\t')) || HasZeroByte(word ^ (kOnes * '\n')) ||
-         HasZeroByte(word ^ (kOnes * '\r')) || HasZeroByte(word ^ (kOnes * '\\'));
-}
-
 // The buffer's size; it is handed over whenever the next value does not fit.
 constexpr std::size_t kTsvBuffer = std::size_t{64} << 10;
 
@@ -153,99 +242,22 @@ void TTsvWriter::Hand() {
 }
 
 void TTsvWriter::Value(std::string_view text) {
-  // At worst every byte doubles, and a TAB goes first.
-  Room(2 * text.size() + 1);
+  Room(2 * text.size() + 1 + kEscapeSlack);
   char* w = FBuffer.get() + FSize;
   if (FLineStarted) *w++ = '\t';
   FLineStarted = true;
-  // Most values need no escape at all: they go a word at a time, and byte
-  // by byte only from the word that holds the first byte needing one.
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (NeedsEscape(word)) break;
-    std::memcpy(w, &word, 8);
-    w += 8;
-  }
-  // After the last whole word, a clean tail goes as one more word that
-  // overlaps what is written already; a short value as two halves.
-  if (n >= 8) {
-    if (i < n && n - i < 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + n - 8, 8);
-      if (!NeedsEscape(word)) {
-        std::memcpy(w - (i - (n - 8)), &word, 8);
-        w += n - i;
-        i = n;
-      }
-    }
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    if (!NeedsEscape(head) && !NeedsEscape(tail)) {
-      std::memcpy(w, &head, 4);
-      std::memcpy(w + n - 4, &tail, 4);
-      w += n;
-      i = n;
-    }
-  }
-  for (const char c : text.substr(i)) {
-    const char escape = kTsvEscapes[static_cast<unsigned char>(c)];
-    if (escape == 0) {
-      *w++ = c;
-    } else {
-      *w++ = '\\';
-      *w++ = escape;
-    }
-  }
+  w = AppendEscaped<false>(w, text.data(), text.size());
   FSize = static_cast<std::size_t>(w - FBuffer.get());
 }
 
 void TTsvWriter::TerminatedValue(const char* text, std::size_t limit) {
-#if defined(__SSE2__)
-  // Each step copies 16 bytes ahead of what it keeps: room for that.
-  Room(2 * limit + 1 + kTerminatedSlack);
+  static_assert(kTerminatedSlack >= kEscapeSlack);
+  Room(2 * limit + 1 + kEscapeSlack);
   char* w = FBuffer.get() + FSize;
   if (FLineStarted) *w++ = '\t';
   FLineStarted = true;
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i zero = _mm_setzero_si128();
-  std::size_t i = 0;
-  for (;;) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, tab)),
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, backslash))));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (limit - i < 16) mask |= ~0u << (limit - i);  // the limit stops too
-    if (mask == 0) {
-      i += 16;
-      w += 16;
-      continue;
-    }
-    const auto k = static_cast<std::size_t>(std::countr_zero(mask));
-    i += k;
-    w += k;
-    if (i >= limit || text[i] == '\0') break;
-    *w++ = '\\';
-    *w++ = kTsvEscapes[static_cast<unsigned char>(text[i])];
-    ++i;
-  }
+  w = AppendEscaped<true>(w, text, limit);
   FSize = static_cast<std::size_t>(w - FBuffer.get());
-#else
-  std::size_t n = 0;
-  while (n < limit && text[n] != '\0') ++n;
-  Value(std::string_view(text, n));
-#endif
 }
 
 void TTsvWriter::EndLine() {

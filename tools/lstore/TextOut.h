@@ -48,8 +48,8 @@ void WriteTsv(std::ostream& out, const TTableText& table);
 
 // TSV lines (as WriteTsv writes them) gathered in one large buffer that is
 // handed to the stream whenever it fills, so that a table of any size is
-// written without holding it: a value costs a table lookup per byte and a
-// copy, never an allocation.
+// written without holding it: a value is escaped straight into the buffer,
+// 16 bytes at a time, never with an allocation.
 //
 // Owns:    the buffer. Borrows: `out`, for the writer's life.
 // Threads: one thread at a time.
