@@ -8,8 +8,6 @@
 #include "host/db/DBErrors.h"
 
 using lst_dataset_detail::ClearMarks;
-using lst_dataset_detail::FieldNoOf;
-using lst_dataset_detail::FieldSizeOf;
 using lst_dataset_detail::FromItem;
 using lst_dataset_detail::kInfoFlag;
 using lst_dataset_detail::kInfoRowId;

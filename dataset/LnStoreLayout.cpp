@@ -13,8 +13,6 @@
 #include "dataset/internal/LnStoreDetail.h"
 #include "host/db/DBErrors.h"
 
-using lst_dataset_detail::FieldNoOf;
-using lst_dataset_detail::FieldSizeOf;
 using lst_dataset_detail::kInfoSize;
 using lst_dataset_detail::kMaxFieldDefSize;
 using lst_dataset_detail::kMaxRecordSize;

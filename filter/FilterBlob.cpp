@@ -27,24 +27,6 @@
 
 namespace {
 
-// The field's number and size are accessors in the version-4 host and plain
-// members in the version-3 host.
-int FieldNumber(const TField* field) {
-#if LST_HOST_VERSION >= 4
-  return field->GetFieldNo();
-#else
-  return field->FieldNo;
-#endif
-}
-
-int FieldSize(const TField* field) {
-#if LST_HOST_VERSION >= 4
-  return field->GetSize();
-#else
-  return field->Size;
-#endif
-}
-
 // The operator that keeps a comparison's meaning when its operands trade
 // places, indexed by code - opEqual.
 constexpr CANOp MirroredOps[] = {
@@ -147,7 +129,7 @@ std::int32_t TFakeFilterExpr::PutFieldNode(TField* field) {
   FFieldSource->Translate(name.c_str(), buffer.Bytes, true);
   const std::size_t length = strnlen(buffer.Bytes, BlobMaxText);
   const std::int32_t node = PutNode(ncField, opField, 2);
-  SetNodeOp(node, 0, FieldNumber(field));
+  SetNodeOp(node, 0, FieldNoOf(*field));
   SetNodeOp(node, 1, PutData(buffer.Bytes, static_cast<std::int32_t>(length + 1)));
   return node;
 }
@@ -347,7 +329,7 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
       constNode = PutConstFloat(value);
       break;
     case ftBCD:
-      constNode = PutConstBCD(value, FieldSize(field));
+      constNode = PutConstBCD(value, FieldSizeOf(*field));
       break;
     case ftDate:
       constNode = PutConstDate(value);

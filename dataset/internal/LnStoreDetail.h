@@ -9,27 +9,10 @@
 #include <string_view>
 
 #include "grid/StrGrid.h"
-#include "host/db/Fields.h"
 #include "host/rtl/SmallCopy.h"
 #include "host/rtl/WordScan.h"
 
 namespace lst_dataset_detail {
-
-// The field's number and size in either host version.
-[[nodiscard]] inline int FieldNoOf(const TField& field) noexcept {
-#if LST_HOST_VERSION >= 4
-  return field.GetFieldNo();
-#else
-  return field.FieldNo;
-#endif
-}
-[[nodiscard]] inline int FieldSizeOf(const TField& field) noexcept {
-#if LST_HOST_VERSION >= 4
-  return field.GetSize();
-#else
-  return field.Size;
-#endif
-}
 
 // Every slot is this much wider than the longest value of its column when it
 // is laid out, so that an edit can lengthen a value a little without a new

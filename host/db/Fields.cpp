@@ -137,7 +137,7 @@ void TField::MakeRoom(std::size_t size) {
   // for a value it then refuses.
   CheckWritable();
   const int wanted = size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
-  if (wanted > SizeValue()) FDataSet->WidenField(*this, wanted);
+  if (wanted > FieldSizeOf(*this)) FDataSet->WidenField(*this, wanted);
 }
 
 bool TField::GetIsNull() const {
@@ -185,7 +185,7 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
 std::string TStringField::GetAsString() const {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()), '\0');
   if (!GetData(buffer.data())) return {};
-  const auto size = static_cast<std::size_t>(SizeValue());
+  const auto size = static_cast<std::size_t>(FieldSizeOf(*this));
   const void* zero = std::memchr(buffer.data(), '\0', size);
   const std::size_t n =
       zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data())
@@ -196,10 +196,10 @@ std::string TStringField::GetAsString() const {
 void TStringField::SetAsString(const std::string& value) {
   // A dataset that can hold the whole value widens the field first; the
   // others keep the classic cut to the Size.
-  if (value.size() > static_cast<std::size_t>(SizeValue())) MakeRoom(value.size());
+  if (value.size() > static_cast<std::size_t>(FieldSizeOf(*this))) MakeRoom(value.size());
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()), '\0');
   std::memcpy(buffer.data(), value.data(),
-              std::min(value.size(), static_cast<std::size_t>(SizeValue())));
+              std::min(value.size(), static_cast<std::size_t>(FieldSizeOf(*this))));
   SetData(buffer.data());
 }
 
@@ -533,19 +533,19 @@ TBytesField::TBytesField(TComponent* owner, TFieldType type) : TField(owner) {
 TVarBytesField::TVarBytesField(TComponent* owner) : TBytesField(owner, ftVarBytes) {}
 
 int TBytesField::GetDataSize() const {
-  return SizeValue();
+  return FieldSizeOf(*this);
 }
 
 std::string TBytesField::GetAsString() const {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
   if (!GetData(buffer.data())) return {};
-  return std::string(buffer.data(), static_cast<std::size_t>(SizeValue()));
+  return std::string(buffer.data(), static_cast<std::size_t>(FieldSizeOf(*this)));
 }
 
 void TBytesField::SetAsString(const std::string& value) {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
   std::memcpy(buffer.data(), value.data(),
-              std::min(value.size(), static_cast<std::size_t>(SizeValue())));
+              std::min(value.size(), static_cast<std::size_t>(FieldSizeOf(*this))));
   SetData(buffer.data());
 }
 
@@ -563,7 +563,7 @@ void TBytesField::SetAsVariant(const Variant& value) {
 }
 
 int TVarBytesField::GetDataSize() const {
-  return SizeValue() + 2;
+  return FieldSizeOf(*this) + 2;
 }
 
 std::string TVarBytesField::GetAsString() const {
@@ -571,14 +571,14 @@ std::string TVarBytesField::GetAsString() const {
   if (!GetData(buffer.data())) return {};
   std::uint16_t length = 0;
   std::memcpy(&length, buffer.data(), sizeof length);
-  const std::size_t n = std::min<std::size_t>(length, static_cast<std::size_t>(SizeValue()));
+  const std::size_t n = std::min<std::size_t>(length, static_cast<std::size_t>(FieldSizeOf(*this)));
   return std::string(buffer.data() + 2, n);
 }
 
 void TVarBytesField::SetAsString(const std::string& value) {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()), '\0');
-  const auto length =
-      static_cast<std::uint16_t>(std::min(value.size(), static_cast<std::size_t>(SizeValue())));
+  const auto length = static_cast<std::uint16_t>(
+      std::min(value.size(), static_cast<std::size_t>(FieldSizeOf(*this))));
   std::memcpy(buffer.data(), &length, sizeof length);
   std::memcpy(buffer.data() + 2, value.data(), length);
   SetData(buffer.data());

@@ -19,10 +19,10 @@
 //
 // Host versions: the version-4 host has the accessors GetFieldNo() and
 // GetSize(); the version-3 host has the plain public members FieldNo and
-// Size instead. Nothing else differs. Field numbers are 1-based for the
-// columns of a table (taken from the field definition when the dataset binds
-// its fields) and 0 for fields that are no column (calculated, lookup) and
-// for unbound fields.
+// Size instead (FieldNoOf and FieldSizeOf, below the class, read either).
+// Nothing else differs. Field numbers are 1-based for the columns of a table
+// (taken from the field definition when the dataset binds its fields) and 0
+// for fields that are no column (calculated, lookup) and for unbound fields.
 //
 // Owns:    nothing but its own settings.
 // Borrows: its dataset (SetDataSet), which lists the field in its TFields
@@ -141,16 +141,9 @@ class TField : public TComponent {
   void SetDataType(TFieldType type) noexcept {
     FDataType = type;
   }
-  // The size member of either host version.
+  // The size member of either host version, for writing (FieldSizeOf
+  // reads it).
   int& SizeRef() noexcept;
-  // Inline: read for every value a scan reads.
-  [[nodiscard]] int SizeValue() const noexcept {
-#if LST_HOST_VERSION >= 4
-    return FSize;
-#else
-    return Size;
-#endif
-  }
   // Raises SFieldRangeError / SInvalidFieldValue naming this field.
   // Raises EDatabaseError (SFieldNoDataSet, SNotEditing) unless the value
   // may be set now (see SetData).
@@ -182,6 +175,24 @@ class TField : public TComponent {
 #endif
 };
 
+// A field's number and size in either host version (accessors in version
+// 4, plain members in version 3), for code built for both. Inline: a scan
+// reads the size for every value.
+[[nodiscard]] inline int FieldNoOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetFieldNo();
+#else
+  return field.FieldNo;
+#endif
+}
+[[nodiscard]] inline int FieldSizeOf(const TField& field) noexcept {
+#if LST_HOST_VERSION >= 4
+  return field.GetSize();
+#else
+  return field.Size;
+#endif
+}
+
 // Characters; GetAsString reads at most Size of them. SetAsString of a
 // longer value first asks the dataset to widen the field (a dataset whose
 // records can grow then stores it whole); otherwise the value is cut to Size.
@@ -190,7 +201,7 @@ class TStringField : public TField {
   explicit TStringField(TComponent* owner);
   [[nodiscard]] std::string GetClassName() const override { return "TStringField"; }
   // Inline, so that a reader that knows the class can skip the dispatch.
-  [[nodiscard]] int GetDataSize() const override { return SizeValue() + 1; }
+  [[nodiscard]] int GetDataSize() const override { return FieldSizeOf(*this) + 1; }
   [[nodiscard]] std::string GetAsString() const override;
   void SetAsString(const std::string& value) override;
   [[nodiscard]] Variant GetAsVariant() const override;

@@ -10,14 +10,6 @@
 
 namespace {
 
-int FieldSize(const TField& field) noexcept {
-#if LST_HOST_VERSION >= 4
-  return field.GetSize();
-#else
-  return field.Size;
-#endif
-}
-
 // Ends a stretch of DisableControls, also when the moves in it raised.
 struct TControlsDisabled {
   TDataSet& DataSet;
@@ -40,7 +32,7 @@ int FieldDisplayWidth(const TField& field) {
     case ftString:
     case ftBytes:
     case ftVarBytes:
-      return FieldSize(field);
+      return FieldSizeOf(field);
     case ftSmallint:
       return 6;  // -32768
     case ftWord:

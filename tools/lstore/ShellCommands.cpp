@@ -53,14 +53,6 @@ const char* StateName(TDataSetState state) {
   return state < std::size(kNames) ? kNames[state] : "unknown";
 }
 
-int FieldSize(const TField& field) {
-#if LST_HOST_VERSION >= 4
-  return field.GetSize();
-#else
-  return field.Size;
-#endif
-}
-
 // Handlers: one per command, in the order of the table below.
 
 void Open(TShell& shell, TShellArgs& args) {
@@ -176,7 +168,7 @@ void Fields(TShell& shell, TShellArgs& args) {
   for (int i = 0; i < t.GetFieldCount(); ++i) {
     const TField& field = *t.GetFields().GetField(i);
     if (i > 0) line += '\t';
-    line += EscapeTsv(field.GetFieldName()) + ":" + std::to_string(FieldSize(field));
+    line += EscapeTsv(field.GetFieldName()) + ":" + std::to_string(FieldSizeOf(field));
   }
   shell.Answer(line);
 }

@@ -31,15 +31,6 @@
 #include "host/db/DataSet.h"
 #include "host/db/Fields.h"
 
-// The field number in either host version.
-inline int FieldNoOf(const TField& field) {
-#if LST_HOST_VERSION >= 4
-  return field.GetFieldNo();
-#else
-  return field.FieldNo;
-#endif
-}
-
 class TMemDataSet : public TDataSet {
  public:
   struct TColumn {
