@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "host/classes/Consts.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Format.h"
 
 int TCollectionItem::GetIndex() const noexcept {
   return FCollection == nullptr ? -1 : FCollection->IndexOf(*this);
@@ -16,7 +18,7 @@ TCollection::~TCollection() {
 
 TCollectionItem& TCollection::GetItem(int index) const {
   if (index < 0 || index >= GetCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(Format(SListIndexError, {IntToStr(index)}));
   return *FItems[static_cast<std::size_t>(index)];
 }
 
@@ -36,7 +38,7 @@ TCollectionItem& TCollection::Adopt(std::unique_ptr<TCollectionItem> item) {
 
 void TCollection::Delete(int index) {
   if (index < 0 || index >= GetCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(Format(SListIndexError, {IntToStr(index)}));
   FItems.erase(FItems.begin() + index);
   Changed(nullptr);
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "host/classes/Consts.h"
 #include "host/classes/PropInfo.h"
+#include "host/rtl/Format.h"
 #include "host/rtl/SysStrings.h"
 
 namespace {
@@ -60,7 +62,7 @@ void TComponent::SetName(const std::string& name) {
 
 TComponent* TComponent::GetComponent(int index) const {
   if (index < 0 || index >= GetComponentCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(Format(SListIndexError, {IntToStr(index)}));
   return FComponents[static_cast<std::size_t>(index)].get();
 }
 

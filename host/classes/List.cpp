@@ -5,11 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "host/classes/Consts.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Format.h"
 
 void TList::CheckIndex(int index, int limit) const {
-  if (index < 0 || index >= limit)
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= limit) throw EListError(Format(SListIndexError, {IntToStr(index)}));
 }
 
 void* TList::Get(int index) const {

@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "host/classes/Consts.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Format.h"
 #include "host/rtl/SysStrings.h"
 
 namespace {
@@ -91,7 +93,7 @@ TPropList& TPropList::AddFrom(const TPropList& from, std::string_view name) {
 
 const TPropInfo& TPropList::GetProp(int index) const {
   if (index < 0 || index >= GetCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(Format(SListIndexError, {IntToStr(index)}));
   return FProps[static_cast<std::size_t>(index)];
 }
 

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "host/classes/Consts.h"
 #include "host/classes/Filer.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Format.h"
 #include "host/rtl/TextFile.h"
 
 namespace {
@@ -30,7 +32,7 @@ class TUpdateScope {
 // TStrings
 
 void TStrings::IndexError(int index) {
-  throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+  throw EStringListError(Format(SListIndexError, {IntToStr(index)}));
 }
 
 int TStrings::AddObject(std::string_view text, void* object) {
