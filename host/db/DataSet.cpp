@@ -22,6 +22,20 @@ namespace {
   return s == dsEdit || s == dsInsert;
 }
 
+// Runs `work`, then `after` whether work raised or not, so that the data
+// links learn of a move that failed half way as of one that succeeded; an
+// exception of work goes on once `after` has run.
+template <class Work, class After>
+void RunThen(Work&& work, After&& after) {
+  try {
+    work();
+  } catch (...) {
+    after();
+    throw;
+  }
+  after();
+}
+
 }  // namespace
 
 TDataSet::TDataSet(TComponent* owner)
@@ -438,15 +452,13 @@ void TDataSet::Resync(TResyncModes mode) {
   int count = HasMode(mode, rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  try {
-    while (count > 0 && GetPriorRecord()) --count;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  RunThen(
+      [&] {
+        while (count > 0 && GetPriorRecord()) --count;
+        GetNextRecords();
+        GetPriorRecords();
+      },
+      [&] { DataEvent(deDataSetChange, 0); });
 }
 
 // ---- Navigation ---------------------------------------------------------
@@ -455,17 +467,16 @@ void TDataSet::First() {
   CheckBrowseMode();
   Fire(FBeforeScroll);
   ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecord();
-    GetNextRecords();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
+  RunThen(
+      [&] {
+        InternalFirst();
+        GetNextRecord();
+        GetNextRecords();
+      },
+      [&] {
+        FBOF = true;
+        DataEvent(deDataSetChange, 0);
+      });
   Fire(FAfterScroll);
 }
 
@@ -473,17 +484,16 @@ void TDataSet::Last() {
   CheckBrowseMode();
   Fire(FBeforeScroll);
   ClearBuffers();
-  try {
-    InternalLast();
-    GetPriorRecord();
-    GetPriorRecords();
-  } catch (...) {
-    FEOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FEOF = true;
-  DataEvent(deDataSetChange, 0);
+  RunThen(
+      [&] {
+        InternalLast();
+        GetPriorRecord();
+        GetPriorRecords();
+      },
+      [&] {
+        FEOF = true;
+        DataEvent(deDataSetChange, 0);
+      });
   Fire(FAfterScroll);
 }
 
@@ -506,41 +516,39 @@ int TDataSet::MoveBy(int distance) {
         DataEvent(deDataSetScroll, scrollCount);
       }
     };
-    try {
-      while (distance > 0) {
-        if (FActiveRecord < FRecordCount - 1) {
-          ++FActiveRecord;
-        } else {
-          const bool full = FRecordCount >= FBufferCount;
-          if (!GetNextRecord()) {
-            FEOF = true;
-            break;
+    RunThen(
+        [&] {
+          while (distance > 0) {
+            if (FActiveRecord < FRecordCount - 1) {
+              ++FActiveRecord;
+            } else {
+              const bool full = FRecordCount >= FBufferCount;
+              if (!GetNextRecord()) {
+                FEOF = true;
+                break;
+              }
+              if (full) --scrollCount;
+              FActiveRecord = FRecordCount - 1;
+            }
+            --distance;
+            ++result;
           }
-          if (full) --scrollCount;
-          FActiveRecord = FRecordCount - 1;
-        }
-        --distance;
-        ++result;
-      }
-      while (distance < 0) {
-        if (FActiveRecord > 0) {
-          --FActiveRecord;
-        } else {
-          if (!GetPriorRecord()) {
-            FBOF = true;
-            break;
+          while (distance < 0) {
+            if (FActiveRecord > 0) {
+              --FActiveRecord;
+            } else {
+              if (!GetPriorRecord()) {
+                FBOF = true;
+                break;
+              }
+              ++scrollCount;
+              FActiveRecord = 0;
+            }
+            ++distance;
+            --result;
           }
-          ++scrollCount;
-          FActiveRecord = 0;
-        }
-        ++distance;
-        --result;
-      }
-    } catch (...) {
-      notify();
-      throw;
-    }
-    notify();
+        },
+        notify);
     Fire(FAfterScroll);
   }
   return result;
@@ -549,13 +557,7 @@ int TDataSet::MoveBy(int distance) {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   UpdateCursorPos();
-  try {
-    InternalRefresh();
-  } catch (...) {
-    Resync(0);
-    throw;
-  }
-  Resync(0);
+  RunThen([&] { InternalRefresh(); }, [&] { Resync(0); });
 }
 
 // ---- Editing ------------------------------------------------------------

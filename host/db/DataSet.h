@@ -95,6 +95,34 @@ using TDataSetNotify = TNamedEvent<TDataSetNotifyEvent>;
 using TDataSetError = TNamedEvent<TDataSetErrorEvent>;
 using TFilterRecord = TNamedEvent<TFilterRecordEvent>;
 
+// The dataset's published events, in their streaming order: X(type, name)
+// for each. TDataSet makes of each name N a member FN with the accessors
+// GetN() and SetN(), and a published property N (the handler's name,
+// written when one is assigned). OnFilterRecord stands apart: it has its own
+// handler type and is not published.
+#define LST_DATASET_EVENTS(X)     \
+  X(TDataSetNotify, BeforeOpen)   \
+  X(TDataSetNotify, AfterOpen)    \
+  X(TDataSetNotify, BeforeClose)  \
+  X(TDataSetNotify, AfterClose)   \
+  X(TDataSetNotify, BeforeInsert) \
+  X(TDataSetNotify, AfterInsert)  \
+  X(TDataSetNotify, BeforeEdit)   \
+  X(TDataSetNotify, AfterEdit)    \
+  X(TDataSetNotify, BeforePost)   \
+  X(TDataSetNotify, AfterPost)    \
+  X(TDataSetNotify, BeforeCancel) \
+  X(TDataSetNotify, AfterCancel)  \
+  X(TDataSetNotify, BeforeDelete) \
+  X(TDataSetNotify, AfterDelete)  \
+  X(TDataSetNotify, BeforeScroll) \
+  X(TDataSetNotify, AfterScroll)  \
+  X(TDataSetNotify, OnCalcFields) \
+  X(TDataSetError, OnDeleteError) \
+  X(TDataSetError, OnEditError)   \
+  X(TDataSetNotify, OnNewRecord)  \
+  X(TDataSetError, OnPostError)
+
 // A saved position, as returned by GetBookmarkPtr. A plain value: copying
 // copies the bookmark; an empty one is "no bookmark".
 class TBookmark {
@@ -371,132 +399,17 @@ class TDataSet : public TComponent {
   }
 
   // ---- Events (fired in the classic order) -----------------------------
-  const TDataSetNotify& GetBeforeOpen() const noexcept {
-    return FBeforeOpen;
+  // GetBeforeOpen() / SetBeforeOpen(handler) and so on for every event of
+  // LST_DATASET_EVENTS.
+#define LST_DATASET_EVENT_ACCESSORS(Type, Name) \
+  const Type& Get##Name() const noexcept {      \
+    return F##Name;                             \
+  }                                             \
+  void Set##Name(Type e) {                      \
+    F##Name = std::move(e);                     \
   }
-  void SetBeforeOpen(TDataSetNotify e) {
-    FBeforeOpen = std::move(e);
-  }
-  const TDataSetNotify& GetAfterOpen() const noexcept {
-    return FAfterOpen;
-  }
-  void SetAfterOpen(TDataSetNotify e) {
-    FAfterOpen = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeClose() const noexcept {
-    return FBeforeClose;
-  }
-  void SetBeforeClose(TDataSetNotify e) {
-    FBeforeClose = std::move(e);
-  }
-  const TDataSetNotify& GetAfterClose() const noexcept {
-    return FAfterClose;
-  }
-  void SetAfterClose(TDataSetNotify e) {
-    FAfterClose = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeInsert() const noexcept {
-    return FBeforeInsert;
-  }
-  void SetBeforeInsert(TDataSetNotify e) {
-    FBeforeInsert = std::move(e);
-  }
-  const TDataSetNotify& GetAfterInsert() const noexcept {
-    return FAfterInsert;
-  }
-  void SetAfterInsert(TDataSetNotify e) {
-    FAfterInsert = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeEdit() const noexcept {
-    return FBeforeEdit;
-  }
-  void SetBeforeEdit(TDataSetNotify e) {
-    FBeforeEdit = std::move(e);
-  }
-  const TDataSetNotify& GetAfterEdit() const noexcept {
-    return FAfterEdit;
-  }
-  void SetAfterEdit(TDataSetNotify e) {
-    FAfterEdit = std::move(e);
-  }
-  const TDataSetNotify& GetBeforePost() const noexcept {
-    return FBeforePost;
-  }
-  void SetBeforePost(TDataSetNotify e) {
-    FBeforePost = std::move(e);
-  }
-  const TDataSetNotify& GetAfterPost() const noexcept {
-    return FAfterPost;
-  }
-  void SetAfterPost(TDataSetNotify e) {
-    FAfterPost = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeCancel() const noexcept {
-    return FBeforeCancel;
-  }
-  void SetBeforeCancel(TDataSetNotify e) {
-    FBeforeCancel = std::move(e);
-  }
-  const TDataSetNotify& GetAfterCancel() const noexcept {
-    return FAfterCancel;
-  }
-  void SetAfterCancel(TDataSetNotify e) {
-    FAfterCancel = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeDelete() const noexcept {
-    return FBeforeDelete;
-  }
-  void SetBeforeDelete(TDataSetNotify e) {
-    FBeforeDelete = std::move(e);
-  }
-  const TDataSetNotify& GetAfterDelete() const noexcept {
-    return FAfterDelete;
-  }
-  void SetAfterDelete(TDataSetNotify e) {
-    FAfterDelete = std::move(e);
-  }
-  const TDataSetNotify& GetBeforeScroll() const noexcept {
-    return FBeforeScroll;
-  }
-  void SetBeforeScroll(TDataSetNotify e) {
-    FBeforeScroll = std::move(e);
-  }
-  const TDataSetNotify& GetAfterScroll() const noexcept {
-    return FAfterScroll;
-  }
-  void SetAfterScroll(TDataSetNotify e) {
-    FAfterScroll = std::move(e);
-  }
-  const TDataSetNotify& GetOnCalcFields() const noexcept {
-    return FOnCalcFields;
-  }
-  void SetOnCalcFields(TDataSetNotify e) {
-    FOnCalcFields = std::move(e);
-  }
-  const TDataSetError& GetOnDeleteError() const noexcept {
-    return FOnDeleteError;
-  }
-  void SetOnDeleteError(TDataSetError e) {
-    FOnDeleteError = std::move(e);
-  }
-  const TDataSetError& GetOnEditError() const noexcept {
-    return FOnEditError;
-  }
-  void SetOnEditError(TDataSetError e) {
-    FOnEditError = std::move(e);
-  }
-  const TDataSetNotify& GetOnNewRecord() const noexcept {
-    return FOnNewRecord;
-  }
-  void SetOnNewRecord(TDataSetNotify e) {
-    FOnNewRecord = std::move(e);
-  }
-  const TDataSetError& GetOnPostError() const noexcept {
-    return FOnPostError;
-  }
-  void SetOnPostError(TDataSetError e) {
-    FOnPostError = std::move(e);
-  }
+  LST_DATASET_EVENTS(LST_DATASET_EVENT_ACCESSORS)
+#undef LST_DATASET_EVENT_ACCESSORS
   // Kept for applications; the framework and its descendants here never
   // raise it.
   const TFilterRecord& GetOnFilterRecord() const noexcept {
@@ -507,10 +420,10 @@ class TDataSet : public TComponent {
   }
 
   // Published for streaming: Active (written when true), Filter (when not
-  // empty), Filtered (when true), then the events in the order of the
-  // accessors above, OnFilterRecord excepted (written when a handler name is
-  // assigned). A descendant that publishes them in another order builds its
-  // table with TPropList::AddFrom(TDataSet::PublishedProps(), name).
+  // empty), Filtered (when true), then the events of LST_DATASET_EVENTS in
+  // its order (each written when a handler name is assigned). A descendant
+  // that publishes them in another order builds its table with
+  // TPropList::AddFrom(TDataSet::PublishedProps(), name).
   static const TPropList& PublishedProps();
   [[nodiscard]] const TPropList& GetPropList() const override;
 
@@ -673,11 +586,8 @@ class TDataSet : public TComponent {
   bool FFiltered = false;
   TFilterOptions FFilterOptions = 0;
 
-  TDataSetNotify FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose;
-  TDataSetNotify FBeforeInsert, FAfterInsert, FBeforeEdit, FAfterEdit;
-  TDataSetNotify FBeforePost, FAfterPost, FBeforeCancel, FAfterCancel;
-  TDataSetNotify FBeforeDelete, FAfterDelete, FBeforeScroll, FAfterScroll;
-  TDataSetNotify FOnCalcFields, FOnNewRecord;
-  TDataSetError FOnDeleteError, FOnEditError, FOnPostError;
+#define LST_DATASET_EVENT_MEMBER(Type, Name) Type F##Name;
+  LST_DATASET_EVENTS(LST_DATASET_EVENT_MEMBER)
+#undef LST_DATASET_EVENT_MEMBER
   TFilterRecord FOnFilterRecord;
 };

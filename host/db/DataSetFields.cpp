@@ -91,27 +91,9 @@ const TPropList& TDataSet::PublishedProps() {
         [](TDataSet& d, const std::string& v) { d.SetFilterText(v); }, ""));
     l.Add(BooleanProp<TDataSet>(
         "Filtered", &TDataSet::GetFiltered, [](TDataSet& d, bool v) { d.SetFiltered(v); }, false));
-    l.Add(EventEntry("BeforeOpen", &TDataSet::FBeforeOpen));
-    l.Add(EventEntry("AfterOpen", &TDataSet::FAfterOpen));
-    l.Add(EventEntry("BeforeClose", &TDataSet::FBeforeClose));
-    l.Add(EventEntry("AfterClose", &TDataSet::FAfterClose));
-    l.Add(EventEntry("BeforeInsert", &TDataSet::FBeforeInsert));
-    l.Add(EventEntry("AfterInsert", &TDataSet::FAfterInsert));
-    l.Add(EventEntry("BeforeEdit", &TDataSet::FBeforeEdit));
-    l.Add(EventEntry("AfterEdit", &TDataSet::FAfterEdit));
-    l.Add(EventEntry("BeforePost", &TDataSet::FBeforePost));
-    l.Add(EventEntry("AfterPost", &TDataSet::FAfterPost));
-    l.Add(EventEntry("BeforeCancel", &TDataSet::FBeforeCancel));
-    l.Add(EventEntry("AfterCancel", &TDataSet::FAfterCancel));
-    l.Add(EventEntry("BeforeDelete", &TDataSet::FBeforeDelete));
-    l.Add(EventEntry("AfterDelete", &TDataSet::FAfterDelete));
-    l.Add(EventEntry("BeforeScroll", &TDataSet::FBeforeScroll));
-    l.Add(EventEntry("AfterScroll", &TDataSet::FAfterScroll));
-    l.Add(EventEntry("OnCalcFields", &TDataSet::FOnCalcFields));
-    l.Add(EventEntry("OnDeleteError", &TDataSet::FOnDeleteError));
-    l.Add(EventEntry("OnEditError", &TDataSet::FOnEditError));
-    l.Add(EventEntry("OnNewRecord", &TDataSet::FOnNewRecord));
-    l.Add(EventEntry("OnPostError", &TDataSet::FOnPostError));
+#define LST_DATASET_EVENT_ENTRY(Type, Name) l.Add(EventEntry(#Name, &TDataSet::F##Name));
+    LST_DATASET_EVENTS(LST_DATASET_EVENT_ENTRY)
+#undef LST_DATASET_EVENT_ENTRY
     return l;
   }();
   return list;
