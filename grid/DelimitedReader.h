@@ -1,4 +1,9 @@
-// Splits one line of delimited text into fields.
+// Splits one line of delimited text into fields: the reference statement of
+// the field rules, kept plain so that it can be read as their definition.
+// Production does not use it: the grid's file loader (grid/internal/
+// FileLoader) splits whole files in place with its own fast scanner, and the
+// tests and fuzz targets check that the loader agrees with this reader on
+// every line. A change of the rules is made here first, then in the loader.
 //
 // A field that begins with the quote character is quoted: inside it the quote
 // characters are taken left to right; two in a row stand for one quote
