@@ -106,6 +106,15 @@ const char* const kHelp[] = {
 
 }  // namespace
 
+std::string BrowseKeysHelp() {
+  std::string text;
+  for (const char* line : kHelp) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 TBrowser::TBrowser(TDataSet& table, TBrowseHost& host, std::string caption)
     : FTable(table),
       FHost(host),

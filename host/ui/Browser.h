@@ -81,6 +81,10 @@ class TBrowseHost {
   virtual bool Sort(TDataSet& table, TField& field, bool descending);
 };
 
+// The keys of the browse screen, one a line, as '?' shows them (for a
+// host's own help text).
+[[nodiscard]] std::string BrowseKeysHelp();
+
 class TBrowser {
  public:
   // `caption` names the table on the status line (its file).

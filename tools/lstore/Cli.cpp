@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "host/ui/Browser.h"
 #include "tools/lstore/Browse.h"
 #include "tools/lstore/Commands.h"
 #include "tools/lstore/PackageSession.h"
@@ -122,6 +123,7 @@ int Run(int argc, char** argv) {
   browse->add_option("FILE", a.File, "the table file")->required();
   browse->add_option("--filter", a.Filter, "a filter expression to start with")->type_name("EXPR");
   AddFilterOptions(*browse, a);
+  browse->footer(BrowseKeysHelp());
 
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");
   count->add_option("FILE", a.File, "the table file")->required();
