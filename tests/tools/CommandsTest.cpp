@@ -399,4 +399,35 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
   }
 }
 
+// Standard output on a full disk: whatever the command, its writes and the
+// last flush are checked, and the job fails with the reason.
+TEST_F(LstoreCommands, OutputThatCannotBeWrittenFailsTheJob) {
+  const std::string form = Path("people.lfm");
+  ASSERT_EQ(RunLstore({"form", "save", form, FPeople}).Status, 0);
+  const std::string clip = Write("row.clip", "Dora\tBern\t50\r\n");
+  struct Command {
+    std::vector<std::string> Args;
+    std::string Input;
+  } commands[] = {
+      {{"show", FPeople}, ""},
+      {{"show", FPeople, "--format", "table"}, ""},
+      {{"show", FPeople, "--format", "json"}, ""},
+      {{"count", FPeople}, ""},
+      {{"find", FPeople, "Chris"}, ""},
+      {{"explain", "City = 'Oslo'", "--fields", "City"}, ""},
+      {{"info"}, ""},
+      {{"--help"}, ""},
+      {{"form", "show", form}, ""},
+      {{"--clipboard-file", clip, "paste", FPeople}, ""},
+      {{"--clipboard-file", FPeople, "import", Path("copy.txt")}, ""},
+      {{"shell", FPeople}, "count\nget Name\n"},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TLstoreRun r = RunProgramInto("/dev/full", LstoreProgram(), c.Args, c.Input);
+    EXPECT_EQ(r.Err, "lstore: Cannot write standard output: No space left on device\n");
+    EXPECT_EQ(r.Status, 1);
+  }
+}
+
 }  // namespace

@@ -17,8 +17,11 @@ std::string LstoreProgram() {
   return LST_LSTORE_PROGRAM;
 }
 
-TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input, const TRunPlace& place) {
+namespace {
+
+// RunProgram with standard output to `outFile` when it is not empty.
+TLstoreRun Run(const std::string& program, const std::vector<std::string>& args,
+               const std::string& input, const TRunPlace& place, const std::string& outFile) {
   // Standard streams go through files: no pipes to drain, no deadlock.
   char dir[] = "/tmp/lstore-run-XXXXXX";
   if (::mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -29,7 +32,8 @@ TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.empty() ? out.c_str() : outFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (place.ErrorsToOut) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   } else {
@@ -68,4 +72,16 @@ TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::filesystem::remove_all(dir);
   return result;
+}
+
+}  // namespace
+
+TLstoreRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input, const TRunPlace& place) {
+  return Run(program, args, input, place, "");
+}
+
+TLstoreRun RunProgramInto(const std::string& outFile, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input) {
+  return Run(program, args, input, {}, outFile);
 }

@@ -36,6 +36,11 @@ struct TRunPlace {
 [[nodiscard]] TLstoreRun RunProgram(const std::string& program,
                                     const std::vector<std::string>& args,
                                     const std::string& input = "", const TRunPlace& place = {});
+// As RunProgram, with standard output going to `outFile` (e.g. /dev/full)
+// instead of being captured in Out.
+[[nodiscard]] TLstoreRun RunProgramInto(const std::string& outFile, const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        const std::string& input = "");
 [[nodiscard]] inline TLstoreRun RunLstore(const std::vector<std::string>& args,
                                           const std::string& input = "") {
   return RunProgram(LstoreProgram(), args, input);

@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "host/rtl/VisibleText.h"
 #include "host/ui/Browser.h"
 #include "tools/lstore/Browse.h"
+#include "tools/lstore/CheckedOutput.h"
 #include "tools/lstore/Commands.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/ProgressBar.h"
@@ -198,7 +200,8 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e, std::cout, std::cerr);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "lstore: " << e.what() << "\nRun 'lstore --help' for more information.\n";
+    std::cerr << "lstore: " << VisibleText(e.what())
+              << "\nRun 'lstore --help' for more information.\n";
     return kExitUsage;
   }
 
@@ -238,7 +241,7 @@ int Run(int argc, char** argv) {
     RunCount(options, view);
   } else if (*find) {
     if (!RunFind(options, a.File, a.Key)) {
-      std::cerr << "lstore: no record has the key '" << a.Key << "'\n";
+      std::cerr << "lstore: no record has the key '" << VisibleText(a.Key) << "'\n";
       return kExitFailed;
     }
   } else if (*explain) {
@@ -268,20 +271,33 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
+// Reports the error that ended the run and answers the exit status. When
+// standard output failed, that is said (the error in hand may be only its
+// echo, a later write to the failed stream) and the job failed.
+int Report(const TCheckedStdout& output, const std::exception& e, int status) {
+  const std::optional<EInOutError>& outputError = output.GetError();
+  const bool echo = outputError && (dynamic_cast<const std::ios_base::failure*>(&e) != nullptr ||
+                                    outputError->GetMessage() == e.what());
+  // Data may stand in a message (a key, a field name, a file name): shown visibly.
+  if (!echo) std::cerr << "lstore: " << VisibleText(e.what()) << '\n';
+  if (!outputError) return status;
+  std::cerr << "lstore: " << outputError->GetMessage() << '\n';
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunLstore(int argc, char** argv) noexcept {
   try {
+    const TCheckedStdout output;
     try {
-      return Run(argc, argv);
+      const int status = Run(argc, argv);
+      output.Flush();  // the last bytes: a failure here fails the job too
+      return status;
     } catch (const EUsageError& e) {
-      std::cout.flush();
-      std::cerr << "lstore: " << e.what() << '\n';
-      return kExitUsage;
+      return Report(output, e, kExitUsage);
     } catch (const std::exception& e) {
-      std::cout.flush();
-      std::cerr << "lstore: " << e.what() << '\n';
-      return kExitFailed;
+      return Report(output, e, kExitFailed);
     }
   } catch (...) {
     return kExitFailed;  // even writing the message failed
