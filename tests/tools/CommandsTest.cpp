@@ -157,6 +157,24 @@ TEST_F(LstoreCommands, ExplainPrintsTreeListingAndBlob) {
   EXPECT_EQ(dash.Out.substr(0, dash.Out.find('\n')), "nkOperator opLess");
 }
 
+// A cell that would retitle the terminal and clear the screen: the table
+// (for people) shows it visibly, the machine formats keep their escaping.
+TEST_F(LstoreCommands, TerminalControlsInTheDataReachTheTableOnlyVisibly) {
+  const std::string file = Write("controls.txt", "Name\tNote\r\nx\t\x1b]0;pwned\x07\x1b[2J\r\n");
+  ExpectOutputs(FDir,
+                {
+                    {"table",
+                     {"show", "@controls.txt", "--format", "table"},
+                     "Name  Note\n"
+                     "----  -------------------\n"
+                     "x     \\e]0;pwned\\x07\\e[2J\n"},
+                    {"tsv", {"show", "@controls.txt"}, "Name\tNote\nx\t\x1b]0;pwned\x07\x1b[2J\n"},
+                    {"json",
+                     {"show", "@controls.txt", "--format", "json"},
+                     "[\n  {\"Name\": \"x\", \"Note\": \"\\u001b]0;pwned\\u0007\\u001b[2J\"}\n]\n"},
+                });
+}
+
 TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
   const std::string clip = Write("clip.txt", "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
   const TLstoreRun r = RunLstore({"paste", FPeople, "--clipboard-file", clip});
@@ -164,11 +182,12 @@ TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
   EXPECT_EQ(r.Out, "2\n");
   EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
 
-  // From standard input; rows of another width append nothing.
+  // From standard input; rows of another width append nothing, and say so.
   const TLstoreRun narrow =
       RunProgram(LstoreProgram(), {"--clipboard-file", "-", "paste", FPeople}, "x\ty\r\n");
-  EXPECT_EQ(narrow.Out, "0\n");
-  EXPECT_EQ(narrow.Status, 0);
+  EXPECT_EQ(narrow.Err, "lstore: the clipboard has 2 columns, the table 3; nothing appended\n");
+  EXPECT_EQ(narrow.Out, "");
+  EXPECT_EQ(narrow.Status, 1);
   EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
 }
 
@@ -318,7 +337,8 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
       {{"find", FPeople}, ""},
       {{"form"}, ""},
       {{"show", FPeople, "--format", "xml"}, ""},
-      {{"show", FPeople, "--limit", "-1"}, ""},
+      {{"show", FPeople, "--limit", "-1"}, "lstore: --limit must be a whole number from 0\n"},
+      {{"show", FPeople, "--limit", "3x"}, "lstore: --limit must be a whole number from 0\n"},
       {{"show", FPeople, "--bogus"}, ""},
       {{"explain", "A = 'x'", "--fields", "A", "--file", FPeople}, ""},
       {{"--divider", "ab", "show", FPeople},
@@ -328,6 +348,14 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
        "lstore: --clipboard-file - reads standard input, where the shell reads its commands\n"},
       {{"browse", FPeople}, "lstore: browse needs a terminal\n"},
       {{"browse"}, ""},
+      // An empty file name, for any command that takes one.
+      {{"import", ""}, "lstore: no file name given\n"},
+      {{"form", "extract", FPeople, ""}, "lstore: no file name given\n"},
+      {{"form", "save", "", FPeople}, "lstore: no file name given\n"},
+      {{"show", ""}, "lstore: no file name given\n"},
+      {{"explain", "A = 'x'", "--file", ""}, "lstore: no file name given\n"},
+      {{"--clipboard-file", "", "paste", FPeople}, "lstore: no file name given\n"},
+      {{"shell", ""}, "lstore: no file name given\n"},
   };
   for (const Usage& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
@@ -378,6 +406,12 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
       {{"form", "show", Path("notaform.lfm")}, "lstore: line 2, column *"},
       {{"form", "show", Path("emptyform.lfm")},
        "lstore: Form " + Path("emptyform.lfm") + " holds no TLineStore\n"},
+      // The component appends nothing, without a word, when the columns differ.
+      {{"--clipboard-file", Write("two.clip", "a\tb\r\nc\td\r\n"), "paste", FPeople},
+       "lstore: the clipboard has 2 columns, the table 3; nothing appended\n"},
+      {{"--clipboard-file", Path("empty.clip"), "paste", FPeople},
+       "lstore: the clipboard holds no text\n"},
+      {{"find", FPeople, "\x1b[2J"}, "lstore: no record has the key '\\e[2J'\n"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
@@ -397,6 +431,7 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
     }
     EXPECT_TRUE(std::regex_match(r.Err, std::regex(pattern))) << r.Err;
   }
+  EXPECT_EQ(Read("people.txt"), kPeople);  // no failed paste changed it
 }
 
 // Standard output on a full disk: whatever the command, its writes and the

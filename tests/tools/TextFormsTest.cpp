@@ -117,31 +117,81 @@ TEST(TextOut, TsvWriterTerminatedValueEndsAtZeroOrLimit) {
   EXPECT_EQ(out.str(), expected);
 }
 
+// A table's names and rows, written by the streaming writers as lstore
+// writes the records of a view.
+struct TTable {
+  std::vector<std::string> Names;
+  std::vector<std::vector<std::string_view>> Rows;
+};
+
+std::string Tsv(const TTable& table) {
+  std::ostringstream out;
+  TTsvWriter tsv(out);
+  for (const std::string& name : table.Names) tsv.Value(name);
+  tsv.EndLine();
+  for (const auto& row : table.Rows) {
+    for (const std::string_view value : row) tsv.Value(value);
+    tsv.EndLine();
+  }
+  tsv.Flush();
+  return out.str();
+}
+
+std::string Aligned(const TTable& table) {
+  std::ostringstream out;
+  TAlignedTableWriter aligned(out, table.Names);
+  for (const auto& row : table.Rows) aligned.Measure(row);
+  aligned.Start();
+  for (const auto& row : table.Rows) aligned.Row(row);
+  return out.str();
+}
+
+std::string Json(const TTable& table) {
+  std::ostringstream out;
+  TJsonWriter json(out, table.Names);
+  for (const auto& row : table.Rows) json.Record(row);
+  json.Finish();
+  return out.str();
+}
+
 TEST(TextOut, FormsOfOneTable) {
-  const TTableText table{{"Name", "City"}, {{"Al", "Rome"}, {"Barbara", "O\tslo"}}};
-  std::ostringstream tsv, aligned, json, empty;
-  WriteTsv(tsv, table);
-  WriteAlignedTable(aligned, table);
-  WriteJson(json, table);
-  WriteJson(empty, TTableText{{"A"}, {}});
-  EXPECT_EQ(tsv.str(), "Name\tCity\nAl\tRome\nBarbara\tO\\tslo\n");
-  EXPECT_EQ(aligned.str(),
+  const TTable table{{"Name", "City"}, {{"Al", "Rome"}, {"Barbara", "O\tslo"}}};
+  EXPECT_EQ(Tsv(table), "Name\tCity\nAl\tRome\nBarbara\tO\\tslo\n");
+  EXPECT_EQ(Aligned(table),
             "Name     City\n"
             "-------  ------\n"
             "Al       Rome\n"
             "Barbara  O\\tslo\n");
-  EXPECT_EQ(json.str(),
+  EXPECT_EQ(Json(table),
             "[\n"
             "  {\"Name\": \"Al\", \"City\": \"Rome\"},\n"
             "  {\"Name\": \"Barbara\", \"City\": \"O\\tslo\"}\n"
             "]\n");
-  EXPECT_EQ(empty.str(), "[]\n");
+  EXPECT_EQ(Json(TTable{{"A"}, {}}), "[]\n");
+  // No line ends in blanks, also when its last values are empty.
+  EXPECT_EQ(Aligned(TTable{{"A", "", "B"}, {{"x", "", ""}, {"", "", ""}}}),
+            "A     B\n-  -  -\nx\n\n");
 }
 
 TEST(TextOut, AlignedWidthCountsUtf8Characters) {
-  std::ostringstream out;
-  WriteAlignedTable(out, TTableText{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}});
-  EXPECT_EQ(out.str(), "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");
+  EXPECT_EQ(Aligned(TTable{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}}),
+            "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");
+}
+
+// Terminal controls in the data reach a table (for people) only as visible
+// escapes, measured as shown; the machine forms keep their own escaping.
+TEST(TextOut, TheTableShowsControlCharactersVisiblyAndTheMachineFormsKeepTheirs) {
+  const TTable table{{"T\x1b]0;x\x07", "N"},
+                     {{"\x1b[2J", "1"}, {"Z\xfcrich\x9b", "2"}, {"a\\b\r", "3"}}};
+  EXPECT_EQ(Aligned(table),
+            "T\\e]0;x\\x07  N\n"
+            "-----------  -\n"
+            "\\e[2J        1\n"
+            "Z\xC3\xBCrich\\x9b   2\n"
+            "a\\\\b\\r       3\n");
+  EXPECT_EQ(Tsv(table), "T\x1b]0;x\x07\tN\n\x1b[2J\t1\nZ\xfcrich\x9b\t2\na\\\\b\\r\t3\n");
+  EXPECT_EQ(Json(TTable{{"T"}, {{"\x1b[2J"}}}), "[\n  {\"T\": \"\\u001b[2J\"}\n]\n");
+  EXPECT_EQ(VisibleLine({"\x1b[2J", "a\tb"}), "\\e[2J\ta\\tb");
 }
 
 TEST(ShellLine, WordsAndTheRestOfTheLine) {

@@ -36,7 +36,8 @@ void TCheckedOutput::WriteAll(const char* p, std::size_t n) {
       pollfd ready{FFd, POLLOUT, 0};
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    FError = EInOutError(std::string("Cannot write standard output: ") + std::strerror(error), error);
+    FError =
+        EInOutError(std::string("Cannot write standard output: ") + std::strerror(error), error);
     throw *FError;
   }
 }

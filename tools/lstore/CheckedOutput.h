@@ -91,7 +91,7 @@ class TCheckedStdout {
 
   std::unique_ptr<TCheckedOutput> FOutput;
   TQuietFlush FQuietFlush;
-  std::ostream FTie;  // std::cerr's and std::cin's tie while this lives
+  std::ostream FTie;         // std::cerr's and std::cin's tie while this lives
   std::streambuf* FEarlier;  // std::cout's buffer before
   std::ios_base::iostate FEarlierExceptions;
   std::ostream* FEarlierErrTie;

@@ -53,7 +53,7 @@ struct TArgs {
   std::string Filter;
   bool CaseInsensitive = false, NoPartial = false;
   std::string Fields;  // names separated by commas
-  int Limit = -1;
+  std::string Limit;   // a whole number from 0, checked after parsing
   std::string Format;
   std::string ExplainFile;
 };
@@ -71,6 +71,18 @@ void AddFilterOptions(CLI::App& command, TArgs& a) {
                    "FilterOptions: case-insensitive comparison (reaches the filter blob)");
   command.add_flag("--no-partial", a.NoPartial,
                    "FilterOptions: no partial comparison (reaches the filter blob)");
+}
+
+// A file named by an empty text would read or write nothing at all: every
+// file name given, to any command, must have a character.
+void RequireFileNames(const CLI::App& command) {
+  for (const CLI::Option* option : command.get_options()) {
+    const std::string& name = option->get_name();
+    if ((name == "FILE" || name == "FORM" || name == "--file" || name == "--clipboard-file") &&
+        option->count() > 0 && option->as<std::string>().empty())
+      throw EUsageError("no file name given");
+  }
+  for (const CLI::App* sub : command.get_subcommands()) RequireFileNames(*sub);
 }
 
 constexpr const char* kFooter =
@@ -113,9 +125,7 @@ int Run(int argc, char** argv) {
   AddFilterOptions(*show, a);
   show->add_option("--fields", a.Fields, "the fields to print, in this order (default: all)")
       ->type_name("A,B");
-  show->add_option("--limit", a.Limit, "print at most N records")
-      ->check(CLI::NonNegativeNumber)
-      ->type_name("N");
+  show->add_option("--limit", a.Limit, "print at most N records")->type_name("N");
   AddFormat(*show, a);
 
   CLI::App* browse = app.add_subcommand(
@@ -206,6 +216,8 @@ int Run(int argc, char** argv) {
   }
 
   CheckThreadsVariable();
+  RequireFileNames(app);
+
   TGlobalOptions options;
   options.Package = a.Package;
   if (app.count("--divider") > 0) options.Settings.Divider = ParseDivider(a.Divider, "--divider");
@@ -226,7 +238,7 @@ int Run(int argc, char** argv) {
   view.CaseInsensitive = a.CaseInsensitive;
   view.NoPartial = a.NoPartial;
   view.Fields = SplitNames(a.Fields);
-  if (a.Limit >= 0) view.Limit = a.Limit;
+  if (show->count("--limit") > 0) view.Limit = ParseLimit(a.Limit, "--limit");
   view.Format = FormatOf(a.Format);
 
   if (*show) {

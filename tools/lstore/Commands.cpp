@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -113,16 +114,8 @@ void SetUpClipboard(const TGlobalOptions& options) {
 void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = OpenView(session, options, view);
-  if (view.Format == tfTsv) {
-    // Scripts read large tables this way: written as the records are read,
-    // without holding the table's text a second time.
-    WriteTsvRecords(std::cout, table, SelectFields(table, view.Fields), view.Limit);
-    table.Close();
-    return;
-  }
-  const TTableText text = ReadRecords(table, SelectFields(table, view.Fields), view.Limit);
+  WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit);
   table.Close();
-  WriteTable(std::cout, text, view.Format);
 }
 
 void RunCount(const TGlobalOptions& options, const TViewOptions& view) {
@@ -138,9 +131,12 @@ bool RunFind(const TGlobalOptions& options, const std::string& file, const std::
   view.File = file;
   TDataSet& table = OpenView(session, options, view);
   const bool found = session.FindKey(table, key);
-  if (found)
-    std::cout << table.GetRecNo() << '\t' << TsvLine(CurrentValues(SelectFields(table, {})))
-              << '\n';
+  if (found) {
+    // On a terminal the record is for people: shown visibly, not as TSV.
+    const std::vector<std::string> values = CurrentValues(SelectFields(table, {}));
+    std::cout << table.GetRecNo() << '\t'
+              << (::isatty(STDOUT_FILENO) ? VisibleLine(values) : TsvLine(values)) << '\n';
+  }
   table.Close();
   return found;
 }
@@ -179,14 +175,36 @@ void RunExplain(const TGlobalOptions& options, const std::string& expression,
   }
 }
 
+namespace {
+
+// The columns the component sees in clipboard text: one more than the TABs
+// of its first line (which a CR ends; LF is no line end there).
+int ClipboardColumns(std::string_view text) {
+  const std::string_view firstLine = text.substr(0, text.find('\r'));
+  return 1 + static_cast<int>(std::count(firstLine.begin(), firstLine.end(), '\t'));
+}
+
+}  // namespace
+
 void RunPaste(const TGlobalOptions& options, const std::string& file) {
   TPackageSession session(PackageFile(options));
   TViewOptions view;
   view.File = file;
   TDataSet& table = OpenView(session, options, view);
+  // The text is read once: what is judged below is what the component pastes
+  // (a desktop clipboard could change between two reads).
+  const std::string text = Clipboard().GetAsText();
+  Clipboard().SetBackend(nullptr);
+  Clipboard().SetAsText(text);
+  if (text.empty()) throw Exception("the clipboard holds no text");
   const int before = table.GetRecordCount();
   session.PasteFromClipboard(table);
   const int appended = table.GetRecordCount() - before;
+  // The component appends nothing, without a word, when the columns differ.
+  const int columns = ClipboardColumns(text);
+  if (appended == 0 && columns != table.GetFieldCount())
+    throw Exception("the clipboard has " + std::to_string(columns) + " columns, the table " +
+                    std::to_string(table.GetFieldCount()) + "; nothing appended");
   table.Close();
   std::cout << appended << '\n';
 }
@@ -237,9 +255,8 @@ void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFo
   TPackageSession session(PackageFile(options));
   TDataSet& table = ReadFormTable(session, options, form);
   table.Open();
-  const TTableText text = ReadRecords(table, SelectFields(table, {}));
+  WriteRecords(std::cout, table, SelectFields(table, {}), format);
   table.Close();
-  WriteTable(std::cout, text, format);
 }
 
 void RunFormExtract(const TGlobalOptions& options, const std::string& form,

@@ -1,6 +1,7 @@
 // Parsers of the option values (see Options.h).
 #include "tools/lstore/Options.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "host/rtl/CpuLimit.h"
@@ -36,6 +37,17 @@ bool ParseOnOff(std::string_view text, std::string_view what) {
   if (text == "on") return true;
   if (text == "off") return false;
   Bad(what, "on or off", text);
+}
+
+int ParseLimit(std::string_view text, std::string_view what) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    throw EUsageError(std::string(what) + " must be a whole number from 0");
+  long long value = 0;
+  for (const char c : text) {
+    value = value * 10 + (c - '0');
+    if (value > INT_MAX) return INT_MAX;
+  }
+  return static_cast<int>(value);
 }
 
 void CheckThreadsVariable() {

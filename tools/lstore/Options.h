@@ -35,6 +35,10 @@ struct TTableSettings {
 [[nodiscard]] char ParseDivider(std::string_view text, std::string_view what);
 [[nodiscard]] char ParseQuote(std::string_view text, std::string_view what);
 [[nodiscard]] bool ParseOnOff(std::string_view text, std::string_view what);
+// A count of records: a whole number from 0, digits only; a number beyond
+// the largest int means no limit and is taken as that.
+//   "--limit must be a whole number from 0"
+[[nodiscard]] int ParseLimit(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count
 // (the library would take the machine's count instead, and the user's

@@ -1,6 +1,7 @@
 // Records of a dataset as rows of text (see Records.h).
 #include "tools/lstore/Records.h"
 
+#include <cstring>
 #include <typeinfo>
 
 std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::string>& names) {
@@ -19,19 +20,6 @@ std::vector<std::string> CurrentValues(const std::vector<TField*>& fields) {
   values.reserve(fields.size());
   for (TField* field : fields) values.push_back(field->GetAsString());
   return values;
-}
-
-TTableText ReadRecords(TDataSet& dataSet, const std::vector<TField*>& fields,
-                       std::optional<int> limit) {
-  TTableText table;
-  for (TField* field : fields) table.Names.push_back(field->GetFieldName());
-  if (!dataSet.GetActive()) return table;
-  dataSet.First();
-  while (!dataSet.GetEof() && (!limit || static_cast<int>(table.Rows.size()) < *limit)) {
-    table.Rows.push_back(CurrentValues(fields));
-    dataSet.Next();
-  }
-  return table;
 }
 
 TRecordValues::TRecordValues(std::vector<TField*> fields) {
@@ -71,6 +59,17 @@ const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
   return FRaw;
 }
 
+const std::vector<std::string_view>& TRecordValues::FetchViews() {
+  const std::vector<TRawValue>& raw = Fetch();
+  FViews.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const TRawValue& value = raw[i];
+    FViews[i] = value.Terminated ? std::string_view(value.Text, ::strnlen(value.Text, value.Limit))
+                                 : std::string_view(value.Text, value.Limit);
+  }
+  return FViews;
+}
+
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                      std::optional<int> limit) {
   TTsvWriter tsv(out);
@@ -92,4 +91,43 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
     }
   }
   tsv.Flush();
+}
+
+namespace {
+
+// Calls `write` with the values of every record in view from the first (at
+// most `limit`).
+template <class Write>
+void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, std::optional<int> limit,
+                   const Write& write) {
+  if (!dataSet.GetActive()) return;
+  dataSet.First();
+  for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
+    write(reader.FetchViews());
+    dataSet.Next();
+  }
+}
+
+}  // namespace
+
+void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
+                  TTextFormat format, std::optional<int> limit) {
+  if (format == tfTsv) {
+    WriteTsvRecords(out, dataSet, fields, limit);
+    return;
+  }
+  std::vector<std::string> names;
+  for (TField* field : fields) names.push_back(field->GetFieldName());
+  TRecordValues reader(fields);
+  using TRow = std::vector<std::string_view>;
+  if (format == tfJson) {
+    TJsonWriter json(out, names);
+    ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { json.Record(row); });
+    json.Finish();
+    return;
+  }
+  TAlignedTableWriter table(out, names);
+  ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { table.Measure(row); });
+  table.Start();
+  ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { table.Row(row); });
 }

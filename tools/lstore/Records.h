@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/db/DataSet.h"
@@ -17,10 +18,6 @@
                                                 const std::vector<std::string>& names);
 // The current record's values of `fields`.
 [[nodiscard]] std::vector<std::string> CurrentValues(const std::vector<TField*>& fields);
-// Every record in view from the first (at most `limit`), leaving the dataset
-// after the last one read.
-[[nodiscard]] TTableText ReadRecords(TDataSet& dataSet, const std::vector<TField*>& fields,
-                                     std::optional<int> limit = std::nullopt);
 
 // The current record's values of some fields, read into buffers that are
 // reused from record to record, so that a scan of a large table allocates
@@ -44,6 +41,8 @@ class TRecordValues {
   // The values, in the order of the fields, not yet measured; valid until
   // the next Fetch.
   [[nodiscard]] const std::vector<TRawValue>& Fetch();
+  // The same, measured.
+  [[nodiscard]] const std::vector<std::string_view>& FetchViews();
 
  private:
   struct TSource {
@@ -54,6 +53,7 @@ class TRecordValues {
   };
   std::vector<TSource> FSources;
   std::vector<TRawValue> FRaw;
+  std::vector<std::string_view> FViews;
 };
 
 // Writes every record in view from the first (at most `limit`) as TSV
@@ -62,3 +62,10 @@ class TRecordValues {
 // raise (nothing, unless exceptions are switched on for it).
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                      std::optional<int> limit = std::nullopt);
+
+// Writes every record in view from the first (at most `limit`) in `format`
+// after the names, leaving the dataset after the last record written. Every
+// format streams: the table reads the records twice, measuring the widths
+// first, and never holds more than a line. Raises what the stream raises.
+void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
+                  TTextFormat format, std::optional<int> limit = std::nullopt);

@@ -150,6 +150,15 @@ std::string EscapeTsv(std::string_view text) {
   return out;
 }
 
+std::string VisibleLine(const std::vector<std::string>& values) {
+  std::string line;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += '\t';
+    AppendVisible(line, values[i]);
+  }
+  return line;
+}
+
 std::string TsvLine(const std::vector<std::string>& values) {
   std::string line;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -202,17 +211,17 @@ void AppendJsonChar(std::string& out, unsigned char c, bool latin1) {
 
 }  // namespace
 
-std::string JsonString(std::string_view text) {
+void AppendJsonString(std::string& out, std::string_view text) {
   const bool latin1 = !IsValidUtf8(text);
-  std::string out = "\"";
+  out += '"';
   for (const char c : text) AppendJsonChar(out, static_cast<unsigned char>(c), latin1);
   out += '"';
-  return out;
 }
 
-void WriteTsv(std::ostream& out, const TTableText& table) {
-  out << TsvLine(table.Names) << '\n';
-  for (const auto& row : table.Rows) out << TsvLine(row) << '\n';
+std::string JsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
 }
 
 namespace {
@@ -271,68 +280,86 @@ void TTsvWriter::Flush() {
   FOut.flush();
 }
 
-void WriteAlignedTable(std::ostream& out, const TTableText& table) {
-  const std::size_t columns = table.Names.size();
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::size_t> widths(columns, 1);  // a rule of at least one dash
-  auto escapeRow = [&](const std::vector<std::string>& row) {
-    std::vector<std::string> cells;
-    for (std::size_t i = 0; i < columns; ++i) {
-      cells.push_back(i < row.size() ? EscapeTsv(row[i]) : std::string());
-      widths[i] = std::max(widths[i], DisplayWidth(cells.back()));
-    }
-    return cells;
-  };
-  names = escapeRow(table.Names);
-  for (const auto& row : table.Rows) rows.push_back(escapeRow(row));
-
-  // The last column is not padded, so no line ends in blanks.
-  auto writeLine = [&](const std::vector<std::string>& cells) {
-    std::string line;
-    for (std::size_t i = 0; i < columns; ++i) {
-      if (i > 0) line += "  ";
-      line += cells[i];
-      if (i + 1 < columns) line.append(widths[i] - DisplayWidth(cells[i]), ' ');
-    }
-    out << line << '\n';
-  };
-  writeLine(names);
-  std::vector<std::string> rule;
-  for (std::size_t i = 0; i < columns; ++i) rule.emplace_back(widths[i], '-');
-  writeLine(rule);
-  for (const auto& row : rows) writeLine(row);
+TAlignedTableWriter::TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names)
+    : FOut(out), FWidths(names.size(), 1) {
+  FNames.reserve(names.size());
+  for (const std::string& name : names) FNames.push_back(VisibleText(name));
+  for (std::size_t i = 0; i < FNames.size(); ++i)
+    FWidths[i] = std::max(FWidths[i], DisplayWidth(FNames[i]));
 }
 
-void WriteJson(std::ostream& out, const TTableText& table) {
-  if (table.Rows.empty()) {
-    out << "[]\n";
-    return;
-  }
-  out << "[\n";
-  for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-    out << "  {";
-    const auto& row = table.Rows[r];
-    for (std::size_t i = 0; i < table.Names.size(); ++i) {
-      if (i > 0) out << ", ";
-      out << JsonString(table.Names[i]) << ": "
-          << JsonString(i < row.size() ? row[i] : std::string());
+void TAlignedTableWriter::Measure(std::span<const std::string_view> row) {
+  for (std::size_t i = 0; i < FWidths.size() && i < row.size(); ++i) {
+    std::size_t width;
+    if (IsVisibleAsIs(row[i])) {
+      width = DisplayWidth(row[i]);  // the common case, without a copy
+    } else {
+      FCell.clear();
+      AppendVisible(FCell, row[i]);
+      width = DisplayWidth(FCell);
     }
-    out << (r + 1 < table.Rows.size() ? "},\n" : "}\n");
+    FWidths[i] = std::max(FWidths[i], width);
   }
-  out << "]\n";
 }
 
-void WriteTable(std::ostream& out, const TTableText& table, TTextFormat format) {
-  switch (format) {
-    case tfTable:
-      WriteAlignedTable(out, table);
-      break;
-    case tfTsv:
-      WriteTsv(out, table);
-      break;
-    case tfJson:
-      WriteJson(out, table);
-      break;
+void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, bool visible) {
+  FLine.clear();
+  std::size_t contentEnd = 0;  // the end of the last cell that is not empty
+  const std::size_t columns = FWidths.size();
+  for (std::size_t i = 0; i < columns; ++i) {
+    if (i > 0) FLine += "  ";
+    const std::size_t start = FLine.size();
+    const std::string_view cell = i < cells.size() ? cells[i] : std::string_view();
+    if (visible) {
+      FLine += cell;
+    } else {
+      AppendVisible(FLine, cell);
+    }
+    if (FLine.size() > start) contentEnd = FLine.size();
+    const std::size_t width = DisplayWidth(std::string_view(FLine).substr(start));
+    if (width < FWidths[i]) FLine.append(FWidths[i] - width, ' ');
   }
+  // No line ends in blanks: not the last column's padding, nor what stands
+  // after the last value when the last ones are empty.
+  FLine.resize(contentEnd);
+  FLine += '\n';
+  FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
+}
+
+void TAlignedTableWriter::Start() {
+  const std::vector<std::string_view> names(FNames.begin(), FNames.end());
+  WriteLine(names, true);
+  std::vector<std::string> rules;
+  for (const std::size_t width : FWidths) rules.emplace_back(width, '-');
+  const std::vector<std::string_view> rule(rules.begin(), rules.end());
+  WriteLine(rule, true);
+}
+
+void TAlignedTableWriter::Row(std::span<const std::string_view> row) {
+  WriteLine(row, false);
+}
+
+TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names) : FOut(out) {
+  FKeys.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string key = JsonString(name);
+    key += ": ";
+    FKeys.push_back(std::move(key));
+  }
+}
+
+void TJsonWriter::Record(std::span<const std::string_view> values) {
+  FLine.assign(FAny ? ",\n  {" : "[\n  {");
+  FAny = true;
+  for (std::size_t i = 0; i < FKeys.size(); ++i) {
+    if (i > 0) FLine += ", ";
+    FLine += FKeys[i];
+    AppendJsonString(FLine, i < values.size() ? values[i] : std::string_view());
+  }
+  FLine += '}';
+  FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
+}
+
+void TJsonWriter::Finish() {
+  FOut << (FAny ? "\n]\n" : "[]\n");
 }

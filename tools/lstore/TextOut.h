@@ -8,31 +8,30 @@
 // of the output is one record.
 //
 // Table: the names, a rule of dashes under each, then the records, every
-// column padded to its widest entry and columns two blanks apart. Entries are
-// escaped as in TSV so that a value cannot break the layout. Widths are
-// terminal cells (DisplayWidth of host/rtl/VisibleText.h: a wide character
-// takes two, a byte that is not UTF-8 one).
+// column padded to its widest entry and columns two blanks apart. It is for
+// people: entries are shown as VisibleText shows them (a TAB as \t, ESC as
+// \e, ...), so that a value can neither break the layout nor drive the
+// terminal. Widths are terminal cells of that text (DisplayWidth of
+// host/rtl/VisibleText.h: a wide character takes two).
 //
 // JSON: an array of objects, one per record, mapping each field name to its
 // value. A text that is valid UTF-8 is written as it is; any other text is
 // read byte for byte as Latin-1 (each byte is the code point of its value),
 // so the output is always valid UTF-8 JSON.
+//
+// Every form is written as it streams, a line at a time: nothing holds the
+// whole text (the table measures its widths in a first pass of its own).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/rtl/VisibleText.h"
-
-// A table as lstore prints it.
-struct TTableText {
-  std::vector<std::string> Names;              // the field names, in order
-  std::vector<std::vector<std::string>> Rows;  // one entry per name in each row
-};
 
 enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
 
@@ -41,10 +40,14 @@ enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
 // The values joined by TAB, each escaped as EscapeTsv does.
 [[nodiscard]] std::string TsvLine(const std::vector<std::string>& values);
 
+// The values joined by TAB, each as VisibleText shows it: a record as a
+// person reads it on a terminal.
+[[nodiscard]] std::string VisibleLine(const std::vector<std::string>& values);
+
 // `text` as a JSON string literal, quotes included (see the Latin-1 rule).
 [[nodiscard]] std::string JsonString(std::string_view text);
-
-void WriteTsv(std::ostream& out, const TTableText& table);
+// Appends JsonString(text) to `out`.
+void AppendJsonString(std::string& out, std::string_view text);
 
 // TSV lines (as WriteTsv writes them) gathered in one large buffer that is
 // handed to the stream whenever it fills, so that a table of any size is
@@ -87,6 +90,43 @@ class TTsvWriter {
   std::size_t FSize = 0;            // bytes in use
   bool FLineStarted = false;        // a value is on the current line
 };
-void WriteAlignedTable(std::ostream& out, const TTableText& table);
-void WriteJson(std::ostream& out, const TTableText& table);
-void WriteTable(std::ostream& out, const TTableText& table, TTextFormat format);
+// The aligned table in two passes over the same rows: Measure each row,
+// then Start (the names and the rule) and Row each row again. A row holds
+// one value per name.
+//
+// Owns:    the names as shown, the widths, a line's scratch.
+// Borrows: `out`, for the writer's life. Threads: one thread at a time.
+class TAlignedTableWriter {
+ public:
+  TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names);
+  void Measure(std::span<const std::string_view> row);
+  void Start();
+  void Row(std::span<const std::string_view> row);
+
+ private:
+  // The line of `cells` (shown as VisibleText shows them), padded.
+  void WriteLine(std::span<const std::string_view> cells, bool visible);
+
+  std::ostream& FOut;
+  std::vector<std::string> FNames;   // as shown
+  std::vector<std::size_t> FWidths;  // of each column, at least 1 (a rule of one dash)
+  std::string FLine, FCell;          // scratch, kept from line to line
+};
+
+// The JSON array, a record at a time; Finish closes it.
+//
+// Owns:    the keys as written ("\"Name\": "), a line's scratch.
+// Borrows: `out`, for the writer's life. Threads: one thread at a time.
+class TJsonWriter {
+ public:
+  TJsonWriter(std::ostream& out, const std::vector<std::string>& names);
+  // One value per name.
+  void Record(std::span<const std::string_view> values);
+  void Finish();
+
+ private:
+  std::ostream& FOut;
+  std::vector<std::string> FKeys;
+  std::string FLine;
+  bool FAny = false;  // a record was written
+};
