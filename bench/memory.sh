@@ -8,7 +8,8 @@
 # Shapes: wide   a 100,000-column header and 2,000 one-field rows (short rows
 #                that the grid pads to the header's width)
 #         xlines 40 MB of "x" lines under an 8-column header
-#         tabs   100 MB of TAB characters (one line: a header of empty names)
+#         tabs   100 MB of TAB characters, in lines of 1,000 (a header of empty
+#                names and records of empty cells)
 #         bench  the 10^6-record benchmark file (bench/data/gen.py)
 #
 #   bench/memory.sh [--build DIR] [--shapes "wide xlines tabs bench"]
@@ -64,7 +65,10 @@ import sys
 with open(sys.argv[1], "w") as f:
     f.write("a\tb\tc\td\te\tf\tg\th\n")
     f.write("x\n" * (20 * 1000 * 1000))' "$file.part" ;;
-      tabs) head -c 100000000 /dev/zero | tr '\0' '\t' >"$file.part" ;;
+      tabs) python3 -c '
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write(("\t" * 1000 + "\n") * 100000)' "$file.part" ;;
       bench) python3 "$ROOT/bench/data/gen.py" 1000000 "$file.part" ;;
       *) echo "memory.sh: unknown shape $shape (wide xlines tabs bench)" >&2; exit 2 ;;
     esac
@@ -82,11 +86,14 @@ command_of() {
   esac
 }
 
-# Prints the peak RSS in KiB of lstore running ARGS on FILE, or "timeout" / "failed".
+# Prints the peak RSS in KiB of lstore running ARGS on FILE, or "timeout" /
+# "failed". Each run may map at most 16 times the file and 4 GiB, so that a
+# shape that blows up fails instead of taking a shared machine's memory.
 peak_of() {
   local file=$1; shift
-  if timeout "$TIMEOUT" /usr/bin/time -f %M -o "$WORK/rss" "$LSTORE" "$@" "$file" \
-      >/dev/null 2>"$WORK/err"; then
+  local limit=$(( $(stat -c %s "$file") * 16 / 1024 + 4 * 1024 * 1024 ))
+  if (ulimit -v "$limit" && exec timeout "$TIMEOUT" /usr/bin/time -f %M -o "$WORK/rss" \
+      "$LSTORE" "$@" "$file") >/dev/null 2>"$WORK/err"; then
     tail -n 1 "$WORK/rss"
   elif [ $? = 124 ]; then
     echo timeout
@@ -109,7 +116,7 @@ for shape in $SHAPES; do
         -v peak="$peak" 'BEGIN {
       printf "%-7s %10.1f %10d %10.1f %-6s ", shape, bytes / 1048576, rows, target / 1024, job
       if (peak ~ /^[0-9]+$/)
-        printf "%10.1f %7.2f%s\n", peak / 1024, peak * 1024 / bytes, peak > target ? " over" : ""
+        printf "%10.1f %7.2f%s\n", peak / 1024, peak * 1024 / bytes, (peak + 0 > target + 0) ? " over" : ""
       else
         printf "%10s\n", peak
     }'
