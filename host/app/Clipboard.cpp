@@ -2,7 +2,10 @@
 #include "host/app/Clipboard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "host/app/ProcessClipboard.h"
 
@@ -27,6 +30,54 @@ std::string NormalizeLineEnds(std::string_view text) {
     result.push_back(text[i]);
   }
   return result;
+}
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kGiB = std::size_t{1} << 30;
+
+std::atomic<std::size_t> gClipboardLimit{0};  // 0: the default
+
+// MemAvailable of /proc/meminfo, in bytes; 0 when it cannot be read.
+std::size_t AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string line; std::getline(meminfo, line);) {
+    if (line.rfind("MemAvailable:", 0) != 0) continue;
+    const std::size_t kib = std::strtoull(line.c_str() + 13, nullptr, 10);
+    return kib * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t GetClipboardLimit() noexcept {
+  if (const std::size_t set = gClipboardLimit.load(std::memory_order_relaxed); set != 0) return set;
+  std::size_t available = 0;
+  try {
+    available = AvailableMemory();
+  } catch (...) {
+    // No memory even for that: the fixed limit stands.
+  }
+  if (available == 0 || available >= kGiB) return kGiB;
+  return std::max(kMiB, available / kMiB * kMiB);
+}
+
+void SetClipboardLimit(std::size_t bytes) noexcept {
+  gClipboardLimit.store(bytes, std::memory_order_relaxed);
+}
+
+std::string ShowByteCount(std::size_t bytes) {
+  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+EClipboardError ClipboardTooLarge(std::string_view source) {
+  return EClipboardError("the clipboard text exceeds " + ShowByteCount(GetClipboardLimit()) +
+                         " (from " + std::string(source) + ")");
 }
 
 TClipboard::TClipboard() : FBackend(std::make_unique<TMemoryClipboard>()) {}

@@ -18,6 +18,7 @@
 //   std::string text = Clipboard().GetAsText();
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,20 @@ class TMemoryClipboard final : public TClipboardBackend {
 
 // `text` with every LF that does not follow a CR replaced by CR LF.
 [[nodiscard]] std::string NormalizeLineEnds(std::string_view text);
+
+// The most bytes of text a clipboard read takes, whatever the source (the
+// desktop's tool, or a host's own such as a file): a tool that writes
+// forever, or /dev/zero, must end in a clear error, not in the memory's
+// exhaustion. Unless set: 1 GiB, or the memory available now when that is
+// less (at least 1 MiB).
+[[nodiscard]] std::size_t GetClipboardLimit() noexcept;
+// 0 goes back to the default.
+void SetClipboardLimit(std::size_t bytes) noexcept;
+// "1 GiB", "512 MiB", "1000 bytes": a limit as the messages show it.
+[[nodiscard]] std::string ShowByteCount(std::size_t bytes);
+// EClipboardError "the clipboard text exceeds 1 GiB (from SOURCE)", with the
+// limit in force.
+[[nodiscard]] EClipboardError ClipboardTooLarge(std::string_view source);
 
 // Owns:    its backend.
 // Threads: the user-interface thread only.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -80,7 +81,15 @@ struct TRunResult {
   std::string Errors;  // its error output (paste only)
 };
 
-// Waits for `pid` until `deadline`; kills it then. Answers false on timeout.
+// Kills the tool's process group (the tool and whatever it started) and
+// reaps the tool.
+void KillGroup(pid_t pid, int& status) {
+  ::kill(-pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits for `pid` until `deadline`; kills its group then. Answers false on timeout.
 bool WaitFor(pid_t pid, TClock::time_point deadline, int& status) {
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -90,18 +99,20 @@ bool WaitFor(pid_t pid, TClock::time_point deadline, int& status) {
       return true;
     }
     if (TClock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      KillGroup(pid, status);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
+// Of a tool's error output only the start is shown: the rest is dropped.
+constexpr std::size_t kMaxErrorOutput = 64 * 1024;
+
 // Runs args with `input` on its standard input (when feed is true) or with
 // its output captured (when feed is false).
-TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view input) {
+TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view input,
+               std::chrono::milliseconds timeout) {
   const std::string name = ToolName(args);
   const std::string path = name.empty() ? std::string() : TProcessClipboard::FindOnPath(name);
   if (path.empty()) Fail(Format("Cannot run clipboard tool '%s': not found on PATH", {name}));
@@ -129,8 +140,15 @@ TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // A group of its own, so that a timeout ends what the tool started too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
     Fail(Format("Cannot run clipboard tool '%s': %s", {name, std::strerror(spawned)}));
@@ -138,8 +156,8 @@ TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view
   out.Child.Reset();
   err.Child.Reset();
 
-  const TClock::time_point deadline =
-      TClock::now() + std::chrono::seconds(TProcessClipboard::kTimeoutSeconds);
+  const TClock::time_point deadline = TClock::now() + timeout;
+  const std::size_t limit = GetClipboardLimit();
   TRunResult result;
   bool timedOut = false;
   std::size_t written = 0;
@@ -174,21 +192,31 @@ TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view
           written = input.size();  // tool quit
         if (written == input.size()) ::shutdown(fds[i].fd, SHUT_WR);
       } else {
-        TFd& fd = fds[i].fd == out.Parent.Get() ? out.Parent : err.Parent;
-        std::string& sink = fds[i].fd == out.Parent.Get() ? result.Output : result.Errors;
+        const bool isOutput = fds[i].fd == out.Parent.Get();
+        TFd& fd = isOutput ? out.Parent : err.Parent;
+        std::string& sink = isOutput ? result.Output : result.Errors;
         char block[65536];
         const ssize_t n = ::read(fd.Get(), block, sizeof block);
-        if (n > 0)
-          sink.append(block, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
+        if (n > 0) {
+          const auto got = static_cast<std::size_t>(n);
+          if (isOutput && sink.size() + got > limit) {
+            KillGroup(pid, result.Status);
+            throw ClipboardTooLarge(name);
+          }
+          if (isOutput || sink.size() < kMaxErrorOutput)
+            sink.append(block, isOutput ? got : std::min(got, kMaxErrorOutput - sink.size()));
+        } else if (n == 0 || errno != EINTR) {
           fd.Reset();
+        }
       }
     }
   }
   in.Parent.Reset();
   if (!WaitFor(pid, timedOut ? TClock::now() : deadline, result.Status) || timedOut)
-    Fail(Format("Clipboard tool '%s' did not finish within %s seconds",
-                {name, IntToStr(TProcessClipboard::kTimeoutSeconds)}));
+    Fail(Format("Clipboard tool '%s' did not finish within %s",
+                {name, timeout.count() % 1000 == 0
+                           ? IntToStr(static_cast<int>(timeout.count() / 1000)) + " seconds"
+                           : IntToStr(static_cast<int>(timeout.count())) + " ms"}));
   return result;
 }
 
@@ -221,7 +249,7 @@ TProcessClipboard::TProcessClipboard(std::vector<std::string> pasteArgs,
       FEmptyMarkers(std::move(emptyMarkers)) {}
 
 bool TProcessClipboard::GetText(std::string& text) {
-  TRunResult result = Run(FPasteArgs, false, {});
+  TRunResult result = Run(FPasteArgs, false, {}, FTimeout);
   const bool exited = WIFEXITED(result.Status) && WEXITSTATUS(result.Status) != 0;
   if (exited && result.Output.empty()) {
     for (const std::string& marker : FEmptyMarkers)
@@ -234,7 +262,7 @@ bool TProcessClipboard::GetText(std::string& text) {
 }
 
 void TProcessClipboard::SetText(std::string_view text) {
-  CheckStatus(ToolName(FCopyArgs), Run(FCopyArgs, true, text));
+  CheckStatus(ToolName(FCopyArgs), Run(FCopyArgs, true, text, FTimeout));
 }
 
 std::string TProcessClipboard::FindOnPath(std::string_view name) {

@@ -348,6 +348,10 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
        "lstore: --clipboard-file - reads standard input, where the shell reads its commands\n"},
       {{"browse", FPeople}, "lstore: browse needs a terminal\n"},
       {{"browse"}, ""},
+      {{"--clipboard-limit", "1.5G", "info"},
+       "lstore: --clipboard-limit wants a size in bytes, or with K, M or G: '1.5G'\n"},
+      {{"--clipboard-limit", "0", "info"},
+       "lstore: --clipboard-limit wants a size in bytes, or with K, M or G: '0'\n"},
       // An empty file name, for any command that takes one.
       {{"import", ""}, "lstore: no file name given\n"},
       {{"form", "extract", FPeople, ""}, "lstore: no file name given\n"},
@@ -412,6 +416,12 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
       {{"--clipboard-file", Path("empty.clip"), "paste", FPeople},
        "lstore: the clipboard holds no text\n"},
       {{"find", FPeople, "\x1b[2J"}, "lstore: no record has the key '\\e[2J'\n"},
+      // Clipboard text beyond the limit: an error, not the memory's exhaustion.
+      {{"--clipboard-limit", "1M", "--clipboard-file", "/dev/zero", "paste", FPeople},
+       "lstore: the clipboard text exceeds 1 MiB (from /dev/zero)\n"},
+      {{"--clipboard-limit", "64K", "--clipboard-file", Write("big.clip", std::string(70000, 'x')),
+        "import", Path("big.txt")},
+       "lstore: the clipboard text exceeds 64 KiB (from " + Path("big.clip") + ")\n"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));

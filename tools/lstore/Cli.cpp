@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "host/app/Clipboard.h"
 #include "host/rtl/VisibleText.h"
 #include "host/ui/Browser.h"
 #include "tools/lstore/Browse.h"
@@ -48,6 +49,7 @@ struct TArgs {
   std::string Divider, Quote;
   bool Oem = false;
   std::string ClipboardFile;
+  std::string ClipboardLimit;
 
   std::string File, Key, Expression, Form;
   std::string Filter;
@@ -117,6 +119,10 @@ int Run(int argc, char** argv) {
                  "the clipboard holds this file's bytes ('-': standard input); without it the "
                  "system clipboard if there is one, else an empty one")
       ->type_name("PATH");
+  app.add_option("--clipboard-limit", a.ClipboardLimit,
+                 "read at most this much clipboard text: bytes, or with K, M or G (default: 1G, "
+                 "or the memory available when less)")
+      ->type_name("SIZE");
 
   CLI::App* show = app.add_subcommand("show", "print the records in view");
   show->add_option("FILE", a.File, "the table file")->required();
@@ -230,6 +236,8 @@ int Run(int argc, char** argv) {
   if (*browse && options.ClipboardFile == "-")
     throw EUsageError("--clipboard-file - reads standard input, where browse reads its keys");
 
+  if (app.count("--clipboard-limit") > 0)
+    SetClipboardLimit(ParseByteCount(a.ClipboardLimit, "--clipboard-limit"));
   SetUpClipboard(options);
 
   TViewOptions view;

@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "filter/FilterExplain.h"
 #include "filter/FilterParser.h"
@@ -38,15 +36,48 @@ void RequireReadable(const std::string& file) {
   if (isDir) throw EInOutError::ForFile("Cannot open", file, EISDIR);
 }
 
-std::string ReadWholeFile(const std::string& file) {
-  if (file == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+// The clipboard text from `file` ("-": standard input), at most the
+// clipboard's limit of it: /dev/zero must end in a clear error, not in the
+// memory's exhaustion.
+std::string ReadClipboardFile(const std::string& file) {
+  const bool standardInput = file == "-";
+  const std::string source = standardInput ? std::string("standard input") : file;
+  int fd = STDIN_FILENO;
+  if (!standardInput) {
+    do {
+      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
   }
-  RequireReadable(file);
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EInOutError::ForFile("Cannot read", file, EIO);
-  return bytes;
+  struct TCloser {
+    int Fd;
+    bool Own;
+    ~TCloser() {
+      if (Own) ::close(Fd);
+    }
+  } closer{fd, !standardInput};
+  const std::size_t limit = GetClipboardLimit();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw EInOutError::ForFile("Cannot open", source, EISDIR);
+    if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit)
+      throw ClipboardTooLarge(source);
+  }
+  std::string bytes;
+  for (;;) {
+    if (bytes.size() > limit) throw ClipboardTooLarge(source);
+    const std::size_t chunk = std::size_t{1} << 20;
+    const std::size_t used = bytes.size();
+    bytes.resize(used + chunk);
+    const ssize_t n = ::read(fd, bytes.data() + used, chunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(used);
+      continue;
+    }
+    if (n < 0) throw EInOutError::ForFile("Cannot read", source, errno);
+    bytes.resize(used + static_cast<std::size_t>(n));
+    if (n == 0) return bytes;
+  }
 }
 
 std::string PackageFile(const TGlobalOptions& options) {
@@ -105,7 +136,7 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
 void SetUpClipboard(const TGlobalOptions& options) {
   if (options.ClipboardFile) {
     Clipboard().SetBackend(nullptr);  // the in-process store
-    Clipboard().SetAsText(ReadWholeFile(*options.ClipboardFile));
+    Clipboard().SetAsText(ReadClipboardFile(*options.ClipboardFile));
   } else {
     (void)Clipboard().UseSystemClipboard();  // else the empty in-process store stays
   }

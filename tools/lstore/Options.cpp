@@ -2,6 +2,7 @@
 #include "tools/lstore/Options.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/rtl/CpuLimit.h"
@@ -48,6 +49,38 @@ int ParseLimit(std::string_view text, std::string_view what) {
     if (value > INT_MAX) return INT_MAX;
   }
   return static_cast<int>(value);
+}
+
+std::size_t ParseByteCount(std::string_view text, std::string_view what) {
+  static constexpr std::string_view kWants = "a size in bytes, or with K, M or G";
+  std::string_view digits = text;
+  unsigned shift = 0;
+  if (!digits.empty()) {
+    switch (digits.back()) {
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      default:
+        break;
+    }
+    if (shift != 0) digits.remove_suffix(1);
+  }
+  if (digits.empty() || digits.size() > 12 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    Bad(what, kWants, text);
+  std::size_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::size_t>(c - '0');
+  if (value == 0 || value > (SIZE_MAX >> shift)) Bad(what, kWants, text);
+  return value << shift;
 }
 
 void CheckThreadsVariable() {

@@ -9,6 +9,7 @@
 //   "--divider wants one character, or tab, comma or semicolon: 'ab'"
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ struct TTableSettings {
 // the largest int means no limit and is taken as that.
 //   "--limit must be a whole number from 0"
 [[nodiscard]] int ParseLimit(std::string_view text, std::string_view what);
+
+// A size in bytes: digits, optionally followed by K, M or G (KiB, MiB, GiB);
+// at least 1.
+//   "--clipboard-limit wants a size in bytes, or with K, M or G: '1.5G'"
+[[nodiscard]] std::size_t ParseByteCount(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count
 // (the library would take the machine's count instead, and the user's

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/app/Clipboard.h"
 #include "host/app/ProcessClipboard.h"
@@ -150,6 +152,58 @@ TEST(ProcessClipboard, FailuresAndEmptyClipboard) {
   text = "kept";
   EXPECT_FALSE(empty.GetText(text));
   EXPECT_EQ(text, "kept");
+}
+
+TEST(ClipboardLimit, IsShownInTheUnitItIsAWholeNumberOf) {
+  struct Case {
+    std::size_t Bytes;
+    const char* Shown;
+  } cases[] = {
+      {std::size_t{1} << 30, "1 GiB"},
+      {std::size_t{3} << 30, "3 GiB"},
+      {std::size_t{1536} << 20, "1536 MiB"},
+      {std::size_t{1} << 20, "1 MiB"},
+      {std::size_t{64} << 10, "64 KiB"},
+      {1000, "1000 bytes"},
+      {1, "1 byte"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowByteCount(c.Bytes), c.Shown) << c.Bytes;
+  // Unless set: 1 GiB, or less when the memory available is less.
+  SetClipboardLimit(0);
+  EXPECT_LE(GetClipboardLimit(), std::size_t{1} << 30);
+  EXPECT_GE(GetClipboardLimit(), std::size_t{1} << 20);
+}
+
+// A tool that writes forever is stopped at the limit, and one that hangs at
+// the timeout, with what it started: it runs in a process group of its own.
+TEST(ProcessClipboard, AToolIsStoppedAtTheLimitAndAtTheTimeoutWithItsChildren) {
+  SetClipboardLimit(std::size_t{1} << 20);
+  TProcessClipboard endless({"cat", "/dev/zero"}, {"true"});
+  std::string text;
+  EXPECT_EQ(MessageOf([&] { endless.GetText(text); }),
+            "the clipboard text exceeds 1 MiB (from cat)");
+  SetClipboardLimit(0);
+
+  const std::string pidFile =
+      std::string(LST_BINARY_DIR) + "/clipboard-child-" + std::to_string(::getpid()) + ".pid";
+  TProcessClipboard stuck({"sh", "-c", "sleep 60 & echo $! > '" + pidFile + "'; wait"}, {"true"});
+  stuck.SetTimeout(std::chrono::milliseconds(300));
+  EXPECT_EQ(MessageOf([&] { stuck.GetText(text); }),
+            "Clipboard tool 'sh' did not finish within 300 ms");
+  std::ifstream in(pidFile);
+  pid_t child = 0;
+  in >> child;
+  std::remove(pidFile.c_str());
+  ASSERT_GT(child, 0);
+  // Killed with its parent: gone, or a zombie until its new parent reaps it.
+  const auto alive = [child] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    return stat >> pid >> name >> state && state != "Z";
+  };
+  for (int i = 0; i < 200 && alive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(alive());
 }
 
 }  // namespace
