@@ -13,11 +13,12 @@
 # lst_static(NAME SOURCES ... [DEPENDS ...])
 #   STATIC library: a layer of the component (grid, filter, dataset), linked
 #   into the package and into the tests.
-# lst_test(NAME SOURCES ... [DEPENDS ...])
-#   GoogleTest program NAME_vV per version, registered with ctest under test
-#   names ending in "/vV". It is compiled with LST_SOURCE_DIR, the source
-#   tree where tests find their fixtures (tests/SourceFiles.h), and
-#   LST_BINARY_DIR, the build tree where they write.
+# lst_test(NAME SOURCES ... [DEPENDS ...] [VERSIONS V...])
+#   GoogleTest program NAME_vV per version (or only for the VERSIONS given),
+#   registered with ctest under test names ending in "/vV". It is compiled
+#   with LST_SOURCE_DIR, the source tree where tests find their fixtures
+#   (tests/SourceFiles.h), and LST_BINARY_DIR, the build tree where they
+#   write.
 include_guard(GLOBAL)
 
 function(_lst_common t v)
@@ -66,8 +67,11 @@ function(lst_static name)
 endfunction()
 
 function(lst_test name)
-  cmake_parse_arguments(L "" "" "SOURCES;DEPENDS" ${ARGN})
-  foreach(v IN LISTS LST_HOST_VERSIONS)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPENDS;VERSIONS" ${ARGN})
+  if(NOT L_VERSIONS)
+    set(L_VERSIONS ${LST_HOST_VERSIONS})
+  endif()
+  foreach(v IN LISTS L_VERSIONS)
     set(t ${name}_v${v})
     add_executable(${t} ${L_SOURCES})
     foreach(d IN LISTS L_DEPENDS)
