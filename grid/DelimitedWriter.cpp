@@ -18,6 +18,7 @@
 #include "grid/internal/CellStore.h"
 #include "grid/internal/HelperThreads.h"
 #include "host/rtl/CodePage.h"
+#include "host/rtl/Progress.h"
 #include "host/rtl/SmallCopy.h"
 #include "host/rtl/TextFile.h"
 #include "host/rtl/WordScan.h"
@@ -203,7 +204,8 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     if (writer.joinable()) writer.join();
     if (writeError) std::rethrow_exception(std::exchange(writeError, nullptr));
   };
-  for (int r = 0, set = 0; r < rows; set ^= 1) {
+  TProgressSteps progress("Saving", file.GetFileName(), rows);
+  for (int r = 0, set = 0; r < rows; set ^= 1, progress.Step(r)) {
     // One round: each thread encodes its share, then the shares are written in order.
     std::vector<TText>& round = buffers[set];
     std::vector<std::pair<int, int>> shares;

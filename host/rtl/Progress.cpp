@@ -1,6 +1,7 @@
 // The process-wide progress handler.
 #include "host/rtl/Progress.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -9,6 +10,8 @@ TProgressHandler& Handler() {
   static TProgressHandler handler;
   return handler;
 }
+
+constexpr long long kNever = std::numeric_limits<long long>::max();
 
 }  // namespace
 
@@ -28,4 +31,17 @@ void ReportProgress(const TProgress& progress) noexcept {
   } catch (...) {
     // The indicator is a display only.
   }
+}
+
+TProgressSteps::TProgressSteps(std::string_view what, std::string_view subject,
+                               long long total) noexcept
+    : FWhat(what), FSubject(subject), FTotal(total), FNext(HasProgressHandler() ? 0 : kNever) {}
+
+TProgressSteps::~TProgressSteps() {
+  if (FNext != kNever) ReportProgress({FWhat, FSubject, FTotal, FTotal, true});
+}
+
+void TProgressSteps::Report(long long done) noexcept {
+  ReportProgress({FWhat, FSubject, done, FTotal, false});
+  FNext = done + std::max(1LL, FTotal / 256);
 }

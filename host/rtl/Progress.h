@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string_view>
 
 struct TProgress {
@@ -34,3 +35,31 @@ void SetProgressHandler(TProgressHandler handler);
 // Calls the handler, if any. Exceptions from the handler are swallowed: a
 // display must not change the outcome of the work it shows.
 void ReportProgress(const TProgress& progress) noexcept;
+
+// One operation of `total` items that reports as it goes: Step may be called
+// for every item, and reports only each time about 1/256 more of the total
+// is done; the end of the scope reports the end, however the operation ends.
+// Reports nothing when no handler is installed at the start.
+//
+//   TProgressSteps progress("Showing", fileName, records);
+//   for (long long n = 0; n < records; ++n) { ...; progress.Step(n + 1); }
+//
+// Borrows: `subject`, for its life. Threads: the thread of the operation.
+class TProgressSteps {
+ public:
+  TProgressSteps(std::string_view what, std::string_view subject, long long total) noexcept;
+  TProgressSteps(const TProgressSteps&) = delete;
+  TProgressSteps& operator=(const TProgressSteps&) = delete;
+  ~TProgressSteps();
+
+  void Step(long long done) noexcept {
+    if (done >= FNext) Report(done);
+  }
+
+ private:
+  void Report(long long done) noexcept;
+
+  std::string_view FWhat, FSubject;
+  long long FTotal;
+  long long FNext;  // the next count worth a report; never reached when off
+};

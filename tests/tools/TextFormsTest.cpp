@@ -1,5 +1,5 @@
-// The pieces of lstore that work on plain text: the output forms, the shell's
-// word splitting and escapes, and the line editor's key handling.
+// The pieces of lstore that work on plain text: the output forms, and the
+// shell's word splitting, field names and escapes.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lstore/LineEditor.h"
 #include "tools/lstore/Options.h"
 #include "tools/lstore/ShellLine.h"
 #include "tools/lstore/TextOut.h"
@@ -206,6 +205,51 @@ TEST(ShellLine, WordsAndTheRestOfTheLine) {
   EXPECT_EQ(line.Rest(), "");
 }
 
+TEST(ShellLine, FieldNamesBareQuotedAndBracketed) {
+  TShellLine line("get Name \"Culmen Length (mm)\" [Flipper Length] \"Say \"\"hi\"\"\" \"\"  -i");
+  EXPECT_EQ(line.Word(), "get");
+  const std::vector<std::pair<std::string, bool>> expected = {{"Name", false},
+                                                              {"Culmen Length (mm)", true},
+                                                              {"Flipper Length", true},
+                                                              {"Say \"hi\"", true},
+                                                              {"", true},
+                                                              {"-i", false}};
+  for (const auto& [text, quoted] : expected) {
+    SCOPED_TRACE(text);
+    const TShellLine::TName name = line.FieldName();
+    EXPECT_EQ(name.Text, text);
+    EXPECT_EQ(name.Quoted, quoted);
+  }
+  EXPECT_TRUE(line.AtEnd());
+
+  // The rest of the line after a quoted name, as after a word.
+  TShellLine set("set [Culmen Length]  41 ");
+  (void)set.Word();
+  EXPECT_EQ(set.FieldName().Text, "Culmen Length");
+  EXPECT_EQ(set.Rest(), " 41 ");
+
+  struct Bad {
+    const char* Line;
+    const char* Message;
+  } bad[] = {
+      {"\"Culmen Len", "A quoted field name is not closed: \"Culmen Len"},
+      {"\"a\"\"", "A quoted field name is not closed: \"a\"\""},
+      {"[Culmen", "A field name in brackets is not closed: [Culmen"},
+      {"\"a\"b", "A blank must follow the field name \"a\""},
+      {"[a]]", "A blank must follow the field name [a]"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.Line);
+    TShellLine l(b.Line);
+    try {
+      (void)l.FieldName();
+      ADD_FAILURE() << "no error";
+    } catch (const EShellUsage& e) {
+      EXPECT_EQ(e.GetMessage(), b.Message);
+    }
+  }
+}
+
 TEST(ShellLine, Escapes) {
   EXPECT_EQ(Unescape("a\\tb\\nc\\rd\\\\e"), "a\tb\nc\rd\\e");
   struct Bad {
@@ -240,49 +284,6 @@ TEST(Options, CharacterSettings) {
     EXPECT_EQ(e.GetMessage(), "--divider wants one character, or tab, comma or semicolon: 'ab'");
   }
   EXPECT_THROW((void)ParseOnOff("yes", "filtered"), EUsageError);
-}
-
-// Feeds `keys` to a fresh line; answers the last result.
-TLineBuffer::TResult Type(TLineBuffer& line, const std::string& keys) {
-  TLineBuffer::TResult r = TLineBuffer::lrEditing;
-  for (const char c : keys) r = line.Feed(static_cast<unsigned char>(c));
-  return r;
-}
-
-TEST(LineEditor, EditingKeys) {
-  const std::vector<std::string> history{"first", "second"};
-  struct Case {
-    const char* Name;
-    std::string Keys;
-    std::string Text;
-    TLineBuffer::TResult Result;
-  } cases[] = {
-      {"typing", "echo hi\r", "echo hi", TLineBuffer::lrAccept},
-      {"left and insert", "ac\x1b[DB\x1b[Cd", "aBcd", TLineBuffer::lrEditing},
-      {"backspace", "abc\x7f\x7f", "a", TLineBuffer::lrEditing},
-      {"home, delete, end", "xabc\x1b[H\x1b[3~\x1b[Fz", "abcz", TLineBuffer::lrEditing},
-      {"ctrl-a, ctrl-e",
-       "bc\x01"
-       "a\x05"
-       "d",
-       "abcd", TLineBuffer::lrEditing},
-      {"up recalls the newest", "\x1b[A", "second", TLineBuffer::lrEditing},
-      {"up twice, then down", "\x1b[A\x1b[A\x1b[B", "second", TLineBuffer::lrEditing},
-      {"down back to the new line", "new\x1b[A\x1b[B", "new", TLineBuffer::lrEditing},
-      {"up stops at the oldest", "\x1b[A\x1b[A\x1b[A", "first", TLineBuffer::lrEditing},
-      {"ctrl-u", "abc\x15z", "z", TLineBuffer::lrEditing},
-      {"ctrl-c drops", "abc\x03", "", TLineBuffer::lrDrop},
-      {"ctrl-d on an empty line ends", "\x04", "", TLineBuffer::lrEnd},
-      {"ctrl-d on text deletes", "ab\x1b[D\x04", "a", TLineBuffer::lrEditing},
-      {"unknown keys are ignored", "a\x1b[15~\x1bOPb", "ab", TLineBuffer::lrEditing},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TLineBuffer line(history);
-    EXPECT_EQ(Type(line, c.Keys), c.Result);
-    EXPECT_EQ(line.GetText(), c.Text);
-    EXPECT_LE(line.GetCursor(), line.GetText().size());
-  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ struct TArgs {
   std::string Limit;   // a whole number from 0, checked after parsing
   std::string Format;
   std::string ExplainFile;
+  bool Create = false;
 };
 
 void AddFormat(CLI::App& command, TArgs& a) {
@@ -206,7 +207,13 @@ int Run(int argc, char** argv) {
 
   CLI::App* shell = app.add_subcommand(
       "shell", "a dataset shell over one TLineStore: one command a line from standard input");
-  shell->add_option("FILE", a.File, "the table file to open first");
+  shell->add_option("FILE", a.File, "the table file to open first")->type_name("");
+  shell->add_flag("--create", a.Create,
+                  "a missing FILE starts as a new table with the names of --fields");
+  shell
+      ->add_option("--fields", a.Fields,
+                   "the field names of the new table (with --create), separated by commas")
+      ->type_name("A,B,...");
   shell->footer(ShellHelp());
 
   try {
@@ -238,7 +245,7 @@ int Run(int argc, char** argv) {
 
   if (app.count("--clipboard-limit") > 0)
     SetClipboardLimit(ParseByteCount(a.ClipboardLimit, "--clipboard-limit"));
-  SetUpClipboard(options);
+  if (!*shell) SetUpClipboard(options);  // the shell sets its own up after its first open
 
   TViewOptions view;
   view.File = a.File;
@@ -281,10 +288,23 @@ int Run(int argc, char** argv) {
   } else if (*formExtract) {
     RunFormExtract(options, a.Form, a.File);
   } else if (*shell) {
-    std::optional<std::string> file;
-    if (!a.File.empty()) file = a.File;
-    TPackageSession session(options.Package.empty() ? DefaultPackageFile() : options.Package);
-    return RunShellSession(session, options.Settings, file);
+    TShellOptions shellOptions;
+    if (!a.File.empty()) shellOptions.File = a.File;
+    shellOptions.Create = a.Create;
+    shellOptions.Fields = SplitNames(a.Fields);
+    if (a.Create && a.File.empty()) throw EUsageError("--create wants the FILE to create");
+    if (a.Create && shellOptions.Fields.empty())
+      throw EUsageError("--create wants the field names: --fields A,B,...");
+    if (!a.Create && shell->count("--fields") > 0)
+      throw EUsageError("--fields names the fields of a new table: give --create too");
+    for (const std::string& name : shellOptions.Fields) {
+      if (name.empty() || name.find_first_of("\t\r\n") != std::string::npos)
+        throw EUsageError(
+            "--fields wants names without TAB or line ends, separated by "
+            "commas: '" +
+            a.Fields + "'");
+    }
+    return RunShell(options, shellOptions);
   } else {
     RunInfo(options);
   }

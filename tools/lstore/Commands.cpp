@@ -25,17 +25,6 @@
 
 namespace {
 
-// The component reads a file it cannot open as an empty table without a
-// word; the commands that read a table want to say so instead.
-void RequireReadable(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
-  struct stat st {};
-  const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  ::close(fd);
-  if (isDir) throw EInOutError::ForFile("Cannot open", file, EISDIR);
-}
-
 // The clipboard text from `file` ("-": standard input), at most the
 // clipboard's limit of it: /dev/zero must end in a clear error, not in the
 // memory's exhaustion.
@@ -91,21 +80,30 @@ TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial) {
   return o;
 }
 
-// The framework writes a table back only when it changed, and the commands
-// that write a table whole (import, form extract) may have changed nothing:
-// a record appended and deleted again asks for the write-back and leaves the
-// records as they were.
-void MarkChanged(TDataSet& table) {
-  table.Append();
-  table.Post();
-  table.Delete();
-}
-
 void RequireFields(const TDataSet& table, const std::string& what) {
   if (table.GetFieldCount() == 0) throw Exception(what);
 }
 
 }  // namespace
+
+void RequireReadable(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
+  struct stat st {};
+  const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  if (isDir) throw EInOutError::ForFile("Cannot open", file, EISDIR);
+}
+
+// The framework writes a table back only when it changed, and the commands
+// that write a table whole (import, form extract, a new table of the shell)
+// may have changed nothing: a record appended and deleted again asks for the
+// write-back and leaves the records as they were.
+void MarkChanged(TDataSet& table) {
+  table.Append();
+  table.Post();
+  table.Delete();
+}
 
 std::string DefaultPackageFile() {
   std::string dir = ".";
@@ -145,7 +143,11 @@ void SetUpClipboard(const TGlobalOptions& options) {
 void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = OpenView(session, options, view);
-  WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit);
+  // Into a pipe or a file a long output shows how far it is, as a long load
+  // does (on a terminal the records themselves show it).
+  const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
+  WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit,
+               intoFile ? std::string_view(view.File) : std::string_view());
   table.Close();
 }
 

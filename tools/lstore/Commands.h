@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/db/DataSet.h"
 #include "tools/lstore/Options.h"
 #include "tools/lstore/TextOut.h"
 
@@ -40,6 +41,16 @@ struct TViewOptions {
 // read (the component alone would open it as an empty table).
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
+
+// Raises EInOutError ("Cannot open 'FILE': ...") unless FILE is a readable
+// file: the component reads a file it cannot open as an empty table without
+// a word, and the commands that read a table want to say so instead.
+void RequireReadable(const std::string& file);
+
+// Makes an open table's next close write it back even when its records are
+// as they were (a record appended and deleted again): for the commands that
+// write a table whole.
+void MarkChanged(TDataSet& table);
 
 // Sets up the clipboard: the bytes of --clipboard-file, else the desktop's
 // clipboard when there is one, else an empty in-process clipboard.

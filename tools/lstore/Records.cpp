@@ -1,6 +1,8 @@
 // Records of a dataset as rows of text (see Records.h).
 #include "tools/lstore/Records.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <typeinfo>
 
@@ -71,7 +73,7 @@ const std::vector<std::string_view>& TRecordValues::FetchViews() {
 }
 
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     std::optional<int> limit) {
+                     std::optional<int> limit, TProgressSteps* progress) {
   TTsvWriter tsv(out);
   for (TField* field : fields) tsv.Value(field->GetFieldName());
   tsv.EndLine();
@@ -88,6 +90,7 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
       }
       tsv.EndLine();
       dataSet.Next();
+      if (progress != nullptr) progress->Step(n + 1);
     }
   }
   tsv.Flush();
@@ -96,24 +99,33 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
 namespace {
 
 // Calls `write` with the values of every record in view from the first (at
-// most `limit`).
+// most `limit`); each record is a step of `progress` after the `done` steps
+// of earlier passes.
 template <class Write>
 void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, std::optional<int> limit,
-                   const Write& write) {
+                   TProgressSteps* progress, long long done, const Write& write) {
   if (!dataSet.GetActive()) return;
   dataSet.First();
   for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
     write(reader.FetchViews());
     dataSet.Next();
+    if (progress != nullptr) progress->Step(done + n + 1);
   }
 }
 
 }  // namespace
 
 void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                  TTextFormat format, std::optional<int> limit) {
+                  TTextFormat format, std::optional<int> limit, std::string_view progressSubject) {
+  // The table reads the records twice; the progress counts both passes.
+  long long records = dataSet.GetActive() ? dataSet.GetRecordCount() : 0;
+  if (limit) records = std::min<long long>(records, *limit);
+  const int passes = format == tfTable ? 2 : 1;
+  std::optional<TProgressSteps> steps;
+  if (!progressSubject.empty()) steps.emplace("Showing", progressSubject, records * passes);
+  TProgressSteps* progress = steps ? &*steps : nullptr;
   if (format == tfTsv) {
-    WriteTsvRecords(out, dataSet, fields, limit);
+    WriteTsvRecords(out, dataSet, fields, limit, progress);
     return;
   }
   std::vector<std::string> names;
@@ -122,12 +134,13 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
   using TRow = std::vector<std::string_view>;
   if (format == tfJson) {
     TJsonWriter json(out, names);
-    ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { json.Record(row); });
+    ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { json.Record(row); });
     json.Finish();
     return;
   }
   TAlignedTableWriter table(out, names);
-  ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { table.Measure(row); });
+  ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { table.Measure(row); });
   table.Start();
-  ForEachRecord(dataSet, reader, limit, [&](const TRow& row) { table.Row(row); });
+  ForEachRecord(dataSet, reader, limit, progress, records,
+                [&](const TRow& row) { table.Row(row); });
 }

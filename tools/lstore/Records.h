@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/db/DataSet.h"
+#include "host/rtl/Progress.h"
 #include "tools/lstore/TextOut.h"
 
 // The fields named (in that order; all fields when `names` is empty).
@@ -58,14 +59,18 @@ class TRecordValues {
 
 // Writes every record in view from the first (at most `limit`) as TSV
 // lines after the names line, as WriteTsv writes the same table, leaving the
-// dataset after the last record written. Raises what the stream's writes
-// raise (nothing, unless exceptions are switched on for it).
+// dataset after the last record written; each record written is a step of
+// `progress`, when given. Raises what the stream's writes raise (nothing,
+// unless exceptions are switched on for it).
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     std::optional<int> limit = std::nullopt);
+                     std::optional<int> limit = std::nullopt, TProgressSteps* progress = nullptr);
 
 // Writes every record in view from the first (at most `limit`) in `format`
 // after the names, leaving the dataset after the last record written. Every
 // format streams: the table reads the records twice, measuring the widths
-// first, and never holds more than a line. Raises what the stream raises.
+// first, and never holds more than a line. With a `progressSubject`, reports
+// its progress as "Showing <subject>" (host/rtl/Progress.h). Raises what the
+// stream raises.
 void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                  TTextFormat format, std::optional<int> limit = std::nullopt);
+                  TTextFormat format, std::optional<int> limit = std::nullopt,
+                  std::string_view progressSubject = {});

@@ -2,17 +2,44 @@
 // through the command table (see Shell.h, ShellCommands.h).
 #include "tools/lstore/Shell.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
+#include <memory>
 
-#include "tools/lstore/LineEditor.h"
+#include "host/app/Clipboard.h"
+#include "host/classes/PropInfo.h"
+#include "host/rtl/VisibleText.h"
+#include "tools/lstore/Commands.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/ShellCommands.h"
+#include "tools/lstore/ShellEditor.h"
+#include "tools/lstore/ShellInput.h"
 #include "tools/lstore/ShellLine.h"
+#include "tools/lstore/TextOut.h"
 
-TShell::TShell(TPackageSession& session, const TTableSettings& settings, std::ostream& out)
-    : FSession(session), FTable(session.NewTable(settings)), FOut(out) {}
+namespace {
+
+// A message as a terminal shows it: control characters visible, the
+// backslashes of the message's own text (an escape it names) kept.
+std::string VisibleMessage(std::string_view text) {
+  if (IsVisibleAsIs(text)) return std::string(text);
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = text.find('\\', start);
+    AppendVisible(out, text.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    out += '\\';
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+TShell::TShell(TPackageSession& session, const TTableSettings& settings, TShellStreams streams)
+    : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {}
 
 bool TShell::Execute(const std::string& line) {
   TShellLine words(line);
@@ -24,47 +51,131 @@ bool TShell::Execute(const std::string& line) {
     TShellArgs args(words, *command);
     command->Run(*this, args);
   } catch (const std::exception& e) {
-    Report(e);
+    Fail(e.what());
   }
-  FOut.flush();
+  FStreams.Out.flush();
   return !FEnded;
+}
+
+void TShell::Fail(const std::string& message) {
+  // What the session answered so far comes first where both streams meet.
+  FStreams.Out.flush();
+  Message("error: ", message);
+  FFailed = true;
 }
 
 void TShell::Finish() {
   try {
+    NoteDroppedEdit();
     if (FTable.GetActive()) FTable.Close();
   } catch (const std::exception& e) {
-    Report(e);
+    Fail(e.what());
   }
-  FOut.flush();
+  FStreams.Out.flush();
+}
+
+void TShell::NoteDroppedEdit() {
+  const TDataSetState state = FTable.GetState();
+  if (state == dsEdit) {
+    FStreams.Out.flush();
+    Message("note: ",
+            "the unposted edit of record " + std::to_string(FTable.GetRecNo()) + " was dropped");
+  } else if (state == dsInsert) {
+    FStreams.Out.flush();
+    Message("note: ", "the unposted new record was dropped");
+  }
+}
+
+void TShell::Message(std::string_view prefix, std::string_view text) {
+  FStreams.Err << prefix << (FStreams.ErrIsTerminal ? VisibleMessage(text) : std::string(text))
+               << '\n';
+  FStreams.Err.flush();
 }
 
 void TShell::Answer(std::string_view line) {
-  FOut << line << '\n';
+  FStreams.Out << line << '\n';
 }
 
-void TShell::Report(const std::exception& e) {
-  FOut << "error: " << e.what() << '\n';
-  FFailed = true;
+std::string TShell::Shown(std::string_view value) const {
+  return FStreams.OutIsTerminal ? VisibleText(value) : EscapeTsv(value);
 }
 
-int RunShellSession(TPackageSession& session, const TTableSettings& settings,
-                    const std::optional<std::string>& file) {
-  TShell shell(session, settings, std::cout);
-  if (file) {
-    shell.Execute("filename " + *file);
-    shell.Execute("open");
+void TShell::AnswerValues(const std::vector<std::string>& values) {
+  std::string line;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += Shown(values[i]);
   }
-  if (::isatty(STDIN_FILENO)) {
-    TLineEditor editor("lstore> ");
-    while (const auto line = editor.ReadLine())
-      if (!shell.Execute(*line)) break;
+  Answer(line);
+}
+
+void TShell::AnswerText(std::string_view text) {
+  Answer(FStreams.OutIsTerminal ? VisibleText(text) : std::string(text));
+}
+
+namespace {
+
+// Opens the session's table on FILE, or starts FILE as a new table. The
+// component makes a table from text through the clipboard, so the new
+// table's header goes through a private one, before the session's own
+// clipboard is set up.
+void OpenFirst(TShell& shell, const TShellOptions& options) {
+  if (!options.File) return;
+  const std::string& file = *options.File;
+  struct stat st {};
+  const bool missing = ::stat(file.c_str(), &st) != 0 && errno == ENOENT;
+  TDataSet& table = shell.GetTable();
+  if (options.Create && missing) {
+    std::string header;
+    for (const std::string& name : options.Fields) header += (header.empty() ? "" : "\t") + name;
+    Clipboard().SetBackend(nullptr);
+    Clipboard().SetAsText(header + "\r\n");
+    SetPropText(table, "FileName", file);
+    shell.GetSession().CreateFromClipboard(table);
+    Clipboard().SetBackend(nullptr);
+    // Written at the end even when no record is added: the file was asked for.
+    MarkChanged(table);
+    return;
+  }
+  RequireReadable(file);
+  SetPropText(table, "FileName", file);
+  try {
+    table.Open();
+  } catch (const std::exception& e) {
+    shell.Fail(e.what());  // the session goes on, as after a failed "open"
+  }
+}
+
+}  // namespace
+
+int RunShell(const TGlobalOptions& global, const TShellOptions& options) {
+  TPackageSession session(global.Package.empty() ? DefaultPackageFile() : global.Package);
+  const bool outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  TShell shell(session, global.Settings,
+               {std::cout, std::cerr, outIsTerminal, ::isatty(STDERR_FILENO) != 0});
+  OpenFirst(shell, options);
+  SetUpClipboard(global);
+
+  std::unique_ptr<TShellInput> input;
+  if (outIsTerminal && ::isatty(STDIN_FILENO) != 0) {
+    auto source = [&shell] {
+      TCompletionSource s;
+      TDataSet& table = shell.GetTable();
+      for (int i = 0; i < table.GetFieldCount(); ++i)
+        s.FieldNames.push_back(table.GetFields().GetField(i)->GetFieldName());
+      for (const auto& [name, bookmark] : shell.GetBookmarks()) s.Bookmarks.push_back(name);
+      return s;
+    };
+    input = std::make_unique<TShellEditor>(THistoryFile(THistoryFile::DefaultPath()), source,
+                                           std::cerr);
   } else {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();  // a script with CR LF lines
-      if (!shell.Execute(line)) break;
-    }
+    input = std::make_unique<TStreamInput>(STDIN_FILENO);
+  }
+  try {
+    while (const auto line = input->ReadLine())
+      if (!shell.Execute(*line)) break;
+  } catch (const EInOutError& e) {
+    shell.Fail(e.what());  // the input failed: the lines after it never ran
   }
   shell.Finish();
   return shell.Failed() ? 1 : 0;

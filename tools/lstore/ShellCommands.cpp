@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
@@ -11,7 +12,6 @@
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/Records.h"
 #include "tools/lstore/Shell.h"
-#include "tools/lstore/TextOut.h"
 
 std::string TShellArgs::NeedWord() {
   std::string word = FLine.Word();
@@ -23,12 +23,26 @@ void TShellArgs::End() const {
   if (!FLine.AtEnd()) Usage();
 }
 
+TShellLine::TName TShellArgs::NeedFieldName() {
+  TShellLine::TName name = FLine.FieldName();
+  if (name.Text.empty() && !name.Quoted) Usage();
+  return name;
+}
+
 int TShellArgs::Count(const std::string& word) const {
-  int value = 0;
+  // Read wider than the result, so that a number of any size is refused
+  // rather than wrapped; the bound keeps its negation (prior N) in range.
+  constexpr long long kMost = std::numeric_limits<int>::max();
+  long long value = 0;
   const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || ec != std::errc() || end != word.data() + word.size())
-    throw EShellUsage(std::string(FCommand.Name) + " wants a number: '" + word + "'");
-  return value;
+  const std::string name(FCommand.Name);
+  if (word.empty() || end != word.data() + word.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    throw EShellUsage(name + " wants a number: '" + word + "'");
+  if (ec == std::errc::result_out_of_range || value < -kMost || value > kMost)
+    throw EShellUsage(name + " wants a number from -" + std::to_string(kMost) + " to " +
+                      std::to_string(kMost) + ": '" + word + "'");
+  return static_cast<int>(value);
 }
 
 void TShellArgs::Usage() const {
@@ -123,11 +137,11 @@ void MoveBy(TShell& shell, TShellArgs& args) {
 
 void Get(TShell& shell, TShellArgs& args) {
   TDataSet& t = shell.GetTable();
-  const std::vector<std::string> names = args.Words();
+  const std::vector<std::string> names = args.FieldNames();
   if (t.IsEmpty()) {
     shell.Answer("(empty)");
   } else {
-    shell.Answer(TsvLine(CurrentValues(SelectFields(t, names))));
+    shell.AnswerValues(CurrentValues(SelectFields(t, names)));
   }
 }
 
@@ -168,7 +182,7 @@ void Fields(TShell& shell, TShellArgs& args) {
   for (int i = 0; i < t.GetFieldCount(); ++i) {
     const TField& field = *t.GetFields().GetField(i);
     if (i > 0) line += '\t';
-    line += EscapeTsv(field.GetFieldName()) + ":" + std::to_string(FieldSizeOf(field));
+    line += shell.Shown(field.GetFieldName()) + ":" + std::to_string(FieldSizeOf(field));
   }
   shell.Answer(line);
 }
@@ -178,7 +192,7 @@ void List(TShell& shell, TShellArgs& args) {
   TDataSet& t = shell.GetTable();
   const TBookmark start = t.GetBookmarkPtr();
   const std::vector<TField*> fields = SelectFields(t, {});
-  for (t.First(); !t.GetEof(); t.Next()) shell.Answer(TsvLine(CurrentValues(fields)));
+  for (t.First(); !t.GetEof(); t.Next()) shell.AnswerValues(CurrentValues(fields));
   if (start) t.GotoBookmark(start);
 }
 
@@ -198,7 +212,7 @@ void Append(TShell& shell, TShellArgs& args) {
 }
 
 void Set(TShell& shell, TShellArgs& args) {
-  const std::string field = args.NeedWord();
+  const std::string field = args.NeedFieldName().Text;
   shell.GetTable().FieldByName(field)->SetAsString(Unescape(args.Rest()));
 }
 
@@ -237,10 +251,11 @@ void FindKey(TShell& shell, TShellArgs& args) {
 
 void Locate(TShell& shell, TShellArgs& args) {
   TLocateOptions options = 0;
-  std::string field = args.NeedWord();
-  for (; field == "-i" || field == "-p"; field = args.NeedWord())
-    options |= LocateOptionBit(field == "-i" ? loCaseInsensitive : loPartialKey);
-  shell.Answer(TrueFalse(shell.GetTable().Locate(field, Variant(Unescape(args.Rest())), options)));
+  TShellLine::TName field = args.NeedFieldName();
+  for (; !field.Quoted && (field.Text == "-i" || field.Text == "-p"); field = args.NeedFieldName())
+    options |= LocateOptionBit(field.Text == "-i" ? loCaseInsensitive : loPartialKey);
+  shell.Answer(
+      TrueFalse(shell.GetTable().Locate(field.Text, Variant(Unescape(args.Rest())), options)));
 }
 
 void Filter(TShell& shell, TShellArgs& args) {
@@ -313,7 +328,7 @@ void WinText(TShell& shell, TShellArgs& args) {
 }
 
 void Echo(TShell& shell, TShellArgs& args) {
-  shell.Answer(args.Rest());
+  shell.AnswerText(args.Rest());
 }
 
 void Help(TShell& shell, TShellArgs& args) {

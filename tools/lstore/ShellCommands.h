@@ -37,12 +37,18 @@ class TShellArgs {
   [[nodiscard]] std::string NeedWord();
   // Every remaining word.
   [[nodiscard]] std::vector<std::string> Words() { return FLine.Words(); }
+  // The next field name (a word, "quoted" or [bracketed]); EShellUsage when
+  // none is left.
+  [[nodiscard]] TShellLine::TName NeedFieldName();
+  // Every remaining field name.
+  [[nodiscard]] std::vector<std::string> FieldNames() { return FLine.FieldNames(); }
   // The rest of the line, as TShellLine::Rest gives it.
   [[nodiscard]] std::string Rest() const { return FLine.Rest(); }
   // EShellUsage when anything but blanks is left.
   void End() const;
-  // `word` as a number of records; EShellUsage naming the command when it is
-  // not a whole number.
+  // `word` as a number of records, -2147483647 to 2147483647 (so that it
+  // may be negated); EShellUsage naming the command when it is not a whole
+  // number or lies outside.
   [[nodiscard]] int Count(const std::string& word) const;
   // Raises EShellUsage with the command's usage.
   [[noreturn]] void Usage() const;

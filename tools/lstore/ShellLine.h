@@ -5,6 +5,10 @@
 // a word is everything after the single space that follows it, kept exactly
 // (further blanks included), so a value may begin or end with blanks.
 //
+// A field name is a word, or a name in double quotes (a doubled "" stands
+// for one quote inside), or a name in square brackets as in filters; the
+// quoted forms may hold blanks.
+//
 // Escapes (Unescape): \t, \n, \r and \\ stand for TAB, LF, CR and a
 // backslash. A backslash before any other character, or at the end of the
 // text, is a usage error, so that a typo is not silently stored.
@@ -13,6 +17,11 @@
 //   line.Word();   // "set"
 //   line.Word();   // "Name"
 //   line.Rest();   // " Anna \\t"  (Unescape: " Anna \t")
+//
+//   TShellLine names("get [Culmen Length (mm)] \"Say \"\"hi\"\"\"");
+//   names.Word();        // "get"
+//   names.FieldName();   // {"Culmen Length (mm)", true}
+//   names.FieldName();   // {"Say \"hi\"", true}
 #pragma once
 
 #include <cstddef>
@@ -45,6 +54,19 @@ class TShellLine {
   [[nodiscard]] std::vector<std::string> Words();
   // The next word, without taking it.
   [[nodiscard]] std::string PeekWord() const;
+
+  // A field name as the user wrote it: Quoted tells a name in quotes or
+  // brackets (never an option such as -i) from a bare word.
+  struct TName {
+    std::string Text;
+    bool Quoted = false;
+  };
+  // The next field name; Text "" (not Quoted) when the line has no more
+  // words. Raises EShellUsage for a quote or bracket that is not closed, or
+  // one that is not followed by a blank.
+  [[nodiscard]] TName FieldName();
+  // Every remaining field name.
+  [[nodiscard]] std::vector<std::string> FieldNames();
 
  private:
   std::string_view FLine;  // the whole line (borrowed)
