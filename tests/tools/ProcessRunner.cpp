@@ -31,7 +31,8 @@ TLstoreRun Run(const std::string& program, const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, place.InputFile.empty() ? in.c_str() : place.InputFile.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.empty() ? out.c_str() : outFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (place.ErrorsToOut) {

@@ -15,8 +15,8 @@
 namespace {
 
 TEST(ShellCompletion, CommandsThenWhatTheirArgumentsTake) {
-  const TCompletionSource source{
-      {"City", "Country", "Culmen Length (mm)", "Sum ]x", "Or", "2nd"}, {"jan", "feb"}};
+  const TCompletionSource source{{"City", "Country", "Culmen Length (mm)", "Sum ]x", "Or", "2nd"},
+                                 {"jan", "feb"}};
   using TChoices = std::vector<std::string>;
   struct Case {
     const char* Before;
@@ -98,9 +98,15 @@ TEST_F(ShellInputTest, LinesEndsAndLimits) {
       {"the last line without LF", "a\nb", 100, {"a", "b"}, ""},
       {"nothing", "", 100, {}, ""},
       {"a line across pieces", longLine + "\nz\n", TStreamInput::kMaxLine, {longLine, "z"}, ""},
-      {"a line too long names its number", "ab\ncd\n0123456789x\nnot read\n", 10, {"ab", "cd"},
+      {"a line too long names its number",
+       "ab\ncd\n0123456789x\nnot read\n",
+       10,
+       {"ab", "cd"},
        "Cannot read line 3 of the input: it is longer than 10 bytes"},
-      {"so does a last line too long", "ab\n0123456789x", 10, {"ab"},
+      {"so does a last line too long",
+       "ab\n0123456789x",
+       10,
+       {"ab"},
        "Cannot read line 2 of the input: it is longer than 10 bytes"},
   };
   for (const Case& c : cases) {
@@ -121,6 +127,15 @@ TEST_F(ShellInputTest, AFailedReadIsAnErrorNotTheEnd) {
     EXPECT_EQ(e.GetMessage(), "Cannot read line 1 of the input: Is a directory");
   }
   ::close(fd);
+}
+
+TEST_F(ShellInputTest, AFailedReadEndsTheSessionWithAnError) {
+  Write("t.txt", "A\n1\n");
+  TRunPlace place;
+  place.InputFile = FDir;  // a folder: its read fails
+  const TLstoreRun r = RunProgram(LstoreProgram(), {"shell", Path("t.txt")}, "", place);
+  EXPECT_EQ(r.Err, "error: Cannot read line 1 of the input: Is a directory\n");
+  EXPECT_EQ(r.Status, 1);
 }
 
 class ShellHistoryTest : public TTempDirTest {};
@@ -148,7 +163,9 @@ TEST_F(ShellHistoryTest, AppendsAsItGoesAndKeepsTheNewest) {
   EXPECT_EQ(loaded.front(), "echo " + std::to_string(THistoryFile::kKept + 1));
   EXPECT_EQ(loaded.back(), "echo " + std::to_string(2 * THistoryFile::kKept));
   EXPECT_EQ(THistoryFile(path).Load(), loaded);
-  EXPECT_EQ(Read("state/lstore/history").rfind("echo " + std::to_string(THistoryFile::kKept + 1) + "\n", 0), 0u);
+  EXPECT_EQ(Read("state/lstore/history")
+                .rfind("echo " + std::to_string(THistoryFile::kKept + 1) + "\n", 0),
+            0u);
 }
 
 TEST_F(ShellHistoryTest, ItsPlaceComesFromTheEnvironment) {

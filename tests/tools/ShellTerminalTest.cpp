@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,8 +49,8 @@ class TTerminalRun {
       if (!redirect.In.empty()) ::dup2(::open(redirect.In.c_str(), O_RDONLY), 0);
       if (!redirect.Out.empty())
         ::dup2(::open(redirect.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-      for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "DISPLAY", "WAYLAND_DISPLAY",
-                               "EDITRC", "XDG_STATE_HOME"})
+      for (const char* name :
+           {"LANG", "LC_ALL", "LC_CTYPE", "DISPLAY", "WAYLAND_DISPLAY", "EDITRC", "XDG_STATE_HOME"})
         ::unsetenv(name);
       ::setenv("HOME", dir.c_str(), 1);
       ::setenv("TERM", "xterm", 1);
@@ -87,6 +88,24 @@ class TTerminalRun {
     }
     FSeen = FScreen.find(text, FSeen) + text.size();
     return true;
+  }
+  // Waits for the next prompt and for the line editor to take the keys: a
+  // key typed before it switches the terminal from line mode is read by the
+  // terminal's own line discipline (a Ctrl-D there is lost).
+  bool WaitForPrompt() {
+    if (!WaitFor("lstore> ")) return false;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    // The mode is the terminal's (the program's) end: the master has its own.
+    const char* terminal = ::ptsname(FMaster);
+    for (;;) {
+      const int fd = terminal != nullptr ? ::open(terminal, O_RDWR | O_NOCTTY) : -1;
+      termios mode{};
+      const bool editing = fd >= 0 && ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+      if (fd >= 0) ::close(fd);  // held open, it would keep the terminal from closing
+      if (editing) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      ::usleep(2000);
+    }
   }
   // Waits for the program to end; its exit status, -1 at the deadline.
   int Wait() {
@@ -140,14 +159,14 @@ class LstoreTerminal : public TTempDirTest {
 
 TEST_F(LstoreTerminal, Utf8IsInsertedAndMovedOverByCharacter) {
   TTerminalRun run({"penguins.txt"}, FDir);
-  ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   // One Left steps over the two bytes of the e-acute: X lands before it.
   run.Type("echo Zo\xC3\xAB\xC3\xA9");
   ASSERT_TRUE(run.WaitFor("\xC3\xA9")) << run.Screen();
   run.Type("\x1b[D");
   run.Type("X\r");
   EXPECT_TRUE(run.WaitFor("\r\nZo\xC3\xABX\xC3\xA9\r\n")) << run.Screen();
-  ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   run.Type("\x04");  // Ctrl-D on an empty line ends the input
   EXPECT_EQ(run.Wait(), 0) << run.Screen();
 }
@@ -157,14 +176,15 @@ TEST_F(LstoreTerminal, HistoryOfAnEarlierSessionIsRecalledAndKept) {
   Write(".local/state/lstore/history", "get Species\necho from before\n");
   {
     TTerminalRun run({"penguins.txt"}, FDir);
-    ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+    ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
     run.Type("\x1b[A");  // Up: the newest entry
     ASSERT_TRUE(run.WaitFor("echo from before")) << run.Screen();
     run.Type("\r");
     EXPECT_TRUE(run.WaitFor("\r\nfrom before\r\n")) << run.Screen();
-    ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+    ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
     run.Type("echo new\r");
     ASSERT_TRUE(run.WaitFor("\r\nnew\r\n")) << run.Screen();
+    ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
     run.Type("\x04");
     EXPECT_EQ(run.Wait(), 0) << run.Screen();
   }
@@ -174,12 +194,12 @@ TEST_F(LstoreTerminal, HistoryOfAnEarlierSessionIsRecalledAndKept) {
 
 TEST_F(LstoreTerminal, TabCompletesAFieldNameWithBlanks) {
   TTerminalRun run({"penguins.txt"}, FDir);
-  ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   run.Type("get cul\t");
   ASSERT_TRUE(run.WaitFor("get [Culmen Length (mm)] ")) << run.Screen();
   run.Type("\r");
   EXPECT_TRUE(run.WaitFor("\r\n39.1\r\n")) << run.Screen();
-  ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   run.Type("\x04");
   EXPECT_EQ(run.Wait(), 0) << run.Screen();
 }
@@ -187,9 +207,10 @@ TEST_F(LstoreTerminal, TabCompletesAFieldNameWithBlanks) {
 TEST_F(LstoreTerminal, AnswersShowControlCharactersVisibly) {
   Write("escapes.txt", "Name\nx\x1b]0;forged\x07y\n");
   TTerminalRun run({"escapes.txt"}, FDir);
-  ASSERT_TRUE(run.WaitFor("lstore> ")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   run.Type("get\r");
   EXPECT_TRUE(run.WaitFor("\r\nx\\e]0;forged\\x07y\r\n")) << run.Screen();
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
   run.Type("\x04");
   EXPECT_EQ(run.Wait(), 0) << run.Screen();
   EXPECT_EQ(run.Screen().find('\x07'), std::string::npos);

@@ -210,14 +210,14 @@ TEST_P(LstoreTranscript, Session) {
     for (const TFileBlock& f : s.Files) WriteFileBytes(PathOf(f.Name), f.Bytes);
     const TFolderState before = Snapshot(FDir);
 
-    const TLstoreRun apart = RunProgram(LstoreProgram(), s.Args, s.Input, {FDir, false});
+    const TLstoreRun apart = RunProgram(LstoreProgram(), s.Args, s.Input, {FDir, false, ""});
     EXPECT_EQ(apart.Out, s.Out);
     EXPECT_EQ(apart.Err, s.Err);
     EXPECT_EQ(apart.Status, s.Status);
     CheckFiles(s);
 
     Restore(FDir, before);
-    const TLstoreRun together = RunProgram(LstoreProgram(), s.Args, s.Input, {FDir, true});
+    const TLstoreRun together = RunProgram(LstoreProgram(), s.Args, s.Input, {FDir, true, ""});
     EXPECT_EQ(together.Out, s.Both) << "the answers in their order";
     EXPECT_EQ(together.Status, s.Status);
     CheckFiles(s);

@@ -64,8 +64,9 @@ std::vector<TArgSpec> ParseArgs(std::string_view args) {
       std::size_t bar = token.find('|', start);
       if (bar == std::string_view::npos) bar = token.size();
       const std::string_view alternative = token.substr(start, bar - start);
-      const bool literal = !alternative.empty() &&
-                           (alternative[0] == '-' || (alternative[0] >= 'a' && alternative[0] <= 'z'));
+      const bool literal =
+          !alternative.empty() &&
+          (alternative[0] == '-' || (alternative[0] >= 'a' && alternative[0] <= 'z'));
       if (literal) {
         spec.Literals.emplace_back(alternative);
       } else if (alternative == "FIELD") {
@@ -147,8 +148,8 @@ TSplit SplitWords(std::string_view text, std::size_t offset) {
 void Offer(TCompletion& c, std::string_view typed, const std::string& choice,
            std::string_view bare) {
   if (choice.empty()) return;
-  if (StartsWith(choice, typed) || (!typed.empty() && typed[0] != '[' && typed[0] != '"' &&
-                                    StartsWith(bare, typed)) ||
+  if (StartsWith(choice, typed) ||
+      (!typed.empty() && typed[0] != '[' && typed[0] != '"' && StartsWith(bare, typed)) ||
       typed.empty())
     c.Choices.push_back(choice);
 }

@@ -50,6 +50,6 @@ class TShellEditor final : public TShellInput {
   std::ostream& FErr;
   editline* FEdit = nullptr;
   history* FHistory = nullptr;
-  std::string FLast;         // the newest history entry
-  bool FKeepFile = true;     // false once the file could not be used
+  std::string FLast;      // the newest history entry
+  bool FKeepFile = true;  // false once the file could not be used
 };
