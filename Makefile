@@ -5,6 +5,9 @@
 #   make test-thread     the same under ThreadSanitizer (every job that runs
 #                        on helper threads: load, save, search, measuring, ...)
 #   make run             build in Release and run lstore on examples/
+#   make install PREFIX=DIR   build in Release and install into DIR
+#                        (lstore, the packages, the libraries and headers,
+#                        man page, completion, pkg-config and CMake files)
 #   make bench           build in Release and run the benchmarks (bench/)
 #   make fuzz            build the fuzz targets with clang and libFuzzer and run
 #                        each for FUZZ_SECONDS (default 60)
@@ -33,7 +36,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps test test-sanitize test-thread build run bench clean fuzz fuzz-deps format check-format check-layers check-deps
+.PHONY: deps test test-sanitize test-thread build run release install bench clean fuzz fuzz-deps format check-format check-layers check-deps
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -98,12 +101,21 @@ fuzz: fuzz-deps
 	done; exit $$status
 
 # The main job on the bundled example: the table, then the records in Oslo.
-run: deps
-	cmake -S . -B $(RUN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=OFF
-	cmake --build $(RUN_BUILD) -j $(JOBS) --target lstore
+# Everything an install needs is built, so `cmake --install build-release`
+# works after it.
+run: release
 	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table
 	@echo
 	$(RUN_BUILD)/bin/lstore show examples/staff.txt --format table --filter "City = 'Oslo'"
+
+release: deps
+	cmake -S . -B $(RUN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=OFF
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+
+# PREFIX is where the tree goes (bin/, lib/, include/, share/).
+install: release
+	@[ -n "$(PREFIX)" ] || { echo "make install wants PREFIX=DIR"; exit 2; }
+	cmake --install $(RUN_BUILD) --prefix "$(PREFIX)"
 
 # Benchmarks, in Release: every micro-benchmark at 10^4, 10^5 and 10^6
 # records, then bench/compare.sh (lstore beside the peers that are installed;

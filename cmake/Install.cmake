@@ -4,6 +4,10 @@
 #                      component's static libraries
 #   include/lstpkg/    the public headers (never those under an internal/ folder)
 #   lib/cmake/lstpkg/  the package configuration for find_package(lstpkg CONFIG)
+#   lib/pkgconfig/     lstpkg.pc (version-4 host) and lstpkg30.pc, for pkg-config
+#   share/man/man1/    the man page lstore.1
+#   share/bash-completion/completions/   the bash completion of lstore
+#   share/doc/lstpkg/  the filter language's reference, the README and the licence
 # RUNPATHs are $ORIGIN-relative, so the tree can be moved. Included by the top
 # CMakeLists.txt once every target exists.
 include_guard(GLOBAL)
@@ -45,3 +49,22 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/lstpkgConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/lstpkgConfig.cmake
               ${PROJECT_BINARY_DIR}/lstpkgConfigVersion.cmake
   DESTINATION lib/cmake/lstpkg)
+
+# pkg-config files, one per host version: lstpkg (version 4) and lstpkg30.
+foreach(v IN LISTS LST_HOST_VERSIONS)
+  set(LST_PC_VERSION ${v})
+  if(v EQUAL 4)
+    set(LST_PC_NAME lstpkg)
+  else()
+    set(LST_PC_NAME lstpkg${v}0)
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/lstpkg.pc.in ${PROJECT_BINARY_DIR}/${LST_PC_NAME}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${LST_PC_NAME}.pc DESTINATION lib/pkgconfig)
+endforeach()
+
+# What is made from lstore's command line, and the documents.
+install(FILES ${LST_MAN_PAGE} DESTINATION share/man/man1)
+install(FILES ${LST_BASH_COMPLETION} DESTINATION share/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/filter-language.md ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION share/doc/lstpkg)

@@ -1,8 +1,10 @@
 # Installs the build tree into a fresh prefix, builds examples/hello.cpp as
-# another project would (find_package(lstpkg CONFIG)), runs it on a copy of
-# examples/staff.txt, and runs the installed lstore on the result.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... [-DLINK_FLAGS=...]
-#         -P InstallHello.cmake
+# another project would, once with find_package(lstpkg CONFIG) and once with
+# pkg-config, runs each on a copy of examples/staff.txt, and runs the
+# installed lstore on the result; and sees the man page, the completion and
+# the documents installed.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
+#         -DCXX=... [-DLINK_FLAGS=...] -P InstallHello.cmake
 # LINK_FLAGS: what a program linking the installed libraries needs besides
 # them (-fsanitize=thread for a tree built with ThreadSanitizer).
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -23,13 +25,30 @@ run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples" -B "${WORK_DIR}/hello" -G "${GE
     -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/hello")
 
-file(COPY "${SOURCE_DIR}/examples/staff.txt" DESTINATION "${WORK_DIR}")
-run("${WORK_DIR}/hello/hello" "${WORK_DIR}/staff.txt")
+# The same program built with pkg-config alone.
+set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+run(pkg-config --cflags --libs lstpkg)
+string(STRIP "${run_out}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(link UNIX_COMMAND "${LINK_FLAGS}")
+run(${CXX} "${SOURCE_DIR}/examples/hello.cpp" -o "${WORK_DIR}/hello-pc" ${flags} ${link})
+
 set(expected "3 records in Oslo:\n  Anna Berg\n  Nils Andersen\n  Yasmin Haddad\n")
-string(FIND "${run_out}" "${expected}" at)
-if(NOT at EQUAL 0)
-  message(FATAL_ERROR "hello printed:\n${run_out}")
-endif()
+foreach(program "${WORK_DIR}/hello/hello" "${WORK_DIR}/hello-pc")
+  file(COPY "${SOURCE_DIR}/examples/staff.txt" DESTINATION "${WORK_DIR}")
+  run("${program}" "${WORK_DIR}/staff.txt")
+  string(FIND "${run_out}" "${expected}" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "${program} printed:\n${run_out}")
+  endif()
+endforeach()
+
+foreach(f share/man/man1/lstore.1 share/bash-completion/completions/lstore
+          share/doc/lstpkg/filter-language.md share/doc/lstpkg/LICENSE lib/pkgconfig/lstpkg30.pc)
+  if(NOT EXISTS "${prefix}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
 
 # The installed lstore finds its package beside it and sees hello's edit.
 run("${prefix}/bin/lstore" count "${WORK_DIR}/staff.txt" --filter "Department = 'Support'")

@@ -400,9 +400,12 @@ constexpr TShellCommand kCommands[] = {
 
 constexpr const char* kSessionNotes =
     "At the end of the input (or at quit) the table is closed and written back when it\n"
-    "changed; like every close, it drops an edit or insert that was not posted.\n"
-    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r and \\\\. Values print escaped the\n"
-    "same way. A failed command prints \"error: <message>\"; the exit status is then 1.\n";
+    "changed; an edit or insert that was not posted is dropped, with a note.\n"
+    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r and \\\\. A FIELD with blanks is\n"
+    "written \"in quotes\" (\"\" for a quote inside) or [in brackets]. Values print\n"
+    "escaped the same way; on a terminal other control characters show as \\e, \\xHH.\n"
+    "A failed command prints \"error: <message>\" on standard error and the session\n"
+    "goes on; its exit status is then 1.\n";
 
 }  // namespace
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The bash completion of lstore (made by lstore-docs), run as bash runs it:
+# for each command line, the words offered at its last word.
+#   BashCompletionTest.sh COMPLETION-SCRIPT
+set -u
+source "$1" || exit 1
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+printf 'Id\tFull Name\tCity\r\n1\tAnna\tOslo\r\n' > people.txt
+printf 'A;B\n' > semi.txt
+
+failures=0
+# expect "WORD1|WORD2|" WORDS...: the words offered for the line WORDS.
+expect() {
+  local want=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _lstore
+  local got
+  got=$(printf '%s|' "${COMPREPLY[@]}")
+  [[ ${#COMPREPLY[@]} -eq 0 ]] && got=""
+  if [[ $got != "$want" ]]; then
+    echo "for: $*"
+    echo "  want: $want"
+    echo "  got:  $got"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "show|shell|" lstore sh
+expect "save|show|extract|" lstore form ""
+expect "--filter|--fields|--format|" lstore show people.txt --f
+expect "table|tsv|json|" lstore show people.txt --format ""
+expect "json|" lstore show people.txt --format = j
+expect "tab|comma|semicolon|" lstore --divider ""
+expect "--create|--clipboard-file|" lstore shell --c
+# Field names of the FILE's header, with the divider given anywhere.
+expect 'Full\ Name|' lstore show people.txt --fields F
+expect 'Id,City|' lstore show people.txt --limit 2 --fields Id,C
+expect 'A|B|' lstore --divider semicolon count semi.txt --filter ""
+expect '\[Full\ Name\]|' lstore show people.txt --filter Fu
+expect 'Id|' lstore explain "x" --file people.txt --fields I
+expect "" lstore show missing.txt --fields ""
+# Files where a file goes.
+expect "people.txt|" lstore show peo
+
+[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
+echo "all passed"

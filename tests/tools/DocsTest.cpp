@@ -1,0 +1,145 @@
+// The documents agree with the program: every command, every option and
+// every shell command that `lstore --help` lists stands in the man page made
+// at build time, and the filter language's reference shows what lstore
+// really answers (its error messages and its explain example).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/SourceFiles.h"
+#include "tests/tools/ProcessRunner.h"
+
+namespace {
+
+// The man page as text, its escapes undone where the help's words need it.
+std::string ManText() {
+  std::string man = ReadFileBytes(LST_MAN_PAGE);
+  std::string text;
+  for (std::size_t i = 0; i < man.size(); ++i) {
+    if (man.compare(i, 2, "\\-") == 0) {
+      text += '-';
+      ++i;
+    } else if (man.compare(i, 2, "\\e") == 0) {
+      text += '\\';
+      ++i;
+    } else if (man.compare(i, 2, "\\&") == 0) {
+      ++i;
+    } else {
+      text += man[i];
+    }
+  }
+  return text;
+}
+
+struct THelp {
+  std::set<std::string> Options;
+  std::vector<std::string> Commands;  // the names under "Subcommands:"
+};
+
+// The options and commands a help text lists.
+THelp ReadHelp(const std::string& help) {
+  THelp h;
+  std::istringstream in(help);
+  std::string section;
+  const std::regex option("(--[a-z][a-z-]*)");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != ' ') {
+      section = line;
+      continue;
+    }
+    if (section == "Options:") {
+      std::smatch m;
+      const std::string names = line.substr(0, line.find("  ", 2));
+      for (auto it = std::sregex_iterator(names.begin(), names.end(), option);
+           it != std::sregex_iterator(); ++it)
+        h.Options.insert((*it)[1]);
+    } else if (section == "Subcommands:") {
+      std::istringstream words(line);
+      std::string name;
+      if (words >> name) h.Commands.push_back(name);
+    }
+  }
+  return h;
+}
+
+TEST(LstoreDocs, ManPageHasEveryCommandAndOptionOfTheHelp) {
+  const std::string man = ManText();
+  ASSERT_FALSE(man.empty()) << "no man page at " << LST_MAN_PAGE;
+  std::vector<std::vector<std::string>> paths{{}};
+  int commands = 0;
+  while (!paths.empty()) {
+    const std::vector<std::string> path = paths.back();
+    paths.pop_back();
+    std::vector<std::string> args = path;
+    args.push_back("--help");
+    const TLstoreRun r = RunLstore(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string name;
+    for (const std::string& word : path) name += (name.empty() ? "" : " ") + word;
+    SCOPED_TRACE("lstore " + name);
+    if (!name.empty()) {
+      ++commands;
+      EXPECT_NE(man.find(".SS \"" + name), std::string::npos) << "the command";
+    }
+    const THelp help = ReadHelp(r.Out);
+    for (const std::string& option : help.Options) {
+      if (option == "--help") continue;
+      EXPECT_NE(man.find(".B " + option), std::string::npos) << option;
+    }
+    for (const std::string& command : help.Commands) {
+      std::vector<std::string> sub = path;
+      sub.push_back(command);
+      paths.push_back(sub);
+    }
+  }
+  EXPECT_GE(commands, 12);  // every command was reached, form's three too
+
+  // The shell's commands, as its help lists them under their groups.
+  const TLstoreRun shell = RunLstore({"shell", "--help"});
+  std::istringstream in(shell.Out.substr(shell.Out.find("Shell commands")));
+  int shellCommands = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+    const std::string usage = line.substr(2, line.find("  ", 2) - 2);
+    EXPECT_NE(man.find(".B " + usage + "\n"), std::string::npos) << usage;
+    ++shellCommands;
+  }
+  EXPECT_GE(shellCommands, 40);
+}
+
+// The rows "| `FILTER` | MESSAGE |" of the reference's table of errors.
+TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {
+  const std::string doc = ReadSourceFile("docs/filter-language.md");
+  ASSERT_FALSE(doc.empty()) << "docs/filter-language.md";
+  const std::string table = doc.substr(doc.find("## Error messages"));
+  const std::regex row("\\| `([^`]*)` \\| ([^|]*[^ |]) \\|");
+  int rows = 0;
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+       it != std::sregex_iterator(); ++it, ++rows) {
+    const std::string filter = (*it)[1], message = (*it)[2];
+    SCOPED_TRACE(filter);
+    const TLstoreRun r = RunLstore(
+        {"explain", "--file", SourcePath("examples/staff.txt"), "--", filter});
+    EXPECT_EQ(r.Err, "lstore: " + message + "\n");
+    EXPECT_EQ(r.Status, 1);
+  }
+  EXPECT_GE(rows, 15);
+}
+
+TEST(LstoreDocs, FilterReferenceExplainExampleIsWhatExplainPrints) {
+  const std::string doc = ReadSourceFile("docs/filter-language.md");
+  const std::string start = "$ lstore explain \"";
+  const std::size_t at = doc.find(start);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t quote = doc.find('"', at + start.size());
+  const std::string filter = doc.substr(at + start.size(), quote - at - start.size());
+  const std::size_t from = doc.find('\n', at) + 1;
+  const std::string shown = doc.substr(from, doc.find("```", from) - from);
+  const TLstoreRun r =
+      RunLstore({"explain", filter, "--file", SourcePath("examples/staff.txt")});
+  EXPECT_EQ(r.Out, shown);
+}
+
+}  // namespace
