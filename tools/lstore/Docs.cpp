@@ -133,39 +133,48 @@ std::string ManPage(const CLI::App& app, const std::string& version) {
   for (std::size_t at = footer.find('\n'); at != std::string::npos; at = footer.find('\n', at + 5))
     footer.replace(at, 1, "\n.br\n");
   man += footer + "\n.PP\n";
-  man += ".B lstore30\nis the same tool for the version\\-3 host of the class library; it loads "
-         "lstpkg30.so.\n";
-  man += ".PP\nOptions may stand before or after the command, as \\fB\\-\\-name value\\fR or "
-         "\\fB\\-\\-name=value\\fR; \\fB\\-\\-\\fR ends the options (for a filter that begins "
-         "with \\-).\n";
+  man +=
+      ".B lstore30\nis the same tool for the version\\-3 host of the class library; it loads "
+      "lstpkg30.so.\n";
+  man +=
+      ".PP\nOptions may stand before or after the command, as \\fB\\-\\-name value\\fR or "
+      "\\fB\\-\\-name=value\\fR; \\fB\\-\\-\\fR ends the options (for a filter that begins "
+      "with \\-).\n";
   man += ".SH OPTIONS\n";
   ManOptions(man, app);
   man += ".SH COMMANDS\n";
   ManCommands(man, app, "");
   man += ".SH SHELL COMMANDS\n";
-  man += "Commands of \\fBlstore shell\\fR, one a line from standard input; a line starting "
-         "with # is a comment.\n";
+  man +=
+      "Commands of \\fBlstore shell\\fR, one a line from standard input; a line starting "
+      "with # is a comment.\n";
   ManShellCommands(man);
   man += ".PP\n" + Roff(ShellHelp().substr(ShellHelp().find("\nAt the end") + 1));
-  man += ".PP\nOn a terminal (standard input and output both) the shell has a prompt and a "
-         "line editor: Left, Right, Home, End, Ctrl\\-A, Ctrl\\-E, Backspace, Delete, "
-         "Ctrl\\-W (a word back), Ctrl\\-U (the line), Up and Down (the history), Ctrl\\-R "
-         "(search the history), Tab (complete a command, then a field name), Ctrl\\-C (drop "
-         "the line) and Ctrl\\-D (on an empty line: end). \\fI~/.editrc\\fR may change the "
-         "keys (see \\fBeditrc\\fR(5)).\n";
-  man += ".SH FILTER EXPRESSIONS\nThe language of \\fB\\-\\-filter\\fR, \\fBexplain\\fR and "
-         "the shell's \\fBfilter\\fR command is described in " +
-         Roff(kInstalledPlaces.FilterReference) + ".\n";
-  man += ".SH EXIT STATUS\n0 when done; 1 when the job failed (a missing or unwritable file, a "
-         "bad filter, a failed shell command; also \\fBfind\\fR without a match), with the "
-         "reason on standard error; 2 for wrong usage.\n";
-  man += ".SH ENVIRONMENT\n.TP\n.B XDG_STATE_HOME\nwhere the shell keeps its history "
-         "(\\fI$XDG_STATE_HOME/lstore/history\\fR); without it \\fI~/.local/state\\fR.\n";
-  man += ".TP\n.B WAYLAND_DISPLAY\\fR, \\fBDISPLAY\nthe desktop whose clipboard is used (through "
-         "wl\\-paste and wl\\-copy, xclip or xsel) when \\fB\\-\\-clipboard\\-file\\fR is not "
-         "given.\n";
-  man += ".SH FILES\n.TP\n.I ~/.local/state/lstore/history\nthe shell's history, one command a "
-         "line, the newest 1000 recalled.\n";
+  man +=
+      ".PP\nOn a terminal (standard input and output both) the shell has a prompt and a "
+      "line editor: Left, Right, Home, End, Ctrl\\-A, Ctrl\\-E, Backspace, Delete, "
+      "Ctrl\\-W (a word back), Ctrl\\-U (the line), Up and Down (the history), Ctrl\\-R "
+      "(search the history), Tab (complete a command, then a field name), Ctrl\\-C (drop "
+      "the line) and Ctrl\\-D (on an empty line: end). \\fI~/.editrc\\fR may change the "
+      "keys (see \\fBeditrc\\fR(5)).\n";
+  man +=
+      ".SH FILTER EXPRESSIONS\nThe language of \\fB\\-\\-filter\\fR, \\fBexplain\\fR and "
+      "the shell's \\fBfilter\\fR command is described in " +
+      Roff(kInstalledPlaces.FilterReference) + ".\n";
+  man +=
+      ".SH EXIT STATUS\n0 when done; 1 when the job failed (a missing or unwritable file, a "
+      "bad filter, a failed shell command; also \\fBfind\\fR without a match), with the "
+      "reason on standard error; 2 for wrong usage.\n";
+  man +=
+      ".SH ENVIRONMENT\n.TP\n.B XDG_STATE_HOME\nwhere the shell keeps its history "
+      "(\\fI$XDG_STATE_HOME/lstore/history\\fR); without it \\fI~/.local/state\\fR.\n";
+  man +=
+      ".TP\n.B WAYLAND_DISPLAY\\fR, \\fBDISPLAY\nthe desktop whose clipboard is used (through "
+      "wl\\-paste and wl\\-copy, xclip or xsel) when \\fB\\-\\-clipboard\\-file\\fR is not "
+      "given.\n";
+  man +=
+      ".SH FILES\n.TP\n.I ~/.local/state/lstore/history\nthe shell's history, one command a "
+      "line, the newest 1000 recalled.\n";
   man += ".SH SEE ALSO\n\\fBeditrc\\fR(5)\n";
   return man;
 }
@@ -204,8 +213,7 @@ void CompletionCases(std::string& script, const CLI::App& app, const std::string
 void ValueCases(std::string& script, const CLI::App& app, std::vector<std::string>& seen) {
   for (const CLI::Option* o : Options(app, false)) {
     const std::vector<std::string> words = ValueWords(*o);
-    if (words.empty() || std::find(seen.begin(), seen.end(), o->get_name()) != seen.end())
-      continue;
+    if (words.empty() || std::find(seen.begin(), seen.end(), o->get_name()) != seen.end()) continue;
     seen.push_back(o->get_name());
     script += "    " + o->get_name() + ") words=\"" + Words(words) + "\" ;;\n";
   }

@@ -87,6 +87,7 @@ void OfferForce(TWriteBack&& writeBack) {
 
 void Close(TShell& shell, TShellArgs& args) {
   args.End();
+  shell.NoteDroppedEdit();
   OfferForce([&] { shell.GetTable().Close(); });
 }
 

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileReplace.h"
+#include "host/rtl/TextFile.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ std::vector<std::string> THistoryFile::Load() {
   if (entries.size() > static_cast<std::size_t>(kKept))
     entries.erase(entries.begin(), entries.end() - kKept);
   if (overgrown) {
-    ReplaceFile(FPath, [&](const std::string& tmp) {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      for (const std::string& entry : entries) out << entry << '\n';
-      out.close();
-      if (!out) throw EInOutError::ForFile("Cannot write", tmp, EIO);
+    ReplaceFile(FPath, [&](TTextFile& out) {
+      for (const std::string& entry : entries) {
+        out.Write(entry);
+        out.Write("\n");
+      }
     });
   }
   return entries;
