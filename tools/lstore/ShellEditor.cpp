@@ -4,12 +4,14 @@
 #include <histedit.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,35 @@ int Characters(std::string_view text) {
   return n;
 }
 
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// The choices in columns that fill the width, read down each column, as ls
+// lists names.
+std::string Columns(const std::vector<std::string>& choices, int width) {
+  std::size_t widest = 0;
+  for (const std::string& choice : choices)
+    widest = std::max(widest, static_cast<std::size_t>(Characters(choice)));
+  const std::size_t cell = widest + 2;
+  const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(width) / cell);
+  const std::size_t rows = (choices.size() + columns - 1) / columns;
+  std::string out;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t i = c * rows + r;
+      if (i >= choices.size()) break;
+      out += choices[i];
+      if (c + 1 < columns && i + rows < choices.size())
+        out.append(cell - static_cast<std::size_t>(Characters(choices[i])), ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 TShellEditor::TShellEditor(THistoryFile history, TSourceFn source, std::ostream& err)
@@ -88,7 +119,9 @@ TShellEditor::TShellEditor(THistoryFile history, TSourceFn source, std::ostream&
   ::el_set(FEdit, EL_EDITOR, "emacs");
   ::el_set(FEdit, EL_HIST, ::history, FHistory);
   ::el_set(FEdit, EL_SIGNAL, 1);  // the terminal is restored on a signal
-  ::el_set(FEdit, EL_ADDFN, "lstore-complete", "complete a command or field name", CompleteKey);
+  // The wide form keeps the two texts as given: the narrow one copies them
+  // and never frees the copies.
+  ::el_wset(FEdit, EL_ADDFN, L"lstore-complete", L"complete a command or field name", CompleteKey);
   ::el_set(FEdit, EL_BIND, "^I", "lstore-complete", nullptr);
   // As in other shells: a word and the whole line back.
   ::el_set(FEdit, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
@@ -178,8 +211,7 @@ unsigned char TShellEditor::Complete() {
     insert = SharedBeginning(c.Choices);
     if (insert.size() <= typed.size()) {
       // Nothing more to add: list the choices under the line.
-      std::string list = "\n";
-      for (const std::string& choice : c.Choices) list += choice + "\n";
+      const std::string list = "\n" + Columns(c.Choices, TerminalWidth());
       std::fputs(list.c_str(), stdout);
       std::fflush(stdout);
       return CC_REDISPLAY;
