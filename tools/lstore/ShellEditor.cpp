@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "host/rtl/Exceptions.h"
 
 namespace {
 
@@ -162,11 +165,20 @@ std::optional<std::string> TShellEditor::ReadLine() {
       std::fflush(stdout);
       continue;
     }
-    if (text == nullptr || count <= 0) {
+    if (text == nullptr && count < 0) {
+      // Not the end of the input (Ctrl-D gives no text and no count): the
+      // terminal could not be read.
+      const int error = errno;
+      throw EInOutError("Cannot read line " + std::to_string(FLine + 1) +
+                            " of the input: " + std::strerror(error),
+                        error);
+    }
+    if (text == nullptr || count == 0) {
       std::fputs("\n", stdout);  // the prompt line ends
       std::fflush(stdout);
       return std::nullopt;
     }
+    ++FLine;
     std::string line(text, static_cast<std::size_t>(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     Remember(line);

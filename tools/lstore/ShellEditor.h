@@ -36,7 +36,8 @@ class TShellEditor final : public TShellInput {
   ~TShellEditor() override;
 
   // The next line; nullopt at Ctrl-D on an empty line. A non-blank line that
-  // differs from the one before joins the history.
+  // differs from the one before joins the history. Raises EInOutError when
+  // the terminal cannot be read, naming the line.
   [[nodiscard]] std::optional<std::string> ReadLine() override;
 
  private:
@@ -52,4 +53,5 @@ class TShellEditor final : public TShellInput {
   history* FHistory = nullptr;
   std::string FLast;      // the newest history entry
   bool FKeepFile = true;  // false once the file could not be used
+  int FLine = 0;          // lines read
 };
