@@ -120,8 +120,8 @@ TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {
        it != std::sregex_iterator(); ++it, ++rows) {
     const std::string filter = (*it)[1], message = (*it)[2];
     SCOPED_TRACE(filter);
-    const TLstoreRun r = RunLstore(
-        {"explain", "--file", SourcePath("examples/staff.txt"), "--", filter});
+    const TLstoreRun r =
+        RunLstore({"explain", "--file", SourcePath("examples/staff.txt"), "--", filter});
     EXPECT_EQ(r.Err, "lstore: " + message + "\n");
     EXPECT_EQ(r.Status, 1);
   }
@@ -137,8 +137,7 @@ TEST(LstoreDocs, FilterReferenceExplainExampleIsWhatExplainPrints) {
   const std::string filter = doc.substr(at + start.size(), quote - at - start.size());
   const std::size_t from = doc.find('\n', at) + 1;
   const std::string shown = doc.substr(from, doc.find("```", from) - from);
-  const TLstoreRun r =
-      RunLstore({"explain", filter, "--file", SourcePath("examples/staff.txt")});
+  const TLstoreRun r = RunLstore({"explain", filter, "--file", SourcePath("examples/staff.txt")});
   EXPECT_EQ(r.Out, shown);
 }
 

@@ -30,7 +30,7 @@ struct TRunPlace {
   std::string Dir;           // its working folder; empty: the test's own
   bool ErrorsToOut = false;  // standard error into the same file as standard
                              // output, so that Out shows both in their order
-  std::string InputFile;     // standard input from this file (or folder)
+  std::string InputFile{};   // standard input from this file (or folder)
                              // instead of `input`
 };
 

@@ -43,8 +43,7 @@ std::string FilterReferenceFile() {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    const auto installed =
-        self.parent_path().parent_path() / "share/doc/lstpkg/filter-language.md";
+    const auto installed = self.parent_path().parent_path() / "share/doc/lstpkg/filter-language.md";
     if (std::filesystem::is_regular_file(installed, error)) return installed.string();
   }
   return "docs/filter-language.md in the lstpkg sources";
@@ -76,8 +75,8 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
 
   CLI::App* show = app.add_subcommand("show", "print the records in view");
   show->add_option("FILE", a.File, "the table file")->required();
-  show->footer("Filter expressions (--filter) are described in " + places.FilterReference +
-               ".\n" + kFooter);
+  show->footer("Filter expressions (--filter) are described in " + places.FilterReference + ".\n" +
+               kFooter);
   show->add_option("--filter", a.Filter, "a filter expression, e.g. \"City = 'Oslo'\"")
       ->type_name("EXPR");
   AddFilterOptions(*show, a);
