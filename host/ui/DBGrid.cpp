@@ -315,6 +315,8 @@ void TDBGrid::Accept(bool nextField) {
     ++FPostCount;
   }
   CloseEditor();
+  // A value longer than its field may have widened it.
+  BuildColumns();
   if (nextField && FCol + 1 < GetColCount()) {
     SetCol(FCol + 1);
     EditCell();

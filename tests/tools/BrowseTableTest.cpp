@@ -162,6 +162,14 @@ TEST_F(BrowseTable, AnEditIsWrittenBackOnlyWhenTheUserSaysSo) {
   }
 }
 
+TEST_F(BrowseTable, AValueLongerThanItsFieldWidensTheColumn) {
+  Open(kCities);
+  EXPECT_EQ(FBrowser->GetGrid().GetColumnWidth(1), 9);  // "City" and 5 more
+  Keys("Right e ^u R e y k j a v i k - S o u t h Enter");
+  EXPECT_EQ(Line(1), "1       Reykjavik-South");
+  EXPECT_EQ(FBrowser->GetGrid().GetColumnWidth(1), 20);  // widened as the open would size it
+}
+
 TEST_F(BrowseTable, AFailedWriteBackKeepsTheTableOpenAndChanged) {
   Open(kCities);
   Keys("d y");
