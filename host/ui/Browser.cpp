@@ -256,7 +256,7 @@ void TBrowser::BrowseKey(const TKey& key) {
     Paste();
   } else if (key.Is('[') || key.Is(']')) {
     TField* field = FGrid.GetSelectedField();
-    if (field != nullptr && !FHost.Sort(FTable, *field, key.Is('[')))
+    if (field != nullptr && !FHost.Sort(FTable, *field, key.Is(']')))
       Say("Sorting by a column is not available", true);
   } else if (key.Code == kcChar) {
     Say("No key " + VisibleText(key.Text) + ": ? lists the keys", true);

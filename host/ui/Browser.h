@@ -20,7 +20,8 @@
 // asking first whether to write a changed table back (y writes it through
 // the dataset's close, n closes without writing, Esc stays). A write-back
 // that fails shows its error and keeps the table open. [ and ] sort by the
-// current column when the host offers sorting.
+// current column, ascending and descending, when the host offers sorting
+// (TBrowseHost::Sort).
 //
 // What the dataset framework does not offer (FindKey, pasting, knowing
 // whether the table changed, closing without writing) the host gives
