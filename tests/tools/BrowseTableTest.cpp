@@ -50,6 +50,14 @@ class BrowseTable : public TFolderTest {
     FBrowser = std::make_unique<TBrowser>(FTable, FHost, "t.txt");
     FBrowser->Resize(80, 8);
   }
+  // A table a test left changed is closed without writing, before its
+  // folder goes.
+  void TearDown() override {
+    FBrowser.reset();
+    FTable.CancelChanges();
+    FTable.Close();
+    TFolderTest::TearDown();
+  }
   void Keys(const std::string& keys) {
     Press([this](const TKey& k) { FBrowser->HandleKey(k); }, keys);
   }
