@@ -179,13 +179,16 @@ class TLineStore : public TDataSet {
   // the text is recorded. Unfiltered, a parser left by a failed switch-on
   // is dropped, so that the next switch-on parses the new text.
   void SetFilterText(const std::string& value) override;
-  // Moves to record `value` (1..GetRecordCount()); any other number is
-  // ignored.
+  // Posts a pending edit or insert (or cancels an unchanged one), then moves
+  // to record `value` (1..GetRecordCount()); any other number is ignored. A
+  // post that fails is raised before the cursor moves.
   void SetRecNo(int value) override;
 
   // ---- own methods for applications --------------------------------------
-  // Positions on the first record whose first field equals the first key
-  // value exactly (case counts); further key values are ignored. A string
+  // Posts a pending edit or insert as SetRecNo does, then positions on the
+  // first record whose first field equals the first key value exactly (the
+  // whole cell, a zero byte in it too; case counts); further key values are
+  // ignored. A string
   // key is compared as it is; any other kind by its VarToStr text (Null and
   // Unassigned as the empty text). With an active filter only records in
   // view count: the first matching one. False, position unchanged, when

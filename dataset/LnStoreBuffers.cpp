@@ -36,6 +36,10 @@ int TLineStore::GetRecNo() {
 }
 
 void TLineStore::SetRecNo(int value) {
+  // A pending edit or insert is posted first, as every other move does; a
+  // post that fails leaves the cursor where it was. The record count is that
+  // of after the post.
+  if (GetActive()) CheckBrowseMode();
   if (value < 1 || value > GetRecordCount()) return;
   FCurRec = value - 1;
   Resync(0);
@@ -197,6 +201,9 @@ void TLineStore::InternalSetToRecord(TRecordBuffer buffer) {
 }
 
 bool TLineStore::FindKey(const std::vector<Variant>& keyValues) {
+  // As SetRecNo: the pending record is posted first, so that the search sees
+  // it and the move cannot leave it behind.
+  if (GetActive()) CheckBrowseMode();
   if (keyValues.empty() || FGrid->GetColCount() < 1) return false;
   const Variant& first = keyValues.front();
   const std::string* held = first.GetStringPtr();

@@ -223,3 +223,72 @@ TEST_F(LineStoreTest, AddingUnderAFilterWithoutARowAtTheCursorAppends) {
     Table().Close();
   }
 }
+
+// SetRecNo and FindKey moved the cursor with an edit or insert pending: the
+// new record was lost and another got a second copy, or the edit stayed
+// pending on another record. They post it first, as every other move does.
+TEST_F(LineStoreTest, SetRecNoAndFindKeyPostThePendingRecordFirst) {
+  struct Pending {
+    const char* name;
+    std::function<void(LineStoreTest&)> start;
+    TRows grid;
+  };
+  const Pending pendings[] = {
+      {"edit",
+       [](LineStoreTest& t) {
+         t.Table().First();
+         t.Table().Edit();
+       },
+       {{"x"}, {"r1"}, {"r2"}, {"r3"}, {"r4"}}},
+      {"insert",
+       [](LineStoreTest& t) {
+         t.Table().First();
+         t.Table().Insert();
+       },
+       {{"x"}, {"r0"}, {"r1"}, {"r2"}, {"r3"}, {"r4"}}},
+      {"append",
+       [](LineStoreTest& t) { t.Table().Append(); },
+       {{"r0"}, {"r1"}, {"r2"}, {"r3"}, {"r4"}, {"x"}}},
+  };
+  struct Move {
+    const char* name;
+    std::function<void(LineStoreTest&)> move;
+  };
+  const Move moves[] = {
+      {"SetRecNo", [](LineStoreTest& t) { t.Table().SetRecNo(4); }},
+      {"FindKey", [](LineStoreTest& t) { EXPECT_TRUE(t.Table().FindKey({"r3"})); }},
+  };
+  for (const Pending& p : pendings) {
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(p.name) + ", " + m.name);
+      OpenLines(kFive);
+      p.start(*this);
+      Field("N").SetAsString("x");
+      m.move(*this);
+      EXPECT_EQ(Table().GetState(), dsBrowse);
+      EXPECT_EQ(GridRows(), p.grid);
+      // Record 4 after the post, or the key's record.
+      EXPECT_EQ(Current(), std::string(m.name) == "FindKey" ? "r3" : p.grid[3][0]);
+      Table().Close();
+    }
+  }
+
+  // A post that fails raises from the move and leaves the pending record
+  // where it was.
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::string("failing post, ") + m.name);
+    OpenLines(kFive);
+    Table().SetBeforePost({[](TDataSet&) { throw Exception("not now"); }, {}});
+    Table().SetRecNo(2);
+    Table().Edit();
+    Field("N").SetAsString("x");
+    EXPECT_THROW(m.move(*this), Exception);
+    EXPECT_EQ(Table().GetState(), dsEdit);
+    EXPECT_EQ(Current(), "x");
+    Table().Cancel();
+    EXPECT_EQ(Current(), "r1");
+    EXPECT_EQ(Table().GetRecNo(), 2);
+    Table().SetBeforePost({});
+    Table().Close();
+  }
+}
