@@ -452,14 +452,19 @@ class TDataSet : public TComponent {
   [[nodiscard]] bool GetDefaultFields() const noexcept {
     return FDefaultFields;
   }
-  // One field per definition (not ftUnknown), owned by the dataset.
+  // One field per definition (not ftUnknown), owned by the dataset and tied
+  // to the definition it was made from.
   void CreateFields();
   // Destroys the fields CreateFields made; persistent fields stay listed.
+  // Linear in the number of fields.
   void DestroyFields();
-  // Binding: data fields take their number from the definition of their
-  // name (raises SFieldNotFound, or SFieldTypeMismatch when the types
-  // differ); calculated and lookup fields get 0. Unbinding sets every
-  // field number to 0.
+  // Binding: a field CreateFields made takes its number from the definition
+  // it was made from, so that repeated or empty names each keep their own
+  // column; any other data field from the first definition of its name
+  // without regard to ASCII case (raises SFieldNotFound, or
+  // SFieldTypeMismatch when the types differ); calculated and lookup fields
+  // get 0. Unbinding sets every field number to 0. Linear in the number of
+  // fields and definitions.
   void BindFields(bool binding);
   // Fetches the buffers again around the cursor: gmCurrent first (with
   // rmExact it must succeed, else SRecordNotFound), else the next or prior

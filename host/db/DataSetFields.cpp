@@ -2,7 +2,12 @@
 // field numbers, and looking fields up by name.
 #include "host/db/DataSet.h"
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include "host/db/Dbconsts.h"
+#include "host/rtl/SysStrings.h"
 
 TField* TDataSet::FieldByName(const std::string& name) const {
   return FFields->FieldByName(name);
@@ -30,6 +35,7 @@ void TDataSet::CreateFields() {
       default:
         break;
     }
+    field->FDefIndex = i;
     TField* raw = field.get();
     FOwnedFields.push_back(std::move(field));
     FFields->Add(raw);
@@ -38,21 +44,52 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyFields() {
-  for (const std::unique_ptr<TField>& f : FOwnedFields) {
-    FFields->Remove(f.get());
-    f->FDataSet = nullptr;
-  }
+  // In one pass: a wide table has a field for each of many columns, and
+  // taking them out one by one would move the rest of the list each time.
+  FFields->RemoveIf([](const TField* f) { return f->FDefIndex >= 0; });
+  for (const std::unique_ptr<TField>& f : FOwnedFields) f->FDataSet = nullptr;
   FOwnedFields.clear();
 }
 
+namespace {
+
+// The first definition of each name, without regard to ASCII case: binding
+// persistent fields looks every name up once, and a linear search for each
+// would make a wide table's open quadratic.
+class TDefsByName {
+ public:
+  explicit TDefsByName(const TFieldDefs& defs) {
+    FFirst.reserve(static_cast<std::size_t>(defs.GetCount()));
+    for (int i = 0; i < defs.GetCount(); ++i)
+      FFirst.try_emplace(LowerCase(defs.GetItem(i).GetName()), i);
+  }
+  [[nodiscard]] int IndexOf(const std::string& name) const {
+    const auto it = FFirst.find(LowerCase(name));
+    return it == FFirst.end() ? -1 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, int> FFirst;
+};
+
+}  // namespace
+
 void TDataSet::BindFields(bool binding) {
+  std::optional<TDefsByName> byName;  // made when a field first needs it
   for (int i = 0; i < FFields->GetCount(); ++i) {
     TField* field = FFields->GetField(i);
     if (!binding || field->GetFieldKind() == fkCalculated || field->GetFieldKind() == fkLookup) {
       field->NoRef() = 0;
       continue;
     }
-    const int index = FFieldDefs->IndexOf(field->GetFieldName());
+    // A default field reads the column it was made for, whatever its name:
+    // names may repeat (or be empty), and a lookup would give each repeat
+    // the first column of the name. A persistent field binds by its name.
+    int index = field->FDefIndex;
+    if (index < 0 || index >= FFieldDefs->GetCount()) {
+      if (!byName) byName.emplace(*FFieldDefs);
+      index = byName->IndexOf(field->GetFieldName());
+    }
     if (index < 0) ErrorFmt(SFieldNotFound, {field->GetFieldName()});
     const TFieldDef& def = FFieldDefs->GetItem(index);
     if (def.GetDataType() != field->GetDataType()) {

@@ -169,6 +169,10 @@ class TField : public TComponent {
   TFieldKind FFieldKind = fkData;
   bool FRequired = false;
   TDataSet* FDataSet = nullptr;  // borrowed; it lists this field
+  // The definition CreateFields made this field from (its index in the
+  // dataset's FieldDefs), which binding numbers it from; -1 for a field made
+  // otherwise (a persistent field), which binds by name.
+  int FDefIndex = -1;
 #if LST_HOST_VERSION >= 4
   int FFieldNo = 0;
   int FSize = 0;
@@ -376,6 +380,11 @@ class TFields {
 
   void Add(TField* field);
   void Remove(TField* field) noexcept;
+  // Removes every field for which `pred(field)` holds, in one pass.
+  template <class Pred>
+  void RemoveIf(Pred pred) {
+    std::erase_if(FList, pred);
+  }
   void Clear() noexcept { FList.clear(); }
 
  private:
