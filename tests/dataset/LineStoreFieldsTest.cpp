@@ -25,10 +25,8 @@ TEST_F(LineStoreTest, RepeatedOrEmptyFieldNamesEachKeepTheirColumn) {
     std::string first;  // the field FieldByName answers for this name
   };
   const Case cases[] = {
-      {"a name twice", "A\tB\tA", "A"},
-      {"names differing in case", "Name\tNAME\tx", "name"},
-      {"two empty names", "\t\tx", ""},
-      {"three empty names", "\t\t\tx", ""},
+      {"a name twice", "A\tB\tA", "A"},       {"names differing in case", "Name\tNAME\tx", "name"},
+      {"two empty names", "\t\tx", ""},       {"three empty names", "\t\t\tx", ""},
       {"a name three times", "A\tA\tA", "a"},
   };
   for (const Case& c : cases) {

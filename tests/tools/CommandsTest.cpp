@@ -112,6 +112,22 @@ TEST_F(LstoreCommands, FileFormatOptions) {
       });
 }
 
+// A header that repeats a name showed the first column's values under every
+// later column of that name; each column keeps its own, in every format.
+TEST_F(LstoreCommands, RepeatedFieldNamesKeepEveryColumn) {
+  Write("dup.txt", "A\tB\tA\r\n1\t2\t3\r\n");
+  ExpectOutputs(
+      FDir,
+      {
+          {"tsv", {"show", "@dup.txt"}, "A\tB\tA\n1\t2\t3\n"},
+          {"json keys a later column apart",
+           {"show", "@dup.txt", "--format", "json"},
+           "[\n  {\"A\": \"1\", \"B\": \"2\", \"A#2\": \"3\"}\n]\n"},
+          {"fields by the json key", {"show", "@dup.txt", "--fields", "A#2,a"}, "A\tA\n3\t1\n"},
+          {"filter by name: the first column", {"count", "@dup.txt", "--filter", "A = '1'"}, "1\n"},
+      });
+}
+
 TEST_F(LstoreCommands, Find) {
   const TLstoreRun found = RunLstore({"find", FPeople, "Barbara"});
   EXPECT_EQ(found.Out, "2\tBarbara\tOslo\t100\n");

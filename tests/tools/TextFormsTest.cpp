@@ -172,6 +172,23 @@ TEST(TextOut, FormsOfOneTable) {
             "A     B\n-  -  -\nx\n\n");
 }
 
+// A header may repeat a name; readers of JSON keep one value per key, so a
+// later column of a name gets a key of its own and no column is lost.
+TEST(TextOut, JsonKeysOfRepeatedNames) {
+  struct Case {
+    std::vector<std::string> names, keys;
+  };
+  const Case cases[] = {
+      {{"A", "B"}, {"A", "B"}},
+      {{"A", "A", "B", "A"}, {"A", "A#2", "B", "A#3"}},
+      {{"A", "a"}, {"A", "a"}},  // JSON keys compare exactly
+      {{"", "", "x"}, {"", "#2", "x"}},
+      {{"A", "A", "A#2"}, {"A", "A#3", "A#2"}},  // never another column's own name
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonKeys(c.names), c.keys);
+  EXPECT_EQ(Json(TTable{{"A", "A"}, {{"1", "2"}}}), "[\n  {\"A\": \"1\", \"A#2\": \"2\"}\n]\n");
+}
+
 TEST(TextOut, AlignedWidthCountsUtf8Characters) {
   EXPECT_EQ(Aligned(TTable{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}}),
             "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");

@@ -80,7 +80,9 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   show->add_option("--filter", a.Filter, "a filter expression, e.g. \"City = 'Oslo'\"")
       ->type_name("EXPR");
   AddFilterOptions(*show, a);
-  show->add_option("--fields", a.Fields, "the fields to print, in this order (default: all)")
+  show->add_option("--fields", a.Fields,
+                   "the fields to print, in this order (default: all); a later field of a "
+                   "repeated name is NAME#2, NAME#3, as json output keys it")
       ->type_name("A,B");
   show->add_option("--limit", a.Limit, "print at most N records")->type_name("N");
   AddFormat(*show, a);

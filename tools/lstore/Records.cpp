@@ -2,7 +2,6 @@
 #include "tools/lstore/Records.h"
 
 #include <algorithm>
-
 #include <cstring>
 #include <typeinfo>
 
@@ -11,8 +10,25 @@ std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::stri
   if (names.empty()) {
     for (int i = 0; i < dataSet.GetFieldCount(); ++i)
       fields.push_back(dataSet.GetFields().GetField(i));
-  } else {
-    for (const auto& name : names) fields.push_back(dataSet.FieldByName(name));
+    return fields;
+  }
+  // A name finds the first field of that name; a later field of a repeated
+  // name is named as json output keys it ("A#2").
+  std::optional<std::vector<std::string>> keys;
+  for (const auto& name : names) {
+    TField* field = dataSet.FindField(name);
+    if (field == nullptr) {
+      if (!keys) {
+        std::vector<std::string> all;
+        for (int i = 0; i < dataSet.GetFieldCount(); ++i)
+          all.push_back(dataSet.GetFields().GetField(i)->GetFieldName());
+        keys = JsonKeys(all);
+      }
+      const auto it = std::find(keys->begin(), keys->end(), name);
+      field = it != keys->end() ? dataSet.GetFields().GetField(static_cast<int>(it - keys->begin()))
+                                : dataSet.FieldByName(name);  // the framework's error
+    }
+    fields.push_back(field);
   }
   return fields;
 }

@@ -13,7 +13,9 @@
 #include "host/rtl/Progress.h"
 #include "tools/lstore/TextOut.h"
 
-// The fields named (in that order; all fields when `names` is empty).
+// The fields named (in that order; all fields when `names` is empty): the
+// first field of a name, without regard to ASCII case, or the field that
+// json output keys by it (JsonKeys: "A#2" is the second field named A).
 // Raises the framework's EDatabaseError for an unknown name.
 [[nodiscard]] std::vector<TField*> SelectFields(TDataSet& dataSet,
                                                 const std::vector<std::string>& names);

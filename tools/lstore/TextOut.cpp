@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/rtl/WordScan.h"
 
@@ -339,9 +341,31 @@ void TAlignedTableWriter::Row(std::span<const std::string_view> row) {
   WriteLine(row, false);
 }
 
+std::vector<std::string> JsonKeys(const std::vector<std::string>& names) {
+  // Every name is taken from the start, so that a suffix never repeats a
+  // later column's own name; hashed, for tables of very many columns.
+  std::unordered_set<std::string_view> taken(names.begin(), names.end());
+  std::unordered_map<std::string_view, int> seen;  // columns of each name so far
+  // Reserved: `taken` views the suffixed keys where they lie in `keys`.
+  std::vector<std::string> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) {
+    int& count = seen[name];
+    if (++count == 1) {
+      keys.push_back(name);
+      continue;
+    }
+    std::string key = name + "#" + std::to_string(count);
+    while (taken.contains(key)) key = name + "#" + std::to_string(++count);
+    keys.push_back(std::move(key));
+    taken.insert(keys.back());
+  }
+  return keys;
+}
+
 TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names) : FOut(out) {
   FKeys.reserve(names.size());
-  for (const std::string& name : names) {
+  for (const std::string& name : JsonKeys(names)) {
     std::string key = JsonString(name);
     key += ": ";
     FKeys.push_back(std::move(key));

@@ -17,7 +17,10 @@
 // JSON: an array of objects, one per record, mapping each field name to its
 // value. A text that is valid UTF-8 is written as it is; any other text is
 // read byte for byte as Latin-1 (each byte is the code point of its value),
-// so the output is always valid UTF-8 JSON.
+// so the output is always valid UTF-8 JSON. A name that an earlier column
+// already has (a header may repeat names) is written with "#2", "#3", ...
+// after it, so that every column keeps its value in readers that keep one
+// value per key (JsonKeys).
 //
 // Every form is written as it streams, a line at a time: nothing holds the
 // whole text (the table measures its widths in a first pass of its own).
@@ -48,6 +51,11 @@ enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
 [[nodiscard]] std::string JsonString(std::string_view text);
 // Appends JsonString(text) to `out`.
 void AppendJsonString(std::string& out, std::string_view text);
+// The object keys for columns of these names, in order: each name as it is,
+// except that the second and later columns of a name (bytes compared
+// exactly) get "#n" after it, n counting from 2 and skipping a key that
+// another column has: A, A, B, A give A, A#2, B, A#3.
+[[nodiscard]] std::vector<std::string> JsonKeys(const std::vector<std::string>& names);
 
 // TSV lines (as WriteTsv writes them) gathered in one large buffer that is
 // handed to the stream whenever it fills, so that a table of any size is
