@@ -1,6 +1,8 @@
 // TLineStore: record buffers, fetching records into them, field values,
 // the cursor and its moves, record numbers, bookmarks and FindKey.
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
@@ -58,11 +60,16 @@ void TLineStore::InternalLast() {
 TDataSet::TRecordBuffer TLineStore::AllocRecordBuffer() {
   // The one place where the dataset protocol wants a raw block; zeroed so
   // that the reserved byte is never garbage. The marks follow the buffer.
-  return new char[static_cast<std::size_t>(FBufferSize) + static_cast<std::size_t>(FMarkBytes)]();
+  // calloc: a large block comes zeroed from the system, so the pages of a
+  // wide record are touched only when a record is written into them.
+  void* block =
+      std::calloc(static_cast<std::size_t>(FBufferSize) + static_cast<std::size_t>(FMarkBytes), 1);
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<TRecordBuffer>(block);
 }
 
 void TLineStore::FreeRecordBuffer(TRecordBuffer& buffer) {
-  delete[] buffer;
+  std::free(buffer);
   buffer = nullptr;
 }
 

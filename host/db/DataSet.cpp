@@ -51,6 +51,7 @@ TDataSet::~TDataSet() {
   for (int i = 0; i < FFields->GetCount(); ++i) FFields->GetField(i)->FDataSet = nullptr;
   FFields->Clear();
   FOwnedFields.clear();
+  FFieldBlocks.clear();
 }
 
 // ---- Overridable defaults -----------------------------------------------

@@ -55,6 +55,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -564,9 +565,17 @@ class TDataSet : public TComponent {
 
   // Field definitions and fields.
   std::unique_ptr<TFieldDefs> FFieldDefs;
-  std::unique_ptr<TFields> FFields;                   // every field, owned or not
-  std::vector<std::unique_ptr<TField>> FOwnedFields;  // made by CreateFields
-  std::vector<TDataSource*> FDataSources;             // borrowed
+  std::unique_ptr<TFields> FFields;  // every field, owned or not
+  // The fields CreateFields made: string fields in a block of FFieldBlocks
+  // (destroyed in place), others on their own.
+  struct TOwnedFieldDeleter {
+    bool InBlock = false;
+    void operator()(TField* field) const noexcept;
+  };
+  using TOwnedField = std::unique_ptr<TField, TOwnedFieldDeleter>;
+  std::vector<std::unique_ptr<std::byte[]>> FFieldBlocks;  // before FOwnedFields: outlives them
+  std::vector<TOwnedField> FOwnedFields;                   // made by CreateFields
+  std::vector<TDataSource*> FDataSources;                  // borrowed
 
   // The ring (see Invariants).
   std::vector<TRecordBuffer> FBuffers;

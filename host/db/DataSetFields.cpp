@@ -2,6 +2,8 @@
 // field numbers, and looking fields up by name.
 #include "host/db/DataSet.h"
 
+#include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,12 +19,39 @@ TField* TDataSet::FindField(const std::string& name) const {
   return FFields->FindField(name);
 }
 
+void TDataSet::TOwnedFieldDeleter::operator()(TField* field) const noexcept {
+  if (InBlock) {
+    field->~TField();  // its memory belongs to FFieldBlocks
+  } else {
+    delete field;
+  }
+}
+
 void TDataSet::CreateFields() {
-  for (int i = 0; i < FFieldDefs->GetCount(); ++i) {
+  const int count = FFieldDefs->GetCount();
+  // The string fields, the only kind of a text table and most of any other,
+  // share one block of memory: a wide table makes millions of them, and one
+  // allocation each was most of its open and close.
+  std::size_t strings = 0;
+  for (int i = 0; i < count; ++i) strings += FFieldDefs->GetItem(i).GetDataType() == ftString;
+  std::byte* block = nullptr;
+  if (strings > 0) {
+    FFieldBlocks.push_back(
+        std::make_unique_for_overwrite<std::byte[]>(strings * sizeof(TStringField)));
+    block = FFieldBlocks.back().get();
+  }
+  FOwnedFields.reserve(FOwnedFields.size() + static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     const TFieldDef& def = FFieldDefs->GetItem(i);
-    const TFieldClass fieldClass = FieldClassOf(def.GetDataType());
-    if (fieldClass == nullptr) continue;  // ftUnknown and types without a field class
-    std::unique_ptr<TField> field = fieldClass(nullptr);
+    TOwnedField field;
+    if (def.GetDataType() == ftString) {
+      field = TOwnedField(new (block) TStringField(nullptr), TOwnedFieldDeleter{true});
+      block += sizeof(TStringField);
+    } else {
+      const TFieldClass fieldClass = FieldClassOf(def.GetDataType());
+      if (fieldClass == nullptr) continue;  // ftUnknown and types without a field class
+      field = TOwnedField(fieldClass(nullptr).release(), TOwnedFieldDeleter{false});
+    }
     field->SetFieldName(def.GetName());
     field->SetRequired(def.GetRequired());
     switch (def.GetDataType()) {
@@ -47,8 +76,9 @@ void TDataSet::DestroyFields() {
   // In one pass: a wide table has a field for each of many columns, and
   // taking them out one by one would move the rest of the list each time.
   FFields->RemoveIf([](const TField* f) { return f->FDefIndex >= 0; });
-  for (const std::unique_ptr<TField>& f : FOwnedFields) f->FDataSet = nullptr;
+  for (const TOwnedField& f : FOwnedFields) f->FDataSet = nullptr;
   FOwnedFields.clear();
+  FFieldBlocks.clear();
 }
 
 namespace {
