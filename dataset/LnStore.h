@@ -152,7 +152,10 @@ class TLineStore : public TDataSet {
   // definitions, "FldNames" (the field names, a list of strings; written
   // when there is a name), then the grid's cell texts, "RowCount" and
   // "ColCount" (written when the grid has cells). A streamed Active is
-  // applied by Loaded, after all of them are read.
+  // applied by Loaded, after all of them are read. Reading a form into an
+  // open table is refused (EReadError from the reader, with this table's
+  // ELstpkgError) at its first property that would replace its data or
+  // format; nothing of the table has changed then.
   void DefineProperties(TFiler& filer) override;
 
   // ---- framework operations of the public section, in slot order ---------
@@ -313,6 +316,13 @@ class TLineStore : public TDataSet {
   void DeactivateFilters() noexcept;
   void BuildFilterList();
 
+  // Raises ELstpkgError ("Cannot read form data into Table1 while it is
+  // open") while a form is being read into this table and it is open: the
+  // properties that replace its data or its file format (DivChar, SepChar,
+  // WinText, KeepData, "FldNames", the grid's cells and counts) would put
+  // another table's rows under the open one, and its close would write them
+  // into this table's file. The first of them refuses, before any changed.
+  void CheckFormReadable() const;
   // Reader and writer of "FldNames". Reading replaces the names (without
   // slot sizes) between BeginUpdate and EndUpdate, EndUpdate however the
   // read ends; an error leaves the names read so far.

@@ -2,7 +2,9 @@
 // they make (FileName cannot change while the table is open), and the form
 // data that lets a table carry its records inside the form: the field names
 // ("FldNames") and the grid's own defined properties.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "dataset/LnStore.h"
 #include "grid/StrGrid.h"
@@ -18,6 +20,30 @@ constexpr const char* kInheritedPublished[] = {
     "AfterClose",  "BeforeInsert", "AfterInsert",   "BeforeEdit",   "AfterEdit",   "BeforePost",
     "AfterPost",   "BeforeCancel", "AfterCancel",   "BeforeDelete", "AfterDelete", "BeforeScroll",
     "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError",  "OnNewRecord", "OnPostError",
+};
+
+// Hands the table's declarations on to the filer in use, each reader
+// running `check` before it reads anything.
+class TCheckedFiler final : public TFiler {
+ public:
+  TCheckedFiler(TFiler& filer, std::function<void()> check)
+      : FFiler(filer), FCheck(std::move(check)) {
+    FRoot = filer.GetRoot();
+  }
+  void DefineProperty(const std::string& name, std::function<void(TReader&)> reader,
+                      std::function<void(TWriter&)> writer, bool hasData) override {
+    if (reader) {
+      reader = [check = FCheck, read = std::move(reader)](TReader& r) {
+        check();
+        read(r);
+      };
+    }
+    FFiler.DefineProperty(name, std::move(reader), std::move(writer), hasData);
+  }
+
+ private:
+  TFiler& FFiler;
+  std::function<void()> FCheck;
 };
 
 // BeginUpdate now, EndUpdate however the scope is left.
@@ -39,14 +65,26 @@ class TUpdating {
 const TPropList& TLineStore::PublishedProps() {
   static const TPropList list = [] {
     TPropList l(TComponent::PublishedProps());  // Name, Tag
-    // No defaults: always written.
-    l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, &TLineStore::SetDChar));
-    l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, &TLineStore::SetSChar));
-    l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, &TLineStore::SetWT));
+    // No defaults: always written. A form read does not set the format or
+    // KeepData of an open table (see CheckFormReadable).
+    l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, [](TLineStore& t, char v) {
+      t.CheckFormReadable();
+      t.SetDChar(v);
+    }));
+    l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, [](TLineStore& t, char v) {
+      t.CheckFormReadable();
+      t.SetSChar(v);
+    }));
+    l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, [](TLineStore& t, bool v) {
+      t.CheckFormReadable();
+      t.SetWT(v);
+    }));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
-    l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
-                                  &TLineStore::SetKeepDataInMem));
+    l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData, [](TLineStore& t, bool v) {
+      t.CheckFormReadable();
+      t.SetKeepDataInMem(v);
+    }));
     l.Add(
         StringProp<TLineStore>("FileName", &TLineStore::GetFileName, &TLineStore::SetFileName, ""));
     // The dataset's entries call its virtual setters, so Filtered and Filter
@@ -100,11 +138,20 @@ void TLineStore::SetWT(bool value) noexcept {
 
 void TLineStore::DefineProperties(TFiler& filer) {
   TDataSet::DefineProperties(filer);
-  filer.DefineProperty(
+  // The names, cells and counts replace the table's data: never under an
+  // open table.
+  TCheckedFiler checked(filer, [this] { CheckFormReadable(); });
+  checked.DefineProperty(
       "FldNames", [this](TReader& reader) { ReadFld(reader); },
       [this](TWriter& writer) { WriteFld(writer); }, FFieldNames->GetCount() > 0);
   // The grid's cells and counts are stored as properties of the table.
-  FGrid->DefineProperties(filer);
+  FGrid->DefineProperties(checked);
+}
+
+void TLineStore::CheckFormReadable() const {
+  if (!HasState(csReading) || !GetActive()) return;
+  throw ELstpkgError("Cannot read form data into " +
+                     (GetName().empty() ? GetClassName() : GetName()) + " while it is open");
 }
 
 void TLineStore::ReadFld(TReader& reader) {

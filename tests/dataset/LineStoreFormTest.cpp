@@ -255,3 +255,60 @@ TEST_F(LineStoreFormTest, FieldNamesReadReplaceTheNames) {
   EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"p", "q"}));
   EXPECT_EQ(TLineStoreProbe::Names(Stored()).GetUpdateCount(), 0);
 }
+
+// A form whose table keeps data, read into that table while it is open on
+// another file, put the form's names and rows under the open table (two
+// columns under one field), and its close wrote them into the open table's
+// file. The read is refused at the first property that would replace the
+// data or the format; the open table is as it was and usable.
+TEST_F(LineStoreFormTest, FormReadIntoAnOpenTableIsRefused) {
+  struct Case {
+    const char* name;
+    std::string properties;  // of Table1 in the form
+    std::string refused;     // the property that refuses
+  };
+  const Case cases[] = {
+      {"a table that keeps data",
+       "    DivChar = ';'\n    KeepData = true\n"
+       "    FldNames = (\n      \"X\"\n    )\n    Strings = (\n      \"1\"\n      \"2\"\n    )\n"
+       "    RowCount = 1\n    ColCount = 2\n",
+       "line 3, column 5: Error reading Table1.DivChar"},
+      {"names and cells alone",
+       "    FldNames = (\n      \"X\"\n    )\n    Strings = (\n      \"1\"\n    )\n",
+       "line 3, column 5: Error reading Table1.FldNames"},
+      {"cells alone", "    Strings = (\n      \"1\"\n    )\n",
+       "line 3, column 5: Error reading Table1.Strings"},
+  };
+  const std::string file = WriteLines({"Name\tCity", "Al\tRome"}, "open.txt");
+  const std::string bytes = ReadFile(file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stored().SetFileName(file);
+    Stored().Open();
+    try {
+      ReadFormText(
+          "object Form1: TComponent\n  object Table1: TLineStore\n" + c.properties + "  end\nend\n",
+          *FForm);
+      ADD_FAILURE() << "the form was read";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.GetMessage(), c.refused + ": Cannot read form data into Table1 while it is open");
+    }
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(Stored().GetDChar(), '\t');
+    EXPECT_FALSE(Stored().GetKeepData());
+    EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"Name", "City"}));
+    EXPECT_EQ(Records(Stored()), (TRows{{"Al", "Rome"}}));
+    Stored().Edit();  // usable: an edit goes to its own file
+    Stored().FieldByName("City")->SetAsString("Roma");
+    Stored().Post();
+    Stored().Close();
+    EXPECT_EQ(ReadFile(file), "Name\tCity\r\nAl\tRoma\r\n");
+    WriteLines({"Name\tCity", "Al\tRome"}, "open.txt");
+  }
+
+  // Closed, the same table takes the form.
+  ReadFormText("object Form1: TComponent\n  object Table1: TLineStore\n" + cases[0].properties +
+                   "  end\nend\n",
+               *FForm);
+  EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"X"}));
+}
