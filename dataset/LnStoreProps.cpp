@@ -65,26 +65,21 @@ class TUpdating {
 const TPropList& TLineStore::PublishedProps() {
   static const TPropList list = [] {
     TPropList l(TComponent::PublishedProps());  // Name, Tag
-    // No defaults: always written. A form read does not set the format or
-    // KeepData of an open table (see CheckFormReadable).
-    l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, [](TLineStore& t, char v) {
-      t.CheckFormReadable();
-      t.SetDChar(v);
-    }));
-    l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, [](TLineStore& t, char v) {
-      t.CheckFormReadable();
-      t.SetSChar(v);
-    }));
-    l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, [](TLineStore& t, bool v) {
-      t.CheckFormReadable();
-      t.SetWT(v);
-    }));
+    // A form read does not set the format or KeepData of an open table.
+    const auto checked = [](auto set) {
+      return [set](TLineStore& t, auto value) {
+        t.CheckFormReadable();
+        (t.*set)(value);
+      };
+    };
+    // No defaults: always written.
+    l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, checked(&TLineStore::SetDChar)));
+    l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, checked(&TLineStore::SetSChar)));
+    l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, checked(&TLineStore::SetWT)));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
-    l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData, [](TLineStore& t, bool v) {
-      t.CheckFormReadable();
-      t.SetKeepDataInMem(v);
-    }));
+    l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
+                                  checked(&TLineStore::SetKeepDataInMem)));
     l.Add(
         StringProp<TLineStore>("FileName", &TLineStore::GetFileName, &TLineStore::SetFileName, ""));
     // The dataset's entries call its virtual setters, so Filtered and Filter

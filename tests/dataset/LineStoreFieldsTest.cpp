@@ -3,18 +3,6 @@
 // in time linear in their columns.
 #include "LineStoreTestSupport.h"
 
-namespace {
-
-int NumberOf(const TField& field) {
-#if LST_HOST_VERSION >= 4
-  return field.GetFieldNo();
-#else
-  return field.FieldNo;
-#endif
-}
-
-}  // namespace
-
 // Fields were bound to the first definition of their name: a later column
 // of a repeated (or empty) name showed the first column's value, and an edit
 // of it went into the first column. Each field reads and writes its own.
@@ -38,7 +26,7 @@ TEST_F(LineStoreTest, RepeatedOrEmptyFieldNamesEachKeepTheirColumn) {
     ASSERT_EQ(Table().GetFieldCount(), columns);
     for (int i = 0; i < columns; ++i) {
       const TField& field = *Table().GetFields().GetField(i);
-      EXPECT_EQ(NumberOf(field), i + 1) << i;
+      EXPECT_EQ(FieldNoOf(field), i + 1) << i;
       EXPECT_EQ(field.GetAsString(), std::to_string(i + 1)) << i;
     }
     EXPECT_EQ(Table().FieldByName(c.first), Table().GetFields().GetField(0));
@@ -72,7 +60,7 @@ TEST_F(LineStoreTest, WideTableOpensAndClosesInLinearTime) {
     OpenLines({header, values});
     ASSERT_EQ(Table().GetFieldCount(), kColumns);
     const TField& last = *Table().GetFields().GetField(kColumns - 1);
-    EXPECT_EQ(NumberOf(last), kColumns);
+    EXPECT_EQ(FieldNoOf(last), kColumns);
     EXPECT_EQ(last.GetAsString(), std::to_string(kColumns - 1));
     Table().Close();
     EXPECT_EQ(Table().GetFieldCount(), 0);

@@ -7,14 +7,6 @@ using testing::ElementsAre;
 
 namespace {
 
-int SizeOf(const TField& field) {
-#if LST_HOST_VERSION >= 4
-  return field.GetSize();
-#else
-  return field.Size;
-#endif
-}
-
 // A link that keeps `count` records of the table in the framework's ring.
 class TWindow : public TDataLink {
  public:
@@ -97,7 +89,7 @@ TEST_F(LineStoreTest, ValueLongerThanItsSlotIsNotCut) {
     SCOPED_TRACE(c.name);
     OpenLines(kPeople);
     c.edit(*this);
-    EXPECT_EQ(SizeOf(Field("Name")), TLineStoreProbe::SlotSizes(Table())[0]);
+    EXPECT_EQ(FieldSizeOf(Field("Name")), TLineStoreProbe::SlotSizes(Table())[0]);
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(GridRows(), c.rows);
     Table().Close();
