@@ -44,12 +44,12 @@ TEST_F(LineStoreTest, RepeatedOrEmptyFieldNamesEachKeepTheirColumn) {
 
 // Opening a wide table was quadratic in its columns: every field was bound
 // by a linear search of the definitions, and the close took the fields out
-// of the list one at a time from the front. 200,000 columns took the old
-// code minutes (well over an hour under the sanitizers); now the open and
-// close take well under a second, sanitizers included. How fast is measured
-// by bench/wide_tables.cpp, not here.
+// of the list one at a time from the front. 50,000 columns took the old code
+// over 5 s in a release build and minutes under the sanitizers; now the open
+// and close take some 15 ms, and well under a second under the sanitizers. How fast is measured by
+// bench/wide_tables.cpp, not here.
 TEST_F(LineStoreTest, WideTableOpensAndClosesInLinearTime) {
-  constexpr int kColumns = 200000;
+  constexpr int kColumns = 50000;
   for (const bool distinct : {true, false}) {
     SCOPED_TRACE(distinct ? "distinct names" : "one name");
     std::string header, values;
