@@ -1,8 +1,10 @@
 // TLineStore over tables of 10^4, 10^5 and 10^6 records of 8 string fields:
-// opening, a full scan reading every field, GetRecord (a jump to another
+// opening (also typed by the values, InferTypes), a full scan
+// reading every field, GetRecord (a jump to another
 // record), FindKey of the last key, GotoBookmark to the last record, a
 // post (and one that widens its field's slot), an insert and a delete in the
-// middle, building the filtered list,
+// middle, building the filtered list (a text comparison, and the same on an
+// Integer field),
 // and the write-back of a changed table (with and without the grid's share
 // of it, so that the cost of flushing the file shows). The files are
 // generated once into the build folder; the editing benchmarks work on a
@@ -81,6 +83,25 @@ void BM_Open(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_Open)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The open that types the fields by their values (InferTypes, as lstore
+// --infer-types opens): the pass that sizes the fields also reads every
+// cell's type.
+void BM_OpenInferTypes(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TLineStore table(nullptr);
+  table.SetFileName(DataFile(records));
+  table.SetInferTypes(true);
+  for (auto _ : state) {
+    table.Open();
+    state.PauseTiming();
+    if (table.FieldByName("id")->GetDataType() != ftInteger) state.SkipWithError("id not typed");
+    table.Close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_OpenInferTypes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ScanAllFields(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -232,6 +253,36 @@ void BM_FilterBuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_FilterBuild)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The same comparison of the record number as text (every string field)
+// and as a value (id an Integer field): the typed filter reads each cell's
+// number. Each keeps about half the records.
+void FilterIdAbove(benchmark::State& state, const char* types, const std::string& filter) {
+  const int records = static_cast<int>(state.range(0));
+  TLineStore table(nullptr);
+  table.SetFileName(DataFile(records));
+  TStringList list;
+  list.SetText(types);
+  table.SetFieldTypes(list);
+  table.Open();
+  table.SetFilterText(filter);
+  for (auto _ : state) {
+    table.SetFiltered(true);
+    state.PauseTiming();
+    if (table.GetRecordCount() == 0) state.SkipWithError("no record in view");
+    table.SetFiltered(false);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+void BM_FilterText(benchmark::State& state) {
+  FilterIdAbove(state, "", "id > '5'");
+}
+void BM_FilterTypedInteger(benchmark::State& state) {
+  FilterIdAbove(state, "id=Integer", "id > " + std::to_string(state.range(0) / 2));
+}
+BENCHMARK(BM_FilterText)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTypedInteger)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // The close of a changed table: the file written beside, flushed to the
 // disk and renamed over the old one.

@@ -1,10 +1,11 @@
 // TLineStore (unit LnStore): a delimited text file shown as a dataset.
 //
 // The table lives in a TStrGrid, one grid row per record; every column is a
-// string field sized to its longest value (plus 5) when the table opens. The
-// first line of the file (or of the clipboard text) names the fields and is
-// never a record. Edits go into the grid at once; a table that changed is
-// written back to FileName when it closes.
+// string field sized to its longest value (plus 5) when the table opens,
+// unless FieldTypes gives it a type (see Typed fields below). The first line
+// of the file (or of the clipboard text) names the fields and is never a
+// record. Edits go into the grid at once; a table that changed is written
+// back to FileName when it closes.
 //
 //   TLineStore table(nullptr);
 //   table.SetFileName("people.txt");
@@ -49,14 +50,42 @@
 // FFilterRows exists; the cursor is then a position in FFilterRows (the
 // grid rows in view, ascending), else a grid row.
 //
+// Typed fields: FieldTypes ("Name=Type" lines, empty by default) makes the
+// named columns Integer, Largeint (version-4 host), Float, Boolean, Date or
+// DateTime fields (host/db's field classes); the others stay String. The
+// grid and the record slots keep the text as it stands in the file: a typed
+// field reads its slot's text in the plain form of host/rtl/ValueText.h
+// (an empty text, and one not of the form such as "NA" or "12abc", read as
+// null) and a value set through it is written as its canonical text. A value
+// nobody set keeps its text byte for byte ("1.50" stays "1.50"). A typed
+// field's slot is wide enough for every canonical text of its type; a text
+// that fills its slot (which may have been cut) reads as null, never as the
+// value its first bytes would make.
+// InferFieldTypes proposes the lines for an open table; with InferTypes the
+// open itself types the fields that FieldTypes does not name, by the same
+// rule, in the pass that sizes the fields.
+//
 // Filtering is the table's own: the Filter text is compiled by the filter
-// compiler, its tree is evaluated against every row, and each comparison
-// compares the two texts byte by byte (unsigned, case-sensitive; numbers
-// and the true/false words as their texts, NULL as the empty text). The
-// filter options and a trailing '*' reach only the compiled blob, which the
-// table does not use. The list of rows in view is a snapshot, built when the
-// table opens filtered, when Filtered is switched on and when the Filter
-// text changes while it is on; edits do not re-evaluate it.
+// compiler, its tree is evaluated against every row, and each comparison of
+// string fields and constants compares the two texts byte by byte
+// (unsigned, case-sensitive; numbers and the true/false words as their
+// texts, NULL as the empty text). A typed field compares by value: with a
+// constant converted to its type as the compiled blob has it (a constant
+// that does not convert fails the filter when it is compiled), with a field
+// of the same kind (numbers with numbers, dates and date-times together,
+// Booleans), and a field whose value is null passes no comparison; "= NULL"
+// and "<> NULL" test for an empty text whatever the type. A typed Boolean
+// field alone is the condition that it is true. By default the filter
+// options and a trailing '*' reach only the compiled blob; with
+// ApplyFilterOptions, foCaseInsensitive makes every text comparison ignore
+// the case of the code page's letters (SysStrings' AnsiUpperCase) and,
+// unless foNoPartialCompare is set, a text constant ending in '*' (more
+// than the star) compared by = or <> with a string field matches a cell
+// that begins with the text before the star. The list of rows in view is a
+// snapshot, built when the table opens filtered, when Filtered is switched
+// on and when the Filter text changes while it is on (with
+// ApplyFilterOptions also when the options or the property change); edits
+// do not re-evaluate it.
 //
 // Writing back: at the close (or at WriteBack), when FileName is set and
 // the table changed, the header line and every record replace the file as
@@ -78,13 +107,15 @@
 //
 // Errors: EDatabaseError "No Records" (GetRecord, current record asked for
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
-// row carries), and a damaged-data error at the open (field names and grid
-// disagree, see InternalOpen); ELstpkgError from SetFileName while active;
-// the grid's EStringListError for a cursor outside the records.
+// row carries), a damaged-data error at the open (field names and grid
+// disagree, see InternalOpen) and a FieldTypes error at the open (see
+// SetFieldTypes); ELstpkgError from SetFileName and SetFieldTypes while
+// active; the grid's EStringListError for a cursor outside the records.
 //
-// Owns:    FGrid (every record), FFieldNames, FFieldOffsets, and while a
-//          filter is active FFilterRows and FParser; the record buffers it
-//          hands out, between AllocRecordBuffer and FreeRecordBuffer.
+// Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
+//          and while a filter is active FFilterRows and FParser; the record
+//          buffers it hands out, between AllocRecordBuffer and
+//          FreeRecordBuffer.
 // Borrows: nothing (the clipboard and the application object are the
 //          process's).
 // Threads: the user-interface thread only.
@@ -143,9 +174,12 @@ class TLineStore : public TDataSet {
   [[nodiscard]] std::string GetClassName() const override { return "TLineStore"; }
 
   // Published, after Name and Tag: DivChar, SepChar, WinText, KeepData
-  // (always written), FileName (when not empty), Filtered (when true),
-  // Filter (when not empty), Active (when true), then the dataset's events
-  // (when assigned). FilterOptions and OnFilterRecord are not published.
+  // (always written), FileName (when not empty), FieldTypes (when not
+  // empty), InferTypes (when true), Filtered (when true), Filter (when not
+  // empty),
+  // ApplyFilterOptions (when true), Active (when true), then the dataset's
+  // events (when assigned). FilterOptions and OnFilterRecord are not
+  // published.
   static const TPropList& PublishedProps();
   [[nodiscard]] const TPropList& GetPropList() const override;
   // The form data after the published properties: the component's own
@@ -173,8 +207,10 @@ class TLineStore : public TDataSet {
   // one raises SExprExpected), or an error while the rows are evaluated,
   // leaves the flag as it was. While inactive the flag is only recorded.
   void SetFiltered(bool value) override;
-  // Recorded only; the options reach the blob of the next parse and never
-  // change which rows pass.
+  // Without ApplyFilterOptions recorded only: the options reach the blob of
+  // the next parse and never change which rows pass. With it, on an active
+  // filtered table a new value is compiled and the list rebuilt first, as
+  // for a new Filter text, then the table moves to its first record.
   void SetFilterOptions(TFilterOptions value) override;
   // Filter. While active and filtered, the text is parsed and the list
   // rebuilt first, then the table moves to its first record; a text that
@@ -227,6 +263,23 @@ class TLineStore : public TDataSet {
   // The same, but writes also over a file that another program changed
   // since it was read: for a host whose user chose to overwrite.
   void ForceWriteBack();
+  // The "Name=Type" lines that would type the open table's columns: for each
+  // field in order, the narrowest type that every value of its column in
+  // the first `sampleRows` grid rows (all rows when 0 or fewer) reads as, in
+  // the plain forms of host/rtl/ValueText.h: Integer, then Largeint (the
+  // version-4 host only), Float, Date, DateTime, Boolean, else String. Empty
+  // values (and spaces alone) say nothing; a column with no other value
+  // stays String. On the version-3 host a column of whole numbers that need
+  // 64 bits stays String (a Float would round digits away). With
+  // `missingMarks`, the texts that say a value is missing (NA, N/A, #N/A,
+  // NaN, null, None, <NA>, any case, spaces around) count as empty too.
+  // Changes nothing: a host types the table by closing it, setting
+  // FieldTypes and opening it again (switching KeepData on before the close
+  // keeps the grid for that open, which then reads nothing), or sets
+  // InferTypes before the one open. A large grid is read on helper threads.
+  // An empty list when the table has no fields.
+  [[nodiscard]] std::vector<std::string> InferFieldTypes(int sampleRows = 0,
+                                                         bool missingMarks = false);
 
   // ---- properties --------------------------------------------------------
   [[nodiscard]] const std::string& GetFileName() const noexcept { return FTableFile; }
@@ -243,6 +296,31 @@ class TLineStore : public TDataSet {
   void SetSChar(char value) noexcept;
   [[nodiscard]] bool GetWT() const noexcept;  // WinText: false reads and writes OEM text
   void SetWT(bool value) noexcept;
+  // FieldTypes: "Name=Type" lines; the name is the text before the line's
+  // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
+  // spaces around it are dropped when no field has it as written), the type
+  // one of String, Integer, Largeint, Float, Boolean, Date, DateTime (ASCII
+  // case ignored, spaces around it allowed). Blank lines are
+  // skipped; a field not named is a String field. Changing it raises
+  // ELstpkgError (SLstpkgActive) while the table is active; it acts at the
+  // next open, which fails with EDatabaseError quoting the line for a name
+  // that is no field of the table, a type it does not know, a field typed
+  // twice, a line without '=', and Largeint on the version-3 host.
+  [[nodiscard]] const TStrings& GetFieldTypes() const noexcept { return *FFieldTypes; }
+  void SetFieldTypes(const TStrings& value);
+  // InferTypes: false (the default) leaves every field FieldTypes does not
+  // name a String field. True makes the open give each of them the type
+  // InferFieldTypes(0, true) finds in its column, in the pass that sizes
+  // the fields: one load, one reading of the cells. FieldTypes itself is not
+  // changed. Raises ELstpkgError (SLstpkgActive) while the table is active.
+  [[nodiscard]] bool GetInferTypes() const noexcept { return FInferTypes; }
+  void SetInferTypes(bool value);
+  // ApplyFilterOptions: false (the default) keeps FilterOptions out of the
+  // evaluation; true lets foCaseInsensitive and the partial compare work
+  // (see above). Changing it on an active filtered table rebuilds the list
+  // and moves to the first record.
+  [[nodiscard]] bool GetApplyFilterOptions() const noexcept { return FApplyFilterOptions; }
+  void SetApplyFilterOptions(bool value);
 
  protected:
   // ---- framework operations, in slot order -------------------------------
@@ -311,10 +389,39 @@ class TLineStore : public TDataSet {
   // passes (a new list, installed before the first row is examined).
   // DeactivateFilters drops the list and the parser. Outside these the two
   // are both set or both null.
-  void ParseFilter(const std::string& text);
+  // The options given are those to compile with (ParseFilter) or, when
+  // ApplyFilterOptions (or `apply`) is set, to evaluate with
+  // (BuildFilterList); the parameterless forms take the current ones.
+  void ParseFilter(const std::string& text, TFilterOptions options);
+  void ParseFilter(const std::string& text) {
+    ParseFilter(text, GetFilterOptions());
+  }
   void ActivateFilters();
   void DeactivateFilters() noexcept;
-  void BuildFilterList();
+  void BuildFilterList(TFilterOptions options, bool apply);
+  void BuildFilterList() {
+    BuildFilterList(GetFilterOptions(), FApplyFilterOptions);
+  }
+  // Rebuilds the list of an active filtered table for new evaluation
+  // settings, recompiling when the options change; the settings are
+  // recorded by the caller afterwards, then the table moves to its first
+  // record.
+  void RebuildFilter(TFilterOptions options, bool apply);
+
+  // The type of each field (in field order) by FieldTypes, and in `named`
+  // (when given) whether a line named it; raises the errors listed at
+  // SetFieldTypes.
+  [[nodiscard]] std::vector<TFieldType> ResolveFieldTypes(std::vector<bool>* named = nullptr) const;
+  // The longest cell of each column, as TStrGrid::LongestCells measures
+  // them, found in the same pass that gives each field not `named` the type
+  // of InferTypes.
+  [[nodiscard]] std::vector<std::size_t> InferAndMeasure(std::vector<TFieldType>& types,
+                                                         const std::vector<bool>& named) const;
+  // GetFieldData and SetFieldData of a field that is not a string field,
+  // on its slot of `size` bytes.
+  [[nodiscard]] bool GetTypedFieldData(const TField& field, const char* slot, int size,
+                                       void* buffer) const;
+  void SetTypedFieldData(const TField& field, char* slot, int size, const void* buffer);
 
   // Raises ELstpkgError ("Cannot read form data into Table1 while it is
   // open") while a form is being read into this table and it is open: the
@@ -370,15 +477,21 @@ class TLineStore : public TDataSet {
   std::optional<std::vector<int>> FFieldOffsets;
   std::unique_ptr<TStrGrid> FGrid;           // every record; never null
   std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
-  int FRecordSize = 0;                       // sum of the slot sizes
-  std::vector<std::string_view> FRowViews;   // GetRecord's scratch: the row's cells
-  int FBufferSize = 0;                       // FRecordSize + 6
-  int FMarkBytes = 0;                        // bytes of the set-field marks after it
-  int FInfoOffset = 0;                       // == FRecordSize
-  int FCurRec = 0;                           // the cursor (see above)
-  std::string FTableFile;                    // FileName
-  int FLastRowId = 0;                        // highest row id handed out since the open
-  bool FModified = false;                    // the table changed since the open or save
+  std::unique_ptr<TStringList> FFieldTypes;  // FieldTypes, as given; never null
+  bool FApplyFilterOptions = false;          // ApplyFilterOptions
+  bool FInferTypes = false;                  // InferTypes
+  // The type of each field while the table is open (set by the open for
+  // InternalInitFieldDefs); empty otherwise.
+  std::vector<TFieldType> FOpenTypes;
+  int FRecordSize = 0;                      // sum of the slot sizes
+  std::vector<std::string_view> FRowViews;  // GetRecord's scratch: the row's cells
+  int FBufferSize = 0;                      // FRecordSize + 6
+  int FMarkBytes = 0;                       // bytes of the set-field marks after it
+  int FInfoOffset = 0;                      // == FRecordSize
+  int FCurRec = 0;                          // the cursor (see above)
+  std::string FTableFile;                   // FileName
+  int FLastRowId = 0;                       // highest row id handed out since the open
+  bool FModified = false;                   // the table changed since the open or save
   // The version of FTableFile that the open read or the last write-back
   // wrote; none for a table from another source.
   std::optional<TFileVersion> FFileVersion;

@@ -166,6 +166,8 @@ bool TLineStore::GetFieldData(TField* field, void* buffer) {
   TRecordBuffer active = ActiveBuffer();
   if (active == nullptr) return false;
   const int end = i + 1 < offsets.size() ? offsets[i + 1] : FRecordSize;
+  if (field->GetDataType() != ftString)
+    return GetTypedFieldData(*field, active + offsets[i], end - offsets[i], buffer);
   std::string_view value = ReadSlot(active + offsets[i], end - offsets[i]);
   const auto size = static_cast<std::size_t>(std::max(FieldSizeOf(*field), 0));
   if (value.size() > size) value = value.substr(0, size);
@@ -179,6 +181,15 @@ void TLineStore::SetFieldData(TField* field, void* buffer) {
   const int no = FieldNoOf(*field);
   if (no < 1 || ActiveBuffer() == nullptr || !FFieldOffsets || no > FieldCount()) return;
   const int i = no - 1;
+  if (field->GetDataType() != ftString) {
+    // A canonical text always fits the slot, which the open made wide enough.
+    TRecordBuffer active = ActiveBuffer();
+    SetTypedFieldData(*field, active + (*FFieldOffsets)[static_cast<std::size_t>(i)], SlotSize(i),
+                      buffer);
+    MarkSet(active + FBufferSize, i, FieldCount());
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
+    return;
+  }
   // The value is zero-terminated within its field's Size (a field declared
   // wider than the slot may bring more than the slot holds).
   const char* text = static_cast<const char*>(buffer);

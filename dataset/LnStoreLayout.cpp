@@ -122,7 +122,8 @@ void TLineStore::GrowSlots(const std::vector<std::size_t>& needed) {
     const auto k = static_cast<std::size_t>(i);
     if (slots[k] == oldSizes[k]) continue;
     FFieldNames->PutObject(i, ToItem(static_cast<int>(slots[k])));
-    if (i < defs.GetCount()) {
+    // A typed field's definition has no size: its value is binary.
+    if (i < defs.GetCount() && defs.GetItem(i).GetDataType() == ftString) {
       defs.GetItem(i).SetSize(
           static_cast<std::uint16_t>(std::min<long long>(slots[k], kMaxFieldDefSize)));
     }

@@ -6,6 +6,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/TypedValues.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
@@ -23,7 +24,8 @@ ELstpkgError::~ELstpkgError() = default;
 TLineStore::TLineStore(TComponent* owner)
     : TDataSet(owner),
       FGrid(std::make_unique<TStrGrid>()),
-      FFieldNames(std::make_unique<TStringList>()) {}
+      FFieldNames(std::make_unique<TStringList>()),
+      FFieldTypes(std::make_unique<TStringList>()) {}
 
 TLineStore::~TLineStore() {
   // TDataSet's destructor cannot reach our InternalClose: close here, while
@@ -83,6 +85,7 @@ void TLineStore::InternalOpen() {
   // cannot be read to its end fails the open: its first rows are not the
   // table, and writing them back would cut the rest of the file.
   if (FGridSrc == gsFile) ReadDataGrid();
+  FOpenTypes.clear();
   try {
     if (FGridSrc != gsFile) ReadDataGrid();
     if (FGridSrc != gsResource && FGrid->GetRowCount() > 0) {
@@ -103,14 +106,21 @@ void TLineStore::InternalOpen() {
   const int fields = FFieldNames->GetCount();
   if (fields == 0) return;
   CheckGridShape();
+  std::vector<bool> named;
+  std::vector<TFieldType> types = ResolveFieldTypes(&named);
 
   // Slot sizes: the longest of the name and every cell of the column, plus
   // the reserve. The grid walks its cells in storage order in one pass (after
-  // CheckGridShape it has exactly rows * fields of them).
-  std::vector<std::size_t> longest = FGrid->LongestCells();
+  // CheckGridShape it has exactly rows * fields of them), which also infers
+  // the types when asked to. A typed field's slot holds every canonical text
+  // of its type, so a value set through it always fits.
+  std::vector<std::size_t> longest =
+      FInferTypes ? InferAndMeasure(types, named) : FGrid->LongestCells();
   for (int i = 0; i < fields; ++i) {
-    std::size_t& len = longest[static_cast<std::size_t>(i)];
-    len = std::max(len, FFieldNames->GetView(i).size());
+    const auto f = static_cast<std::size_t>(i);
+    std::size_t& len = longest[f];
+    len = std::max({len, FFieldNames->GetView(i).size(),
+                    static_cast<std::size_t>(lst_dataset_detail::CanonicalWidth(types[f]))});
   }
   const int rows = FGrid->GetRowCount();
   std::vector<long long> slots(static_cast<std::size_t>(fields));
@@ -123,6 +133,7 @@ void TLineStore::InternalOpen() {
   for (int i = 0; i < fields; ++i)
     FFieldNames->PutObject(i, ToItem(static_cast<int>(slots[static_cast<std::size_t>(i)])));
   InstallLayout(std::move(offsets), recordSize);
+  FOpenTypes = std::move(types);
 
   InternalInitFieldDefs();
   if (GetDefaultFields()) CreateFields();
@@ -136,13 +147,19 @@ void TLineStore::InternalOpen() {
 }
 
 void TLineStore::InternalInitFieldDefs() {
+  // The types of the open (inferred ones included); else those FieldTypes
+  // gives now.
+  const std::vector<TFieldType> types =
+      FOpenTypes.size() == static_cast<std::size_t>(FFieldNames->GetCount()) ? FOpenTypes
+                                                                             : ResolveFieldTypes();
   TFieldDefs& defs = GetFieldDefs();
   defs.Clear();
   for (int i = 0; i < FFieldNames->GetCount(); ++i) {
+    const TFieldType type = types[static_cast<std::size_t>(i)];
     // A wider slot than a definition can describe shows its first 65535
-    // characters.
-    const int size = std::clamp(StoredSlotSize(i), 0, kMaxFieldDefSize);
-    TFieldDef::Create(defs, FFieldNames->Get(i), ftString, static_cast<std::uint16_t>(size), false,
+    // characters. A typed field has no size: its value is binary.
+    const int size = type == ftString ? std::clamp(StoredSlotSize(i), 0, kMaxFieldDefSize) : 0;
+    TFieldDef::Create(defs, FFieldNames->Get(i), type, static_cast<std::uint16_t>(size), false,
                       i + 1);
   }
 }
@@ -188,6 +205,7 @@ void TLineStore::InternalClose() {
     FFieldNames->Clear();
   }
   FFieldOffsets.reset();
+  FOpenTypes.clear();
   FLastRowId = 0;
   FCurRec = -1;
 }

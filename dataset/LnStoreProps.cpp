@@ -14,12 +14,13 @@
 namespace {
 
 // The dataset's properties and events that TLineStore publishes after its
-// own, in this order.
+// own (ApplyFilterOptions stands after Filter), in this order.
+constexpr const char* kInheritedFilter[] = {"Filtered", "Filter"};
 constexpr const char* kInheritedPublished[] = {
-    "Filtered",    "Filter",       "Active",        "BeforeOpen",   "AfterOpen",   "BeforeClose",
-    "AfterClose",  "BeforeInsert", "AfterInsert",   "BeforeEdit",   "AfterEdit",   "BeforePost",
-    "AfterPost",   "BeforeCancel", "AfterCancel",   "BeforeDelete", "AfterDelete", "BeforeScroll",
-    "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError",  "OnNewRecord", "OnPostError",
+    "Active",        "BeforeOpen",   "AfterOpen",   "BeforeClose",  "AfterClose",  "BeforeInsert",
+    "AfterInsert",   "BeforeEdit",   "AfterEdit",   "BeforePost",   "AfterPost",   "BeforeCancel",
+    "AfterCancel",   "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+    "OnDeleteError", "OnEditError",  "OnNewRecord", "OnPostError",
 };
 
 // Hands the table's declarations on to the filer in use, each reader
@@ -82,9 +83,17 @@ const TPropList& TLineStore::PublishedProps() {
                                   checked(&TLineStore::SetKeepDataInMem)));
     l.Add(
         StringProp<TLineStore>("FileName", &TLineStore::GetFileName, &TLineStore::SetFileName, ""));
+    // Written only when not empty, so forms of untyped tables stay as they were.
+    l.Add(StringsProp<TLineStore>("FieldTypes", &TLineStore::GetFieldTypes,
+                                  &TLineStore::SetFieldTypes));
+    l.Add(BooleanProp<TLineStore>("InferTypes", &TLineStore::GetInferTypes,
+                                  &TLineStore::SetInferTypes, false));
     // The dataset's entries call its virtual setters, so Filtered and Filter
     // reach the overrides of this class.
     const TPropList& inherited = TDataSet::PublishedProps();
+    for (const char* name : kInheritedFilter) l.AddFrom(inherited, name);
+    l.Add(BooleanProp<TLineStore>("ApplyFilterOptions", &TLineStore::GetApplyFilterOptions,
+                                  &TLineStore::SetApplyFilterOptions, false));
     for (const char* name : kInheritedPublished) l.AddFrom(inherited, name);
     return l;
   }();

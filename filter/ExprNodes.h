@@ -88,6 +88,7 @@ class TFakeFilterExpr {
   std::int32_t PutConstNode(std::int32_t code, const void* data, std::int32_t size);
   std::int32_t PutConstStr(const std::string& value);
   std::int32_t PutConstInt(std::int32_t code, const Variant& value);
+  std::int32_t PutConstInt64(const Variant& value);
   std::int32_t PutConstBool(const Variant& value);
   std::int32_t PutConstFloat(const Variant& value);
   std::int32_t PutConstBCD(const Variant& value, int decimals);

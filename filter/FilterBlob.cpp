@@ -15,6 +15,7 @@
 
 #include "filter/ExprNodes.h"
 #include "filter/FilterBlob.h"
+#include "filter/FilterConst.h"
 #include "filter/FilterLimits.h"
 #include "host/db/DBErrors.h"
 #include "host/db/DataSet.h"
@@ -44,16 +45,6 @@ bool IsComparison(CANOp op) {
 
 bool IsText(const Variant& value) {
   return VarType(value) == varString;
-}
-
-// A constant's value as the field's type wants it: text is parsed, any
-// other variant converted.
-std::int32_t ConstInt(const Variant& value) {
-  return IsText(value) ? StrToInt(VarToStr(value)) : VarToInt(value);
-}
-
-TDateTime ConstDateTime(const Variant& value, TDateTime (*parse)(std::string_view)) {
-  return IsText(value) ? parse(VarToStr(value)) : VarToDateTime(value);
 }
 
 // Work buffer of the dataset's Translate: a text of at most BlobMaxText
@@ -142,7 +133,7 @@ std::int32_t TFakeFilterExpr::PutConstStr(const std::string& value) {
 }
 
 std::int32_t TFakeFilterExpr::PutConstInt(std::int32_t code, const Variant& value) {
-  const std::int32_t i = ConstInt(value);
+  const std::int32_t i = FilterConstInt(value);
   std::uint8_t bytes[4];
   PutLE32(bytes, static_cast<std::uint32_t>(i));
   switch (code) {
@@ -157,14 +148,20 @@ std::int32_t TFakeFilterExpr::PutConstInt(std::int32_t code, const Variant& valu
   }
 }
 
+std::int32_t TFakeFilterExpr::PutConstInt64(const Variant& value) {
+  std::uint8_t bytes[8];
+  PutLE64(bytes, static_cast<std::uint64_t>(FilterConstInt64(value)));
+  return PutConstNode(fldINT64, bytes, 8);
+}
+
 std::int32_t TFakeFilterExpr::PutConstBool(const Variant& value) {
   std::uint8_t bytes[2];
-  PutLE16(bytes, VarToBool(value) ? 1 : 0);
+  PutLE16(bytes, FilterConstBool(value) ? 1 : 0);
   return PutConstNode(fldBOOL, bytes, 2);
 }
 
 std::int32_t TFakeFilterExpr::PutConstFloat(const Variant& value) {
-  const double d = IsText(value) ? StrToFloat(VarToStr(value)) : VarToDouble(value);
+  const double d = FilterConstFloat(value);
   std::uint8_t bytes[8];
   PutLEDouble(bytes, d);
   return PutConstNode(fldFLOAT, bytes, 8);
@@ -182,21 +179,21 @@ std::int32_t TFakeFilterExpr::PutConstBCD(const Variant& value, int decimals) {
 }
 
 std::int32_t TFakeFilterExpr::PutConstDate(const Variant& value) {
-  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToDate));
+  const TTimeStamp ts = FilterConstDate(value);
   std::uint8_t bytes[4];
   PutLE32(bytes, static_cast<std::uint32_t>(ts.Date));
   return PutConstNode(fldDATE, bytes, 4);
 }
 
 std::int32_t TFakeFilterExpr::PutConstTime(const Variant& value) {
-  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToTime));
+  const TTimeStamp ts = FilterConstTime(value);
   std::uint8_t bytes[4];
   PutLE32(bytes, static_cast<std::uint32_t>(ts.Time));
   return PutConstNode(fldTIME, bytes, 4);
 }
 
 std::int32_t TFakeFilterExpr::PutConstDateTime(const Variant& value) {
-  const TTimeStamp ts = DateTimeToTimeStamp(ConstDateTime(value, StrToDateTime));
+  const TTimeStamp ts = FilterConstDateTime(value);
   std::uint8_t bytes[8];
   PutLEDouble(bytes, static_cast<double>(TimeStampToMSecs(ts)));
   return PutConstNode(fldTIMESTAMP, bytes, 8);
@@ -321,6 +318,11 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
     case ftWord:
       constNode = PutConstInt(fldUINT16, value);
       break;
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+      constNode = PutConstInt64(value);
+      break;
+#endif
     case ftBoolean:
       constNode = PutConstBool(value);
       break;

@@ -32,7 +32,8 @@
 // Constant data by data-type code: 1 string (text and a zero byte), 2 date
 // (int32 day number), 4 Boolean (16 bits, non-zero for true), 5 int16,
 // 6 int32, 7 double, 8 BCD (the first 18 bytes of a TFMTBcd), 10 time (int32
-// milliseconds since midnight), 11 date-time (double milliseconds), 12 uint16.
+// milliseconds since midnight), 11 date-time (double milliseconds), 12 uint16,
+// 18 int64 (for the version-4 host's 64-bit integer fields).
 #pragma once
 
 #include <cstddef>
@@ -68,6 +69,7 @@ enum TBlobDataType : std::int32_t {
   fldTIME = 10,
   fldTIMESTAMP = 11,
   fldUINT16 = 12,
+  fldINT64 = 18,
 };
 
 // Bytes of a BCD constant: the head of a TFMTBcd.

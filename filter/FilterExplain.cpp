@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "filter/FilterBlob.h"
+#include "host/rtl/DateTime.h"
+#include "host/rtl/ValueText.h"
 #include "host/rtl/Variant.h"
 
 namespace {
@@ -91,6 +94,8 @@ std::string DataTypeName(int code) {
       return "date-time";
     case fldUINT16:
       return "uint16";
+    case fldINT64:
+      return "int64";
     default:
       return "?" + Num(static_cast<long long>(code));
   }
@@ -126,6 +131,31 @@ struct TLiteralRef {
   }
 };
 
+// The calendar form of a date, time or date-time constant, after its number:
+// " (2024-05-17)"; nothing for a number that is no such value.
+std::string DayText(std::int32_t day) {
+  if (day < 1 || day > MaxStampDate) return {};
+  char text[kValueTextMax];
+  return " (" + std::string(text, WriteDateText(day, text)) + ")";
+}
+std::string TimeText(std::int32_t ms) {
+  if (ms < 0 || ms >= MSecsPerDay) return {};
+  char text[kValueTextMax];
+  const std::size_t n = WriteDateTimeText(TTimeStamp{ms, 1}, text);
+  return " (" + std::string(text + 11, n - 11) + ")";  // the time after "0001-01-01 "
+}
+std::string MSecsText(double ms) {
+  if (!(ms >= MSecsPerDay && ms < (static_cast<double>(MaxStampDate) + 1) * MSecsPerDay) ||
+      ms != std::floor(ms)) {
+    return {};
+  }
+  const auto whole = static_cast<long long>(ms);
+  const TTimeStamp stamp{static_cast<std::int32_t>(whole % MSecsPerDay),
+                         static_cast<std::int32_t>(whole / MSecsPerDay)};
+  char text[kValueTextMax];
+  return " (" + std::string(text, WriteDateTimeText(stamp, text)) + ")";
+}
+
 std::string DecodeConst(std::uint16_t type, const std::uint8_t* p, std::size_t n) {
   auto fits = [n](std::size_t want) { return n == want; };
   switch (type) {
@@ -137,12 +167,16 @@ std::string DecodeConst(std::uint16_t type, const std::uint8_t* p, std::size_t n
       return s;
     }
     case fldDATE:
-      if (fits(4))
-        return "date " + Num(static_cast<long long>(static_cast<std::int32_t>(GetLE32(p))));
+      if (fits(4)) {
+        const auto day = static_cast<std::int32_t>(GetLE32(p));
+        return "date " + Num(static_cast<long long>(day)) + DayText(day);
+      }
       break;
     case fldTIME:
-      if (fits(4))
-        return "time " + Num(static_cast<long long>(static_cast<std::int32_t>(GetLE32(p))));
+      if (fits(4)) {
+        const auto ms = static_cast<std::int32_t>(GetLE32(p));
+        return "time " + Num(static_cast<long long>(ms)) + TimeText(ms);
+      }
       break;
     case fldBOOL:
       if (fits(2)) return std::string("Boolean ") + (GetLE16(p) != 0 ? "true" : "false");
@@ -158,11 +192,14 @@ std::string DecodeConst(std::uint16_t type, const std::uint8_t* p, std::size_t n
       if (fits(4))
         return "int32 " + Num(static_cast<long long>(static_cast<std::int32_t>(GetLE32(p))));
       break;
+    case fldINT64:
+      if (fits(8)) return "int64 " + Num(static_cast<long long>(GetLE64(p)));
+      break;
     case fldFLOAT:
       if (fits(8)) return "float " + Num(GetLEDouble(p));
       break;
     case fldTIMESTAMP:
-      if (fits(8)) return "date-time " + Num(GetLEDouble(p));
+      if (fits(8)) return "date-time " + Num(GetLEDouble(p)) + MSecsText(GetLEDouble(p));
       break;
     case fldBCD:
       if (fits(BlobBcdSize)) return "BCD " + Hex(p, n);

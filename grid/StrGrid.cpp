@@ -157,11 +157,24 @@ int TStrGrid::FindInColumn(int col, std::string_view text, int firstRow) const {
   return found / FColCount;
 }
 
+int TStrGrid::FullRows() const noexcept {
+  return FColCount > 0 ? std::min(FRowCount, FCells->GetCount() / FColCount) : 0;
+}
+
+int TStrGrid::PartsForRows(int rows) const noexcept {
+  // A large grid is scanned in parts on helper threads (a scan writes
+  // nothing to the store).
+  const auto cells = static_cast<std::size_t>(std::max(rows, 0)) *
+                     static_cast<std::size_t>(std::max(FColCount, 0));
+  return static_cast<int>(
+      std::min<unsigned>(PartsOf(kMeasureJob, cells), static_cast<unsigned>(std::max(rows, 1))));
+}
+
 std::vector<std::size_t> TStrGrid::LongestCells() const {
   const int cols = std::max(FColCount, 0);
   std::vector<std::size_t> longest(static_cast<std::size_t>(cols), 0);
   if (cols == 0) return longest;
-  const int rows = std::min(FRowCount, FCells->GetCount() / cols);
+  const int rows = FullRows();
   // Rows [first, last) into out[0, cols).
   const auto scan = [this, cols](int first, int last, std::size_t* out) {
     std::size_t c = 0;
@@ -170,10 +183,7 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
       if (++c == static_cast<std::size_t>(cols)) c = 0;
     });
   };
-  // A large grid is scanned in parts on helper threads (Scan writes nothing).
-  const auto cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-  const auto parts = static_cast<int>(
-      std::min<unsigned>(PartsOf(kMeasureJob, cells), static_cast<unsigned>(std::max(rows, 1))));
+  const int parts = PartsForRows(rows);
   if (parts == 1) {
     scan(0, rows, longest.data());
     return longest;
@@ -190,6 +200,27 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   for (const std::vector<std::size_t>& part : partial)
     for (std::size_t c = 0; c < longest.size(); ++c) longest[c] = std::max(longest[c], part[c]);
   return longest;
+}
+
+std::size_t TStrGrid::ScanParts(int rows) const noexcept {
+  return static_cast<std::size_t>(PartsForRows(std::min(rows, FullRows())));
+}
+
+void TStrGrid::ScanCells(int rows, TCellVisitor& visitor) const {
+  const int cols = FColCount;
+  rows = std::min(rows, FullRows());
+  if (cols <= 0 || rows <= 0) return;
+  const int parts = PartsForRows(rows);
+  RunParts(static_cast<std::size_t>(parts), [&](std::size_t p) {
+    const auto part = static_cast<long long>(p);
+    const auto first = static_cast<int>(rows * part / parts);
+    const auto last = static_cast<int>(rows * (part + 1) / parts);
+    int c = 0;
+    FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
+      visitor.Visit(p, c, cell);
+      if (++c == cols) c = 0;
+    });
+  });
 }
 
 void TStrGrid::AddGrid(const TStrGrid& other) {

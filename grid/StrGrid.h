@@ -139,6 +139,26 @@ class TStrGrid : public TStringList {
   // GetCellView.
   [[nodiscard]] std::vector<std::size_t> LongestCells() const;
 
+  // A reader of cells for ScanCells. Visit is called from several threads at
+  // once, each with its own part number, and must keep the parts apart (one
+  // result per part, joined by the caller afterwards); it must not throw.
+  class TCellVisitor {
+   public:
+    virtual void Visit(std::size_t part, int col, std::string_view cell) noexcept = 0;
+
+   protected:
+    ~TCellVisitor() = default;
+  };
+  // How many parts ScanCells cuts the first `rows` rows into (at least 1).
+  [[nodiscard]] std::size_t ScanParts(int rows) const noexcept;
+  // Hands the cells of the first `rows` rows (cut to the rows that have all
+  // their cells) to the visitor: part p gets the cells of a run of whole
+  // rows, in storage order (column 0 to ColCount - 1, row after row), and
+  // the parts cover the rows in order. The parts of a large grid run on
+  // helper threads; all are done when this returns. Cells are read as
+  // LongestCells reads them.
+  void ScanCells(int rows, TCellVisitor& visitor) const;
+
   [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }
   [[nodiscard]] int GetColCount() const noexcept { return FColCount; }
   // Removes every cell and sets both counts to 0 (Clear keeps the counts).
@@ -210,6 +230,10 @@ class TStrGrid : public TStringList {
   void CheckRows(int firstRow, long long count) const;
   // Raises the list's index error unless 0 <= index < Count.
   void CheckIndex(int index) const;
+  // The rows with all their cells, and how many parts a scan of the first
+  // `rows` of them is shared out in.
+  [[nodiscard]] int FullRows() const noexcept;
+  [[nodiscard]] int PartsForRows(int rows) const noexcept;
   // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
   void TrimToCounts() noexcept;
 

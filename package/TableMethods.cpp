@@ -47,4 +47,10 @@ void LstForceWriteBack(TComponent* table) {
   AsLineStore(table).ForceWriteBack();
 }
 
+void LstInferFieldTypes(TComponent* table, int sampleRows, bool missingMarks, TLstLineSink sink,
+                        void* context) {
+  for (const std::string& line : AsLineStore(table).InferFieldTypes(sampleRows, missingMarks))
+    sink(context, line.data(), line.size());
+}
+
 }  // extern "C"

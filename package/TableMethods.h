@@ -1,8 +1,8 @@
 // The own public methods of TLineStore as entry points of the package, for
 // hosts that create the component through the class registry and so never
 // link it: FindKey, PasteFromClipboard, CreateFromClipboard, GetModified,
-// CancelChanges, WriteBack and ForceWriteBack are not operations of the
-// dataset framework, so a host cannot reach them through
+// CancelChanges, WriteBack, ForceWriteBack and InferFieldTypes are not
+// operations of the dataset framework, so a host cannot reach them through
 // TDataSet. The package exports them with C linkage; a host looks them up in
 // the loaded package by name (dlsym) and calls them with the component.
 //
@@ -28,6 +28,12 @@ typedef bool (*TLstFindKeyProc)(TComponent* table, const char* key, size_t lengt
 typedef void (*TLstTableProc)(TComponent* table);
 // GetModified.
 typedef bool (*TLstTableQuery)(TComponent* table);
+// Receives one line of text, `length` bytes at `line`, valid for the call.
+typedef void (*TLstLineSink)(void* context, const char* line, size_t length);
+// InferFieldTypes(sampleRows, missingMarks): each "Name=Type" line, in field
+// order, goes to sink(context, ...).
+typedef void (*TLstInferProc)(TComponent* table, int sampleRows, bool missingMarks,
+                              TLstLineSink sink, void* context);
 
 bool LstFindKey(TComponent* table, const char* key, size_t length);
 void LstPasteFromClipboard(TComponent* table);
@@ -36,5 +42,7 @@ bool LstGetModified(TComponent* table);
 void LstCancelChanges(TComponent* table);
 void LstWriteBack(TComponent* table);
 void LstForceWriteBack(TComponent* table);
+void LstInferFieldTypes(TComponent* table, int sampleRows, bool missingMarks, TLstLineSink sink,
+                        void* context);
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/Component.h"
 #include "host/classes/PropInfo.h"
+#include "host/classes/StringList.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/SysStrings.h"
 
@@ -83,6 +84,13 @@ void TWriter::WritePublished(const TPersistent& obj, const TPropInfo& prop) {
     case pkEvent:
       FOut.WriteIdent(prop.GetStr(obj));
       break;
+    case pkStrings: {
+      const TStrings& list = prop.GetList(obj);
+      FOut.WriteListBegin();
+      for (int i = 0; i < list.GetCount(); ++i) FOut.WriteString(list.Get(i));
+      FOut.WriteListEnd();
+      break;
+    }
   }
 }
 
@@ -272,6 +280,15 @@ void TReader::ReadPublished(TComponent& component, const TPropInfo& prop) {
       std::string handler = FIn.ReadIdent();
       prop.SetStr(component, handler);
       if (!handler.empty()) FEvents.push_back({&component, prop.Name, std::move(handler)});
+      break;
+    }
+    case pkStrings: {
+      // Read whole first: the setter sees the complete list or nothing.
+      TStringList list;
+      FIn.ReadListBegin();
+      while (FIn.NextValue() != vaNull) list.Add(FIn.ReadString());
+      FIn.ReadListEnd();
+      prop.SetList(component, list);
       break;
     }
   }

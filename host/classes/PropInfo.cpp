@@ -46,6 +46,7 @@ void prop_detail::ThrowWrongClass(const std::string& propName, const TPersistent
 bool TPropInfo::ShouldWrite(const TPersistent& obj) const {
   if (Stored && !Stored(obj)) return false;
   if (!HasDefault) return true;
+  if (Kind == pkStrings) return GetList(obj).GetCount() > 0;
   if (IsOrdinal()) return GetOrd(obj) != OrdDefault;
   return GetStr(obj) != StrDefault;
 }
@@ -108,6 +109,8 @@ std::string GetPropText(const TPersistent& obj, const TPropInfo& prop) {
     case pkString:
     case pkEvent:
       return prop.GetStr(obj);
+    case pkStrings:
+      return prop.GetList(obj).GetText();
     case pkInteger:
       return std::to_string(prop.GetOrd(obj));
     case pkBoolean:
@@ -134,6 +137,12 @@ void SetPropText(TPersistent& obj, const TPropInfo& prop, std::string_view text)
     case pkEvent:
       prop.SetStr(obj, std::string(text));
       return;
+    case pkStrings: {
+      TStringList list;
+      list.SetText(text);
+      prop.SetList(obj, list);
+      return;
+    }
     case pkInteger:
       if (!ParseInt(text, v) || v < prop.MinValue() || v > prop.MaxValue()) BadValue(prop, text);
       break;

@@ -27,8 +27,10 @@
 // copies entries by name from its base's table: l.AddFrom(TDataSet::PublishedProps(), "Filter").
 //
 // Kinds and their values: Integer (32-bit), Char (one 8-bit byte), Boolean,
-// String (8-bit bytes), Enumeration (an ordinal; with value names when given)
-// and Event (the name of the assigned handler; empty when none). Getters and
+// String (8-bit bytes), Enumeration (an ordinal; with value names when given),
+// Event (the name of the assigned handler; empty when none) and Strings (a
+// string list, TStrings, of which the form keeps the texts: written as a
+// list of strings, and only when the list is not empty). Getters and
 // setters are member functions or callables of the class; they are called on
 // a TPersistent that must be of that class (else EPropertyError).
 //
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include "host/classes/Persistent.h"
+#include "host/classes/StringList.h"
 #include "host/rtl/Exceptions.h"
 
 class EPropertyError : public Exception {
@@ -60,7 +63,15 @@ class EPropertyError : public Exception {
   using Exception::Exception;
 };
 
-enum TPropKind : std::uint8_t { pkInteger, pkChar, pkBoolean, pkString, pkEnumeration, pkEvent };
+enum TPropKind : std::uint8_t {
+  pkInteger,
+  pkChar,
+  pkBoolean,
+  pkString,
+  pkEnumeration,
+  pkEvent,
+  pkStrings,
+};
 
 // One published property. Build it with the helpers below.
 struct TPropInfo {
@@ -72,13 +83,18 @@ struct TPropInfo {
   // Text kinds (String, Event as the handler name):
   std::function<std::string(const TPersistent&)> GetStr;
   std::function<void(TPersistent&, const std::string&)> SetStr;
+  // Strings (the setter takes the texts; the objects are not kept):
+  std::function<const TStrings&(const TPersistent&)> GetList;
+  std::function<void(TPersistent&, const TStrings&)> SetList;
   bool HasDefault = false;             // false: always written
   std::int64_t OrdDefault = 0;         // default of an ordinal kind
   std::string StrDefault;              // default of a text kind
   std::vector<std::string> EnumNames;  // value names by ordinal (Enumeration; may be empty)
   std::function<bool(const TPersistent&)> Stored;  // empty: stored
 
-  [[nodiscard]] bool IsOrdinal() const noexcept { return Kind != pkString && Kind != pkEvent; }
+  [[nodiscard]] bool IsOrdinal() const noexcept {
+    return Kind != pkString && Kind != pkEvent && Kind != pkStrings;
+  }
   // True when the writer writes this property of `obj`.
   [[nodiscard]] bool ShouldWrite(const TPersistent& obj) const;
   // Inclusive range of an ordinal kind's values.
@@ -118,7 +134,9 @@ class TPropList {
 // ("#9"; both forms are accepted when setting); Boolean "True"/"False"
 // (ASCII case ignored when setting); String as is; Enumeration by its value
 // name (or the decimal ordinal when the kind has no names; a name or an
-// ordinal in range is accepted when setting); Event as the handler name.
+// ordinal in range is accepted when setting); Event as the handler name;
+// Strings as its texts, each ended by CR LF (TStrings::GetText; setting
+// splits the text at CR LF, LF or CR, as TStrings::SetText does).
 [[nodiscard]] std::string GetPropText(const TPersistent& obj, std::string_view name);
 void SetPropText(TPersistent& obj, std::string_view name, std::string_view text);
 [[nodiscard]] std::string GetPropText(const TPersistent& obj, const TPropInfo& prop);
@@ -213,6 +231,22 @@ TPropInfo StringProp(std::string name, G get, S set,
   TPropInfo p = prop_detail::Text<C>(std::move(name), pkString, get, set);
   p.HasDefault = def.has_value();
   p.StrDefault = def.value_or(std::string());
+  return p;
+}
+// A string list: `get` answers the list (const TStrings&), `set` takes the
+// new texts (const TStrings&). Written only when the list is not empty.
+template <class C, class G, class S>
+TPropInfo StringsProp(std::string name, G get, S set) {
+  TPropInfo p;
+  p.Kind = pkStrings;
+  p.HasDefault = true;
+  p.GetList = [get, name](const TPersistent& obj) -> const TStrings& {
+    return std::invoke(get, prop_detail::As<C>(obj, name));
+  };
+  p.SetList = [set, name](TPersistent& obj, const TStrings& v) {
+    std::invoke(set, prop_detail::As<C>(obj, name), v);
+  };
+  p.Name = std::move(name);
   return p;
 }
 // Get/set the handler's name; written only when not empty.

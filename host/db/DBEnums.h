@@ -64,6 +64,11 @@ enum TFieldType : std::uint8_t {
   ftParadoxOle = 19,
   ftDBaseOle = 20,
   ftTypedBinary = 21,
+#if LST_HOST_VERSION >= 4
+  // The version-4 framework's 64-bit integer (22..24 are the cursor, fixed
+  // character and wide string types, which have no field class here).
+  ftLargeint = 25,
+#endif
 };
 
 enum TFieldKind : std::uint8_t {

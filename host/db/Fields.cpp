@@ -302,6 +302,54 @@ void TIntegerField::SetAsVariant(const Variant& value) {
   StoreInteger(VarToInt(value));
 }
 
+// ---- TLargeintField --------------------------------------------------------
+
+#if LST_HOST_VERSION >= 4
+TLargeintField::TLargeintField(TComponent* owner) : TField(owner) {
+  SetDataType(ftLargeint);
+}
+
+int TLargeintField::GetDataSize() const {
+  return 8;
+}
+
+std::int64_t TLargeintField::GetAsLargeInt() const {
+  TValueBuffer b;
+  return GetData(b.Bytes) ? Load<std::int64_t>(b) : 0;
+}
+
+void TLargeintField::SetAsLargeInt(std::int64_t value) {
+  const TValueBuffer b = Store(value);
+  SetData(b.Bytes);
+}
+
+std::string TLargeintField::GetAsString() const {
+  TValueBuffer b;
+  return GetData(b.Bytes) ? IntToStr(Load<std::int64_t>(b)) : std::string();
+}
+
+void TLargeintField::SetAsString(const std::string& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  SetAsLargeInt(StrToInt64(value));
+}
+
+Variant TLargeintField::GetAsVariant() const {
+  TValueBuffer b;
+  return GetData(b.Bytes) ? Variant::FromInt64(Load<std::int64_t>(b)) : Variant::Null();
+}
+
+void TLargeintField::SetAsVariant(const Variant& value) {
+  if (VarIsNull(value) || VarIsEmpty(value)) {
+    Clear();
+    return;
+  }
+  SetAsLargeInt(VarToInt64(value));
+}
+#endif
+
 // ---- TBooleanField ---------------------------------------------------------
 
 TBooleanField::TBooleanField(TComponent* owner) : TField(owner) {
@@ -625,6 +673,10 @@ TFieldClass FieldClassOf(TFieldType type) noexcept {
       return &Make<TVarBytesField>;
     case ftAutoInc:
       return &Make<TAutoIncField>;
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+      return &Make<TLargeintField>;
+#endif
     default:
       return nullptr;
   }
@@ -632,10 +684,10 @@ TFieldClass FieldClassOf(TFieldType type) noexcept {
 
 const char* FieldTypeName(TFieldType type) noexcept {
   static constexpr const char* kNames[] = {
-      "Unknown", "String",     "Smallint", "Integer",    "Word", "Boolean",
-      "Float",   "Currency",   "BCD",      "Date",       "Time", "DateTime",
-      "Bytes",   "VarBytes",   "AutoInc",  "Blob",       "Memo", "Graphic",
-      "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary"};
+      "Unknown",     "String", "Smallint",  "Integer",    "Word",     "Boolean",    "Float",
+      "Currency",    "BCD",    "Date",      "Time",       "DateTime", "Bytes",      "VarBytes",
+      "AutoInc",     "Blob",   "Memo",      "Graphic",    "FmtMemo",  "ParadoxOle", "DBaseOle",
+      "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint"};
   return type < std::size(kNames) ? kNames[type] : "Unknown";
 }
 

@@ -6,6 +6,7 @@
 //
 //   TStringField    Size characters and a terminating zero (Size + 1 bytes)
 //   TSmallintField  int16            TIntegerField, TAutoIncField  int32
+//   TLargeintField  int64 (version-4 host only)
 //   TWordField      uint16           TBooleanField  uint16 (0 false, else true)
 //   TFloatField     double           TCurrencyField double
 //   TBCDField       Currency (int64 scaled by 10,000)
@@ -249,6 +250,24 @@ class TAutoIncField : public TIntegerField {
   explicit TAutoIncField(TComponent* owner);
   [[nodiscard]] std::string GetClassName() const override { return "TAutoIncField"; }
 };
+
+#if LST_HOST_VERSION >= 4
+// A 64-bit signed integer: the version-4 host's TLargeintField. Its variant
+// is an Int64 one.
+class TLargeintField : public TField {
+ public:
+  explicit TLargeintField(TComponent* owner);
+  [[nodiscard]] std::string GetClassName() const override { return "TLargeintField"; }
+  [[nodiscard]] int GetDataSize() const override;
+  [[nodiscard]] std::string GetAsString() const override;
+  void SetAsString(const std::string& value) override;
+  [[nodiscard]] Variant GetAsVariant() const override;
+  void SetAsVariant(const Variant& value) override;
+  // 0 for a null value.
+  [[nodiscard]] std::int64_t GetAsLargeInt() const;
+  void SetAsLargeInt(std::int64_t value);
+};
+#endif
 
 // Text STextTrue / STextFalse (assigning compares without regard to ASCII
 // case; any other text raises SInvalidFieldValue).

@@ -172,40 +172,62 @@ void AppendPadded(std::string& out, int value, int width) {
 
 }  // namespace
 
-bool TryStrToInt(std::string_view text, int& value) noexcept {
+namespace {
+
+// The integer syntax of StrToInt, for values of `bits` bits (32 or 64).
+bool ParseInteger(std::string_view text, int bits, long long& value) noexcept {
   TScan s = ScanOf(text);
   s.SkipBlanks();
   bool negative = false;
   if (s.Is('+') || s.Is('-')) negative = *s.P++ == '-';
-  std::int64_t result = 0;
+  const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  std::uint64_t magnitude = 0;
   if (s.Is('$')) {
     ++s.P;
     if (s.AtEnd()) return false;
-    std::uint64_t bits = 0;
     for (; !s.AtEnd(); ++s.P) {
       const int h = HexValue(*s.P);
-      if (h < 0) return false;
-      bits = bits * 16 + static_cast<unsigned>(h);
-      if (bits > 0xFFFFFFFFu) return false;
+      if (h < 0 || magnitude > (mask >> 4)) return false;
+      magnitude = magnitude * 16 + static_cast<unsigned>(h);
     }
-    // All 32 bits may be used: $FFFFFFFF is -1.
-    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-    if (negative) result = -result;
-  } else {
+    // All bits may be used: $FFFFFFFF is -1 as a 32-bit value.
+    const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+    const auto result =
+        static_cast<std::int64_t>((magnitude & sign) != 0 ? magnitude | ~mask : magnitude);
+    // The lowest value has no negation of the same width.
+    if (negative && magnitude == sign) return false;
+    value = negative ? -result : result;
+    return true;
+  }
+  if (!s.IsDigit()) return false;
+  const std::uint64_t limit = (std::uint64_t{1} << (bits - 1)) - (negative ? 0 : 1);
+  for (; !s.AtEnd(); ++s.P) {
     if (!s.IsDigit()) return false;
-    const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
-    for (; !s.AtEnd(); ++s.P) {
-      if (!s.IsDigit()) return false;
-      result = result * 10 + (*s.P - '0');
-      if (result > limit) return false;
-    }
-    if (negative) result = -result;
+    const auto digit = static_cast<unsigned>(*s.P - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
   }
-  if (result < std::numeric_limits<int>::min() || result > std::numeric_limits<int>::max()) {
-    return false;
-  }
-  value = static_cast<int>(result);
+  value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
   return true;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view text, int& value) noexcept {
+  long long v = 0;
+  if (!ParseInteger(text, 32, v)) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool TryStrToInt64(std::string_view text, long long& value) noexcept {
+  return ParseInteger(text, 64, value);
+}
+
+long long StrToInt64(std::string_view text) {
+  long long value = 0;
+  if (!TryStrToInt64(text, value)) Invalid("integer value", text);
+  return value;
 }
 
 int StrToInt(std::string_view text) {

@@ -29,6 +29,9 @@
 [[nodiscard]] int StrToInt(std::string_view text);
 [[nodiscard]] int StrToIntDef(std::string_view text, int defaultValue) noexcept;
 [[nodiscard]] bool TryStrToInt(std::string_view text, int& value) noexcept;
+// As StrToInt over the 64-bit signed range (hexadecimal: all 64 bits).
+[[nodiscard]] long long StrToInt64(std::string_view text);
+[[nodiscard]] bool TryStrToInt64(std::string_view text, long long& value) noexcept;
 
 // Raises EConvertError "'<text>' is not a valid floating point value"
 // (also for a value out of the double range).

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Last TTimeStamp.Date of the supported range: 9999-12-31.
-constexpr std::int32_t MaxStampDate = 3652059;
-
 int DaysInMonth(int year, int month) noexcept {
   static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && IsLeapYear(year)) return 29;
@@ -21,9 +18,13 @@ int DaysInMonth(int year, int month) noexcept {
 
 // Days since 0001-01-01 (which is day 0). REQUIRES: a valid date.
 std::int32_t DaysFromCivil(int year, int month, int day) noexcept {
+  // Days of a common year before each month (a table: reading the dates of
+  // a large table calls this for every cell).
+  static constexpr std::int32_t before[12] = {0,   31,  59,  90,  120, 151,
+                                              181, 212, 243, 273, 304, 334};
   const int y = year - 1;
-  std::int32_t days = y * 365 + y / 4 - y / 100 + y / 400;
-  for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
+  std::int32_t days = y * 365 + y / 4 - y / 100 + y / 400 + before[month - 1];
+  if (month > 2 && IsLeapYear(year)) ++days;
   return days + day - 1;
 }
 
@@ -89,12 +90,23 @@ double TimeStampToMSecs(const TTimeStamp& stamp) noexcept {
   return static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
 }
 
-bool TryEncodeDate(int year, int month, int day, TDateTime& value) noexcept {
+bool TryEncodeStampDate(int year, int month, int day, std::int32_t& date) noexcept {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month)) {
     return false;
   }
-  value = static_cast<double>(DaysFromCivil(year, month, day) + 1 - DateDelta);
+  date = DaysFromCivil(year, month, day) + 1;
+  return true;
+}
+
+void DecodeStampDate(std::int32_t date, int& year, int& month, int& day) noexcept {
+  CivilFromDays(date - 1, year, month, day);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& value) noexcept {
+  std::int32_t date = 0;
+  if (!TryEncodeStampDate(year, month, day, date)) return false;
+  value = static_cast<double>(date - DateDelta);
   return true;
 }
 

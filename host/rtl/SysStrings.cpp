@@ -19,6 +19,70 @@ int CompareLengths(std::size_t a, std::size_t b) noexcept {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// Upper case of a code point that UTF-8 writes in two bytes (U+0080 to
+// U+07FF), when that upper case is written in two bytes too; else the code
+// point itself. Latin-1, Latin Extended-A, Greek and Cyrillic.
+char32_t Utf8Upper2(char32_t c) noexcept {
+  if (c >= 0xE0 && c <= 0xFE) return c == 0xF7 ? c : c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17F) {
+    // Pairs upper, lower; from 0x139 to 0x148 and 0x179 to 0x17E the upper
+    // letter is the odd one. 0x130, 0x131, 0x138, 0x149 and 0x17F have no
+    // two-byte partner.
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    const bool odd = (c & 1) != 0;
+    if (oddUpper) return odd ? c : c - 1;
+    return odd ? c - 1 : c;
+  }
+  if ((c >= 0x3B1 && c <= 0x3C1) || (c >= 0x3C3 && c <= 0x3CB)) return c - 0x20;
+  switch (c) {
+    case 0x3C2:  // final sigma
+      return 0x3A3;
+    case 0x3AC:
+      return 0x386;
+    case 0x3AD:
+    case 0x3AE:
+    case 0x3AF:
+      return c - 0x25;
+    case 0x3CC:
+      return 0x38C;
+    case 0x3CD:
+    case 0x3CE:
+      return c - 0x3F;
+    default:
+      break;
+  }
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
+    return (c & 1) != 0 ? c - 1 : c;
+  if (c >= 0x4C1 && c <= 0x4CE) return (c & 1) != 0 ? c : c - 1;
+  if (c == 0x4CF) return 0x4C0;
+  return c;
+}
+
+// AnsiUpperCase for UTF-8 text, into out[0, s.size()).
+void Utf8UpperInto(std::string_view s, char* out) noexcept {
+  const unsigned char* ascii = AnsiUpperTable();
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size()) {
+      const auto t = static_cast<unsigned char>(s[i + 1]);
+      if ((t & 0xC0) == 0x80) {
+        const char32_t upper = Utf8Upper2((static_cast<char32_t>(b & 0x1F) << 6) | (t & 0x3F));
+        out[i] = static_cast<char>(0xC0 | (upper >> 6));
+        out[i + 1] = static_cast<char>(0x80 | (upper & 0x3F));
+        i += 2;
+        continue;
+      }
+    }
+    out[i] = static_cast<char>(ascii[b]);
+    ++i;
+  }
+}
+
 }  // namespace
 
 int CompareStr(std::string_view a, std::string_view b) noexcept {
@@ -55,6 +119,49 @@ std::string LowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(c)));
   return out;
+}
+
+void AnsiUpperCaseTo(std::string_view s, std::string& out) {
+  out.resize(s.size());
+  char* o = out.data();
+  if (IsUtf8CodePage()) {
+    Utf8UpperInto(s, o);
+    return;
+  }
+  const unsigned char* upper = AnsiUpperTable();
+  if (!SysLocale().FarEast) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      o[i] = static_cast<char>(upper[static_cast<unsigned char>(s[i])]);
+    return;
+  }
+  const std::bitset<256>& lead = LeadBytes();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    o[i] = static_cast<char>(upper[b]);
+    // A trail byte may look like an ASCII letter; it is part of its character.
+    if (lead[b] && i + 1 < s.size()) {
+      ++i;
+      o[i] = s[i];
+    }
+  }
+}
+
+std::string AnsiUpperCase(std::string_view s) {
+  std::string out;
+  AnsiUpperCaseTo(s, out);
+  return out;
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  return CompareStr(AnsiUpperCase(a), AnsiUpperCase(b));
+}
+
+std::string_view TrimSpaces(std::string_view s) noexcept {
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && s[first] == ' ') ++first;
+  while (last > first && s[last - 1] == ' ') --last;
+  return s.substr(first, last - first);
 }
 
 std::string_view TrimLeft(std::string_view s) noexcept {

@@ -24,6 +24,22 @@
 [[nodiscard]] std::string UpperCase(std::string_view s);
 [[nodiscard]] std::string LowerCase(std::string_view s);
 
+// Case mapping by the letters of the current code page (host/rtl/Locale.h):
+// every lower-case letter becomes its upper-case letter, every other byte
+// stays. The text keeps its length, so that two texts compare without regard
+// to case as their upper-case forms compare byte by byte. A double-byte
+// character stays as it is (its trail byte is no ASCII letter then); in
+// UTF-8 the two-byte letters (Latin, Greek, Cyrillic) map too, and a
+// sequence that is not UTF-8 stays byte for byte. AnsiUpperCaseTo writes
+// into `out`, reusing its room.
+[[nodiscard]] std::string AnsiUpperCase(std::string_view s);
+void AnsiUpperCaseTo(std::string_view s, std::string& out);
+// AnsiUpperCase(a) compared with AnsiUpperCase(b) as CompareStr does.
+[[nodiscard]] int AnsiCompareText(std::string_view a, std::string_view b);
+
+// The text without the spaces (0x20 only) at its ends.
+[[nodiscard]] std::string_view TrimSpaces(std::string_view s) noexcept;
+
 // Remove leading and/or trailing bytes <= ' ' (blanks and control characters).
 [[nodiscard]] std::string_view Trim(std::string_view s) noexcept;
 [[nodiscard]] std::string_view TrimLeft(std::string_view s) noexcept;

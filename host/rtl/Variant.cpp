@@ -39,6 +39,7 @@ bool operator==(const Variant& a, const Variant& b) noexcept {
     case varDate:
       return a.FDouble == b.FDouble;
     case varCurrency:
+    case varInt64:
       return a.FCurr == b.FCurr;
     case varString:
       return a.FString == b.FString;
@@ -65,6 +66,8 @@ std::string_view VarTypeName(std::uint16_t varType) noexcept {
       return "Date";
     case varBoolean:
       return "Boolean";
+    case varInt64:
+      return "Int64";
     case varString:
       return "String";
     default:
@@ -77,6 +80,8 @@ std::string VarToStr(const Variant& v) {
     case varSmallint:
     case varInteger:
       return IntToStr(v.GetInt());
+    case varInt64:
+      return IntToStr(v.GetInt64());
     case varDouble:
       return FloatToStr(v.GetDouble());
     case varCurrency:
@@ -119,10 +124,42 @@ int VarToInt(const Variant& v) {
       }
       return static_cast<int>(q);
     }
+    case varInt64: {
+      const std::int64_t i = v.GetInt64();
+      if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
+        Overflow(v, varInteger);
+      }
+      return static_cast<int>(i);
+    }
     case varString:
       return StrToInt(*v.GetStringPtr());
     default:
       CannotConvert(v, varInteger);
+  }
+}
+
+std::int64_t VarToInt64(const Variant& v) {
+  switch (v.VarType()) {
+    case varInt64:
+      return v.GetInt64();
+    case varDouble:
+    case varDate: {
+      const double r = std::nearbyint(v.GetDouble());
+      if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) Overflow(v, varInt64);
+      return static_cast<std::int64_t>(r);
+    }
+    case varCurrency: {
+      const std::int64_t c = v.GetCurrency().Value;
+      std::int64_t q = c / 10000;
+      const std::int64_t r = c % 10000;
+      if (r > 5000 || (r == 5000 && q % 2 != 0)) ++q;
+      if (r < -5000 || (r == -5000 && q % 2 != 0)) --q;
+      return q;
+    }
+    case varString:
+      return StrToInt64(*v.GetStringPtr());
+    default:
+      return VarToInt(v);  // Empty, Smallint, Integer, Boolean; Null raises
   }
 }
 
@@ -133,6 +170,8 @@ double VarToDouble(const Variant& v) {
     case varSmallint:
     case varInteger:
       return v.GetInt();
+    case varInt64:
+      return static_cast<double>(v.GetInt64());
     case varBoolean:
       return BoolNumber(v);
     case varDouble:
@@ -156,6 +195,12 @@ Currency VarToCurr(const Variant& v) {
       return Currency{std::int64_t{v.GetInt()} * 10000};
     case varBoolean:
       return Currency{std::int64_t{BoolNumber(v)} * 10000};
+    case varInt64: {
+      const std::int64_t i = v.GetInt64();
+      constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10000;
+      if (i > limit || i < -limit) Overflow(v, varCurrency);
+      return Currency{i * 10000};
+    }
     case varDouble:
     case varDate: {
       const double scaled = std::round(v.GetDouble() * 10000.0);
@@ -185,7 +230,8 @@ bool VarToBool(const Variant& v) {
     case varDate:
       return v.GetDouble() != 0.0;
     case varCurrency:
-      return v.GetCurrency().Value != 0;
+    case varInt64:
+      return v.GetInt64() != 0;
     case varString: {
       const std::string& s = *v.GetStringPtr();
       if (SameText(s, "True")) return true;
@@ -211,6 +257,8 @@ TDateTime VarToDateTime(const Variant& v) {
       return v.GetDouble();
     case varCurrency:
       return v.GetCurrency().ToDouble();
+    case varInt64:
+      return static_cast<double>(v.GetInt64());
     case varString: {
       const std::string& s = *v.GetStringPtr();
       TDateTime value = 0;

@@ -33,6 +33,7 @@ enum TVarTypeCode : std::uint16_t {
   varCurrency = 0x0006,
   varDate = 0x0007,
   varBoolean = 0x000B,
+  varInt64 = 0x0014,
   varString = 0x0100,
 };
 
@@ -54,6 +55,14 @@ class Variant {
     return v;
   }
   [[nodiscard]] static Variant Unassigned() noexcept { return Variant(); }
+  // A 64-bit integer (a factory, so that no call with a plain integer
+  // becomes ambiguous).
+  [[nodiscard]] static Variant FromInt64(std::int64_t i) noexcept {
+    Variant v;
+    v.FType = varInt64;
+    v.FCurr = i;
+    return v;
+  }
   [[nodiscard]] static Variant FromDate(TDateTime d) noexcept {
     Variant v(d);
     v.FType = varDate;
@@ -75,6 +84,7 @@ class Variant {
   [[nodiscard]] bool GetBool() const noexcept { return FInt != 0; }
   [[nodiscard]] double GetDouble() const noexcept { return FDouble; }  // Double, Date
   [[nodiscard]] Currency GetCurrency() const noexcept { return Currency{FCurr}; }
+  [[nodiscard]] std::int64_t GetInt64() const noexcept { return FCurr; }  // Int64
 
   // Same kind and same value (Null == Null, Unassigned == Unassigned).
   friend bool operator==(const Variant& a, const Variant& b) noexcept;
@@ -83,12 +93,13 @@ class Variant {
   std::uint16_t FType = varEmpty;
   int FInt = 0;            // SmallInt, Integer, Boolean (0 or 1)
   double FDouble = 0.0;    // Double, Date
-  std::int64_t FCurr = 0;  // Currency (scaled by 10,000)
+  std::int64_t FCurr = 0;  // Currency (scaled by 10,000), Int64
   std::string FString;     // String
 };
 
 // The type name used in messages: "Empty", "Null", "Smallint", "Integer",
-// "Double", "Currency", "Date", "Boolean", "String" ("Unknown" otherwise).
+// "Double", "Currency", "Date", "Boolean", "Int64", "String" ("Unknown"
+// otherwise).
 [[nodiscard]] std::string_view VarTypeName(std::uint16_t varType) noexcept;
 
 [[nodiscard]] inline std::uint16_t VarType(const Variant& v) noexcept {
@@ -105,6 +116,8 @@ class Variant {
 // Double via FloatToStr; Currency via CurrToStr; Date via DateTimeToStr.
 [[nodiscard]] std::string VarToStr(const Variant& v);
 [[nodiscard]] int VarToInt(const Variant& v);
+// As VarToInt over the 64-bit range (strings via StrToInt64).
+[[nodiscard]] std::int64_t VarToInt64(const Variant& v);
 [[nodiscard]] double VarToDouble(const Variant& v);
 [[nodiscard]] Currency VarToCurr(const Variant& v);
 [[nodiscard]] bool VarToBool(const Variant& v);

@@ -29,15 +29,6 @@ class LineStoreFilterTest : public LineStoreTest {
     for (const auto& row : Rows()) firsts.push_back(row.front());
     return firsts;
   }
-  // The message of what `action` raises; empty when it raises nothing.
-  static std::string RaisedBy(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Exception& e) {
-      return e.GetMessage();
-    }
-    return {};
-  }
   const std::string kNoOperand = Format(SExprExpected, {SExprNothing});
 };
 

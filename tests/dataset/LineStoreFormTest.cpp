@@ -92,11 +92,12 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
   EXPECT_THAT(names,
               ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "KeepData", "FileName",
-                          "Filtered", "Filter", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
-                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
-                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
-                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+                          "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions",
+                          "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose",
+                          "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost",
+                          "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
+                          "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError",
+                          "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -132,6 +133,11 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
          s.SetFilterOptions(FilterOptionBit(foCaseInsensitive));  // not published
+         TStringList types;
+         types.SetText("Id=Integer\nPrice=Float\n");
+         s.SetFieldTypes(types);
+         s.SetInferTypes(true);
+         s.SetApplyFilterOptions(true);
          s.SetBeforeOpen({{}, "Form1BeforeOpen"});
          s.SetOnPostError({{}, "Form1PostError"});
        },
@@ -142,8 +148,14 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    WinText = false\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
+       "    FieldTypes = (\n"
+       "      \"Id=Integer\"\n"
+       "      \"Price=Float\"\n"
+       "    )\n"
+       "    InferTypes = true\n"
        "    Filtered = true\n"
        "    Filter = \"K = 'y'\"\n"
+       "    ApplyFilterOptions = true\n"
        "    BeforeOpen = Form1BeforeOpen\n"
        "    OnPostError = Form1PostError\n"
        "  end\n"
@@ -205,6 +217,26 @@ TEST_F(LineStoreFormTest, KeptDataRoundTripsThroughTheForm) {
   read.Open();
   EXPECT_EQ(Records(read), (TRows{{"", "Rome"}, {"Barbara", everyByte.substr(0, 255)}}));
   EXPECT_EQ(TLineStoreProbe::SlotSizes(read), (std::vector<int>{12, 261}));
+}
+
+// FieldTypes and ApplyFilterOptions read back as written, and the typed
+// table opens from the kept data with its types.
+TEST_F(LineStoreFormTest, FieldTypesRoundTripThroughTheForm) {
+  KeepFile(Stored(), {"Name\tQty", "Al\t3"});
+  Stored().SetFileName("");
+  TStringList types;
+  types.SetText("Qty=Integer\n");
+  Stored().SetFieldTypes(types);
+  Stored().SetApplyFilterOptions(true);
+  const std::string form = WriteFormText(*FForm);
+
+  TLineStore& read = ReadBack(form);
+  EXPECT_EQ(read.GetFieldTypes().GetText(), "Qty=Integer\r\n");
+  EXPECT_TRUE(read.GetApplyFilterOptions());
+  EXPECT_EQ(WriteFormText(*FReadForm), form);
+  read.Open();
+  EXPECT_EQ(read.FieldByName("Qty")->GetDataType(), ftInteger);
+  EXPECT_EQ(read.FieldByName("Qty")->GetAsInteger(), 3);
 }
 
 // KeepData is streamed before FileName, which switches it off: such a form

@@ -70,6 +70,26 @@ TEST(FilterExplain, ListsEveryKindOfNodeAndConstant) {
   EXPECT_THAT(listing, HasSubstr("name 'Small'\n"));
 }
 
+// Dates and times show their calendar form beside the number the blob holds.
+TEST(FilterExplain, ShowsTypedConstantsAsValues) {
+  TFilterTestDataSet ds;
+  const std::string filter =
+      "Date = '2000-01-01' and Time = '12:00:00' and Stamp = '2000-01-01 12:00:00'"
+#if LST_HOST_VERSION >= 4
+      " and Big = -2"
+#endif
+      ;
+  TFakeExprParser parser(&ds, filter, 0);
+  const std::string listing =
+      ExplainBlob(parser.GetFilterBlob(), static_cast<std::size_t>(parser.GetFilterBlobSize()));
+  EXPECT_THAT(listing, HasSubstr("date 730120 (2000-01-01)\n"));
+  EXPECT_THAT(listing, HasSubstr("time 43200000 (12:00:00)\n"));
+  EXPECT_THAT(listing, HasSubstr("date-time 63082411200000 (2000-01-01 12:00:00)\n"));
+#if LST_HOST_VERSION >= 4
+  EXPECT_THAT(listing, HasSubstr("int64 -2\n"));
+#endif
+}
+
 struct DamageCase {
   const char* Name;
   std::vector<std::uint8_t> Bytes;

@@ -21,32 +21,19 @@ struct TTestField {
 // this order (calculated and lookup fields have no definition and no number).
 inline std::vector<TTestField> DefaultTestFields() {
   return {
-      {"Name", ftString, 20},
-      {"A", ftString, 10},
-      {"B", ftString, 10},
-      {"Flag", ftBoolean},
-      {"P", ftBoolean},
-      {"Q", ftBoolean},
-      {"Small", ftSmallint},
-      {"Int", ftInteger},
-      {"Word", ftWord},
-      {"Auto", ftAutoInc},
-      {"Float", ftFloat},
-      {"Money", ftCurrency},
-      {"Bcd", ftBCD, 2},
-      {"Date", ftDate},
-      {"Time", ftTime},
-      {"Stamp", ftDateTime},
-      {"Bytes", ftBytes, 4},
-      {"VarBytes", ftVarBytes, 4},
-      {"First Name", ftString, 10},
-      {"OR", ftString, 10},
-      {"A\xE9", ftString, 10},
-      {"\x83\x41\x83\x5D", ftString, 10},  // two double-byte characters of code page 932
-      {"\xB1\xB2", ftString, 10},          // two single-byte katakana
-      {"ICalc", ftString, 10, fkInternalCalc},
-      {"Calc", ftString, 10, fkCalculated},
-      {"Look", ftString, 10, fkLookup},
+    {"Name", ftString, 20}, {"A", ftString, 10}, {"B", ftString, 10}, {"Flag", ftBoolean},
+        {"P", ftBoolean}, {"Q", ftBoolean}, {"Small", ftSmallint}, {"Int", ftInteger},
+        {"Word", ftWord}, {"Auto", ftAutoInc}, {"Float", ftFloat}, {"Money", ftCurrency},
+        {"Bcd", ftBCD, 2}, {"Date", ftDate}, {"Time", ftTime}, {"Stamp", ftDateTime},
+        {"Bytes", ftBytes, 4}, {"VarBytes", ftVarBytes, 4}, {"First Name", ftString, 10},
+        {"OR", ftString, 10}, {"A\xE9", ftString, 10},
+        {"\x83\x41\x83\x5D", ftString, 10},  // two double-byte characters of code page 932
+        {"\xB1\xB2", ftString, 10},          // two single-byte katakana
+        {"ICalc", ftString, 10, fkInternalCalc}, {"Calc", ftString, 10, fkCalculated},
+        {"Look", ftString, 10, fkLookup},
+#if LST_HOST_VERSION >= 4
+        {"Big", ftLargeint},
+#endif
   };
 }
 

@@ -63,9 +63,9 @@ TEST_F(LstoreCommands, ShowAndCount) {
           {"values compare as text",
            {"show", "@people.txt", "--filter=Age > 30"},
            "Name\tCity\tAge\nAl\tRome\t4\nChris\tOslo\t31\n"},
-          {"filter options reach only the blob",
+          {"filter options take effect",
            {"show", "@people.txt", "--filter", "Name = 'al'", "--case-insensitive", "--no-partial"},
-           "Name\tCity\tAge\n"},
+           "Name\tCity\tAge\nAl\tRome\t4\n"},
           {"fields and limit",
            {"show", "--fields", "City,Name", "@people.txt", "--limit", "1"},
            "City\tName\nRome\tAl\n"},
@@ -83,6 +83,55 @@ TEST_F(LstoreCommands, ShowAndCount) {
           {"count", {"count", "@people.txt"}, "3\n"},
           {"count filtered", {"count", "@people.txt", "--filter", "City = 'Oslo'"}, "2\n"},
       });
+}
+
+// --types and --infer-types type the fields, so filters compare values;
+// --case-insensitive and a trailing '*' work (lstore sets ApplyFilterOptions),
+// --no-partial makes the star a star; count takes the filter options too;
+// info FILE lists the fields with their types.
+TEST_F(LstoreCommands, TypesAndFilterOptions) {
+  Write("typed.txt", "N\tX\tB\r\na\tNA\tyes\r\nb\t1e21\t\r\n");
+  ExpectOutputs(
+      FDir,
+      {
+          {"typed",
+           {"show", "@people.txt", "--types", "Age=Integer", "--filter=Age > 30"},
+           "Name\tCity\tAge\nBarbara\tOslo\t100\nChris\tOslo\t31\n"},
+          {"inferred", {"count", "@people.txt", "--infer-types", "--filter=Age > 30"}, "2\n"},
+          {"prefix", {"count", "@people.txt", "--filter", "Name = 'B*'"}, "1\n"},
+          {"no partial",
+           {"count", "@people.txt", "--filter", "Name = 'B*'", "--no-partial"},
+           "0\n"},
+          {"count, case-insensitive",
+           {"count", "@people.txt", "--filter", "City = 'OSLO'", "--case-insensitive"},
+           "2\n"},
+          {"info FILE",
+           {"info", "@people.txt", "--infer-types"},
+           "field\ttype\tsize\nName\tString\t12\nCity\tString\t9\nAge\tInteger\t\n"},
+          {"json writes typed values as values",
+           {"show", "@people.txt", "--types", "Age=Integer", "--format", "json", "--limit", "1"},
+           "[\n  {\"Name\": \"Al\", \"City\": \"Rome\", \"Age\": 4}\n]\n"},
+          {"json nulls, floats and Booleans",
+           {"show", "@typed.txt", "--infer-types", "--format", "json"},
+           "[\n  {\"N\": \"a\", \"X\": null, \"B\": true},\n"
+           "  {\"N\": \"b\", \"X\": 1e+21, \"B\": null}\n]\n"},
+          {"tsv writes the plain texts",
+           {"show", "@typed.txt", "--infer-types"},
+           "N\tX\tB\na\t\ttrue\nb\t1e+21\t\n"},
+          {"table right-aligns numbers",
+           {"show", "@people.txt", "--types", "Age=Integer", "--format", "table"},
+           "Name     City  Age\n"
+           "-------  ----  ---\n"
+           "Al       Rome    4\n"
+           "Barbara  Oslo  100\n"
+           "Chris    Oslo   31\n"},
+      });
+  const TLstoreRun bad = RunLstore({"count", FPeople, "--types", "Age"});
+  EXPECT_EQ(bad.Err, "lstore: --types wants Name=Type items separated by commas: 'Age'\n");
+  EXPECT_EQ(bad.Status, 2);
+  const TLstoreRun unknown = RunLstore({"count", FPeople, "--types", "Aeg=Integer"});
+  EXPECT_EQ(unknown.Err, "lstore: FieldTypes line 'Aeg=Integer': the table has no field 'Aeg'\n");
+  EXPECT_EQ(unknown.Status, 1);
 }
 
 TEST_F(LstoreCommands, FileFormatOptions) {

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "host/app/Clipboard.h"
+#include "host/rtl/Locale.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/Browse.h"
 #include "tools/lstore/CheckedOutput.h"
@@ -97,6 +98,12 @@ int Run(int argc, char** argv) {
   if (app.count("--quote") > 0) options.Settings.Quote = ParseQuote(a.Quote, "--quote");
   options.Settings.Oem = a.Oem;
   if (app.count("--clipboard-file") > 0) options.ClipboardFile = a.ClipboardFile;
+  if (app.count("--types") > 0) options.Settings.FieldTypes = ParseFieldTypes(a.Types, "--types");
+  options.Settings.InferTypes = a.InferTypes;
+  // The letters that a case-insensitive filter folds: those of UTF-8 text,
+  // as terminals and most files hold it today, or with --oem those of code
+  // page 1251, in which the component hands OEM text out.
+  SelectCodePage(a.Oem ? 1251 : 65001);
   if (*shell && options.ClipboardFile == "-")
     throw EUsageError(
         "--clipboard-file - reads standard input, where the shell reads its commands");
@@ -125,6 +132,8 @@ int Run(int argc, char** argv) {
       throw EUsageError("--filter wants an expression");
     RunBrowse(options, view);
   } else if (*count) {
+    if (count->count("--filter") > 0 && a.Filter.empty())
+      throw EUsageError("--filter wants an expression");
     RunCount(options, view);
   } else if (*find) {
     if (!RunFind(options, a.File, a.Key)) {
@@ -165,6 +174,8 @@ int Run(int argc, char** argv) {
             a.Fields + "'");
     }
     return RunShell(options, shellOptions);
+  } else if (!a.File.empty()) {  // info FILE
+    RunFields(options, view);
   } else {
     RunInfo(options);
   }

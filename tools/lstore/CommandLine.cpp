@@ -18,9 +18,11 @@ void AddFormat(CLI::App& command, TArgs& a) {
 
 void AddFilterOptions(CLI::App& command, TArgs& a) {
   command.add_flag("--case-insensitive", a.CaseInsensitive,
-                   "FilterOptions: case-insensitive comparison (reaches the filter blob)");
+                   "texts compare without regard to case: ASCII, and the Latin, Greek and "
+                   "Cyrillic letters of UTF-8 (with --oem: of code page 1251) (FilterOptions; "
+                   "lstore sets ApplyFilterOptions, so the options take effect)");
   command.add_flag("--no-partial", a.NoPartial,
-                   "FilterOptions: no partial comparison (reaches the filter blob)");
+                   "a '*' at the end of a text constant is a star, not \"begins with\"");
 }
 
 constexpr const char* kFooter =
@@ -64,6 +66,13 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
       ->type_name("C");
   app.add_option("--quote", a.Quote, "quote character, or none (default: \")")->type_name("C|none");
   app.add_flag("--oem", a.Oem, "the file is OEM text (CP866; WinText false)");
+  app.add_option("--types", a.Types,
+                 "FieldTypes: type these fields (String, Integer, Largeint, Float, Boolean, "
+                 "Date, DateTime); filters then compare their values, json writes numbers")
+      ->type_name("NAME=TYPE,...");
+  app.add_flag("--infer-types", a.InferTypes,
+               "type every field by its values (InferTypes over the whole table; NA, N/A, NaN, "
+               "null and None count as empty)");
   app.add_option("--clipboard-file", a.ClipboardFile,
                  "the clipboard holds this file's bytes ('-': standard input); without it the "
                  "system clipboard if there is one, else an empty one")
@@ -99,6 +108,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");
   count->add_option("FILE", a.File, "the table file")->required();
   count->add_option("--filter", a.Filter, "a filter expression")->type_name("EXPR");
+  AddFilterOptions(*count, a);
 
   CLI::App* find = app.add_subcommand(
       "find",
@@ -153,9 +163,12 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   formExtract->add_option("FORM", a.Form, "the form file")->required();
   formExtract->add_option("FILE", a.File, "the table file to write")->required();
 
-  app.add_subcommand("info",
-                     "print the package's description, version block, required packages, "
-                     "units, the host version and the palette");
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "print the package's description, version block, required packages, units, the host "
+      "version and the palette; with FILE, the table's fields with their types and sizes");
+  info->add_option("FILE", a.File, "the table file");
+  AddFormat(*info, a);
 
   CLI::App* shell = app.add_subcommand(
       "shell", "a dataset shell over one TLineStore: one command a line from standard input");

@@ -20,6 +20,8 @@ struct TArgs {
   bool Oem = false;
   std::string ClipboardFile;
   std::string ClipboardLimit;
+  std::string Types;  // NAME=TYPE,...
+  bool InferTypes = false;
 
   std::string File, Key, Expression, Form;
   std::string Filter;

@@ -122,6 +122,10 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
   RequireReadable(view.File);
   TDataSet& table = session.NewTable(options.Settings);
   SetPropText(table, "FileName", view.File);
+  // The filter options take effect, as a person expects of --case-insensitive
+  // and a trailing '*'; --infer-types types the fields at the open
+  // (InferTypes, through the settings), so that the filter compares values.
+  SetBoolProp(table, "ApplyFilterOptions", true);
   if (!view.Filter.empty()) {
     table.SetFilterOptions(FilterOptionsOf(view.CaseInsensitive, view.NoPartial));
     table.SetFilterText(view.Filter);
@@ -304,6 +308,20 @@ void RunFormExtract(const TGlobalOptions& options, const std::string& form,
   RequireFields(table, "Form " + form + " keeps no table");
   MarkChanged(table);
   table.Close();
+}
+
+void RunFields(const TGlobalOptions& options, const TViewOptions& view) {
+  TPackageSession session(PackageFile(options));
+  TDataSet& table = OpenView(session, options, view);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    const TField& field = *table.GetFields().GetField(i);
+    const bool sized = field.GetDataType() == ftString;
+    rows.push_back({field.GetFieldName(), FieldTypeName(field.GetDataType()),
+                    sized ? std::to_string(field.GetDataSize() - 1) : std::string()});
+  }
+  table.Close();
+  WriteRows(std::cout, {"field", "type", "size"}, rows, view.Format);
 }
 
 void RunInfo(const TGlobalOptions& options) {

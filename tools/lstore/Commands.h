@@ -71,3 +71,6 @@ void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFo
 void RunFormExtract(const TGlobalOptions& options, const std::string& form,
                     const std::string& file);
 void RunInfo(const TGlobalOptions& options);
+// info FILE: each field of the table with its type, and its size when it is
+// a string field.
+void RunFields(const TGlobalOptions& options, const TViewOptions& view);

@@ -89,3 +89,18 @@ void CheckThreadsVariable() {
   throw EUsageError(std::string(kThreadsVariable) + " must be a whole number from 1 to " +
                     std::to_string(kMaxThreadSetting) + ": '" + VisibleText(setting) + "'");
 }
+
+std::string ParseFieldTypes(std::string_view text, std::string_view what) {
+  static constexpr std::string_view kWants = "Name=Type items separated by commas";
+  std::string lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma - start);
+    const std::size_t eq = item.rfind('=');
+    if (eq == std::string_view::npos || eq == 0) Bad(what, kWants, text);
+    lines.append(item).push_back('\n');
+    if (comma == std::string_view::npos) return lines;
+    start = comma + 1;
+  }
+}

@@ -30,6 +30,9 @@ struct TTableSettings {
   std::optional<char> Divider;  // --divider; the component's default is TAB
   std::optional<char> Quote;    // --quote; '\0' for none
   bool Oem = false;             // --oem: the file is OEM text (WinText false)
+  // --types: the FieldTypes lines, each ended by LF.
+  std::optional<std::string> FieldTypes;
+  bool InferTypes = false;  // --infer-types: the fields typed by their values (InferTypes)
 };
 
 // `what` names the option in the message ("--divider", "divchar").
@@ -45,6 +48,10 @@ struct TTableSettings {
 // at least 1.
 //   "--clipboard-limit wants a size in bytes, or with K, M or G: '1.5G'"
 [[nodiscard]] std::size_t ParseByteCount(std::string_view text, std::string_view what);
+
+// "Name=Type,Name=Type" -> "Name=Type\nName=Type\n" (FieldTypes' lines);
+// every item needs a name and a '='; the types are the component's to check.
+[[nodiscard]] std::string ParseFieldTypes(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count
 // (the library would take the machine's count instead, and the user's

@@ -42,6 +42,7 @@ TPackageSession::TPackageSession(const std::string& packageFile)
     FCancelChanges = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCancelChanges");
     FWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstWriteBack");
     FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
+    FInferFieldTypes = Lookup<TLstInferProc>(FHandle, *FPackage, "LstInferFieldTypes");
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {
@@ -88,6 +89,8 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   if (settings.Divider) SetCharProp(table, "DivChar", *settings.Divider);
   if (settings.Quote) SetCharProp(table, "SepChar", *settings.Quote);
   if (settings.Oem) SetBoolProp(table, "WinText", false);
+  if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
+  if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
 }
 
 TDataSet* TPackageSession::FindTable() const {
@@ -124,4 +127,16 @@ void TPackageSession::WriteBack(TDataSet& table) const {
 
 void TPackageSession::ForceWriteBack(TDataSet& table) const {
   FForceWriteBack(&table);
+}
+
+std::vector<std::string> TPackageSession::InferFieldTypes(TDataSet& table, int sampleRows,
+                                                          bool missingMarks) const {
+  std::vector<std::string> lines;
+  FInferFieldTypes(
+      &table, sampleRows, missingMarks,
+      [](void* context, const char* line, size_t length) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+      },
+      &lines);
+  return lines;
 }

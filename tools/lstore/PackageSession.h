@@ -6,9 +6,8 @@
 // dataset framework (TDataSet) and its published-property table. The
 // methods of TLineStore that are not framework operations (FindKey,
 // PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
-// WriteBack, ForceWriteBack) are
-// entry points the package exports (package/TableMethods.h), looked up in
-// the loaded package.
+// WriteBack, ForceWriteBack, InferFieldTypes) are entry points the package
+// exports (package/TableMethods.h), looked up in the loaded package.
 //
 // The components belong to the session's root, a form (TLstoreForm), which
 // is also what "form save" writes and "form show" reads into; they are
@@ -27,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/app/PackageLoader.h"
 #include "host/classes/Component.h"
@@ -53,7 +53,8 @@ class TPackageSession {
   [[nodiscard]] TLstoreForm& GetForm() noexcept { return *FForm; }
 
   // A new TLineStore owned by the form, with the settings applied through
-  // its published properties (DivChar, SepChar, WinText).
+  // its published properties (DivChar, SepChar, WinText, FieldTypes,
+  // InferTypes).
   [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
   // Applies the settings that were given to an existing table.
   static void ApplySettings(TDataSet& table, const TTableSettings& settings);
@@ -68,6 +69,8 @@ class TPackageSession {
   void CancelChanges(TDataSet& table) const;
   void WriteBack(TDataSet& table) const;
   void ForceWriteBack(TDataSet& table) const;
+  [[nodiscard]] std::vector<std::string> InferFieldTypes(TDataSet& table, int sampleRows,
+                                                         bool missingMarks) const;
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
@@ -80,6 +83,7 @@ class TPackageSession {
   TLstTableProc FCancelChanges = nullptr;
   TLstTableProc FWriteBack = nullptr;
   TLstTableProc FForceWriteBack = nullptr;
+  TLstInferProc FInferFieldTypes = nullptr;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
 

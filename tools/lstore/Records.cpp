@@ -2,8 +2,26 @@
 #include "tools/lstore/Records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
+
+#include "host/db/FieldText.h"
+
+namespace {
+
+// The plain text of the value of a field with one (HasPlainFieldText), into
+// `out`; empty when the field has no value.
+void PlainText(const TField& field, std::string& out) {
+  alignas(8) char bytes[8] = {};
+  out.clear();
+  if (!field.GetData(bytes)) return;
+  char text[kValueTextMax];
+  std::size_t n = 0;
+  if (WritePlainFieldText(field.GetDataType(), bytes, text, n)) out.assign(text, n);
+}
+
+}  // namespace
 
 std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::string>& names) {
   std::vector<TField*> fields;
@@ -33,10 +51,39 @@ std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::stri
   return fields;
 }
 
+std::vector<TColumnKind> ColumnKinds(const std::vector<TField*>& fields) {
+  std::vector<TColumnKind> kinds;
+  kinds.reserve(fields.size());
+  for (const TField* field : fields) {
+    switch (HasPlainFieldText(field->GetDataType()) ? field->GetDataType() : ftString) {
+      case ftBoolean:
+        kinds.push_back(ckBoolean);
+        break;
+      case ftDate:
+      case ftDateTime:
+        kinds.push_back(ckTypedText);
+        break;
+      case ftString:
+        kinds.push_back(ckText);
+        break;
+      default:
+        kinds.push_back(ckNumber);
+        break;
+    }
+  }
+  return kinds;
+}
+
 std::vector<std::string> CurrentValues(const std::vector<TField*>& fields) {
   std::vector<std::string> values;
   values.reserve(fields.size());
-  for (TField* field : fields) values.push_back(field->GetAsString());
+  for (TField* field : fields) {
+    if (HasPlainFieldText(field->GetDataType())) {
+      PlainText(*field, values.emplace_back());
+    } else {
+      values.push_back(field->GetAsString());
+    }
+  }
   return values;
 }
 
@@ -45,7 +92,7 @@ TRecordValues::TRecordValues(std::vector<TField*> fields) {
   for (TField* field : fields) {
     // Only the exact class: a derived field may answer AsString otherwise.
     const bool plain = typeid(*field) == typeid(TStringField);
-    FSources.push_back(TSource{field, plain, {}, {}});
+    FSources.push_back(TSource{field, plain, HasPlainFieldText(field->GetDataType()), {}, {}});
   }
   FRaw.resize(FSources.size());
 }
@@ -55,6 +102,11 @@ const std::vector<TRecordValues::TRawValue>& TRecordValues::Fetch() {
   static constexpr char kNothing[TTsvWriter::kTerminatedSlack] = {};
   for (std::size_t i = 0; i < FSources.size(); ++i) {
     TSource& source = FSources[i];
+    if (source.Typed) {
+      PlainText(*source.Field, source.Text);
+      FRaw[i] = {source.Text.data(), source.Text.size(), false};
+      continue;
+    }
     if (!source.Plain) {
       source.Text = source.Field->GetAsString();
       FRaw[i] = {source.Text.data(), source.Text.size(), false};
@@ -149,12 +201,12 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
   TRecordValues reader(fields);
   using TRow = std::vector<std::string_view>;
   if (format == tfJson) {
-    TJsonWriter json(out, names);
+    TJsonWriter json(out, names, ColumnKinds(fields));
     ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { json.Record(row); });
     json.Finish();
     return;
   }
-  TAlignedTableWriter table(out, names);
+  TAlignedTableWriter table(out, names, ColumnKinds(fields));
   ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { table.Measure(row); });
   table.Start();
   ForEachRecord(dataSet, reader, limit, progress, records,

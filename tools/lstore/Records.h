@@ -1,6 +1,10 @@
 // Reading records out of an open dataset as rows of text, through the
 // framework's public operations only (First, Next, fields' AsString, and a
-// string field's GetData, which gives the same text without allocating).
+// string field's GetData, which gives the same text without allocating). A
+// typed field of the kinds a table's FieldTypes gives (Integer, Largeint,
+// Float, Boolean, Date, DateTime) is read with GetData and shown in its
+// plain text form (host/rtl/ValueText.h: the shortest float that reads back,
+// true/false, YYYY-MM-DD hh:mm:ss), empty when it has no value.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +23,8 @@
 // Raises the framework's EDatabaseError for an unknown name.
 [[nodiscard]] std::vector<TField*> SelectFields(TDataSet& dataSet,
                                                 const std::vector<std::string>& names);
+// What each field's column holds, for the table and JSON forms.
+[[nodiscard]] std::vector<TColumnKind> ColumnKinds(const std::vector<TField*>& fields);
 // The current record's values of `fields`.
 [[nodiscard]] std::vector<std::string> CurrentValues(const std::vector<TField*>& fields);
 
@@ -51,6 +57,7 @@ class TRecordValues {
   struct TSource {
     TField* Field;            // borrowed
     bool Plain;               // a TStringField read through GetData
+    bool Typed;               // a typed field shown in its plain text (Text)
     std::vector<char> Bytes;  // GetData's buffer (Plain) and the slack, or unused
     std::string Text;         // AsString's answer (not Plain)
   };

@@ -39,7 +39,10 @@ std::string VisibleMessage(std::string_view text) {
 }  // namespace
 
 TShell::TShell(TPackageSession& session, const TTableSettings& settings, TShellStreams streams)
-    : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {}
+    : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {
+  // filteroptions take effect, as a person expects of them.
+  SetBoolProp(FTable, "ApplyFilterOptions", true);
+}
 
 bool TShell::Execute(const std::string& line) {
   TShellLine words(line);

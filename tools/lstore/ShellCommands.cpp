@@ -183,8 +183,21 @@ void Fields(TShell& shell, TShellArgs& args) {
   for (int i = 0; i < t.GetFieldCount(); ++i) {
     const TField& field = *t.GetFields().GetField(i);
     if (i > 0) line += '\t';
-    line += shell.Shown(field.GetFieldName()) + ":" + std::to_string(FieldSizeOf(field));
+    line += shell.Shown(field.GetFieldName()) + ":";
+    // A typed field's value has no size in characters: its type instead.
+    line += field.GetDataType() == ftString ? std::to_string(FieldSizeOf(field))
+                                            : std::string(FieldTypeName(field.GetDataType()));
   }
+  shell.Answer(line);
+}
+
+void Infer(TShell& shell, TShellArgs& args) {
+  const std::string n = args.Word();
+  args.End();
+  const int rows = n.empty() ? 0 : args.Count(n);
+  std::string line;
+  for (const std::string& type : shell.GetSession().InferFieldTypes(shell.GetTable(), rows, true))
+    line += (line.empty() ? "" : "\t") + EscapeTsv(type);
   shell.Answer(line);
 }
 
@@ -320,6 +333,17 @@ void SetOnOff(TShell& shell, TShellArgs& args, const char* command, const char* 
   SetBoolProp(shell.GetTable(), property, on);
 }
 
+void FieldTypes(TShell& shell, TShellArgs& args) {
+  const std::string value = args.Word();
+  args.End();
+  SetPropText(shell.GetTable(), "FieldTypes",
+              value.empty() ? std::string() : ParseFieldTypes(value, "fieldtypes"));
+}
+
+void InferTypes(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "infertypes", "InferTypes");
+}
+
 void KeepData(TShell& shell, TShellArgs& args) {
   SetOnOff(shell, args, "keepdata", "KeepData");
 }
@@ -362,7 +386,9 @@ constexpr TShellCommand kCommands[] = {
     {"Reading", "bof", "", "print true or false: Bof", Bof},
     {"Reading", "eof", "", "print true or false: Eof", Eof},
     {"Reading", "state", "", "print inactive, browse, edit or insert", State},
-    {"Reading", "fields", "", "print NAME:SIZE of every field, TAB-separated", Fields},
+    {"Reading", "fields", "",
+     "print NAME:SIZE (a typed field NAME:TYPE) of every field, TABs between", Fields},
+    {"Reading", "infer", "[N]", "print InferFieldTypes of the first N rows (default: all)", Infer},
     {"Reading", "list", "", "print every record in view (position kept)", List},
 
     {"Editing", "edit", "", "start editing the current record", Edit},
@@ -390,6 +416,10 @@ constexpr TShellCommand kCommands[] = {
     {"Properties", "filename", "PATH", "set FileName to the rest of the line", FileName},
     {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon", DivChar},
     {"Properties", "sepchar", "C|none", "set SepChar, the quote character, or none", SepChar},
+    {"Properties", "fieldtypes", "[NAME=TYPE,...]", "set FieldTypes (nothing: every field text)",
+     FieldTypes},
+    {"Properties", "infertypes", "on|off", "set InferTypes (the open types fields by their values)",
+     InferTypes},
     {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)", KeepData},
     {"Properties", "wintext", "on|off", "set WinText (off: the file is OEM text)", WinText},
 

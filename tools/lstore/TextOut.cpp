@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "host/rtl/WordScan.h"
 
@@ -282,8 +283,11 @@ void TTsvWriter::Flush() {
   FOut.flush();
 }
 
-TAlignedTableWriter::TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names)
-    : FOut(out), FWidths(names.size(), 1) {
+TAlignedTableWriter::TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
+                                         std::vector<TColumnKind> kinds)
+    : FOut(out), FWidths(names.size(), 1), FRight(names.size(), false) {
+  for (std::size_t i = 0; i < kinds.size() && i < FRight.size(); ++i)
+    FRight[i] = kinds[i] == ckNumber;
   FNames.reserve(names.size());
   for (const std::string& name : names) FNames.push_back(VisibleText(name));
   for (std::size_t i = 0; i < FNames.size(); ++i)
@@ -317,9 +321,17 @@ void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, boo
     } else {
       AppendVisible(FLine, cell);
     }
-    if (FLine.size() > start) contentEnd = FLine.size();
+    const bool content = FLine.size() > start;
     const std::size_t width = DisplayWidth(std::string_view(FLine).substr(start));
-    if (width < FWidths[i]) FLine.append(FWidths[i] - width, ' ');
+    const std::size_t pad = width < FWidths[i] ? FWidths[i] - width : 0;
+    if (FRight[i]) {
+      // Numbers stand right-aligned: the padding goes in front of them.
+      FLine.insert(start, pad, ' ');
+      if (content) contentEnd = FLine.size();
+    } else {
+      if (content) contentEnd = FLine.size();
+      FLine.append(pad, ' ');
+    }
   }
   // No line ends in blanks: not the last column's padding, nor what stands
   // after the last value when the last ones are empty.
@@ -363,7 +375,10 @@ std::vector<std::string> JsonKeys(const std::vector<std::string>& names) {
   return keys;
 }
 
-TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names) : FOut(out) {
+TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names,
+                         std::vector<TColumnKind> kinds)
+    : FOut(out), FKinds(std::move(kinds)) {
+  FKinds.resize(names.size(), ckText);
   FKeys.reserve(names.size());
   for (const std::string& name : JsonKeys(names)) {
     std::string key = JsonString(name);
@@ -378,7 +393,16 @@ void TJsonWriter::Record(std::span<const std::string_view> values) {
   for (std::size_t i = 0; i < FKeys.size(); ++i) {
     if (i > 0) FLine += ", ";
     FLine += FKeys[i];
-    AppendJsonString(FLine, i < values.size() ? values[i] : std::string_view());
+    const std::string_view value = i < values.size() ? values[i] : std::string_view();
+    if (FKinds[i] == ckText) {
+      AppendJsonString(FLine, value);
+    } else if (value.empty()) {
+      FLine += "null";  // a typed field without a value
+    } else if (FKinds[i] == ckTypedText) {
+      AppendJsonString(FLine, value);
+    } else {
+      FLine += value;  // a plain number or truth value is JSON as it stands
+    }
   }
   FLine += '}';
   FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
@@ -386,4 +410,39 @@ void TJsonWriter::Record(std::span<const std::string_view> values) {
 
 void TJsonWriter::Finish() {
   FOut << (FAny ? "\n]\n" : "[]\n");
+}
+
+void WriteRows(std::ostream& out, const std::vector<std::string>& names,
+               const std::vector<std::vector<std::string>>& rows, TTextFormat format) {
+  std::vector<std::string_view> views;
+  const auto row = [&](const std::vector<std::string>& values) {
+    views.assign(values.begin(), values.end());
+    return std::span<const std::string_view>(views);
+  };
+  switch (format) {
+    case tfTsv: {
+      TTsvWriter tsv(out);
+      for (const std::string& name : names) tsv.Value(name);
+      tsv.EndLine();
+      for (const std::vector<std::string>& values : rows) {
+        for (const std::string& value : values) tsv.Value(value);
+        tsv.EndLine();
+      }
+      tsv.Flush();
+      break;
+    }
+    case tfJson: {
+      TJsonWriter json(out, names);
+      for (const std::vector<std::string>& values : rows) json.Record(row(values));
+      json.Finish();
+      break;
+    }
+    case tfTable: {
+      TAlignedTableWriter table(out, names);
+      for (const std::vector<std::string>& values : rows) table.Measure(row(values));
+      table.Start();
+      for (const std::vector<std::string>& values : rows) table.Row(row(values));
+      break;
+    }
+  }
 }

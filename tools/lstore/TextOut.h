@@ -8,14 +8,17 @@
 // of the output is one record.
 //
 // Table: the names, a rule of dashes under each, then the records, every
-// column padded to its widest entry and columns two blanks apart. It is for
+// column padded to its widest entry (a column of numbers on the left, so
+// that they stand right-aligned) and columns two blanks apart. It is for
 // people: entries are shown as VisibleText shows them (a TAB as \t, ESC as
 // \e, ...), so that a value can neither break the layout nor drive the
 // terminal. Widths are terminal cells of that text (DisplayWidth of
 // host/rtl/VisibleText.h: a wide character takes two).
 //
 // JSON: an array of objects, one per record, mapping each field name to its
-// value. A text that is valid UTF-8 is written as it is; any other text is
+// value: a string, or for a column of numbers or truth values the value
+// itself (12, -0.5, 1e+21, true), and null for an empty value of a typed
+// column. A text that is valid UTF-8 is written as it is; any other text is
 // read byte for byte as Latin-1 (each byte is the code point of its value),
 // so the output is always valid UTF-8 JSON. A name that an earlier column
 // already has (a header may repeat names) is written with "#2", "#3", ...
@@ -37,6 +40,17 @@
 #include "host/rtl/VisibleText.h"
 
 enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
+
+// What a column holds, for the forms that show values by kind. The values
+// of a typed column are its field type's plain texts (host/rtl/ValueText.h),
+// empty for no value: numbers are JSON numbers as they stand, truth values
+// "true" or "false".
+enum TColumnKind : unsigned char {
+  ckText,       // any text (a string field)
+  ckNumber,     // a number: right-aligned, bare in JSON
+  ckBoolean,    // true or false: bare in JSON
+  ckTypedText,  // a date or date-time: a JSON string
+};
 
 // `text` with backslash, TAB, LF and CR written as \\, \t, \n, \r.
 [[nodiscard]] std::string EscapeTsv(std::string_view text);
@@ -106,7 +120,9 @@ class TTsvWriter {
 // Borrows: `out`, for the writer's life. Threads: one thread at a time.
 class TAlignedTableWriter {
  public:
-  TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names);
+  // `kinds`: one per name, or none (all text).
+  TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
+                      std::vector<TColumnKind> kinds = {});
   void Measure(std::span<const std::string_view> row);
   void Start();
   void Row(std::span<const std::string_view> row);
@@ -118,6 +134,7 @@ class TAlignedTableWriter {
   std::ostream& FOut;
   std::vector<std::string> FNames;   // as shown
   std::vector<std::size_t> FWidths;  // of each column, at least 1 (a rule of one dash)
+  std::vector<bool> FRight;          // of each column: padded on the left
   std::string FLine, FCell;          // scratch, kept from line to line
 };
 
@@ -127,7 +144,9 @@ class TAlignedTableWriter {
 // Borrows: `out`, for the writer's life. Threads: one thread at a time.
 class TJsonWriter {
  public:
-  TJsonWriter(std::ostream& out, const std::vector<std::string>& names);
+  // `kinds`: one per name, or none (all text).
+  TJsonWriter(std::ostream& out, const std::vector<std::string>& names,
+              std::vector<TColumnKind> kinds = {});
   // One value per name.
   void Record(std::span<const std::string_view> values);
   void Finish();
@@ -135,6 +154,12 @@ class TJsonWriter {
  private:
   std::ostream& FOut;
   std::vector<std::string> FKeys;
+  std::vector<TColumnKind> FKinds;  // of each key
   std::string FLine;
   bool FAny = false;  // a record was written
 };
+
+// A small table of texts (every column text) in `format`, as the writers
+// above write it.
+void WriteRows(std::ostream& out, const std::vector<std::string>& names,
+               const std::vector<std::vector<std::string>>& rows, TTextFormat format);

@@ -66,6 +66,30 @@ TEST(StrToIntTest, RejectsWithTheTextQuoted) {
   EXPECT_EQ(StrToIntDef("12", -5), 12);
 }
 
+// StrToInt64 is StrToInt over 64 bits.
+TEST(StrToIntTest, Int64CoversItsRange) {
+  struct Case {
+    const char* text;
+    const char* expected;  // the value, or the error message
+  };
+  const Case cases[] = {
+      {" +9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"$FFFFFFFFFFFFFFFF", "-1"},
+      {"-$7FFFFFFFFFFFFFFF", "-9223372036854775807"},
+      {"9223372036854775808", "'9223372036854775808' is not a valid integer value"},
+      {"-$8000000000000000", "'-$8000000000000000' is not a valid integer value"},
+      {"$10000000000000000", "'$10000000000000000' is not a valid integer value"},
+      {"1 ", "'1 ' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string outcome = ConvertError([&] { (void)StrToInt64(c.text); });
+    if (outcome.empty()) outcome = std::to_string(StrToInt64(c.text));
+    EXPECT_EQ(outcome, c.expected);
+  }
+}
+
 TEST(StrToFloatTest, ParsesAndRejects) {
   struct Case {
     const char* text;

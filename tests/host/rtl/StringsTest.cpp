@@ -106,6 +106,42 @@ int ScanIndex(const std::string& text, char c) {
   return p ? static_cast<int>(p - text.data()) : -1;
 }
 
+// AnsiUpperCase maps the letters of the selected code page and keeps every
+// other byte, so a text keeps its length.
+TEST(AnsiUpperCaseTest, MapsTheLettersOfTheCodePage) {
+  struct Case {
+    int codePage;
+    const char* text;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {1252, "abc xyz 09", "ABC XYZ 09"},
+      {1252, "\xE9t\xE9 \xFF \x9A \xDF \xF7",
+       "\xC9T\xC9 \x9F \x8A \xDF \xF7"},  // sharp s, division sign stay
+      {1251, "\xEC\xEE\xF1\xEA\xE2\xE0 \xB8 \xB3", "\xCC\xCE\xD1\xCA\xC2\xC0 \xA8 \xB2"},
+      {1255, "a\xE0", "A\xE0"},  // Hebrew letters have no case
+      // Shift JIS: the trail byte 0x61 of 0x81 0x61 is no 'a'.
+      {932,
+       "a\x81\x61"
+       "a",
+       "A\x81\x61"
+       "A"},
+      // UTF-8: Latin-1, Latin Extended-A, Greek and Cyrillic letters; a
+      // three-byte character and a stray byte stay.
+      {65001, "m\xC3\xBCnchen \xC3\xBF \xC5\xBE", "M\xC3\x9CNCHEN \xC5\xB8 \xC5\xBD"},
+      {65001, "\xCE\xB1\xCF\x82 \xD0\xB4\xD1\x91", "\xCE\x91\xCE\xA3 \xD0\x94\xD0\x81"},
+      {65001, "\xE2\x82\xAC a\xC3", "\xE2\x82\xAC A\xC3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " " + c.text);
+    TCodePageScope scope(c.codePage);
+    EXPECT_EQ(AnsiUpperCase(c.text), c.upper);
+  }
+  TCodePageScope utf8(65001);
+  EXPECT_EQ(AnsiCompareText("M\xC3\x9Cnchen", "m\xC3\xBCNCHEN"), 0);
+  EXPECT_LT(AnsiCompareText("apple", "BANANA"), 0);
+}
+
 TEST(AnsiStrScanTest, SkipsTrailBytesOfDoubleByteCharacters) {
   struct Case {
     const char* name;

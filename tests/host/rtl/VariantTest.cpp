@@ -164,4 +164,45 @@ TEST(VariantTest, ConversionTable) {
   }
 }
 
+// The 64-bit integer kind: its own conversions, and every other kind's
+// conversion to it (texts through StrToInt64, doubles to the nearest).
+TEST(VariantTest, Int64Conversions) {
+  const Variant big = Variant::FromInt64(9007199254740993LL);
+  EXPECT_EQ(VarType(big), varInt64);
+  EXPECT_EQ(VarToStr(big), "9007199254740993");
+  EXPECT_EQ(VarToInt64(big), 9007199254740993LL);
+  EXPECT_EQ(Outcome([&] { return std::to_string(VarToInt(big)); }),
+            "EVariantError: Overflow while converting variant of type (Int64) into type (Integer)");
+  EXPECT_EQ(VarToInt(Variant::FromInt64(-7)), -7);
+  EXPECT_EQ(Show(VarToDouble(Variant::FromInt64(-7))), "-7");
+  EXPECT_EQ(CurrToStr(VarToCurr(Variant::FromInt64(12))), "12");
+  EXPECT_TRUE(VarToBool(big));
+  EXPECT_EQ(big, Variant::FromInt64(9007199254740993LL));
+  EXPECT_NE(big, Variant(1));
+
+  struct Case {
+    const char* name;
+    Variant v;
+    const char* toInt64;
+  };
+  const Case cases[] = {
+      {"Unassigned", Variant(), "0"},
+      {"Integer", Variant(-5), "-5"},
+      {"Boolean true", Variant(true), "-1"},
+      {"Double 2.5 rounds to even", Variant(2.5), "2"},
+      {"Double 1e19", Variant(1e19),
+       "EVariantError: Overflow while converting variant of type (Double) into type (Int64)"},
+      {"Currency 13.5", Variant(Currency{135000}), "14"},
+      {"String", Variant("-9223372036854775808"), "-9223372036854775808"},
+      {"String too large", Variant("9223372036854775808"),
+       "EConvertError: '9223372036854775808' is not a valid integer value"},
+      {"Null", Variant::Null(),
+       "EVariantError: Could not convert variant of type (Null) into type (Integer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Outcome([&] { return std::to_string(VarToInt64(c.v)); }), c.toInt64);
+  }
+}
+
 }  // namespace
