@@ -23,7 +23,10 @@ TEST(ShellCompletion, CommandsThenWhatTheirArgumentsTake) {
     std::size_t From;
     TChoices Choices;
   } cases[] = {
-      {"fi", 0, {"fields", "filename", "filter", "filtered", "filteroptions", "findkey", "first"}},
+      {"fi",
+       0,
+       {"fields", "fieldtypes", "filename", "filter", "filtered", "filteroptions", "findkey",
+        "first"}},
       {"  ge", 2, {"get"}},
       {"nosuch x", 0, {}},
       // FIELD: a name that is no plain word in the form the shell reads.

@@ -269,6 +269,9 @@ void RunFormSave(const TGlobalOptions& options, const std::string& form, const s
   SetBoolProp(table, "KeepData", true);
   table.Close();
   SetPropText(table, "FileName", "");
+  // The form keeps the table as a host would have it, not lstore's way of
+  // filtering (--types and --infer-types, which the user asked for, stay).
+  SetBoolProp(table, "ApplyFilterOptions", false);
   WriteFormFile(form, session.GetForm());
 }
 
