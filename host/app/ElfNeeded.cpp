@@ -4,10 +4,14 @@
 // to a file offset through the PT_LOAD segment that holds it).
 #include "host/app/ElfNeeded.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 #include "host/app/PackageError.h"
@@ -27,6 +31,57 @@ constexpr std::uint64_t kDf1Pie = 0x08000000;   // DT_FLAGS_1: position-independ
 constexpr std::size_t kEhdrSize = 64;
 constexpr std::size_t kPhdrSize = 56;
 constexpr std::size_t kDynSize = 16;
+constexpr unsigned char kClass64 = 2;  // EI_CLASS
+constexpr unsigned char kLittle = 1;   // EI_DATA
+
+// What is read at most, whatever the file claims: real shared objects have a
+// few dozen program headers, a dynamic section of a few hundred entries and
+// library names of a few dozen bytes.
+constexpr std::size_t kMaxHeaders = std::size_t{1} << 20;
+constexpr std::size_t kMaxDynamic = std::size_t{1} << 20;
+constexpr std::size_t kMaxName = 4096;
+
+// e_machine values, and the names messages give them.
+struct TMachine {
+  std::uint16_t Code;
+  const char* Name;
+};
+constexpr TMachine kMachines[] = {
+    {3, "i386"}, {8, "mips"},    {20, "ppc"},      {21, "ppc64"},  {22, "s390x"},
+    {40, "arm"}, {62, "x86-64"}, {183, "aarch64"}, {243, "riscv"}, {258, "loongarch"},
+};
+constexpr std::uint16_t kHostMachine =
+#if defined(__x86_64__)
+    62;
+#elif defined(__aarch64__)
+    183;
+#elif defined(__i386__)
+    3;
+#elif defined(__arm__)
+    40;
+#elif defined(__riscv)
+    243;
+#elif defined(__powerpc64__)
+    21;
+#elif defined(__s390x__)
+    22;
+#elif defined(__loongarch64)
+    258;
+#else
+    0;  // unknown: not checked
+#endif
+
+bool IsKnownMachine(std::uint16_t code) {
+  for (const TMachine& m : kMachines)
+    if (m.Code == code) return true;
+  return false;
+}
+
+std::string MachineName(std::uint16_t code) {
+  for (const TMachine& m : kMachines)
+    if (m.Code == code) return m.Name;
+  return "machine " + std::to_string(code);
+}
 
 // Little-endian reads from a span whose bounds the caller has checked.
 std::uint16_t U16(std::span<const unsigned char> b, std::size_t at) {
@@ -43,14 +98,69 @@ std::uint64_t U64(std::span<const unsigned char> b, std::size_t at) {
 
 // True when [offset, offset + size) lies inside a buffer of `total` bytes,
 // without overflow.
-bool Inside(std::uint64_t offset, std::uint64_t size, std::size_t total) {
+bool Inside(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {
   return offset <= total && size <= total - offset;
 }
 
+// Where the bytes come from: an image in memory, or a file read in the
+// pieces that are needed.
+class TElfSource {
+ public:
+  TElfSource() = default;
+  TElfSource(const TElfSource&) = delete;
+  TElfSource& operator=(const TElfSource&) = delete;
+  virtual ~TElfSource() = default;
+  [[nodiscard]] virtual std::uint64_t Size() const noexcept = 0;
+  // Bytes [offset, offset + size), valid until the next Read.
+  // REQUIRES: Inside(offset, size, Size()).
+  [[nodiscard]] virtual std::span<const unsigned char> Read(std::uint64_t offset,
+                                                            std::size_t size) = 0;
+};
+
+class TImageSource final : public TElfSource {
+ public:
+  explicit TImageSource(std::span<const unsigned char> image) noexcept : FImage(image) {}
+  std::uint64_t Size() const noexcept override { return FImage.size(); }
+  std::span<const unsigned char> Read(std::uint64_t offset, std::size_t size) override {
+    return FImage.subspan(static_cast<std::size_t>(offset), size);
+  }
+
+ private:
+  std::span<const unsigned char> FImage;  // borrowed
+};
+
+class TFileSource final : public TElfSource {
+ public:
+  TFileSource(int fd, std::uint64_t size, const std::string& fileName) noexcept
+      : FFd(fd), FSize(size), FFileName(fileName) {}
+  std::uint64_t Size() const noexcept override { return FSize; }
+  std::span<const unsigned char> Read(std::uint64_t offset, std::size_t size) override {
+    FBuffer.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n =
+          ::pread(FFd, FBuffer.data() + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int error = errno;
+        throw EPackageError("Cannot read package '" + FFileName + "': " + std::strerror(error));
+      }
+      if (n == 0) throw EPackageError("Cannot read package '" + FFileName + "': it got shorter");
+      got += static_cast<std::size_t>(n);
+    }
+    return FBuffer;
+  }
+
+ private:
+  int FFd;  // borrowed
+  std::uint64_t FSize;
+  const std::string& FFileName;  // borrowed
+  std::vector<unsigned char> FBuffer;
+};
+
 class TElfReader {
  public:
-  TElfReader(std::span<const unsigned char> image, std::string_view name)
-      : FImage(image), FName(name) {}
+  TElfReader(TElfSource& source, std::string_view name) : FSource(source), FName(name) {}
 
   std::vector<std::string> Needed() {
     ReadHeader();
@@ -69,31 +179,51 @@ class TElfReader {
   }
 
   void ReadHeader() {
-    if (FImage.size() < kEhdrSize || std::memcmp(FImage.data(),
-                                                 "\x7f"
-                                                 "ELF",
-                                                 4) != 0)
+    if (FSource.Size() < kEhdrSize) Fail("no ELF header");
+    const std::span<const unsigned char> h = FSource.Read(0, kEhdrSize);
+    if (std::memcmp(h.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
       Fail("no ELF header");
-    if (FImage[4] != 2 || FImage[5] != 1) Fail("not a little-endian 64-bit ELF file");
-    if (U16(FImage, 16) != kEtDyn) Fail("not a shared object");
-    FPhOff = U64(FImage, 32);
-    FPhEntSize = U16(FImage, 54);
-    FPhNum = U16(FImage, 56);
+    // Another machine or word size says so, before the layout is judged:
+    // e_machine stands at the same place in every ELF file, in its own byte order.
+    const auto machine =
+        static_cast<std::uint16_t>(h[5] == kLittle ? h[18] | (h[19] << 8) : (h[18] << 8) | h[19]);
+    const bool foreign = kHostMachine != 0 && machine != kHostMachine;
+    const auto builtFor = [&] {
+      throw EPackageError("Package " + std::string(FName) + " is built for " +
+                          MachineName(machine) + "; this host is " + MachineName(kHostMachine));
+    };
+    // A machine of a name first; one without could be a damaged byte order.
+    if (foreign && IsKnownMachine(machine)) builtFor();
+    if (h[4] != kClass64)
+      throw EPackageError("Package " + std::string(FName) +
+                          " is a 32-bit library; this host is 64-bit");
+    if (h[5] != kLittle) Fail("not a little-endian 64-bit ELF file");
+    if (foreign) builtFor();
+    if (U16(h, 16) != kEtDyn) Fail("not a shared object");
+    FPhOff = U64(h, 32);
+    FPhEntSize = U16(h, 54);
+    FPhNum = U16(h, 56);
     if (FPhEntSize < kPhdrSize ||
-        !Inside(FPhOff, std::uint64_t{FPhEntSize} * FPhNum, FImage.size()))
+        !Inside(FPhOff, std::uint64_t{FPhEntSize} * FPhNum, FSource.Size()))
       Fail("program headers out of bounds");
+    if (std::size_t{FPhEntSize} * FPhNum > kMaxHeaders) Fail("too many program headers");
   }
 
   void ReadProgramHeaders() {
+    const std::span<const unsigned char> headers =
+        FSource.Read(FPhOff, std::size_t{FPhEntSize} * FPhNum);
     for (std::uint32_t i = 0; i < FPhNum; ++i) {
-      const std::size_t at = static_cast<std::size_t>(FPhOff) + std::size_t{i} * FPhEntSize;
-      const std::uint32_t type = U32(FImage, at);
-      const TSegment seg{U64(FImage, at + 8), U64(FImage, at + 16), U64(FImage, at + 32)};
+      const std::size_t at = std::size_t{i} * FPhEntSize;
+      const std::uint32_t type = U32(headers, at);
+      const TSegment seg{U64(headers, at + 8), U64(headers, at + 16), U64(headers, at + 32)};
       if (type == kPtLoad) FLoads.push_back(seg);
       if (type == kPtDynamic && !FDynamic) FDynamic = seg;
     }
     if (!FDynamic) Fail("no dynamic section");
-    if (!Inside(FDynamic->Offset, FDynamic->FileSize, FImage.size()))
+    if (!Inside(FDynamic->Offset, FDynamic->FileSize, FSource.Size()))
       Fail("dynamic section out of bounds");
   }
 
@@ -109,11 +239,12 @@ class TElfReader {
     std::vector<std::uint64_t> neededOffsets;
     std::optional<std::uint64_t> strtab, strsz;
     std::uint64_t flags1 = 0;
-    const std::size_t count = static_cast<std::size_t>(FDynamic->FileSize / kDynSize);
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(FDynamic->FileSize, kMaxDynamic) / kDynSize);
+    const std::span<const unsigned char> dynamic = FSource.Read(FDynamic->Offset, count * kDynSize);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = static_cast<std::size_t>(FDynamic->Offset) + i * kDynSize;
-      const auto tag = static_cast<std::int64_t>(U64(FImage, at));
-      const std::uint64_t value = U64(FImage, at + 8);
+      const auto tag = static_cast<std::int64_t>(U64(dynamic, i * kDynSize));
+      const std::uint64_t value = U64(dynamic, i * kDynSize + 8);
       if (tag == kDtNull) break;
       if (tag == kDtNeeded) neededOffsets.push_back(value);
       if (tag == kDtStrtab) strtab = value;
@@ -123,24 +254,23 @@ class TElfReader {
     if ((flags1 & kDf1Pie) != 0) Fail("it is an executable");
     if (!strtab || !strsz) Fail("no dynamic string table");
     const std::optional<std::uint64_t> strOff = FileOffset(*strtab);
-    if (!strOff || !Inside(*strOff, *strsz, FImage.size())) Fail("string table out of bounds");
-    const auto strings =
-        FImage.subspan(static_cast<std::size_t>(*strOff), static_cast<std::size_t>(*strsz));
+    if (!strOff || !Inside(*strOff, *strsz, FSource.Size())) Fail("string table out of bounds");
     std::vector<std::string> result;
-    for (std::uint64_t off : neededOffsets) {
-      if (off >= strings.size()) Fail("needed library name out of bounds");
-      const auto* begin = strings.data() + off;
-      const auto* end = static_cast<const unsigned char*>(
-          std::memchr(begin, 0, strings.size() - static_cast<std::size_t>(off)));
+    for (const std::uint64_t off : neededOffsets) {
+      if (off >= *strsz) Fail("needed library name out of bounds");
+      // Only the name is read, not the whole table.
+      const auto rest = static_cast<std::size_t>(std::min<std::uint64_t>(*strsz - off, kMaxName));
+      const std::span<const unsigned char> piece = FSource.Read(*strOff + off, rest);
+      const auto* end = static_cast<const unsigned char*>(std::memchr(piece.data(), 0, rest));
       if (end == nullptr) Fail("needed library name out of bounds");
-      result.emplace_back(reinterpret_cast<const char*>(begin),
-                          static_cast<std::size_t>(end - begin));
+      result.emplace_back(reinterpret_cast<const char*>(piece.data()),
+                          static_cast<std::size_t>(end - piece.data()));
     }
     return result;
   }
 
-  std::span<const unsigned char> FImage;  // borrowed: the whole file
-  std::string_view FName;                 // borrowed: for messages
+  TElfSource& FSource;     // borrowed
+  std::string_view FName;  // borrowed: for messages
   std::uint64_t FPhOff = 0;
   std::uint32_t FPhEntSize = 0, FPhNum = 0;
   std::vector<TSegment> FLoads;      // PT_LOAD segments, in file order
@@ -156,21 +286,29 @@ std::string_view BaseFileName(std::string_view path) noexcept {
 
 std::vector<std::string> ParseNeededLibraries(std::span<const unsigned char> image,
                                               std::string_view displayName) {
-  return TElfReader(image, displayName).Needed();
+  TImageSource source(image);
+  return TElfReader(source, displayName).Needed();
 }
 
 std::vector<std::string> ReadNeededLibraries(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    throw EPackageError("Cannot open package " + fileName + ": " + std::strerror(error));
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || !in) throw EPackageError("Cannot read package " + fileName);
-  std::vector<unsigned char> image(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(image.data()), size);
-  if (in.gcount() != size) throw EPackageError("Cannot read package " + fileName);
-  return ParseNeededLibraries(image, BaseFileName(fileName));
+  // Without blocking: a FIFO named as the package must not hang the host
+  // until something writes to it. Only a regular file is read further.
+  int fd = -1;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  const auto fail = [&](const char* reason) {
+    throw EPackageError("Cannot open package '" + fileName + "': " + reason);
+  };
+  if (fd < 0) fail(std::strerror(errno));
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) fail("not a regular file");
+  TFileSource source(fd, static_cast<std::uint64_t>(st.st_size), fileName);
+  return TElfReader(source, BaseFileName(fileName)).Needed();
 }

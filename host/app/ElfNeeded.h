@@ -5,12 +5,19 @@
 // into the process, whose same-named symbols would interpose ours.
 //
 // Only little-endian ELF64 files are read (the platforms we build for). Every
-// offset and size read from the file is checked against the file's bounds.
+// offset and size read from the file is checked against the file's bounds,
+// and only the pieces needed are read: the ELF header, the program headers,
+// the dynamic section and each needed name.
 //
-// Errors: EPackageError "Package <name> is not a shared library: <reason>",
-// where <name> is the display name given (the package's base name), and
-// EPackageError "Cannot open package <path>: <strerror>" for a file that
-// cannot be read.
+// Errors: EPackageError, where <name> is the display name given (the
+// package's base name):
+//   "Package <name> is built for aarch64; this host is x86-64"
+//   "Package <name> is a 32-bit library; this host is 64-bit"
+//   "Package <name> is not a shared library: <reason>"
+// and, from ReadNeededLibraries, for a file that is not a regular file or
+// cannot be read:
+//   "Cannot open package '<path>': Is a directory" (or not a regular file, or
+//   the system's reason); "Cannot read package '<path>': <reason>"
 #pragma once
 
 #include <span>
@@ -24,7 +31,8 @@
                                                             std::string_view displayName);
 
 // Reads the file and parses it as above; the display name is the file's
-// base name.
+// base name. The file is opened without blocking (a FIFO must not hang the
+// caller) and read only when it is a regular file.
 [[nodiscard]] std::vector<std::string> ReadNeededLibraries(const std::string& fileName);
 
 // The base name of a path: what follows the last '/'.

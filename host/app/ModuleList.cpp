@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -27,6 +28,7 @@ class TFd {
     if (FFd >= 0) ::close(FFd);
   }
   [[nodiscard]] bool IsOpen() const noexcept { return FFd >= 0; }
+  [[nodiscard]] bool Stat(struct stat& st) const noexcept { return ::fstat(FFd, &st) == 0; }
 
  private:
   int FFd;
@@ -94,8 +96,11 @@ void RegisterModule(const std::string& fileName) noexcept {
       }
     TModuleEntry entry{{fileName, {}}};
     for (const std::string& candidate : ResourceModuleCandidates(fileName)) {
-      TFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC));
-      if (fd.IsOpen()) {
+      // Without blocking, and only a regular file: a FIFO of that name must
+      // not hang the package's start.
+      TFd fd(::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      struct stat st {};
+      if (fd.IsOpen() && fd.Stat(st) && S_ISREG(st.st_mode)) {
         entry.Info.ResourceFileName = candidate;
         entry.Resource = std::move(fd);
         break;

@@ -6,8 +6,9 @@
 // module for the package's file, chosen by the language of SysLocale:
 //   <file>.<LANG>   three letters, e.g. lstpkg40.so.RUS for Russian (0x0419)
 //   <file>.<LA>     the first two of them, e.g. lstpkg40.so.RU
-// The first that exists is opened and kept open while the module is
-// registered; unregistering closes it. A locale with no known language name
+// The first that exists as a regular file is opened (without blocking: a
+// FIFO of that name is skipped, not waited on) and kept open while the module
+// is registered; unregistering closes it. A locale with no known language name
 // has no resource module.
 //
 // Threads: a mutex guards the list.

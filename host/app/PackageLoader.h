@@ -25,7 +25,9 @@
 //   pkg->Unload();                      // or let it go out of scope
 //
 // Errors (EPackageError, naming the package's base name):
-//   "Cannot open package <path>: <reason>", "Package x.so is not a shared
+//   "Cannot open package '<path>': <reason>" (also for a directory, a FIFO or
+//   anything else that is not a regular file), "Package x.so is built for
+//   aarch64; this host is x86-64", "Package x.so is not a shared
 //   library: <reason>", "Package x.so requires ...; this host is ...",
 //   "Package x.so is already loaded", "Cannot load package x.so: <dlerror>",
 //   "Package x.so has no entry point Initialize" (or Finalize,

@@ -460,6 +460,7 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
       {{"show", FPeople, "--fields", "Name,Nope"}, "lstore: TLineStore: Field 'Nope' not found\n"},
       {{"explain", "Nope = 'x'", "--fields", "Name"}, "lstore: *Field 'Nope' not found\n"},
       {{"--package", missing, "info"}, "lstore: *" + missing + "*"},
+      {{"--package", FDir, "info"}, "lstore: Cannot open package '" + FDir + "': Is a directory\n"},
       {{"--package", LST_OTHER_PACKAGE, "info"},
        LST_HOST_VERSION >= 4
            ? "lstore: Package lstpkg30.so requires vcl30, VCLDB30; this host is vcl40, VCLDB40\n"

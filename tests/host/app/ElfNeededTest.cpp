@@ -1,9 +1,11 @@
 // The ELF dynamic-section reader: the needed libraries of a real package, and
 // clear errors for every kind of damaged or foreign file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -88,7 +90,6 @@ TEST(ElfNeeded, DamagedOrForeignFilesAreRefusedWithTheReason) {
        },
        "no ELF header"},
       {"header cut short", [](TImage& i) { i.B.resize(63); }, "no ELF header"},
-      {"32-bit", [](TImage& i) { i.B[4] = 1; }, "not a little-endian 64-bit ELF file"},
       {"big-endian", [](TImage& i) { i.B[5] = 2; }, "not a little-endian 64-bit ELF file"},
       {"relocatable object", [](TImage& i) { i.Set(16, 2, 1); }, "not a shared object"},
       {"program headers past the end", [](TImage& i) { i.Set(32, 8, i.B.size() - 8); },
@@ -124,6 +125,56 @@ TEST(ElfNeeded, DamagedOrForeignFilesAreRefusedWithTheReason) {
   }
 }
 
+// A library for another machine or word size is named as such, not as
+// damaged (nor, as dlopen would say, as missing).
+TEST(ElfNeeded, AForeignMachineOrWordSizeIsNamed) {
+  const TImage good{ReadAll(kTestPackage)};
+  const std::uint64_t host = good.Get(18, 2);  // the test package is built for this host
+  ASSERT_TRUE(host == 62 || host == 183) << "a host this test does not know: " << host;
+  const char* const hostName = host == 62 ? "x86-64" : "aarch64";
+  struct Case {
+    const char* Name;
+    std::function<void(TImage&)> Change;
+    std::string Message;
+  } cases[] = {
+      {"aarch64 or x86-64", [&](TImage& i) { i.Set(18, 2, host == 62 ? 183 : 62); },
+       std::string("Package x.so is built for ") + (host == 62 ? "aarch64" : "x86-64") +
+           "; this host is " + hostName},
+      {"a machine without a name", [](TImage& i) { i.Set(18, 2, 9999); },
+       std::string("Package x.so is built for machine 9999; this host is ") + hostName},
+      {"big-endian s390x",
+       [](TImage& i) {
+         i.B[5] = 2;
+         i.B[18] = 0;
+         i.B[19] = 22;
+       },
+       std::string("Package x.so is built for s390x; this host is ") + hostName},
+      {"32-bit", [](TImage& i) { i.B[4] = 1; },
+       "Package x.so is a 32-bit library; this host is 64-bit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImage image = good;
+    c.Change(image);
+    EXPECT_EQ(ParseError(image.B), c.Message);
+  }
+}
+
+// The loader reads the pieces it needs, not the whole file: a package with
+// gigabytes after its headers costs no more to check than a small one.
+TEST(ElfNeeded, OnlyTheHeadersAndNamesAreRead) {
+  const std::string path = ::testing::TempDir() + "lst_sparse_package.so";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const TBytes bytes = ReadAll(kTestPackage);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(::truncate(path.c_str(), off_t{8} << 30), 0);  // sparse: no disk is used
+  EXPECT_EQ(ReadNeededLibraries(path), ReadNeededLibraries(kTestPackage));
+  std::remove(path.c_str());
+}
+
 TEST(ElfNeeded, EveryTruncationIsRefusedOrParsedWithinBounds) {
   const TBytes good = ReadAll(kTestPackage);
   // The headers and the dynamic section lie in the first pages; cutting there
@@ -143,7 +194,7 @@ TEST(ElfNeeded, AFileThatCannotBeOpenedIsNamed) {
     FAIL() << "no exception";
   } catch (const EPackageError& e) {
     EXPECT_EQ(e.GetMessage(),
-              "Cannot open package /nonexistent/lstpkg40.so: No such file or directory");
+              "Cannot open package '/nonexistent/lstpkg40.so': No such file or directory");
   }
 }
 

@@ -3,6 +3,7 @@
 // palette and its undoing, each failure on the way, and the module list with
 // its language resource modules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -173,12 +174,22 @@ TEST_F(PackageLoaderTest, AFailureWhileLoadingLeavesNothingBehind) {
   }
 }
 
+// Only a regular file is read: a directory used to end in bad_alloc and a
+// FIFO to hang the host until something wrote to it.
 TEST_F(PackageLoaderTest, AFileThatIsNoPackageIsRefused) {
   const fs::path dir = fs::temp_directory_path() / ("lst_loader_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  fs::create_directories(dir / "folder.so");
   std::ofstream(dir / "notes.so") << "not a library\n";
-  EXPECT_EQ(LoadError((dir / "notes.so").string()),
+  ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+  const std::string path = dir.string() + "/";
+  EXPECT_EQ(LoadError(path + "notes.so"),
             "Package notes.so is not a shared library: no ELF header");
+  EXPECT_EQ(LoadError(path + "folder.so"),
+            "Cannot open package '" + path + "folder.so': Is a directory");
+  EXPECT_EQ(LoadError(path + "fifo.so"),
+            "Cannot open package '" + path + "fifo.so': not a regular file");
+  EXPECT_EQ(LoadError(path + "missing.so"),
+            "Cannot open package '" + path + "missing.so': No such file or directory");
   fs::remove_all(dir);
 }
 
@@ -211,6 +222,32 @@ TEST_F(PackageLoaderTest, ALanguageResourceModuleIsOpenedWhileThePackageIsLoaded
     EXPECT_FALSE(IsModule(copy.string()));
     fs::remove_all(dir);
   }
+}
+
+// A resource module name that is a FIFO or a folder is skipped, not opened
+// (a FIFO used to hang the package's start), and the next name is tried.
+TEST_F(PackageLoaderTest, ALanguageResourceThatIsNoRegularFileIsSkipped) {
+  const fs::path dir = fs::temp_directory_path() / ("lst_langfifo_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path copy = dir / ("testpkg" + kSuffix + ".so");
+  fs::copy_file(TestPackage("testpkg"), copy, fs::copy_options::overwrite_existing);
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "FIFO");
+    const std::string enu = copy.string() + ".ENU";
+    fs::remove_all(enu);
+    if (folder)
+      fs::create_directory(enu);
+    else
+      ASSERT_EQ(::mkfifo(enu.c_str(), 0600), 0);
+    std::ofstream(copy.string() + ".EN") << "res";
+    TCodePageScope codePage(1252);
+    std::unique_ptr<TPackage> package = LoadPackage(copy.string());
+    std::string opened = "(not listed)";
+    for (const TLibModule& m : GetModules())
+      if (m.FileName == copy.string()) opened = m.ResourceFileName;
+    EXPECT_EQ(opened, copy.string() + ".EN");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
