@@ -348,9 +348,10 @@ class TLineStore : public TDataSet {
   void InternalInitRecord(TRecordBuffer buffer) override;
   void InternalLast() override;
   // Raises EDatabaseError when field names and grid disagree (damaged form
-  // data): "Table data does not match its field names: <n> field names, <c>
-  // grid columns" or "Table data is damaged: <k> cells in <r> rows of <c>
-  // columns". Nothing is changed then.
+  // data), naming the source (SourceText): "Table data of the form does not
+  // match its field names: <n> field names, <c> grid columns" or "Table data
+  // of the form is damaged: <k> cells in <r> rows of <c> columns". Nothing is
+  // changed then.
   void InternalOpen() override;
   void InternalPost() override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
@@ -366,13 +367,17 @@ class TLineStore : public TDataSet {
 #endif
   // Makes the field's slot at least `size` wide (a new layout when it is
   // narrower) and the field as wide as its slot. Raises EDatabaseError
-  // ("Record too large: ...") when the record would pass 2 GiB; nothing
-  // changes then.
+  // ("Record too large in 'FILE': ...") when the record would pass 2 GiB;
+  // nothing changes then.
   void WidenField(TField& field, int size) override;
 
  private:
   friend struct TLineStoreProbe;  // tests only: reads the private state
 
+  // Where the table's data comes from, for messages: "'people.txt'" (quoted),
+  // "the form", "the clipboard", or "the table" for a file table without a
+  // name.
+  [[nodiscard]] std::string SourceText() const;
   // Fills FGrid from FGridSrc; for a file or the clipboard the grid is
   // emptied first (counts too), so a source that cannot be read gives an
   // empty grid; for a file the names too, so that it gives no fields.
@@ -440,8 +445,8 @@ class TLineStore : public TDataSet {
   [[nodiscard]] int FieldCount() const noexcept;
   [[nodiscard]] int SlotSize(int field) const noexcept;
   // The offsets of slots of the given sizes, one per field name, and the size
-  // of the data part they make. Raises EDatabaseError ("Record too large:
-  // field 'X' needs N bytes after M") when it passes kMaxRecordSize.
+  // of the data part they make. Raises EDatabaseError ("Record too large in
+  // 'FILE': field 'X' needs N bytes after M") when it passes kMaxRecordSize.
   [[nodiscard]] std::vector<int> LayOut(const std::vector<long long>& slots, int& recordSize) const;
   // Makes the layout the table's: offsets, record, info and buffer sizes.
   void InstallLayout(std::vector<int> offsets, int recordSize) noexcept;

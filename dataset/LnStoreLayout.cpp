@@ -36,8 +36,9 @@ std::vector<int> TLineStore::LayOut(const std::vector<long long>& slots, int& re
   long long size = 0;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (size + slots[i] > kMaxRecordSize) {
-      DatabaseError("Record too large: field '" + FFieldNames->Get(static_cast<int>(i)) +
-                    "' needs " + std::to_string(slots[i]) + " bytes after " + std::to_string(size));
+      DatabaseError("Record too large in " + SourceText() + ": field '" +
+                    FFieldNames->Get(static_cast<int>(i)) + "' needs " + std::to_string(slots[i]) +
+                    " bytes after " + std::to_string(size));
     }
     offsets[i] = static_cast<int>(size);
     size += slots[i];

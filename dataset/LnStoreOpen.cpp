@@ -59,18 +59,32 @@ int TLineStore::StoredSlotSize(int field) const {
   return FromItem(FFieldNames->GetObject(field));
 }
 
+std::string TLineStore::SourceText() const {
+  switch (FGridSrc) {
+    case gsClipboard:
+      return "the clipboard";
+    case gsResource:
+      return "the form";
+    case gsFile:
+      break;
+  }
+  return FTableFile.empty() ? std::string("the table") : "'" + FTableFile + "'";
+}
+
 void TLineStore::CheckGridShape() {
   const int names = FFieldNames->GetCount();
   const int rows = FGrid->GetRowCount();
   const int cols = FGrid->GetColCount();
   const long long cells = FGrid->GetCount();
   if (rows > 0 && cols != names) {
-    DatabaseError("Table data does not match its field names: " + std::to_string(names) +
-                  " field names, " + std::to_string(cols) + " grid columns");
+    DatabaseError("Table data of " + SourceText() +
+                  " does not match its field names: " + std::to_string(names) + " field names, " +
+                  std::to_string(cols) + " grid columns");
   }
   if (cells != static_cast<long long>(rows) * cols) {
-    DatabaseError("Table data is damaged: " + std::to_string(cells) + " cells in " +
-                  std::to_string(rows) + " rows of " + std::to_string(cols) + " columns");
+    DatabaseError("Table data of " + SourceText() + " is damaged: " + std::to_string(cells) +
+                  " cells in " + std::to_string(rows) + " rows of " + std::to_string(cols) +
+                  " columns");
   }
   // A table without records (a header-only source, an empty clipboard under
   // kept names) simply has as many columns as names.

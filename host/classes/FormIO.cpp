@@ -7,6 +7,7 @@
 #include "host/classes/Filer.h"
 #include "host/classes/FormFile.h"
 #include "host/classes/Stream.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/FileReplace.h"
 #include "host/rtl/TextFile.h"
 
@@ -37,14 +38,29 @@ void ReadForm(TStream& stream, TComponent& root) {
   ReadFormText(stream.ReadAll(), root);
 }
 
+namespace {
+
+// Runs `read`, naming the file in a reading error: "line 17, column 16: ..."
+// alone does not say which form it is about.
+template <class Read>
+auto NamingTheFile(const std::string& fileName, const Read& read) {
+  try {
+    return read();
+  } catch (const EReadError& e) {
+    throw EReadError("Cannot read form '" + fileName + "': " + e.GetMessage());
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<TComponent> ReadFormFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead);
-  return ReadForm(file);
+  return NamingTheFile(fileName, [&] { return ReadForm(file); });
 }
 
 void ReadFormFile(const std::string& fileName, TComponent& root) {
   TFileStream file(fileName, fmOpenRead);
-  ReadForm(file, root);
+  NamingTheFile(fileName, [&] { ReadForm(file, root); });
 }
 
 void WriteForm(TStream& stream, const TComponent& root) {

@@ -144,7 +144,7 @@ TFileStream::~TFileStream() {
 
 void TFileStream::Fail(const char* what) const {
   const int error = errno;
-  throw EInOutError(std::string(what) + " \"" + FFileName + "\": " + std::strerror(error), error);
+  throw EInOutError::ForFile(what, FFileName, error);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {

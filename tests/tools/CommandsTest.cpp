@@ -473,9 +473,21 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
       {{"--clipboard-file", FPeople, "import", Path("nodir/x.txt")},
        "lstore: Cannot create a file beside '" + Path("nodir/x.txt") + "': " + noSuchFile},
       {{"form", "show", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
-      {{"form", "show", Path("notaform.lfm")}, "lstore: line 2, column *"},
+      {{"form", "show", Path("notaform.lfm")},
+       "lstore: Cannot read form '" + Path("notaform.lfm") + "': line 2, column *"},
+      {{"form", "show",
+        Write("damaged.lfm",
+              "object Form1: TLstoreForm\n"
+              "  object LineStore1: TLineStore\n"
+              "    KeepData = true\n"
+              "    FldNames = (\n      \"A\"\n    )\n"
+              "    Strings = (\n      \"x\"\n      \"y\"\n    )\n"
+              "    RowCount = 1\n    ColCount = 2\n  end\nend\n")},
+       "lstore: Form '" + Path("damaged.lfm") +
+           "': Table data of the form does not match its field names: 1 field names, "
+           "2 grid columns\n"},
       {{"form", "show", Path("emptyform.lfm")},
-       "lstore: Form " + Path("emptyform.lfm") + " holds no TLineStore\n"},
+       "lstore: Form '" + Path("emptyform.lfm") + "' holds no TLineStore\n"},
       // The component appends nothing, without a word, when the columns differ.
       {{"--clipboard-file", Write("two.clip", "a\tb\r\nc\td\r\n"), "paste", FPeople},
        "lstore: the clipboard has 2 columns, the table 3; nothing appended\n"},

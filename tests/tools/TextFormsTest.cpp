@@ -2,11 +2,15 @@
 // shell's word splitting, field names and escapes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/lstore/Activity.h"
 #include "tools/lstore/Options.h"
 #include "tools/lstore/ShellLine.h"
 #include "tools/lstore/TextOut.h"
@@ -208,6 +212,38 @@ TEST(TextOut, TheTableShowsControlCharactersVisiblyAndTheMachineFormsKeepTheirs)
   EXPECT_EQ(Tsv(table), "T\x1b]0;x\x07\tN\n\x1b[2J\t1\nZ\xfcrich\x9b\t2\na\\\\b\\r\t3\n");
   EXPECT_EQ(Json(TTable{{"T"}, {{"\x1b[2J"}}}), "[\n  {\"T\": \"\\u001b[2J\"}\n]\n");
   EXPECT_EQ(VisibleLine({"\x1b[2J", "a\tb"}), "\\e[2J\ta\\tb");
+}
+
+// An allocation failure says only "std::bad_alloc": its message names what
+// lstore was doing, the innermost activity the failure left.
+TEST(Activity, AnAllocationFailureNamesWhatWasGoingOn) {
+  const auto messageOf = [](const std::function<void()>& job) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      return ErrorMessage(e);
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(messageOf([] { throw std::bad_alloc(); }), "out of memory");
+  EXPECT_EQ(messageOf([] {
+              const TActivity outer("reading 'people.lfm'");
+              const TActivity inner("reading the table of 'people.lfm'");
+              throw std::bad_alloc();
+            }),
+            "out of memory while reading the table of 'people.lfm'");
+  EXPECT_EQ(messageOf([] {
+              const TActivity reading("reading 'people.txt'");
+              { const TActivity done("reading the clipboard"); }  // ended before
+              throw std::bad_alloc();
+            }),
+            "out of memory while reading 'people.txt'");
+  EXPECT_EQ(messageOf([] {
+              const TActivity reading("reading 'people.txt'");
+              throw std::runtime_error("Cannot open 'people.txt'");
+            }),
+            "Cannot open 'people.txt'");
+  EXPECT_EQ(CurrentActivity(), "");
 }
 
 TEST(ShellLine, WordsAndTheRestOfTheLine) {

@@ -11,6 +11,7 @@
 #include "host/app/Clipboard.h"
 #include "host/rtl/Locale.h"
 #include "host/rtl/VisibleText.h"
+#include "tools/lstore/Activity.h"
 #include "tools/lstore/Browse.h"
 #include "tools/lstore/CheckedOutput.h"
 #include "tools/lstore/CommandLine.h"
@@ -190,7 +191,7 @@ int Report(const TCheckedStdout& output, const std::exception& e, int status) {
   const bool echo = outputError && (dynamic_cast<const std::ios_base::failure*>(&e) != nullptr ||
                                     outputError->GetMessage() == e.what());
   // Data may stand in a message (a key, a field name, a file name): shown visibly.
-  if (!echo) std::cerr << "lstore: " << VisibleText(e.what()) << '\n';
+  if (!echo) std::cerr << "lstore: " << VisibleText(ErrorMessage(e)) << '\n';
   if (!outputError) return status;
   std::cerr << "lstore: " << outputError->GetMessage() << '\n';
   return kExitFailed;

@@ -19,6 +19,7 @@
 #include "host/classes/Filer.h"
 #include "host/classes/PropInfo.h"
 #include "host/rtl/Parallelism.h"
+#include "tools/lstore/Activity.h"
 #include "tools/lstore/FieldListDataSet.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/Records.h"
@@ -31,6 +32,8 @@ namespace {
 std::string ReadClipboardFile(const std::string& file) {
   const bool standardInput = file == "-";
   const std::string source = standardInput ? std::string("standard input") : file;
+  const TActivity reading(standardInput ? std::string("reading standard input")
+                                        : "reading '" + file + "'");
   int fd = STDIN_FILENO;
   if (!standardInput) {
     do {
@@ -119,6 +122,7 @@ std::string DefaultPackageFile() {
 
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view) {
+  const TActivity reading("reading '" + view.File + "'");
   RequireReadable(view.File);
   TDataSet& table = session.NewTable(options.Settings);
   SetPropText(table, "FileName", view.File);
@@ -147,11 +151,14 @@ void SetUpClipboard(const TGlobalOptions& options) {
 void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = OpenView(session, options, view);
-  // Into a pipe or a file a long output shows how far it is, as a long load
-  // does (on a terminal the records themselves show it).
-  const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
-  WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit,
-               intoFile ? std::string_view(view.File) : std::string_view());
+  {
+    const TActivity writing("writing the records of '" + view.File + "'");
+    // Into a pipe or a file a long output shows how far it is, as a long load
+    // does (on a terminal the records themselves show it).
+    const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
+    WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit,
+                 intoFile ? std::string_view(view.File) : std::string_view());
+  }
   table.Close();
 }
 
@@ -230,7 +237,10 @@ void RunPaste(const TGlobalOptions& options, const std::string& file) {
   TDataSet& table = OpenView(session, options, view);
   // The text is read once: what is judged below is what the component pastes
   // (a desktop clipboard could change between two reads).
-  const std::string text = Clipboard().GetAsText();
+  const std::string text = [] {
+    const TActivity reading("reading the clipboard");
+    return Clipboard().GetAsText();
+  }();
   Clipboard().SetBackend(nullptr);
   Clipboard().SetAsText(text);
   if (text.empty()) throw Exception("the clipboard holds no text");
@@ -250,7 +260,10 @@ void RunImport(const TGlobalOptions& options, const std::string& file) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = session.NewTable(options.Settings);
   SetPropText(table, "FileName", file);
-  session.CreateFromClipboard(table);
+  {
+    const TActivity reading("reading the clipboard");
+    session.CreateFromClipboard(table);
+  }
   RequireFields(table, "The clipboard holds no table (its first line names the fields)");
   const int records = table.GetRecordCount();
   MarkChanged(table);
@@ -280,13 +293,24 @@ namespace {
 // Reads FORM into the session and answers its table.
 TDataSet& ReadFormTable(TPackageSession& session, const TGlobalOptions& options,
                         const std::string& form) {
+  const TActivity reading("reading '" + form + "'");
   RequireReadable(form);
   ReadFormFile(form, session.GetForm());
   TDataSet* table = session.FindTable();
-  if (table == nullptr) throw Exception("Form " + form + " holds no TLineStore");
+  if (table == nullptr) throw Exception("Form '" + form + "' holds no TLineStore");
   if (table->GetActive()) table->Close();
   TPackageSession::ApplySettings(*table, options.Settings);
   return *table;
+}
+
+// Opens the table a form keeps; its errors (damaged data) name the form file.
+void OpenFormTable(TDataSet& table, const std::string& form) {
+  const TActivity reading("reading the table of '" + form + "'");
+  try {
+    table.Open();
+  } catch (const Exception& e) {
+    throw Exception("Form '" + form + "': " + e.GetMessage());
+  }
 }
 
 }  // namespace
@@ -294,8 +318,11 @@ TDataSet& ReadFormTable(TPackageSession& session, const TGlobalOptions& options,
 void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFormat format) {
   TPackageSession session(PackageFile(options));
   TDataSet& table = ReadFormTable(session, options, form);
-  table.Open();
-  WriteRecords(std::cout, table, SelectFields(table, {}), format);
+  OpenFormTable(table, form);
+  {
+    const TActivity writing("writing the records of '" + form + "'");
+    WriteRecords(std::cout, table, SelectFields(table, {}), format);
+  }
   table.Close();
 }
 
@@ -307,8 +334,8 @@ void RunFormExtract(const TGlobalOptions& options, const std::string& form,
   // uses the rows of the form and the close writes them to FileName.
   SetPropText(table, "FileName", file);
   SetBoolProp(table, "KeepData", true);
-  table.Open();
-  RequireFields(table, "Form " + form + " keeps no table");
+  OpenFormTable(table, form);
+  RequireFields(table, "Form '" + form + "' keeps no table");
   MarkChanged(table);
   table.Close();
 }

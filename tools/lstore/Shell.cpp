@@ -13,6 +13,7 @@
 #include "host/classes/PropInfo.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/Commands.h"
+#include "tools/lstore/Activity.h"
 #include "tools/lstore/PackageSession.h"
 #include "tools/lstore/ShellCommands.h"
 #include "tools/lstore/ShellEditor.h"
@@ -54,7 +55,7 @@ bool TShell::Execute(const std::string& line) {
     TShellArgs args(words, *command);
     command->Run(*this, args);
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(ErrorMessage(e));
   }
   FStreams.Out.flush();
   return !FEnded;
@@ -72,7 +73,7 @@ void TShell::Finish() {
     NoteDroppedEdit();
     if (FTable.GetActive()) FTable.Close();
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(ErrorMessage(e));
   }
   FStreams.Out.flush();
 }
@@ -145,7 +146,7 @@ void OpenFirst(TShell& shell, const TShellOptions& options) {
   try {
     table.Open();
   } catch (const std::exception& e) {
-    shell.Fail(e.what());  // the session goes on, as after a failed "open"
+    shell.Fail(ErrorMessage(e));  // the session goes on, as after a failed "open"
   }
 }
 

@@ -3,6 +3,8 @@
 // event binding after the whole form; damaged input.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -481,6 +483,22 @@ TEST_F(FormFileTest, StreamsAndFiles) {
   EXPECT_EQ(WriteFormText(into), WriteFormText(*form));
   std::remove(path);
   EXPECT_THROW((void)ReadFormFile("/nonexistent-dir/form.txt"), EInOutError);
+
+  // A damaged file is named in the error: its position alone says not which.
+  {
+    std::ofstream damaged(path);
+    damaged << "object Form1: TTestForm\n  Tag = 99999999999\nend\n";
+  }
+  try {
+    (void)ReadFormFile(path);
+    ADD_FAILURE() << "no exception";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(
+        e.GetMessage().rfind("Cannot read form '" + std::string(path) + "': line 2, column ", 0),
+        0u)
+        << e.GetMessage();
+  }
+  std::remove(path);
 }
 
 TEST(TextValueWriterTest, RefusesWhatTheFormatCannotHold) {
@@ -575,14 +593,14 @@ TEST(StreamTest, FileStreamNamesTheFileInErrors) {
     ADD_FAILURE() << "no exception";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.GetMessage(),
-              "Cannot open file \"/nonexistent-dir/x.bin\": No such file or directory");
+              "Cannot open file '/nonexistent-dir/x.bin': No such file or directory");
   }
   try {
     TFileStream f("/nonexistent-dir/x.bin", fmCreate);
     ADD_FAILURE() << "no exception";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.GetMessage(),
-              "Cannot create file \"/nonexistent-dir/x.bin\": No such file or directory");
+              "Cannot create file '/nonexistent-dir/x.bin': No such file or directory");
   }
   char path[] = "/tmp/lst_stream_XXXXXX";
   const int fd = mkstemp(path);
