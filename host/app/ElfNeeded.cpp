@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "host/app/PackageError.h"
+#include "host/rtl/UniqueFd.h"
 
 namespace {
 
@@ -293,22 +294,18 @@ std::vector<std::string> ParseNeededLibraries(std::span<const unsigned char> ima
 std::vector<std::string> ReadNeededLibraries(const std::string& fileName) {
   // Without blocking: a FIFO named as the package must not hang the host
   // until something writes to it. Only a regular file is read further.
-  int fd = -1;
+  TUniqueFd fd;
   do {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+    fd.Reset(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  } while (!fd.IsOpen() && errno == EINTR);
   const auto fail = [&](const char* reason) {
     throw EPackageError("Cannot open package '" + fileName + "': " + reason);
   };
-  if (fd < 0) fail(std::strerror(errno));
-  struct TCloser {
-    int Fd;
-    ~TCloser() { ::close(Fd); }
-  } closer{fd};
+  if (!fd.IsOpen()) fail(std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
+  if (::fstat(fd.Get(), &st) != 0) fail(std::strerror(errno));
   if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
   if (!S_ISREG(st.st_mode)) fail("not a regular file");
-  TFileSource source(fd, static_cast<std::uint64_t>(st.st_size), fileName);
+  TFileSource source(fd.Get(), static_cast<std::uint64_t>(st.st_size), fileName);
   return TElfReader(source, BaseFileName(fileName)).Needed();
 }

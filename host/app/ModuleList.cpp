@@ -12,32 +12,14 @@
 #include <utility>
 
 #include "host/rtl/Locale.h"
+#include "host/rtl/UniqueFd.h"
 
 namespace {
 
-// An open file descriptor, closed on destruction.
-class TFd {
- public:
-  explicit TFd(int fd) noexcept : FFd(fd) {}
-  TFd(TFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
-  TFd& operator=(TFd&& other) noexcept {
-    std::swap(FFd, other.FFd);
-    return *this;
-  }
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  [[nodiscard]] bool IsOpen() const noexcept { return FFd >= 0; }
-  [[nodiscard]] bool Stat(struct stat& st) const noexcept { return ::fstat(FFd, &st) == 0; }
-
- private:
-  int FFd;
-};
-
 struct TModuleEntry {
   TLibModule Info;
-  TFd Resource{-1};  // the open resource module
-  int Count = 1;     // registrations not yet undone
+  TUniqueFd Resource;  // the open resource module
+  int Count = 1;       // registrations not yet undone
 };
 
 struct TModuleRegistry {
@@ -94,13 +76,13 @@ void RegisterModule(const std::string& fileName) noexcept {
         ++e.Count;
         return;
       }
-    TModuleEntry entry{{fileName, {}}};
+    TModuleEntry entry{{fileName, {}}, TUniqueFd(), 1};
     for (const std::string& candidate : ResourceModuleCandidates(fileName)) {
       // Without blocking, and only a regular file: a FIFO of that name must
       // not hang the package's start.
-      TFd fd(::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      TUniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
       struct stat st {};
-      if (fd.IsOpen() && fd.Stat(st) && S_ISREG(st.st_mode)) {
+      if (fd.IsOpen() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
         entry.Info.ResourceFileName = candidate;
         entry.Resource = std::move(fd);
         break;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "host/rtl/Format.h"
+#include "host/rtl/UniqueFd.h"
 
 extern char** environ;
 
@@ -26,29 +27,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// A file descriptor closed on destruction.
-class TFd {
- public:
-  TFd() = default;
-  explicit TFd(int fd) noexcept : FFd(fd) {}
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  ~TFd() { Reset(); }
-  [[nodiscard]] int Get() const noexcept { return FFd; }
-  int* Out() noexcept { return &FFd; }
-  void Reset() noexcept {
-    if (FFd >= 0) ::close(FFd);
-    FFd = -1;
-  }
-
- private:
-  int FFd = -1;
-};
-
 // Two ends of a pipe (or, for a child's standard input, of a socket pair, so
 // that writing after the child quit gives EPIPE instead of SIGPIPE).
 struct TChannel {
-  TFd Parent, Child;
+  TUniqueFd Parent, Child;
 };
 
 std::string ToolName(const std::vector<std::string>& args) {
@@ -64,13 +46,13 @@ void MakeChannel(TChannel& channel, bool forInput) {
   if (forInput) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
       Fail(Format("Cannot create a channel to the clipboard tool: %s", {std::strerror(errno)}));
-    *channel.Parent.Out() = fds[0];
-    *channel.Child.Out() = fds[1];
+    channel.Parent.Reset(fds[0]);
+    channel.Child.Reset(fds[1]);
   } else {
     if (::pipe2(fds, O_CLOEXEC) != 0)
       Fail(Format("Cannot create a channel to the clipboard tool: %s", {std::strerror(errno)}));
-    *channel.Parent.Out() = fds[0];
-    *channel.Child.Out() = fds[1];
+    channel.Parent.Reset(fds[0]);
+    channel.Child.Reset(fds[1]);
   }
 }
 
@@ -193,7 +175,7 @@ TRunResult Run(const std::vector<std::string>& args, bool feed, std::string_view
         if (written == input.size()) ::shutdown(fds[i].fd, SHUT_WR);
       } else {
         const bool isOutput = fds[i].fd == out.Parent.Get();
-        TFd& fd = isOutput ? out.Parent : err.Parent;
+        TUniqueFd& fd = isOutput ? out.Parent : err.Parent;
         std::string& sink = isOutput ? result.Output : result.Errors;
         char block[65536];
         const ssize_t n = ::read(fd.Get(), block, sizeof block);

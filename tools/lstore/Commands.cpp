@@ -19,6 +19,7 @@
 #include "host/classes/Filer.h"
 #include "host/classes/PropInfo.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/UniqueFd.h"
 #include "tools/lstore/Activity.h"
 #include "tools/lstore/FieldListDataSet.h"
 #include "tools/lstore/PackageSession.h"
@@ -34,20 +35,14 @@ std::string ReadClipboardFile(const std::string& file) {
   const std::string source = standardInput ? std::string("standard input") : file;
   const TActivity reading(standardInput ? std::string("reading standard input")
                                         : "reading '" + file + "'");
-  int fd = STDIN_FILENO;
+  TUniqueFd own;
   if (!standardInput) {
     do {
-      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
+      own.Reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    } while (!own.IsOpen() && errno == EINTR);
+    if (!own.IsOpen()) throw EInOutError::ForFile("Cannot open", file, errno);
   }
-  struct TCloser {
-    int Fd;
-    bool Own;
-    ~TCloser() {
-      if (Own) ::close(Fd);
-    }
-  } closer{fd, !standardInput};
+  const int fd = standardInput ? STDIN_FILENO : own.Get();
   const std::size_t limit = GetClipboardLimit();
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
