@@ -163,7 +163,8 @@ TEST(ElfNeeded, AForeignMachineOrWordSizeIsNamed) {
 // The loader reads the pieces it needs, not the whole file: a package with
 // gigabytes after its headers costs no more to check than a small one.
 TEST(ElfNeeded, OnlyTheHeadersAndNamesAreRead) {
-  const std::string path = ::testing::TempDir() + "lst_sparse_package.so";
+  const std::string path =
+      ::testing::TempDir() + "lst_sparse_package_" + std::to_string(::getpid()) + ".so";
   {
     std::ofstream out(path, std::ios::binary);
     const TBytes bytes = ReadAll(kTestPackage);

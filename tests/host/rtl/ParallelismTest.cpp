@@ -2,6 +2,7 @@
 // from control-group trees laid out in a test folder, how work is cut into
 // parts, and how parts run and fail.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -224,7 +225,8 @@ TEST_F(ParallelismTest, OnePartRunsOnTheCallingThreadAndLetsItsErrorThrough) {
 // held to one thread, the process starts none, and the file is replaced all
 // the same.
 TEST_F(ParallelismTest, ReplacingAFileOnOneThreadStartsNoHelper) {
-  const std::string path = ::testing::TempDir() + "lst_replace_one_thread.txt";
+  const std::string path =
+      ::testing::TempDir() + "lst_replace_one_thread_" + std::to_string(::getpid()) + ".txt";
   for (const unsigned threads : {1u, 2u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     SetParallelism({threads, 0});
