@@ -65,6 +65,9 @@ endforeach()
 # What is made from lstore's command line, and the documents.
 install(FILES ${LST_MAN_PAGE} DESTINATION share/man/man1)
 install(FILES ${LST_BASH_COMPLETION} DESTINATION share/bash-completion/completions)
+# bash-completion loads a command's script by the command's name.
+install(FILES ${LST_BASH_COMPLETION} DESTINATION share/bash-completion/completions
+  RENAME lstore30)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/filter-language.md ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION share/doc/lstpkg)

@@ -44,6 +44,7 @@ foreach(program "${WORK_DIR}/hello/hello" "${WORK_DIR}/hello-pc")
 endforeach()
 
 foreach(f share/man/man1/lstore.1 share/bash-completion/completions/lstore
+          share/bash-completion/completions/lstore30
           share/doc/lstpkg/filter-language.md share/doc/lstpkg/LICENSE lib/pkgconfig/lstpkg30.pc)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
