@@ -101,6 +101,7 @@ const char* const kHelp[] = {
     "  p                 paste the clipboard's rows at the end",
     "  Ctrl-S            write the table back now, staying where you are",
     "  q                 quit: asks whether to write back a changed table",
+    "  Ctrl-Z            stop lstore (the shell's fg brings it back)",
     "  ?                 this help; any key returns",
 };
 
@@ -505,6 +506,11 @@ void TBrowser::Run(TTerminal& terminal) {
     terminal.Flush();
     const TKey key = terminal.ReadKey();
     if (key.Code == kcResize) {
+      Resize(terminal.GetWidth(), terminal.GetHeight());
+      continue;
+    }
+    if (key.IsCtrl('z') && FMode == bmGrid && !FGrid.GetEditing()) {
+      terminal.Suspend();
       Resize(terminal.GetWidth(), terminal.GetHeight());
       continue;
     }

@@ -18,7 +18,8 @@
 // a y/n question; p pastes the clipboard's rows; Ctrl-S writes the table
 // back now, staying at the same record; q (or Ctrl-C) quits,
 // asking first whether to write a changed table back (y writes it through
-// the dataset's close, n closes without writing, Esc stays). A write-back
+// the dataset's close, n closes without writing, Esc stays); Ctrl-Z stops
+// the program (TTerminal::Suspend). A write-back
 // that fails shows its error and keeps the table open. [ and ] sort by the
 // current column, ascending and descending, when the host offers sorting
 // (TBrowseHost::Sort).

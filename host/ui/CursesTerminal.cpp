@@ -2,6 +2,7 @@
 #include "host/ui/CursesTerminal.h"
 
 #include <langinfo.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <clocale>
@@ -235,4 +236,12 @@ TKey TCursesTerminal::ReadKey() {
     // ERR: a signal broke the wait (try again), or the input is gone.
     if (errno != EINTR) return TKey(kcClosed);
   }
+}
+
+void TCursesTerminal::Suspend() {
+  // The keyboard sends Ctrl-Z as a key (raw mode); stopping is ours to do.
+  // The screen is given back first and taken again after the stop.
+  endwin();
+  ::raise(SIGTSTP);
+  refresh();
 }

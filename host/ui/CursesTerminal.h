@@ -30,6 +30,7 @@ class TCursesTerminal : public TTerminal {
   void SetCursor(int row, int col) override;
   void Flush() override;
   [[nodiscard]] TKey ReadKey() override;
+  void Suspend() override;
 
   // Whether styles are shown in colour.
   [[nodiscard]] bool GetColors() const noexcept { return FColors; }

@@ -54,4 +54,8 @@ class TTerminal : public TTextScreen {
   // Waits for the next key; kcResize when the size changed (GetWidth and
   // GetHeight answer the new one), kcClosed when no key can come any more.
   [[nodiscard]] virtual TKey ReadKey() = 0;
+  // Hands the terminal back to the shell that started the program and
+  // stops it (Ctrl-Z), then takes it again once the program goes on; the
+  // default does nothing.
+  virtual void Suspend() {}
 };
