@@ -109,23 +109,26 @@ TEST(LstoreDocs, ManPageHasEveryCommandAndOptionOfTheHelp) {
   EXPECT_GE(shellCommands, 40);
 }
 
-// The rows "| `FILTER` | MESSAGE |" of the reference's table of errors.
+// The rows "| `FILTER` | MESSAGE |" of the reference's tables of errors, and
+// "| `OPTIONS` | `FILTER` | MESSAGE |" of those that need lstore's options.
 TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {
   const std::string doc = ReadSourceFile("docs/filter-language.md");
-  ASSERT_FALSE(doc.empty()) << "docs/filter-language.md";
-  const std::string table = doc.substr(doc.find("## Error messages"));
-  const std::regex row("\\| `([^`]*)` \\| ([^|]*[^ |]) \\|");
+  const std::string tables = doc.substr(doc.find("## Error messages"));
+  const std::regex row("\\|(?: `([^`]*)` \\|)? `([^`]*)` \\| ([^|`]*[^ |`]) \\|");
   int rows = 0;
-  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+  for (auto it = std::sregex_iterator(tables.begin(), tables.end(), row);
        it != std::sregex_iterator(); ++it, ++rows) {
-    const std::string filter = (*it)[1], message = (*it)[2];
-    SCOPED_TRACE(filter);
-    const TLstoreRun r =
-        RunLstore({"explain", "--file", SourcePath("examples/staff.txt"), "--", filter});
+    const std::string options = (*it)[1], filter = (*it)[2], message = (*it)[3];
+    SCOPED_TRACE(options + " " + filter);
+    std::vector<std::string> args{"explain", "--file", SourcePath("examples/staff.txt")};
+    std::istringstream words(options);
+    for (std::string word; words >> word;) args.push_back(word);
+    args.insert(args.end(), {"--", filter});
+    const TLstoreRun r = RunLstore(args);
     EXPECT_EQ(r.Err, "lstore: " + message + "\n");
     EXPECT_EQ(r.Status, 1);
   }
-  EXPECT_GE(rows, 15);
+  EXPECT_GE(rows, 19);
 }
 
 TEST(LstoreDocs, FilterReferenceExplainExampleIsWhatExplainPrints) {
