@@ -35,8 +35,12 @@ class TTmux {
   TTmux(const TTmux&) = delete;
   TTmux& operator=(const TTmux&) = delete;
 
-  // The window's text, row by row.
-  [[nodiscard]] std::string Capture() const { return Tmux({"capture-pane", "-p", "-t", "t"}).Out; }
+  // The window's text, row by row (with `escapes`, its colours and
+  // attributes as escape sequences).
+  [[nodiscard]] std::string Capture(bool escapes = false) const {
+    if (escapes) return Tmux({"capture-pane", "-p", "-e", "-t", "t"}).Out;
+    return Tmux({"capture-pane", "-p", "-t", "t"}).Out;
+  }
   // Keys as send-keys names them ("Enter", "C-u", "End") or literal text.
   void Keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args = {"send-keys", "-t", "t"};
@@ -85,12 +89,15 @@ class LstoreBrowse : public TTempDirTest {
   std::string Browse(const std::string& args) const {
     return "cd '" + FDir + "' && '" + LstoreProgram() + "' browse " + args + "; echo $? > status";
   }
-  // The exit status once the program ended.
+  // The exit status once the program ended (the shell may have made the
+  // file and not yet written it).
   std::string ExitStatus() const {
     const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!std::filesystem::exists(Path("status")) && std::chrono::steady_clock::now() < end)
+    std::string status;
+    while ((status = Read("status")).find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(50ms);
-    return Read("status");
+    return status;
   }
   [[nodiscard]] static std::vector<std::string> Lines(const std::string& screen) {
     std::vector<std::string> lines;
@@ -190,6 +197,30 @@ TEST_F(LstoreBrowse, FollowsTheWindowsSize) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 50u + 8) << line;
   tmux.Keys({"q"});
   EXPECT_EQ(ExitStatus(), "0\n");
+}
+
+TEST_F(LstoreBrowse, ColoursOnlyWithoutNoColor) {
+  Write("t.txt", "Id\tCity\n1\tOslo\n");
+  struct Case {
+    const char* Environment;
+    bool Colours;
+  } cases[] = {{"unset NO_COLOR; ", true},
+               {"export NO_COLOR=1; ", false},
+               {"export NO_COLOR=; ", true}};  // empty counts as unset
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Environment);
+    std::filesystem::remove(Path("status"));
+    const TTmux tmux(std::string(c.Environment) + Browse("t.txt"), 60, 6);
+    tmux.WaitForText("record 1 of 1");
+    const std::string screen = tmux.Capture(true);
+    // The status line: white on blue in colour, reverse video without.
+    EXPECT_EQ(screen.find("\x1b[44m") != std::string::npos, c.Colours) << screen;
+    const bool reverse =
+        screen.find("\x1b[7m") != std::string::npos || screen.find(";7m") != std::string::npos;
+    EXPECT_EQ(reverse, !c.Colours) << screen;
+    tmux.Keys({"q"});
+    EXPECT_EQ(ExitStatus(), "0\n");
+  }
 }
 
 }  // namespace
