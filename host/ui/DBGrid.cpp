@@ -40,6 +40,10 @@ int FieldDisplayWidth(const TField& field) {
     case ftInteger:
     case ftAutoInc:
       return 11;  // -2147483648
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+      return 20;  // -9223372036854775808
+#endif
     case ftBoolean:
       return 5;  // False
     case ftFloat:
@@ -63,6 +67,9 @@ TAlignment FieldAlignment(const TField& field) {
     case ftInteger:
     case ftWord:
     case ftAutoInc:
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+#endif
     case ftFloat:
     case ftCurrency:
     case ftBCD:

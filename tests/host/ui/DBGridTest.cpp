@@ -123,6 +123,20 @@ TEST_F(DBGridTest, ColumnsAreAsWideAsTheFieldUpToTheCap) {
             "A1         " + std::string(31, 'x') + std::string(kEllipsis) + "          42");
 }
 
+#if LST_HOST_VERSION >= 4
+TEST_F(DBGridTest, ALargeintStandsRightAlignedInItsColumn) {
+  FData.AddColumn("Big", ftLargeint);
+  FData.AddRow({});
+  Open(30, 1);
+  FData.Edit();
+  FData.FieldByName("Big")->SetAsString("9000000000");
+  FData.Post();
+  EXPECT_EQ(FGrid.GetColumnWidth(0), 20);
+  EXPECT_EQ(Line(0), std::string(17, ' ') + "Big");
+  EXPECT_EQ(Line(1), std::string(10, ' ') + "9000000000");
+}
+#endif
+
 TEST_F(DBGridTest, ColumnsScrollSidewaysToKeepTheCurrentOneInView) {
   for (const char* name : {"A", "B", "C", "D", "E"}) FData.AddColumn(name, ftString, 8);
   FData.AddRow({"a", "b", "c", "d", "e"});
