@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -176,7 +177,7 @@ bool IsMissingMark(std::string_view text) noexcept {
 
 // Per part and column: the types every value seen reads as, and whether
 // there was a value at all.
-class TTypeScan final : public TStrGrid::TCellVisitor {
+class TTypeScan final : public TStrGrid::TRowVisitor {
  public:
   // `measure`: also the longest cell of each column.
   TTypeScan(std::size_t parts, int cols, bool missingMarks, bool measure)
@@ -188,15 +189,19 @@ class TTypeScan final : public TStrGrid::TCellVisitor {
         FState(parts * FStride, kUnseen),
         FLongest(measure ? parts * FStride : 0, 0) {}
 
-  void Visit(std::size_t part, int col, std::string_view cell) noexcept override {
-    const std::size_t at = part * FStride + static_cast<std::size_t>(col);
-    if (!FLongest.empty() && cell.size() > FLongest[at]) FLongest[at] = cell.size();
-    std::uint8_t& state = FState[at];
-    if (state == 0) return;  // a text column already
-    const std::string_view text = TrimSpaces(cell);
-    if (text.empty() || (FMissingMarks && IsMissingMark(text))) return;  // no value
-    const auto next = static_cast<std::uint8_t>(ReadableKinds(text, state & kAll));
-    if (next != state) state = next;  // written only when it changes
+  void Visit(std::size_t part, std::span<const std::string_view> cells) noexcept override {
+    std::uint8_t* states = FState.data() + part * FStride;
+    std::size_t* longest = FLongest.empty() ? nullptr : FLongest.data() + part * FStride;
+    for (std::size_t c = 0; c < FCols && c < cells.size(); ++c) {
+      const std::string_view cell = cells[c];
+      if (longest != nullptr && cell.size() > longest[c]) longest[c] = cell.size();
+      std::uint8_t& state = states[c];
+      if (state == 0 || cell.empty()) continue;  // a text column already, or no value
+      const std::string_view text = TrimSpaces(cell);
+      if (text.empty() || (FMissingMarks && IsMissingMark(text))) continue;
+      const auto next = static_cast<std::uint8_t>(ReadableKinds(text, state & kAll));
+      if (next != state) state = next;  // written only when it changes
+    }
   }
 
   // The longest cell of column `col` over all parts (measuring).
@@ -249,7 +254,7 @@ std::vector<std::string> TLineStore::InferFieldTypes(int sampleRows, bool missin
   if (fields == 0 || FGrid->GetColCount() != fields) return lines;
   const int rows = sampleRows > 0 ? sampleRows : FGrid->GetRowCount();
   TTypeScan scan(FGrid->ScanParts(rows), fields, missingMarks, false);
-  FGrid->ScanCells(rows, scan);
+  FGrid->ScanRows(rows, scan);
   lines.reserve(static_cast<std::size_t>(fields));
   for (int i = 0; i < fields; ++i)
     lines.push_back(FFieldNames->Get(i) + "=" + FieldTypeName(scan.TypeOf(i)));
@@ -261,7 +266,7 @@ std::vector<std::size_t> TLineStore::InferAndMeasure(std::vector<TFieldType>& ty
   const int fields = static_cast<int>(types.size());
   const int rows = FGrid->GetRowCount();
   TTypeScan scan(FGrid->ScanParts(rows), fields, true, true);
-  FGrid->ScanCells(rows, scan);
+  FGrid->ScanRows(rows, scan);
   std::vector<std::size_t> longest(types.size());
   for (int i = 0; i < fields; ++i) {
     const auto f = static_cast<std::size_t>(i);

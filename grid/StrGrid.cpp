@@ -206,7 +206,7 @@ std::size_t TStrGrid::ScanParts(int rows) const noexcept {
   return static_cast<std::size_t>(PartsForRows(std::min(rows, FullRows())));
 }
 
-void TStrGrid::ScanCells(int rows, TCellVisitor& visitor) const {
+void TStrGrid::ScanRows(int rows, TRowVisitor& visitor) const {
   const int cols = FColCount;
   rows = std::min(rows, FullRows());
   if (cols <= 0 || rows <= 0) return;
@@ -215,10 +215,15 @@ void TStrGrid::ScanCells(int rows, TCellVisitor& visitor) const {
     const auto part = static_cast<long long>(p);
     const auto first = static_cast<int>(rows * part / parts);
     const auto last = static_cast<int>(rows * (part + 1) / parts);
-    int c = 0;
+    // A row's views gathered, so that the visitor is called once a row.
+    std::vector<std::string_view> row(static_cast<std::size_t>(cols));
+    std::size_t c = 0;
     FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
-      visitor.Visit(p, c, cell);
-      if (++c == cols) c = 0;
+      row[c] = cell;
+      if (++c == row.size()) {
+        visitor.Visit(p, row);
+        c = 0;
+      }
     });
   });
 }

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,25 +140,25 @@ class TStrGrid : public TStringList {
   // GetCellView.
   [[nodiscard]] std::vector<std::size_t> LongestCells() const;
 
-  // A reader of cells for ScanCells. Visit is called from several threads at
+  // A reader of rows for ScanRows. Visit is called from several threads at
   // once, each with its own part number, and must keep the parts apart (one
   // result per part, joined by the caller afterwards); it must not throw.
-  class TCellVisitor {
+  class TRowVisitor {
    public:
-    virtual void Visit(std::size_t part, int col, std::string_view cell) noexcept = 0;
+    // `cells`: the row's ColCount cells, valid for the call.
+    virtual void Visit(std::size_t part, std::span<const std::string_view> cells) noexcept = 0;
 
    protected:
-    ~TCellVisitor() = default;
+    ~TRowVisitor() = default;
   };
-  // How many parts ScanCells cuts the first `rows` rows into (at least 1).
+  // How many parts ScanRows cuts the first `rows` rows into (at least 1).
   [[nodiscard]] std::size_t ScanParts(int rows) const noexcept;
-  // Hands the cells of the first `rows` rows (cut to the rows that have all
-  // their cells) to the visitor: part p gets the cells of a run of whole
-  // rows, in storage order (column 0 to ColCount - 1, row after row), and
-  // the parts cover the rows in order. The parts of a large grid run on
-  // helper threads; all are done when this returns. Cells are read as
-  // LongestCells reads them.
-  void ScanCells(int rows, TCellVisitor& visitor) const;
+  // Hands the first `rows` rows (cut to the rows that have all their cells)
+  // to the visitor: part p gets a run of whole rows, in order, and the parts
+  // cover the rows in order. The parts of a large grid run on helper
+  // threads; all are done when this returns. Cells are read as LongestCells
+  // reads them.
+  void ScanRows(int rows, TRowVisitor& visitor) const;
 
   [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }
   [[nodiscard]] int GetColCount() const noexcept { return FColCount; }

@@ -156,14 +156,6 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return CompareStr(AnsiUpperCase(a), AnsiUpperCase(b));
 }
 
-std::string_view TrimSpaces(std::string_view s) noexcept {
-  std::size_t first = 0;
-  std::size_t last = s.size();
-  while (first < last && s[first] == ' ') ++first;
-  while (last > first && s[last - 1] == ' ') --last;
-  return s.substr(first, last - first);
-}
-
 std::string_view TrimLeft(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;

@@ -37,8 +37,15 @@ void AnsiUpperCaseTo(std::string_view s, std::string& out);
 // AnsiUpperCase(a) compared with AnsiUpperCase(b) as CompareStr does.
 [[nodiscard]] int AnsiCompareText(std::string_view a, std::string_view b);
 
-// The text without the spaces (0x20 only) at its ends.
-[[nodiscard]] std::string_view TrimSpaces(std::string_view s) noexcept;
+// The text without the spaces (0x20 only) at its ends. Inline: the value
+// readers call it for every cell of a column they read.
+[[nodiscard]] inline std::string_view TrimSpaces(std::string_view s) noexcept {
+  std::size_t first = 0;
+  std::size_t last = s.size();
+  while (first < last && s[first] == ' ') ++first;
+  while (last > first && s[last - 1] == ' ') --last;
+  return s.substr(first, last - first);
+}
 
 // Remove leading and/or trailing bytes <= ' ' (blanks and control characters).
 [[nodiscard]] std::string_view Trim(std::string_view s) noexcept;
