@@ -216,3 +216,15 @@ std::size_t DisplayWidth(std::string_view text) noexcept {
   (void)FitWidth(text, static_cast<std::size_t>(-1), &width);
   return width;
 }
+
+std::string VisibleMessage(std::string_view text) {
+  if (IsVisibleAsIs(text)) return std::string(text);
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = text.find('\\', start);
+    AppendVisible(out, text.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    out += '\\';
+    start = slash + 1;
+  }
+}

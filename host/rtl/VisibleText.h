@@ -33,6 +33,12 @@
 void AppendVisible(std::string& out, std::string_view text);
 [[nodiscard]] std::string VisibleText(std::string_view text);
 
+// A message as people see it (an error that may quote a key, a field or a
+// file name): as VisibleText, but the message's own backslashes are kept
+// (a path or an escape it names reads as written).
+//   VisibleMessage("Field 'C:\\x\x1b' not found") == "Field 'C:\\x\\e' not found"
+[[nodiscard]] std::string VisibleMessage(std::string_view text);
+
 // True when VisibleText(text) == text (no control character, valid UTF-8):
 // a quick test that lets the common case skip the copy.
 [[nodiscard]] bool IsVisibleAsIs(std::string_view text) noexcept;

@@ -141,7 +141,7 @@ void TBrowser::Say(std::string message, bool error) {
 }
 
 void TBrowser::Fail(const std::exception& error) {
-  Say(VisibleText(error.what()), true);
+  Say(VisibleMessage(error.what()), true);
 }
 
 void TBrowser::Ask(std::string label, std::string text, TAnswer onAccept) {

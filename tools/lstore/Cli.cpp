@@ -85,7 +85,7 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e, std::cout, std::cerr);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "lstore: " << VisibleText(e.what())
+    std::cerr << "lstore: " << VisibleMessage(e.what())
               << "\nRun 'lstore --help' for more information.\n";
     return kExitUsage;
   }
@@ -191,7 +191,7 @@ int Report(const TCheckedStdout& output, const std::exception& e, int status) {
   const bool echo = outputError && (dynamic_cast<const std::ios_base::failure*>(&e) != nullptr ||
                                     outputError->GetMessage() == e.what());
   // Data may stand in a message (a key, a field name, a file name): shown visibly.
-  if (!echo) std::cerr << "lstore: " << VisibleText(ErrorMessage(e)) << '\n';
+  if (!echo) std::cerr << "lstore: " << VisibleMessage(ErrorMessage(e)) << '\n';
   if (!outputError) return status;
   std::cerr << "lstore: " << outputError->GetMessage() << '\n';
   return kExitFailed;

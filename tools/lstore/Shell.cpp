@@ -21,24 +21,6 @@
 #include "tools/lstore/ShellLine.h"
 #include "tools/lstore/TextOut.h"
 
-namespace {
-
-// A message as a terminal shows it: control characters visible, the
-// backslashes of the message's own text (an escape it names) kept.
-std::string VisibleMessage(std::string_view text) {
-  if (IsVisibleAsIs(text)) return std::string(text);
-  std::string out;
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = text.find('\\', start);
-    AppendVisible(out, text.substr(start, slash - start));
-    if (slash == std::string_view::npos) return out;
-    out += '\\';
-    start = slash + 1;
-  }
-}
-
-}  // namespace
-
 TShell::TShell(TPackageSession& session, const TTableSettings& settings, TShellStreams streams)
     : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {
   // filteroptions take effect, as a person expects of them.

@@ -95,3 +95,15 @@ TEST(VisibleText, FitWidthNeverSplitsACharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages keep their own backslashes (a path, an escape they name); their
+// control characters still show visibly.
+TEST(VisibleText, MessagesKeepTheirBackslashes) {
+  EXPECT_EQ(VisibleMessage("Field 'C:\\x' not found"), "Field 'C:\\x' not found");
+  EXPECT_EQ(VisibleMessage("key '\x1b[2J\\t'"), "key '\\e[2J\\t'");
+  EXPECT_EQ(VisibleMessage("a\tb\\"), "a\\tb\\");
+}
+
+}  // namespace
