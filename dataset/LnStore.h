@@ -109,8 +109,9 @@
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
 // row carries), a damaged-data error at the open (field names and grid
 // disagree, see InternalOpen) and a FieldTypes error at the open (see
-// SetFieldTypes); ELstpkgError from SetFileName and SetFieldTypes while
-// active; the grid's EStringListError for a cursor outside the records.
+// SetFieldTypes); ELstpkgError from SetFileName, SetFieldTypes,
+// SetHeaderLine and SetLineEnd while active; the grid's EStringListError
+// for a cursor outside the records.
 //
 // Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
 //          and while a filter is active FFilterRows and FParser; the record
@@ -129,6 +130,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/TextLayout.h"
 #include "host/classes/List.h"
 #include "host/classes/PropInfo.h"
 #include "host/classes/StringList.h"
@@ -173,13 +175,13 @@ class TLineStore : public TDataSet {
 
   [[nodiscard]] std::string GetClassName() const override { return "TLineStore"; }
 
-  // Published, after Name and Tag: DivChar, SepChar, WinText, KeepData
+  // Published, after Name and Tag: DivChar, SepChar, WinText (always
+  // written), HeaderLine (when false), LineEnd (when not leCRLF), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
-  // empty),
-  // ApplyFilterOptions (when true), Active (when true), then the dataset's
-  // events (when assigned). FilterOptions and OnFilterRecord are not
-  // published.
+  // empty), ApplyFilterOptions (when true), Active (when true), then the
+  // dataset's events (when assigned). FilterOptions and OnFilterRecord are
+  // not published.
   static const TPropList& PublishedProps();
   [[nodiscard]] const TPropList& GetPropList() const override;
   // The form data after the published properties: the component's own
@@ -296,6 +298,22 @@ class TLineStore : public TDataSet {
   void SetSChar(char value) noexcept;
   [[nodiscard]] bool GetWT() const noexcept;  // WinText: false reads and writes OEM text
   void SetWT(bool value) noexcept;
+  // HeaderLine (default true). False: the file (or clipboard text) has no
+  // header line; every line is a record, the fields are named Field1,
+  // Field2, ... (as many as the widest of the first 1,000 records has
+  // fields), and the write-back writes no header. Raises ELstpkgError
+  // (SLstpkgActive) while the table is active.
+  [[nodiscard]] bool GetHeaderLine() const noexcept;
+  void SetHeaderLine(bool value);
+  // LineEnd (default leCRLF): the line end of the write-back; leAsRead
+  // keeps the file's (its first line end, and no line end after the last
+  // line when it had none). Raises ELstpkgError (SLstpkgActive) while the
+  // table is active.
+  [[nodiscard]] TLineEnd GetLineEnd() const noexcept;
+  void SetLineEnd(TLineEnd value);
+  // The line end the write-back writes: LineEnd resolved against the file
+  // that was read ("\r\n", "\n" or "\r"; a static text).
+  [[nodiscard]] std::string_view GetLineBreak() const noexcept;
   // FieldTypes: "Name=Type" lines; the name is the text before the line's
   // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
   // spaces around it are dropped when no field has it as written), the type
@@ -383,6 +401,10 @@ class TLineStore : public TDataSet {
   // empty grid; for a file the names too, so that it gives no fields.
   // Raises whatever the source raises.
   void ReadDataGrid();
+  // The field names of a table just read from a file or the clipboard: its
+  // header row, which then leaves the grid, or without a header line
+  // Field1..FieldN. Nothing for a source that gave nothing.
+  void TakeFieldNames();
   // The grid row of the cursor. Raises EListError for a cursor outside an
   // active filter's list.
   [[nodiscard]] int RealCurRec() const;
@@ -431,7 +453,7 @@ class TLineStore : public TDataSet {
   // Raises ELstpkgError ("Cannot read form data into Table1 while it is
   // open") while a form is being read into this table and it is open: the
   // properties that replace its data or its file format (DivChar, SepChar,
-  // WinText, KeepData, "FldNames", the grid's cells and counts) would put
+  // WinText, HeaderLine, LineEnd, KeepData, "FldNames", the grid's cells and counts) would put
   // another table's rows under the open one, and its close would write them
   // into this table's file. The first of them refuses, before any changed.
   void CheckFormReadable() const;

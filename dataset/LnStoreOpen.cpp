@@ -55,6 +55,21 @@ void TLineStore::ReadDataGrid() {
   }
 }
 
+void TLineStore::TakeFieldNames() {
+  if (FGrid->GetHeaderLine()) {
+    if (FGrid->GetRowCount() == 0) return;
+    FFieldNames->Clear();
+    for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
+    FGrid->DeleteRow(0);
+    return;
+  }
+  // Numbered fields. An empty file is still a table of one field, as it is
+  // with a header line; an empty clipboard is no table.
+  if ((FGridSrc == gsFile ? FGrid->GetColCount() : FGrid->GetRowCount()) == 0) return;
+  FFieldNames->Clear();
+  for (int c = 1; c <= FGrid->GetColCount(); ++c) FFieldNames->Add("Field" + std::to_string(c));
+}
+
 int TLineStore::StoredSlotSize(int field) const {
   return FromItem(FFieldNames->GetObject(field));
 }
@@ -102,11 +117,7 @@ void TLineStore::InternalOpen() {
   FOpenTypes.clear();
   try {
     if (FGridSrc != gsFile) ReadDataGrid();
-    if (FGridSrc != gsResource && FGrid->GetRowCount() > 0) {
-      FFieldNames->Clear();
-      for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
-      FGrid->DeleteRow(0);
-    }
+    if (FGridSrc != gsResource) TakeFieldNames();
   } catch (const std::bad_alloc&) {
     // Not a source that cannot be read: a part of it that must not pass
     // for the whole.
@@ -184,11 +195,16 @@ void TLineStore::Save(bool force) {
   // Only a table read from this file has a version to compare with; one
   // from the clipboard or the form replaces whatever the file holds.
   const TFileVersion* expected = force || !FFileVersion ? nullptr : &*FFileVersion;
+  const auto write = [this](TTextFile& out) { FGrid->SaveToText(out); };
+  if (!FGrid->GetHeaderLine()) {
+    FFileVersion = ReplaceFile(FTableFile, write, expected);
+    FModified = false;
+    return;
+  }
   FGrid->InsertRow(0, {}, nullptr);
   try {
     for (int c = 0; c < cols; ++c) FGrid->SetCells(c, 0, FFieldNames->GetView(c));
-    FFileVersion = ReplaceFile(
-        FTableFile, [this](TTextFile& out) { FGrid->SaveToText(out); }, expected);
+    FFileVersion = ReplaceFile(FTableFile, write, expected);
   } catch (...) {
     FGrid->DeleteRow(0);
     throw;

@@ -77,6 +77,12 @@ const TPropList& TLineStore::PublishedProps() {
     l.Add(CharProp<TLineStore>("DivChar", &TLineStore::GetDChar, checked(&TLineStore::SetDChar)));
     l.Add(CharProp<TLineStore>("SepChar", &TLineStore::GetSChar, checked(&TLineStore::SetSChar)));
     l.Add(BooleanProp<TLineStore>("WinText", &TLineStore::GetWT, checked(&TLineStore::SetWT)));
+    // Later additions to the format: written only when they differ from the
+    // default, which reads and writes as the format always has.
+    l.Add(BooleanProp<TLineStore>("HeaderLine", &TLineStore::GetHeaderLine,
+                                  checked(&TLineStore::SetHeaderLine), true));
+    l.Add(EnumProp<TLineStore>("LineEnd", &TLineStore::GetLineEnd, checked(&TLineStore::SetLineEnd),
+                               {"leCRLF", "leLF", "leAsRead"}, leCRLF));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
     l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
@@ -136,6 +142,25 @@ bool TLineStore::GetWT() const noexcept {
 }
 void TLineStore::SetWT(bool value) noexcept {
   if (FGrid) FGrid->SetWinText(value);
+}
+
+bool TLineStore::GetHeaderLine() const noexcept {
+  return FGrid->GetHeaderLine();
+}
+void TLineStore::SetHeaderLine(bool value) {
+  // The open took the names by it, and the write-back would not match them.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetHeaderLine(value);
+}
+TLineEnd TLineStore::GetLineEnd() const noexcept {
+  return FGrid->GetLineEnd();
+}
+void TLineStore::SetLineEnd(TLineEnd value) {
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetLineEnd(value);
+}
+std::string_view TLineStore::GetLineBreak() const noexcept {
+  return FGrid->GetLineBreak();
 }
 
 // ---- form data -----------------------------------------------------------------

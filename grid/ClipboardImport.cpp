@@ -1,6 +1,8 @@
 // The clipboard splitter and the grid's clipboard import.
 #include "grid/ClipboardImport.h"
 
+#include <algorithm>
+
 #include "grid/StrGrid.h"
 #include "host/app/Clipboard.h"
 
@@ -44,24 +46,43 @@ bool TClipboardSplitter::Next(std::string_view& cell, bool& lastOfLine) {
   return true;
 }
 
+namespace {
+
+// The cells of the widest of the first `lines` lines of `text`; 0 for a
+// text of no lines.
+int WidestLine(std::string_view text, int lines) {
+  TClipboardSplitter splitter(text);
+  std::string_view cell;
+  bool lastOfLine = false;
+  int widest = 0;
+  int cells = 0;
+  while (lines > 0 && splitter.Next(cell, lastOfLine)) {
+    ++cells;
+    if (!lastOfLine) continue;
+    widest = std::max(widest, cells);
+    cells = 0;
+    --lines;
+  }
+  return std::max(widest, cells);
+}
+
+}  // namespace
+
 void TStrGrid::PasteFromClipboard() {
   Clear();
   FRowCount = 0;
   FColCount = 1;
+  FLayout = {};
   const std::string text = Clipboard().GetAsText();
+  // The first line sets the column count, or with no header line the widest
+  // of the first records.
+  const int columns = WidestLine(text, FHeaderLine ? 1 : kWidthSampleRecords);
+  if (columns == 0) return;
+  FColCount = columns;
   TClipboardSplitter splitter(text);
   std::string_view cell;
   bool lastOfLine = false;
   try {
-    int columns = 0;
-    while (splitter.Next(cell, lastOfLine)) {  // the first line sets the column count
-      Add(cell);
-      ++columns;
-      if (lastOfLine) break;
-    }
-    if (columns == 0) return;
-    FColCount = columns;
-    FRowCount = 1;
     int taken = 0;
     while (splitter.Next(cell, lastOfLine)) {
       if (taken < columns) {

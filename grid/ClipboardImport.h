@@ -9,7 +9,9 @@
 //   a|b<CR><LF>c      (| is TAB)  ->  line 1: a, b   line 2: c
 //
 // The grid built from it stays rectangular: its column count comes from the
-// first line; shorter lines are padded with empty cells, longer ones cut.
+// first line (for a grid without a header line, from the widest of the first
+// TStrGrid::kWidthSampleRecords lines); shorter lines are padded with empty
+// cells, longer ones cut.
 //
 // Owns:    FScratch, the text of a cell that had control characters.
 // Borrows: the text given to the constructor, for the splitter's life. A view

@@ -125,6 +125,13 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells->GetCount() / cols);
   const bool oneColumn = cols == 1;
   const bool oem = !FWinText;
+  const std::string_view lineBreak = GetLineBreak();  // one or two bytes
+  // The file's last line had no line end: the last line written has none.
+  const bool openEnd = FLineEnd == leAsRead && !FLayout.FinalLineEnd;
+  const auto endLine = [&lineBreak](char*& w) {
+    *w++ = lineBreak[0];
+    if (lineBreak.size() > 1) *w++ = lineBreak[1];
+  };
   // Encodes rows [first, last) as lines into `into`.
   const auto encode = [&](const TDelimitedWriter& writer, int first, int last, TText& into) {
     // The text grows in a buffer of this thread's own: the shares' buffers
@@ -151,8 +158,7 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     if (cols <= 0) {
       for (int r = first; r < last; ++r) {
         room(2);
-        *w++ = '\r';
-        *w++ = '\n';
+        endLine(w);
       }
     } else {
       int column = 0;
@@ -163,8 +169,7 @@ void TStrGrid::SaveToText(TTextFile& file) const {
         if (column > 0) *w++ = divider;
         w = writer.AppendCellTo(w, cell, oneColumn);
         if (++column == cols) {
-          *w++ = '\r';
-          *w++ = '\n';
+          endLine(w);
           column = 0;
         }
       });
@@ -191,6 +196,7 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     for (std::size_t i = 0; i < count; ++i)
       if (texts[i].Size != 0) file.Write(std::string_view(texts[i].Bytes.get(), texts[i].Size));
   };
+  if (FLayout.ByteOrderMark) file.Write(kByteOrderMark);
   std::thread writer;
   std::exception_ptr writeError;
   // The writer must have finished before anything here goes out of scope.
@@ -230,6 +236,13 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     }
     finishWrite();
     const std::size_t count = shares.size();
+    if (openEnd && r >= rows) {
+      for (std::size_t i = count; i-- > 0;) {
+        if (round[i].Size == 0) continue;
+        round[i].Size -= lineBreak.size();
+        break;
+      }
+    }
     if (threads == 1) {
       writeAll(round, count);  // a small grid: no thread is worth it
       continue;

@@ -236,9 +236,27 @@ void TStrGrid::AddGrid(const TStrGrid& other) {
 }
 
 void TStrGrid::ClearAll() {
+  ClearAll(0);
+  FLayout = {};
+}
+
+void TStrGrid::ClearAll(int colCount) {
   Clear();
   FRowCount = 0;
-  FColCount = 0;
+  FColCount = colCount;
+}
+
+std::string_view TStrGrid::GetLineBreak() const noexcept {
+  switch (FLineEnd) {
+    case leLF:
+      return "\n";
+    case leAsRead:
+      if (!FLayout.FirstLineEnd.empty()) return FLayout.FirstLineEnd;
+      break;
+    case leCRLF:
+      break;
+  }
+  return "\r\n";
 }
 
 void TStrGrid::TrimToCounts() noexcept {

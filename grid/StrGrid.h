@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/TextLayout.h"
 #include "host/classes/StringList.h"
 #include "host/rtl/FileVersion.h"
 
@@ -162,20 +163,23 @@ class TStrGrid : public TStringList {
 
   [[nodiscard]] int GetRowCount() const noexcept { return FRowCount; }
   [[nodiscard]] int GetColCount() const noexcept { return FColCount; }
-  // Removes every cell and sets both counts to 0 (Clear keeps the counts).
+  // Removes every cell, sets both counts to 0 (Clear keeps the counts) and
+  // forgets the layout of the file last read.
   void ClearAll();
   // Removes every cell and leaves no rows of `colCount` columns (>= 0): the
-  // shape of a table whose columns are named but which has no records.
-  void ClearAll(int colCount) {
-    ClearAll();
-    FColCount = colCount;
-  }
+  // shape of a table whose columns are named but which has no records. The
+  // layout of the file read stays.
+  void ClearAll(int colCount);
 
   // --- the delimited text format (grid/DelimitedReader.h, DelimitedWriter.h) ---
   // Replaces the cells with the file's header line (row 0) and records and
   // sets both counts; every cell gets a null object. Lines of any length are
   // read whole; empty record lines are skipped; a record with fewer fields
   // than the header is padded with empty cells, surplus fields are dropped.
+  // A byte-order mark at the file's start is not read as text. Without
+  // HeaderLine every line is a record, and the columns are as many as the
+  // widest of the first kWidthSampleRecords records has fields (at least
+  // one). The layout found (GetTextLayout) replaces the grid's.
   // A file that cannot be opened leaves the grid as it was, without an
   // error. A load that does not reach the file's end raises EInOutError
   // naming the file and the reason (a read error; a line longer than 1 GiB,
@@ -190,16 +194,21 @@ class TStrGrid : public TStringList {
   void LoadFromFile(const std::string& fileName, std::optional<TFileVersion>& version);
   // Writes rows 0..RowCount-1, quoting cells so that they read back the same
   // (see grid/DelimitedWriter.h for the one exception), in the OEM code page
-  // when WinText is false. Raises EInOutError naming the file.
+  // when WinText is false, each line ended with GetLineBreak(). The layout
+  // read is kept: the byte-order mark goes first when the file had one, and
+  // with leAsRead a file whose last line had no line end is written so
+  // again. Raises EInOutError naming the file.
   void SaveToFile(const std::string& fileName) const override;
   // The same rows into a text file open for writing (see ReplaceFile), which
   // stays open.
   void SaveToText(TTextFile& file) const;
 
   // Replaces the cells with the clipboard's text: TAB ends a cell, CR a cell
-  // and a row (see grid/ClipboardImport.h). Raises EClipboardError when the
-  // clipboard cannot be read; the cells are already gone then (RowCount 0,
-  // ColCount 1).
+  // and a row (see grid/ClipboardImport.h). The first line sets the column
+  // count; without HeaderLine the widest of the first kWidthSampleRecords
+  // lines does. The layout is the default one. Raises EClipboardError when
+  // the clipboard cannot be read; the cells are already gone then (RowCount
+  // 0, ColCount 1).
   void PasteFromClipboard();
 
   [[nodiscard]] char GetDivChar() const noexcept { return FDivChar; }
@@ -208,6 +217,21 @@ class TStrGrid : public TStringList {
   void SetSepChar(char sepChar) noexcept { FSepChar = sepChar; }  // NUL: no quoting
   [[nodiscard]] bool GetWinText() const noexcept { return FWinText; }
   void SetWinText(bool winText) noexcept { FWinText = winText; }  // false: OEM files
+  // False: the text has no header line; every line is a record.
+  [[nodiscard]] bool GetHeaderLine() const noexcept { return FHeaderLine; }
+  void SetHeaderLine(bool headerLine) noexcept { FHeaderLine = headerLine; }
+  [[nodiscard]] TLineEnd GetLineEnd() const noexcept { return FLineEnd; }
+  void SetLineEnd(TLineEnd lineEnd) noexcept { FLineEnd = lineEnd; }
+  // The layout of the file last read; the default one after ClearAll, a
+  // clipboard import, or a file that had nothing to find.
+  [[nodiscard]] const TTextLayout& GetTextLayout() const noexcept { return FLayout; }
+  void SetTextLayout(const TTextLayout& layout) noexcept { FLayout = layout; }
+  // The line end the writer writes: LineEnd's, with leAsRead the first line
+  // end of the file read, or CR LF when it had none.
+  [[nodiscard]] std::string_view GetLineBreak() const noexcept;
+
+  // Records that decide the columns of a text without a header line.
+  static constexpr int kWidthSampleRecords = 1000;
 
   // --- streaming: the cell texts ("Strings"), then "RowCount" and "ColCount",
   // the counts written only when the grid has cells ---
@@ -246,4 +270,7 @@ class TStrGrid : public TStringList {
   char FDivChar = kDefaultDivChar;  // field divider of the file format
   char FSepChar = kDefaultSepChar;  // quote character; NUL switches quoting off
   bool FWinText = true;             // true: ANSI files; false: OEM files
+  bool FHeaderLine = true;          // the first line names the columns
+  TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
+  TTextLayout FLayout;              // of the file last read
 };

@@ -98,6 +98,32 @@ class TPieceSplitter {
     if (FBlock != nullptr) FBlock->Cells.shrink_to_fit();
   }
 
+  // The most fields that one of the first `records` records of [pos, end)
+  // has (empty lines hold none), at least 1; `seen` says how many records
+  // were looked at. The lines are read, not cut: Records cuts them later.
+  int Widest(std::size_t pos, std::size_t end, int records, int& seen) const {
+    int widest = 1;
+    seen = 0;
+    std::string converted;  // an OEM line in the code page it is split in
+    while (pos < end && seen < records) {
+      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
+        pos = SkipLineEnd(pos, end);
+        continue;
+      }
+      const std::size_t lineEnd = ScanLineEnd(pos);
+      std::string_view line(FData + pos, lineEnd - pos);
+      if (FOem) {
+        converted.assign(line);
+        OemToAnsi(converted.data(), converted.size());
+        line = converted;
+      }
+      widest = std::max(widest, CountFields(line));
+      ++seen;
+      pos = SkipLineEnd(lineEnd, end);
+    }
+    return widest;
+  }
+
   std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the cells, in order
   [[nodiscard]] int GetRows() const noexcept { return FRows; }
   // Empty lines skipped, for the line numbers of messages.
@@ -189,6 +215,32 @@ class TPieceSplitter {
     last = write;
     lineDone = close >= lineEnd;
     p = lineDone ? lineEnd : close + 1;
+  }
+
+  // The fields of one line (without its line end), by the rules of Quoted.
+  [[nodiscard]] int CountFields(std::string_view line) const noexcept {
+    constexpr std::size_t npos = std::string_view::npos;
+    const std::size_t n = line.size();
+    const auto closesAt = [&](std::size_t at) { return at >= n || line[at] == FDivider; };
+    int fields = 1;
+    for (std::size_t p = 0;;) {
+      std::size_t next = npos;  // where the next field starts; npos: the line ends
+      if (FQuote != '\0' && p < n && line[p] == FQuote) {
+        for (std::size_t q = line.find(FQuote, p + 1); q != npos;) {
+          const std::size_t closing = q + 1 < n && line[q + 1] == FQuote ? q + 2 : q + 1;
+          if (closesAt(closing)) {
+            if (closing < n) next = closing + 1;
+            break;
+          }
+          q = line.find(FQuote, closing);
+        }
+      } else if (const std::size_t divider = line.find(FDivider, p); divider != npos) {
+        next = divider + 1;
+      }
+      if (next == npos) return fields;
+      ++fields;
+      p = next;
+    }
   }
 
   // Position of the first divider, CR or LF at or after p (the sentinel
@@ -394,7 +446,19 @@ class TLoadProgress {
 
 }  // namespace
 
-void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
+namespace {
+
+// The line end at `at` (a CR or LF of [0, fill)): "\r\n", "\n" or "\r";
+// empty when a CR is the piece's last byte and the file goes on.
+std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill, bool eof) noexcept {
+  if (d[at] == '\n') return "\n";
+  if (at + 1 < fill) return d[at + 1] == '\n' ? "\r\n" : "\r";
+  return eof ? "\r" : "";
+}
+
+}  // namespace
+
+void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout) {
   // Lines before the current piece's: the header, the rows, the empty lines.
   long long emptyLines = 0;
   const auto lineNumber = [&] { return std::to_string(rows + emptyLines + 1); };
@@ -408,7 +472,11 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
   std::size_t capacity = known ? std::min(fileSize + 1, maxLine) : kMinPiece;
   std::string carry;    // the unfinished last line of the previous piece
   bool skipLf = false;  // the previous piece ended in a CR: an LF first is its pair
-  bool header = false;
+  bool header = false;  // the columns are known (and the header taken, if any)
+  // The first line end was a CR that ended its piece: the next byte decides.
+  bool firstLineEndPending = false;
+  long long bytesRead = 0;  // of the file, for the final line end
+  char lastByte = '\n';     // the last one read
   for (;;) {
     const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
     // A file of known size is read whole on helper threads, which fault
@@ -426,6 +494,8 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
       fill = ReadShares(FFd, d, fileSize, error);
       if (error != 0) throw EInOutError::ForFile("Cannot read file", FFileName, error);
       if (fill > 0) {
+        bytesRead += static_cast<long long>(fill);
+        lastByte = d[fill - 1];
         if (::lseek(FFd, static_cast<off_t>(fill), SEEK_SET) < 0)
           throw EInOutError::ForFile("Cannot read file", FFileName, errno);
         progress.Read(static_cast<long long>(fill));
@@ -442,10 +512,16 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
         break;
       }
       fill += static_cast<std::size_t>(n);
+      bytesRead += n;
+      lastByte = d[fill - 1];
       progress.Read(n);
     }
     piece->Size = fill;
     d[fill] = '\n';  // the sentinel that ends a last line without a line end
+    if (firstLineEndPending) {
+      layout.FirstLineEnd = fill > 0 && d[0] == '\n' ? "\r\n" : "\r";
+      firstLineEndPending = false;
+    }
     // This piece's lines end at its last line end; the rest waits for the next.
     std::size_t end = fill;
     bool nextSkipLf = false;
@@ -465,15 +541,40 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
       nextSkipLf = d[i - 1] == '\r' && i == fill;
     }
     std::size_t pos = skipLf && fill > 0 && d[0] == '\n' ? 1 : 0;
-    skipLf = nextSkipLf;
     TLoadFormat format = FFormat;
     if (!header) {
-      TPieceSplitter first(format, piece);
-      columns = first.Header(pos, end);
-      cells.AdoptBlocks(std::move(first.Blocks));
-      rows = 1;
+      layout.ByteOrderMark = fill >= kByteOrderMark.size() &&
+                             std::string_view(d, kByteOrderMark.size()) == kByteOrderMark;
+      if (layout.ByteOrderMark) pos = kByteOrderMark.size();
+      const std::size_t textStart = pos;
+      if (FFormat.HeaderLine) {
+        TPieceSplitter first(format, piece);
+        columns = first.Header(pos, end);
+        cells.AdoptBlocks(std::move(first.Blocks));
+        rows = 1;
+      } else {
+        int seen = 0;
+        const int widest =
+            TPieceSplitter(format, piece).Widest(pos, end, TStrGrid::kWidthSampleRecords, seen);
+        if (seen < TStrGrid::kWidthSampleRecords && !eof && capacity < maxLine) {
+          // The first records decide the columns: read on until they are
+          // all in one piece.
+          carry.assign(d, fill);
+          capacity = std::min(maxLine, capacity * 2);
+          continue;
+        }
+        columns = widest;
+        rows = 0;
+      }
       header = true;
+      const char* const lineEnd =
+          std::find_if(d + textStart, d + fill, [](char c) { return c == '\n' || c == '\r'; });
+      if (lineEnd != d + fill) {
+        layout.FirstLineEnd = LineEndAt(d, static_cast<std::size_t>(lineEnd - d), fill, eof);
+        firstLineEndPending = layout.FirstLineEnd.empty();
+      }
     }
+    skipLf = nextSkipLf;
     if (pos < end) {
       std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns);
       for (TPieceSplitter& part : parts) {
@@ -490,7 +591,11 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns) {
     }
     progress.Split(static_cast<long long>(fill - carry.size()));
     carry.assign(d + end, fill - end);
-    if (eof) return;
+    if (eof) {
+      const auto mark = static_cast<long long>(layout.ByteOrderMark ? kByteOrderMark.size() : 0);
+      layout.FinalLineEnd = bytesRead == mark || lastByte == '\n' || lastByte == '\r';
+      return;
+    }
     if (!known) capacity = std::min({kMaxUnknown, maxLine, capacity * 2});
   }
 }
@@ -517,8 +622,9 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
   struct stat info {};
   if (::fstat(fd, &info) == 0) version = TFileVersion::Of(info);
   try {
-    TFileLoader(fd, fileName, TLoadFormat{FDivChar, FSepChar, !FWinText})
-        .Run(*FCells, FRowCount, FColCount);
+    TLoadFormat format{FDivChar, FSepChar, !FWinText};
+    format.HeaderLine = FHeaderLine;
+    TFileLoader(fd, fileName, format).Run(*FCells, FRowCount, FColCount, FLayout);
   } catch (const std::bad_alloc&) {
     ClearAll();
     throw EInOutError("Cannot read file '" + fileName + "': out of memory", ENOMEM);

@@ -13,6 +13,9 @@
 // last line without a line end is a line, and an empty file has one empty
 // header line. Empty record lines are skipped; a record gets exactly the
 // header's number of cells (padded with empty cells, surplus fields dropped).
+// A UTF-8 byte-order mark at the start is no text of the first line. Without
+// a header line every line is a record, and the columns are as many as the
+// widest of the first TStrGrid::kWidthSampleRecords records has fields.
 //
 // A large piece is split on helper threads at line ends; each thread builds
 // the blocks of its own lines and they are joined in order, so the result is
@@ -33,12 +36,15 @@
 #include <cstddef>
 #include <string>
 
+#include "grid/StrGrid.h"
+
 class TCellStore;
 
 struct TLoadFormat {
-  char Divider = '\t';  // never NUL, never the quote character
-  char Quote = '"';     // NUL: no quoting
-  bool Oem = false;     // convert each line from the OEM code page first
+  char Divider = '\t';     // never NUL, never the quote character
+  char Quote = '"';        // NUL: no quoting
+  bool Oem = false;        // convert each line from the OEM code page first
+  bool HeaderLine = true;  // false: the first line is a record too
   // The longest line (without its line end) the file may hold; a piece
   // stays below 4 GiB, so at most 1 GiB.
   std::size_t MaxLine = std::size_t{1} << 30;
@@ -52,9 +58,10 @@ class TFileLoader {
   TFileLoader& operator=(const TFileLoader&) = delete;
 
   // Appends the header and records to `cells` (which should be empty) and
-  // sets the counts: rows is 1 once the header is in, then grows with each
-  // piece.
-  void Run(TCellStore& cells, int& rows, int& columns);
+  // sets the counts: rows is 1 once the header is in (0 without a header
+  // line), then grows with each piece. `layout` is what the file showed of
+  // its own (set as the reading finds it out).
+  void Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout);
 
  private:
   int FFd;

@@ -91,13 +91,13 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
   EXPECT_THAT(names,
-              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "KeepData", "FileName",
-                          "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions",
-                          "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose",
-                          "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost",
-                          "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
-                          "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError",
-                          "OnEditError", "OnNewRecord", "OnPostError"));
+              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                          "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
+                          "ApplyFilterOptions", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
+                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
+                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -129,6 +129,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetDChar(';');
          s.SetSChar('\'');
          s.SetWT(false);
+         s.SetHeaderLine(false);
+         s.SetLineEnd(leAsRead);
          s.SetFileName("t.txt");
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
@@ -146,6 +148,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    DivChar = ';'\n"
        "    SepChar = '\\''\n"
        "    WinText = false\n"
+       "    HeaderLine = false\n"
+       "    LineEnd = leAsRead\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
        "    FieldTypes = (\n"

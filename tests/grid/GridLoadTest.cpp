@@ -127,8 +127,9 @@ TEST_F(GridFileTest, LineOverTheLimitFailsTheLoadWithItsLineNumber) {
   TCellStore cells;
   int rows = 0;
   int columns = 0;
+  TTextLayout layout;
   try {
-    TFileLoader(fd, path, format).Run(cells, rows, columns);
+    TFileLoader(fd, path, format).Run(cells, rows, columns, layout);
     ADD_FAILURE() << "the long line was read";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.GetMessage(),

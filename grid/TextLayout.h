@@ -1,0 +1,31 @@
+// The layout of a delimited text file beyond its cells: the line end its
+// lines are written with, and what a load found (a byte-order mark, the
+// first line end, whether the last line ended), so that a write-back can
+// give the file its own layout again.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The line end the writer puts after every line.
+enum TLineEnd : std::uint8_t {
+  leCRLF = 0,    // CR LF, as the format has always been written
+  leLF = 1,      // LF
+  leAsRead = 2,  // the file's own: see TTextLayout
+};
+
+// The UTF-8 byte-order mark. At the start of a file it is no part of the
+// first line, and a file that had it is written with it again.
+inline constexpr std::string_view kByteOrderMark{"\xEF\xBB\xBF", 3};
+
+// What a load found of the file's own layout, beyond its cells, so that a
+// write of the same table can keep it.
+struct TTextLayout {
+  bool ByteOrderMark = false;  // the file began with kByteOrderMark
+  // The file's first line end ("\r\n", "\n" or "\r", a static text); empty
+  // when it had none (an empty file, or one line without a line end).
+  std::string_view FirstLineEnd;
+  // False when the file's last line had no line end. A file of no lines
+  // ends as it should.
+  bool FinalLineEnd = true;
+};

@@ -1,0 +1,126 @@
+// Tables of files nobody here wrote: without a header line, with a
+// byte-order mark, with LF or CR line ends, written back in their own
+// layout after an edit.
+#include "LineStoreTestSupport.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+class LineStoreDialectTest : public LineStoreTest {
+ protected:
+  // Opens `bytes` as t.txt with `setup` applied first, sets the first
+  // field of record `recNo` to `value`, closes the table and answers the file.
+  std::string EditFile(const std::string& bytes, const std::function<void(TLineStore&)>& setup,
+                       int recNo, const std::string& value) {
+    const std::string path = WriteFile(bytes);
+    setup(Table());
+    Table().SetFileName(path);
+    Table().Open();
+    Table().SetRecNo(recNo);
+    Table().Edit();
+    Table().GetFields().GetField(0)->SetAsString(value);
+    Table().Post();
+    Table().Close();
+    return ReadFile(path);
+  }
+};
+
+// /etc/passwd's shape: colon-divided, no quoting, no header line.
+TEST_F(LineStoreDialectTest, HeaderlessFileHasNumberedFieldsAndKeepsNoHeader) {
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+      "\"q:x:2:2:\"quoted\":/:\n";
+  const auto headerless = [](TLineStore& t) {
+    t.SetDChar(':');
+    t.SetSChar('\0');
+    t.SetHeaderLine(false);
+    t.SetLineEnd(leAsRead);
+  };
+  headerless(Table());
+  Table().SetFileName(WriteFile(passwd));
+  Table().Open();
+  std::vector<std::string> names;
+  for (int f = 0; f < Table().GetFieldCount(); ++f)
+    names.push_back(Table().GetFields().GetField(f)->GetFieldName());
+  EXPECT_THAT(names,
+              ElementsAre("Field1", "Field2", "Field3", "Field4", "Field5", "Field6", "Field7"));
+  EXPECT_EQ(Table().GetRecordCount(), 3);
+  EXPECT_EQ(Field("Field6").GetAsString(), "/root");
+  Table().Last();
+  EXPECT_EQ(Field("Field1").GetAsString(), "\"q");
+  Table().Close();
+
+  EXPECT_EQ(EditFile(passwd, headerless, 2, "nobody"),
+            "root:x:0:0:root:/root:/bin/bash\n"
+            "nobody:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+            "\"q:x:2:2:\"quoted\":/:\n");
+}
+
+TEST_F(LineStoreDialectTest, HeaderlessEmptyFileAndClipboard) {
+  Table().SetHeaderLine(false);
+  // An empty file is a table of one field, and stays without a header.
+  const std::string path = WriteFile("");
+  Table().SetFileName(path);
+  Table().Open();
+  EXPECT_EQ(Table().GetFieldCount(), 1);
+  EXPECT_EQ(Table().GetRecordCount(), 0);
+  Table().AppendRecord({"first"});
+  Table().Close();
+  EXPECT_EQ(ReadFile(path), "first\r\n");
+
+  // The clipboard's first line is a record too.
+  Clip("a\tb\r\nc\r\n");
+  Table().CreateFromClipboard();
+  EXPECT_EQ(Rows(), (TRows{{"a", "b"}, {"c", ""}}));
+  EXPECT_EQ(Table().FieldByName("Field2")->GetAsString(), "");
+  Table().Close();
+  EXPECT_EQ(ReadFile(path), "first\r\n");  // unchanged: nothing was edited
+
+  Clip("");
+  Table().CreateFromClipboard();
+  EXPECT_EQ(Table().GetFieldCount(), 0);
+}
+
+// Regression: the mark was part of the first field's name, so a filter on
+// it said the field was not found.
+TEST_F(LineStoreDialectTest, ByteOrderMarkIsNotPartOfTheFirstName) {
+  const std::string bom(kByteOrderMark);
+  Table().SetFilterText("a = '1'");
+  Table().SetFiltered(true);
+  OpenLines({bom + "a\tb", "1\tx", "2\ty"});
+  EXPECT_EQ(Rows(), (TRows{{"1", "x"}}));
+  Table().Close();
+  Table().SetFiltered(false);
+  EXPECT_EQ(EditFile(
+                bom + "a\tb\r\n1\tx\r\n", [](TLineStore&) {}, 1, "9"),
+            bom + "a\tb\r\n9\tx\r\n");
+}
+
+// Regression: a one-cell edit of an LF file rewrote every line with CR LF.
+TEST_F(LineStoreDialectTest, LineEndAsReadKeepsTheFilesLineEnds) {
+  const std::string lf = "Name\tCity\nAl\tRome\nBarbara\tOslo\n";
+  const auto asRead = [](TLineStore& t) { t.SetLineEnd(leAsRead); };
+  EXPECT_EQ(EditFile(lf, asRead, 1, "Cy"), "Name\tCity\nCy\tRome\nBarbara\tOslo\n");
+  EXPECT_EQ(EditFile("Name\rAl\rBo", asRead, 2, "Cy"), "Name\rAl\rCy");
+  // The default is the format's CR LF.
+  Table().SetLineEnd(leCRLF);
+  EXPECT_EQ(EditFile(
+                lf, [](TLineStore&) {}, 1, "Cy"),
+            "Name\tCity\r\nCy\tRome\r\nBarbara\tOslo\r\n");
+
+  // What the write-back would use, for a host that writes the same format.
+  Table().SetLineEnd(leAsRead);
+  OpenLines({"a"});
+  EXPECT_EQ(Table().GetLineBreak(), "\r\n");
+  Table().Close();
+  Table().SetFileName(WriteFile("a\rb\r"));
+  Table().Open();
+  EXPECT_EQ(Table().GetLineBreak(), "\r");
+  Table().Close();
+  Table().SetLineEnd(leLF);
+  EXPECT_EQ(Table().GetLineBreak(), "\n");
+}
+
+}  // namespace

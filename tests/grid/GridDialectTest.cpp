@@ -1,0 +1,171 @@
+// The dialects of delimited text the grid reads and writes back as they
+// were: line ends (CR LF, LF, CR, none at the end), a UTF-8 byte-order mark,
+// files without a header line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "GridTestSupport.h"
+
+namespace {
+
+class GridDialectTest : public GridFileTest {
+ protected:
+  // Loads `bytes`, sets the last row's first cell to "X" (a one-cell edit:
+  // the rest must come back as it was) and answers what the save writes.
+  std::string EditAndSave(TStrGrid& grid, const std::string& bytes) const {
+    Load(grid, bytes);
+    if (grid.GetRowCount() > 0) grid.SetCells(0, grid.GetRowCount() - 1, "X");
+    return Save(grid);
+  }
+  // Loads `bytes` through a pipe, which is read in pieces of unknown size.
+  void LoadThroughPipe(TStrGrid& grid, const std::string& bytes) const {
+    const std::string path = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+    grid.LoadFromFile(path);
+    writer.join();
+  }
+};
+
+TEST_F(GridDialectTest, LineEndsAreWrittenAsTheSettingSays) {
+  struct Case {
+    const char* name;
+    TLineEnd lineEnd;
+    std::string file, saved;
+  };
+  const Case cases[] = {
+      {"CR LF kept", leAsRead, "h\tg\r\n1\t2\r\n3\t4\r\n", "h\tg\r\n1\t2\r\nX\t4\r\n"},
+      {"LF kept", leAsRead, "h\tg\n1\t2\n3\t4\n", "h\tg\n1\t2\nX\t4\n"},
+      {"CR kept", leAsRead, "h\tg\r1\t2\r3\t4\r", "h\tg\r1\t2\rX\t4\r"},
+      {"the first line end decides", leAsRead, "h\tg\n1\t2\r\n3\t4\r", "h\tg\n1\t2\nX\t4\n"},
+      {"no final line end kept", leAsRead, "h\tg\n1\t2\n3\t4", "h\tg\n1\t2\nX\t4"},
+      {"one line without a line end stays so", leAsRead, "h\tg", "X\tg"},
+      {"empty file: CR LF", leAsRead, "", "X\r\n"},
+      {"CR LF by default", leCRLF, "h\tg\n1\t2\n3\t4", "h\tg\r\n1\t2\r\nX\t4\r\n"},
+      {"LF", leLF, "h\tg\r\n1\t2\r3\t4", "h\tg\n1\t2\nX\t4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetLineEnd(c.lineEnd);
+    EXPECT_EQ(EditAndSave(grid, c.file), c.saved);
+  }
+}
+
+TEST_F(GridDialectTest, ByteOrderMarkIsNoTextAndIsWrittenBack) {
+  const std::string bom(kByteOrderMark);
+  struct Case {
+    const char* name;
+    std::string file;
+    TRows rows;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"with",
+       bom + "Name\tCity\r\nAl\tRome\r\n",
+       {{"Name", "City"}, {"Al", "Rome"}},
+       bom + "Name\tCity\r\nX\tRome\r\n"},
+      {"without",
+       "Name\tCity\r\nAl\tRome\r\n",
+       {{"Name", "City"}, {"Al", "Rome"}},
+       "Name\tCity\r\nX\tRome\r\n"},
+      {"before a quoted name", bom + "\"a\tb\"\tc\n", {{"a\tb", "c"}}, bom + "X\tc\n"},
+      {"alone", bom, {{""}}, bom + "X\r\n"},
+      {"only at the start", "a\r\n" + bom + "\r\n", {{"a"}, {bom}}, "a\r\nX\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetLineEnd(leAsRead);
+    Load(grid, c.file);
+    EXPECT_EQ(RowsOf(grid), c.rows);
+    EXPECT_EQ(EditAndSave(grid, c.file), c.saved);
+  }
+  // An OEM file's mark is not converted: it is the file's, not the text's.
+  TStrGrid oem;
+  oem.SetWinText(false);
+  EXPECT_EQ(EditAndSave(oem, bom + "a\r\nb\r\n"), bom + "a\r\nX\r\n");
+  // A grid emptied, or filled from the clipboard, has no file's layout.
+  oem.ClearAll();
+  EXPECT_FALSE(oem.GetTextLayout().ByteOrderMark);
+  Load(oem, bom + "a\r\n");
+  FillGrid(oem, {{"a"}});
+  EXPECT_FALSE(oem.GetTextLayout().ByteOrderMark);
+}
+
+TEST_F(GridDialectTest, WithoutHeaderLineEveryLineIsARecord) {
+  struct Case {
+    const char* name;
+    std::string file;
+    TRows rows;
+  };
+  const Case cases[] = {
+      {"the widest record sets the columns",
+       "a\nb\tc\td\n\ne\tf\n",
+       {{"a", "", ""}, {"b", "c", "d"}, {"e", "f", ""}}},
+      {"a quoted divider is no field's end",
+       "\"a\tb\"\tc\n\"x\"\"y\tz\"\n",
+       {{"a\tb", "c"}, {"x\"y\tz", ""}}},
+      {"empty file: one column, no records", "", {}},
+      {"empty lines hold no records", "\r\n\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetHeaderLine(false);
+    Load(grid, c.file);
+    EXPECT_EQ(RowsOf(grid), c.rows);
+    EXPECT_EQ(grid.GetColCount(), c.rows.empty() ? 1 : static_cast<int>(c.rows[0].size()));
+  }
+}
+
+// Only the first 1,000 records decide the columns, also when they are more
+// than the first piece of a pipe holds; a wider record after them keeps
+// the columns it was given.
+TEST_F(GridDialectTest, FirstThousandRecordsDecideTheColumns) {
+  std::string records;
+  for (int i = 0; i < TStrGrid::kWidthSampleRecords - 1; ++i)
+    records += std::string(2000, 'a') + "\tb\r\n";
+  for (const bool widestInside : {true, false}) {
+    SCOPED_TRACE(widestInside ? "the 1,000th record is the widest" : "the 1,001st is");
+    const std::string file = records + (widestInside ? "1\t2\t3\r\nx\r\n" : "x\r\n1\t2\t3\r\n");
+    TStrGrid fromFile, fromPipe;
+    fromFile.SetHeaderLine(false);
+    fromPipe.SetHeaderLine(false);
+    Load(fromFile, file);
+    LoadThroughPipe(fromPipe, file);
+    ::unlink(PathOf("pipe").c_str());
+    for (const TStrGrid* grid : {&fromFile, &fromPipe}) {
+      EXPECT_EQ(grid->GetColCount(), widestInside ? 3 : 2);
+      EXPECT_EQ(grid->GetRowCount(), TStrGrid::kWidthSampleRecords + 1);
+      EXPECT_EQ(grid->GetCells(1, TStrGrid::kWidthSampleRecords - 1), widestInside ? "2" : "");
+    }
+  }
+}
+
+// A pipe is read in pieces: a CR LF whose LF starts the second piece is
+// still one CR LF line end.
+TEST_F(GridDialectTest, FirstLineEndAcrossTheFirstPieceOfAPipe) {
+  const std::string header((std::size_t{1} << 20) - 1, 'h');
+  TStrGrid grid;
+  grid.SetLineEnd(leAsRead);
+  LoadThroughPipe(grid, header + "\r\nx\r\n");
+  EXPECT_EQ(grid.GetTextLayout().FirstLineEnd, "\r\n");
+  EXPECT_EQ(grid.GetRowCount(), 2);
+}
+
+TEST_F(GridDialectTest, ClipboardWithoutHeaderLineTakesTheWidestLine) {
+  TStrGrid grid;
+  grid.SetHeaderLine(false);
+  Clipboard().SetAsText("a\r\nb\tc\r\nd\r\n");
+  grid.PasteFromClipboard();
+  EXPECT_EQ(RowsOf(grid), (TRows{{"a", ""}, {"b", "c"}, {"d", ""}}));
+  Clipboard().SetAsText("");
+  grid.PasteFromClipboard();
+  EXPECT_EQ(grid.GetRowCount(), 0);
+}
+
+}  // namespace
