@@ -22,7 +22,7 @@ THREAD_BUILD ?= build-thread
 RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  libcli11-dev libedit-dev libncurses-dev tmux
+  libcli11-dev libedit-dev libncurses-dev tmux python3
 
 # Installs those of the Debian packages $(1) that are missing (with sudo when
 # not root), after one package-list update.

@@ -2,6 +2,7 @@
 #include "package/TableMethods.h"
 
 #include <string>
+#include <string_view>
 
 #include "dataset/LnStore.h"
 
@@ -51,6 +52,12 @@ void LstInferFieldTypes(TComponent* table, int sampleRows, bool missingMarks, TL
                         void* context) {
   for (const std::string& line : AsLineStore(table).InferFieldTypes(sampleRows, missingMarks))
     sink(context, line.data(), line.size());
+}
+
+const char* LstGetLineBreak(TComponent* table) {
+  // A literal of its own: the view need not end in NUL.
+  const std::string_view lineBreak = AsLineStore(table).GetLineBreak();
+  return lineBreak == "\n" ? "\n" : lineBreak == "\r" ? "\r" : "\r\n";
 }
 
 }  // extern "C"

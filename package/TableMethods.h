@@ -1,8 +1,8 @@
 // The own public methods of TLineStore as entry points of the package, for
 // hosts that create the component through the class registry and so never
 // link it: FindKey, PasteFromClipboard, CreateFromClipboard, GetModified,
-// CancelChanges, WriteBack, ForceWriteBack and InferFieldTypes are not
-// operations of the dataset framework, so a host cannot reach them through
+// CancelChanges, WriteBack, ForceWriteBack, InferFieldTypes and GetLineBreak
+// are not operations of the dataset framework, so a host cannot reach them through
 // TDataSet. The package exports them with C linkage; a host looks them up in
 // the loaded package by name (dlsym) and calls them with the component.
 //
@@ -34,6 +34,8 @@ typedef void (*TLstLineSink)(void* context, const char* line, size_t length);
 // order, goes to sink(context, ...).
 typedef void (*TLstInferProc)(TComponent* table, int sampleRows, bool missingMarks,
                               TLstLineSink sink, void* context);
+// GetLineBreak: a static text ("\r\n", "\n" or "\r"), ended by NUL.
+typedef const char* (*TLstTableText)(TComponent* table);
 
 bool LstFindKey(TComponent* table, const char* key, size_t length);
 void LstPasteFromClipboard(TComponent* table);
@@ -44,5 +46,6 @@ void LstWriteBack(TComponent* table);
 void LstForceWriteBack(TComponent* table);
 void LstInferFieldTypes(TComponent* table, int sampleRows, bool missingMarks, TLstLineSink sink,
                         void* context);
+const char* LstGetLineBreak(TComponent* table);
 
 }  // extern "C"

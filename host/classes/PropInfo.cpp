@@ -176,6 +176,13 @@ void SetPropText(TPersistent& obj, const TPropInfo& prop, std::string_view text)
   prop.SetOrd(obj, v);
 }
 
+std::int64_t GetOrdProp(const TPersistent& obj, std::string_view name) {
+  const TPropInfo& prop = FindOrThrow(obj, name);
+  if (!prop.IsOrdinal())
+    throw EPropertyError("Property " + prop.Name + " is not of an ordinal kind");
+  return prop.GetOrd(obj);
+}
+
 std::string GetPropText(const TPersistent& obj, std::string_view name) {
   return GetPropText(obj, FindOrThrow(obj, name));
 }

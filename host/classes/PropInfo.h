@@ -138,6 +138,9 @@ class TPropList {
 // Strings as its texts, each ended by CR LF (TStrings::GetText; setting
 // splits the text at CR LF, LF or CR, as TStrings::SetText does).
 [[nodiscard]] std::string GetPropText(const TPersistent& obj, std::string_view name);
+// The value of an ordinal kind (a Char as 0..255, a Boolean as 0 or 1);
+// EPropertyError for a text kind too.
+[[nodiscard]] std::int64_t GetOrdProp(const TPersistent& obj, std::string_view name);
 void SetPropText(TPersistent& obj, std::string_view name, std::string_view text);
 [[nodiscard]] std::string GetPropText(const TPersistent& obj, const TPropInfo& prop);
 void SetPropText(TPersistent& obj, const TPropInfo& prop, std::string_view text);

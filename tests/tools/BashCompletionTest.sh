@@ -33,7 +33,7 @@ expect() {
 expect "show|shell|" lstore sh
 expect "save|show|extract|" lstore form ""
 expect "--filter|--fields|--format|" lstore show people.txt --f
-expect "table|tsv|json|" lstore show people.txt --format ""
+expect "table|tsv|json|csv|markdown|raw|" lstore show people.txt --format ""
 expect "json|" lstore show people.txt --format = j
 expect "tab|comma|semicolon|" lstore --divider ""
 expect "--create|--clipboard-file|--clipboard-limit|" lstore shell --c

@@ -155,7 +155,7 @@ TEST_F(LstoreBrowse, AnEditIsPostedAndWrittenBackOnQuitYes) {
   EXPECT_EQ(Read("t.txt"), "Id\tCity\n1\tOslo\n2\tRome\n");
   tmux.Keys({"y"});
   EXPECT_EQ(ExitStatus(), "0\n");
-  EXPECT_EQ(Read("t.txt"), "Id\tCity\r\n1\tOslo\r\n2\tBern\r\n");
+  EXPECT_EQ(Read("t.txt"), "Id\tCity\n1\tOslo\n2\tBern\n");  // its own line ends
 }
 
 TEST_F(LstoreBrowse, AFilterFromTheKeysAndABadOnesError) {

@@ -70,6 +70,13 @@ TEST_F(LstoreCommands, ShowAndCount) {
            {"show", "--fields", "City,Name", "@people.txt", "--limit", "1"},
            "City\tName\nRome\tAl\n"},
           {"limit 0 keeps the header", {"show", "@people.txt", "--limit=0"}, "Name\tCity\tAge\n"},
+          {"offset and limit",
+           {"show", "@people.txt", "--offset", "1", "--limit", "1"},
+           "Name\tCity\tAge\nBarbara\tOslo\t100\n"},
+          {"offset past the records", {"show", "@people.txt", "--offset=9"}, "Name\tCity\tAge\n"},
+          {"offset in a format of two passes",
+           {"show", "@people.txt", "--offset", "2", "--format", "table"},
+           "Name   City  Age\n-----  ----  ---\nChris  Oslo  31\n"},
           {"table",
            {"show", "@people.txt", "--format", "table"},
            "Name     City  Age\n"
@@ -366,17 +373,17 @@ TEST(LstoreThreads, TheCountIsTheAffinityMasksUnlessLstThreadsSetsIt) {
 TEST(LstoreHelp, DescribesEveryCommand) {
   const TLstoreRun top = RunLstore({"--help"});
   EXPECT_EQ(top.Status, 0);
-  for (const char* word :
-       {"--package", "--divider", "--quote", "--oem", "--clipboard-file", "show", "count", "find",
-        "explain", "paste", "import", "form", "info", "shell", "LST_THREADS"})
+  for (const char* word : {"--package", "--divider", "--quote", "--oem", "--no-header",
+                           "--line-end", "--version", "--clipboard-file", "show", "count", "find",
+                           "explain", "paste", "import", "form", "info", "shell", "LST_THREADS"})
     EXPECT_NE(top.Out.find(word), std::string::npos) << word;
   struct Help {
     std::vector<std::string> Args;
     std::vector<std::string> Words;
   } helps[] = {
       {{"show", "--help"},
-       {"FILE", "--filter", "--case-insensitive", "--no-partial", "--fields", "--limit",
-        "--format"}},
+       {"FILE", "--filter", "--case-insensitive", "--no-partial", "--fields", "--offset", "--limit",
+        "--format", "csv", "markdown", "raw"}},
       {{"explain", "--help"}, {"EXPR", "--fields", "--file"}},
       {{"form", "save", "--help"}, {"FORM", "FILE"}},
       {{"shell", "--help"},
@@ -391,13 +398,28 @@ TEST(LstoreHelp, DescribesEveryCommand) {
   }
 }
 
+TEST(LstoreVersion, NamesTheToolAndThePackage) {
+  const TLstoreRun r = RunLstore({"--version"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_TRUE(std::regex_match(
+      r.Out, std::regex("lstore 1\\.0\\.0, host version [34]\n"
+                        "package /.*/lstpkg[34]0\\.so, file version 1\\.0\\.0\\.0\n")))
+      << r.Out;
+}
+
 TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
   struct Usage {
     std::vector<std::string> Args;
     std::string Err;  // exact, or only the "lstore: " start when empty
   } cases[] = {
       {{}, ""},
-      {{"frobnicate"}, ""},
+      {{"frobnicate"},
+       "lstore: unknown command 'frobnicate'\nRun 'lstore --help' for the commands.\n"},
+      {{"sho", FPeople}, "lstore: unknown command 'sho' (did you mean 'show'?)\n"},
+      {{"--divider", "comma", "cuont", FPeople},
+       "lstore: unknown command 'cuont' (did you mean 'count'?)\n"},
+      {{"show", FPeople, "--offset", "-2"}, "lstore: --offset must be a whole number from 0\n"},
+      {{"--line-end", "cr", "count", FPeople}, "lstore: --line-end wants crlf, lf or keep: 'cr'\n"},
       {{"show"}, ""},
       {{"find", FPeople}, ""},
       {{"form"}, ""},

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "host/app/Clipboard.h"
 #include "host/rtl/Locale.h"
@@ -29,7 +32,65 @@ TTextFormat FormatOf(const std::string& name) {
   if (name == "table") return tfTable;
   if (name == "json") return tfJson;
   if (name == "tsv") return tfTsv;
+  if (name == "csv") return tfCsv;
+  if (name == "markdown") return tfMarkdown;
+  if (name == "raw") return tfRaw;
   return ::isatty(STDOUT_FILENO) ? tfTable : tfTsv;  // not given
+}
+
+// The edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The message for a command line whose command is no command of `app`
+// ("lstore: unknown command 'sho' (did you mean 'show'?)"); nothing when
+// its command is known or there is none. The words before the command are
+// options, and the values of those that take one.
+std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) {
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    commands.push_back(command->get_name());
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return std::nullopt;
+    if (arg.size() > 1 && arg[0] == '-') {
+      const std::string name(arg.substr(0, arg.find('=')));
+      const CLI::Option* option = app.get_option_no_throw(name);
+      if (option != nullptr && option->get_items_expected_max() > 0 &&
+          arg.find('=') == std::string_view::npos)
+        ++i;  // its value
+      continue;
+    }
+    if (std::find(commands.begin(), commands.end(), arg) != commands.end()) return std::nullopt;
+    std::string message = "unknown command '" + std::string(arg) + "'";
+    std::string best;
+    std::size_t bestDistance = 3;  // more edits than two suggest nothing
+    for (const std::string& name : commands) {
+      const std::size_t distance =
+          name.rfind(arg, 0) == 0 ? 1 : EditDistance(arg, name);  // a prefix is near
+      if (distance < bestDistance) {
+        best = name;
+        bestDistance = distance;
+      }
+    }
+    message += best.empty() ? "\nRun 'lstore --help' for the commands."
+                            : " (did you mean '" + best + "'?)";
+    return message;
+  }
+  return std::nullopt;
 }
 
 // "A,B" -> {"A", "B"}; "" -> {}.
@@ -84,7 +145,16 @@ int Run(int argc, char** argv) {
     return app.exit(e, std::cout, std::cerr);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e, std::cout, std::cerr);
+  } catch (const CLI::CallForVersion&) {
+    TGlobalOptions options;
+    options.Package = a.Package;  // when given before --version
+    RunVersion(options);
+    return 0;
   } catch (const CLI::ParseError& e) {
+    if (const std::optional<std::string> unknown = UnknownCommand(app, argc, argv)) {
+      std::cerr << "lstore: " << VisibleMessage(*unknown) << '\n';
+      return kExitUsage;
+    }
     std::cerr << "lstore: " << VisibleMessage(e.what())
               << "\nRun 'lstore --help' for more information.\n";
     return kExitUsage;
@@ -98,6 +168,8 @@ int Run(int argc, char** argv) {
   if (app.count("--divider") > 0) options.Settings.Divider = ParseDivider(a.Divider, "--divider");
   if (app.count("--quote") > 0) options.Settings.Quote = ParseQuote(a.Quote, "--quote");
   options.Settings.Oem = a.Oem;
+  options.Settings.NoHeader = a.NoHeader;
+  if (app.count("--line-end") > 0) options.Settings.LineEnd = ParseLineEnd(a.LineEnd, "--line-end");
   if (app.count("--clipboard-file") > 0) options.ClipboardFile = a.ClipboardFile;
   if (app.count("--types") > 0) options.Settings.FieldTypes = ParseFieldTypes(a.Types, "--types");
   options.Settings.InferTypes = a.InferTypes;
@@ -111,17 +183,27 @@ int Run(int argc, char** argv) {
   if (*browse && options.ClipboardFile == "-")
     throw EUsageError("--clipboard-file - reads standard input, where browse reads its keys");
 
+  // Standard input as the table: only where it is read, never written back.
+  const bool readsOnly = *show || *count || *find;
+  if (a.File == "-" && !readsOnly)
+    throw EUsageError(
+        "FILE - (standard input) is read only by show, count, find and explain --file");
+  if (a.File == "-" || (*explain && a.ExplainFile == "-")) {
+    if (options.ClipboardFile == "-")
+      throw EUsageError("--clipboard-file - and FILE - would both read standard input");
+  }
   if (app.count("--clipboard-limit") > 0)
     SetClipboardLimit(ParseByteCount(a.ClipboardLimit, "--clipboard-limit"));
   if (!*shell) SetUpClipboard(options);  // the shell sets its own up after its first open
 
   TViewOptions view;
-  view.File = a.File;
+  view.File = a.File == "-" ? kStandardInputFile : a.File;
   view.Filter = a.Filter;
   view.CaseInsensitive = a.CaseInsensitive;
   view.NoPartial = a.NoPartial;
   view.Fields = SplitNames(a.Fields);
   if (show->count("--limit") > 0) view.Limit = ParseLimit(a.Limit, "--limit");
+  if (show->count("--offset") > 0) view.Offset = ParseLimit(a.Offset, "--offset");
   view.Format = FormatOf(a.Format);
 
   if (*show) {
@@ -137,7 +219,7 @@ int Run(int argc, char** argv) {
       throw EUsageError("--filter wants an expression");
     RunCount(options, view);
   } else if (*find) {
-    if (!RunFind(options, a.File, a.Key)) {
+    if (!RunFind(options, view.File, a.Key)) {
       std::cerr << "lstore: no record has the key '" << VisibleText(a.Key) << "'\n";
       return kExitFailed;
     }
@@ -145,7 +227,7 @@ int Run(int argc, char** argv) {
     std::optional<std::vector<std::string>> fields;
     std::optional<std::string> file;
     if (explainFields->count() > 0) fields = SplitNames(a.Fields);
-    if (explainFile->count() > 0) file = a.ExplainFile;
+    if (explainFile->count() > 0) file = a.ExplainFile == "-" ? kStandardInputFile : a.ExplainFile;
     RunExplain(options, a.Expression, fields, file, a.CaseInsensitive, a.NoPartial);
   } else if (*paste) {
     RunPaste(options, a.File);

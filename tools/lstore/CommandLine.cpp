@@ -11,9 +11,14 @@ namespace {
 void AddFormat(CLI::App& command, TArgs& a) {
   command
       .add_option("--format", a.Format,
-                  "table (aligned, for people), tsv or json; default: table on a terminal, "
-                  "else tsv")
-      ->check(CLI::IsMember({"table", "tsv", "json"}));
+                  "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF "
+                  "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
+                  "quotes where needed, CR LF), markdown (a pipe table, | as \\|) or raw (the "
+                  "table's own format: its divider, quoting, code page and line ends, as its "
+                  "write-back writes it; no header line with --no-header); default: table on "
+                  "a terminal, else tsv. --divider and --quote choose how FILE is read, never "
+                  "how csv is written")
+      ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
 }
 
 void AddFilterOptions(CLI::App& command, TArgs& a) {
@@ -28,6 +33,8 @@ void AddFilterOptions(CLI::App& command, TArgs& a) {
 constexpr const char* kFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
     "Every table is a TLineStore created from the loaded package.\n"
+    "FILE - is standard input, read to its end, for show, count, find and explain --file\n"
+    "(a file named - is ./-); the commands that write a table refuse it.\n"
     "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
     "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
     "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
@@ -73,6 +80,14 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   app.add_flag("--infer-types", a.InferTypes,
                "type every field by its values (InferTypes over the whole table; NA, N/A, NaN, "
                "null and None count as empty)");
+  app.add_flag("--no-header", a.NoHeader,
+               "the file has no header line: every line is a record, the fields are Field1, "
+               "Field2, ... (HeaderLine false), and no header is written back");
+  app.add_option("--line-end", a.LineEnd,
+                 "the line end a table is written back with: crlf, lf, or keep the file's own "
+                 "(its first line end; CR LF for a new or empty file). Default: keep (the "
+                 "component's own default is crlf)")
+      ->type_name("crlf|lf|keep");
   app.add_option("--clipboard-file", a.ClipboardFile,
                  "the clipboard holds this file's bytes ('-': standard input); without it the "
                  "system clipboard if there is one, else an empty one")
@@ -82,8 +97,11 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
                  "or the memory available when less)")
       ->type_name("SIZE");
 
+  app.set_version_flag("--version", std::string(),
+                       "print the version of lstore and of the package it loads, and exit");
+
   CLI::App* show = app.add_subcommand("show", "print the records in view");
-  show->add_option("FILE", a.File, "the table file")->required();
+  show->add_option("FILE", a.File, "the table file; - reads standard input")->required();
   show->footer("Filter expressions (--filter) are described in " + places.FilterReference + ".\n" +
                kFooter);
   show->add_option("--filter", a.Filter, "a filter expression, e.g. \"City = 'Oslo'\"")
@@ -93,6 +111,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
                    "the fields to print, in this order (default: all); a later field of a "
                    "repeated name is NAME#2, NAME#3, as json output keys it")
       ->type_name("A,B");
+  show->add_option("--offset", a.Offset, "skip the first N records in view")->type_name("N");
   show->add_option("--limit", a.Limit, "print at most N records")->type_name("N");
   AddFormat(*show, a);
 
@@ -106,7 +125,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   browse->footer(BrowseKeysHelp());
 
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");
-  count->add_option("FILE", a.File, "the table file")->required();
+  count->add_option("FILE", a.File, "the table file; - reads standard input")->required();
   count->add_option("--filter", a.Filter, "a filter expression")->type_name("EXPR");
   AddFilterOptions(*count, a);
 
@@ -114,7 +133,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
       "find",
       "FindKey on the first field: print the record number, a TAB and the record; "
       "exit status 1 when no record has the key");
-  find->add_option("FILE", a.File, "the table file")->required();
+  find->add_option("FILE", a.File, "the table file; - reads standard input")->required();
   find->add_option("KEY", a.Key, "the key, compared exactly (case counts)")->required();
 
   CLI::App* explain = app.add_subcommand(
@@ -130,7 +149,9 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
       explain->add_option("--fields", a.Fields, "string fields, numbered in this order")
           ->type_name("A,B,...");
   CLI::Option* explainFile =
-      explain->add_option("--file", a.ExplainFile, "take the fields from this table file")
+      explain
+          ->add_option("--file", a.ExplainFile,
+                       "take the fields from this table file (-: standard input)")
           ->type_name("FILE");
   explainFields->excludes(explainFile);
   AddFilterOptions(*explain, a);

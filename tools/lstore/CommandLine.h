@@ -18,6 +18,8 @@ struct TArgs {
   std::string Package;
   std::string Divider, Quote;
   bool Oem = false;
+  bool NoHeader = false;
+  std::string LineEnd;
   std::string ClipboardFile;
   std::string ClipboardLimit;
   std::string Types;  // NAME=TYPE,...
@@ -28,6 +30,7 @@ struct TArgs {
   bool CaseInsensitive = false, NoPartial = false;
   std::string Fields;  // names separated by commas
   std::string Limit;   // a whole number from 0, checked after parsing
+  std::string Offset;  // the same
   std::string Format;
   std::string ExplainFile;
   bool Create = false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "filter/FilterExplain.h"
@@ -86,7 +87,12 @@ void RequireFields(const TDataSet& table, const std::string& what) {
 
 void RequireReadable(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError::ForFile("Cannot open", file, errno);
+  if (fd < 0) {
+    const int error = errno;
+    if (file == kStandardInputFile)
+      throw EInOutError("Cannot open standard input: " + std::string(std::strerror(error)), error);
+    throw EInOutError::ForFile("Cannot open", file, error);
+  }
   struct stat st {};
   const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(fd);
@@ -101,6 +107,16 @@ void MarkChanged(TDataSet& table) {
   table.Append();
   table.Post();
   table.Delete();
+}
+
+TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
+  TRawDialect dialect;
+  dialect.Divider = GetCharProp(table, "DivChar");
+  dialect.Quote = GetCharProp(table, "SepChar");
+  dialect.Oem = !GetBoolProp(table, "WinText");
+  dialect.LineBreak = session.GetLineBreak(table);
+  dialect.HeaderLine = GetBoolProp(table, "HeaderLine");
+  return dialect;
 }
 
 std::string DefaultPackageFile() {
@@ -151,7 +167,9 @@ void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
     // Into a pipe or a file a long output shows how far it is, as a long load
     // does (on a terminal the records themselves show it).
     const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
-    WriteRecords(std::cout, table, SelectFields(table, view.Fields), view.Format, view.Limit,
+    TRecordsOutput output{view.Format, {view.Offset, view.Limit}, {}};
+    if (output.Format == tfRaw) output.Raw = RawDialectOf(session, table);
+    WriteRecords(std::cout, table, SelectFields(table, view.Fields), output,
                  intoFile ? std::string_view(view.File) : std::string_view());
   }
   table.Close();
@@ -316,7 +334,9 @@ void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFo
   OpenFormTable(table, form);
   {
     const TActivity writing("writing the records of '" + form + "'");
-    WriteRecords(std::cout, table, SelectFields(table, {}), format);
+    TRecordsOutput output{format, {}, {}};
+    if (format == tfRaw) output.Raw = RawDialectOf(session, table);
+    WriteRecords(std::cout, table, SelectFields(table, {}), output);
   }
   table.Close();
 }
@@ -347,6 +367,20 @@ void RunFields(const TGlobalOptions& options, const TViewOptions& view) {
   }
   table.Close();
   WriteRows(std::cout, {"field", "type", "size"}, rows, view.Format);
+}
+
+void RunVersion(const TGlobalOptions& options) {
+  std::cout << "lstore " << LST_VERSION << ", host version " << LST_HOST_VERSION << '\n';
+  TPackageSession session(PackageFile(options));
+  TPackage& package = session.GetPackage();
+  std::cout << "package " << package.GetFileName();
+  if (const auto info = package.GetVersionInfo()) {
+    const auto& v = info->FileVersion;
+    std::cout << ", file version " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3];
+  } else {
+    std::cout << ", without a version block";
+  }
+  std::cout << '\n';
 }
 
 void RunInfo(const TGlobalOptions& options) {

@@ -28,9 +28,13 @@ struct TViewOptions {
   bool CaseInsensitive = false;     // FilterOptions: case-insensitive
   bool NoPartial = false;           // FilterOptions: no partial compare
   std::vector<std::string> Fields;  // empty: all
+  int Offset = 0;                   // records in view skipped first
   std::optional<int> Limit;
   TTextFormat Format = tfTsv;
 };
+
+// The name lstore opens for FILE "-": the process's standard input.
+inline constexpr const char* kStandardInputFile = "/dev/stdin";
 
 // The package file lstore loads by default: the version's deliverable in
 // the folder of the lstore program.
@@ -74,3 +78,9 @@ void RunInfo(const TGlobalOptions& options);
 // info FILE: each field of the table with its type, and its size when it is
 // a string field.
 void RunFields(const TGlobalOptions& options, const TViewOptions& view);
+
+// The versions of lstore and of the package (loaded to be asked).
+void RunVersion(const TGlobalOptions& options);
+
+// The table's own file format, for the raw output form.
+[[nodiscard]] TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table);

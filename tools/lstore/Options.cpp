@@ -40,6 +40,13 @@ bool ParseOnOff(std::string_view text, std::string_view what) {
   Bad(what, "on or off", text);
 }
 
+std::string ParseLineEnd(std::string_view text, std::string_view what) {
+  if (text == "crlf") return "leCRLF";
+  if (text == "lf") return "leLF";
+  if (text == "keep") return "leAsRead";
+  Bad(what, "crlf, lf or keep", text);
+}
+
 int ParseLimit(std::string_view text, std::string_view what) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
     throw EUsageError(std::string(what) + " must be a whole number from 0");

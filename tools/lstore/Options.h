@@ -33,12 +33,19 @@ struct TTableSettings {
   // --types: the FieldTypes lines, each ended by LF.
   std::optional<std::string> FieldTypes;
   bool InferTypes = false;  // --infer-types: the fields typed by their values (InferTypes)
+  bool NoHeader = false;        // --no-header: HeaderLine false
+  // --line-end, as the LineEnd value it names ("leCRLF", "leLF",
+  // "leAsRead"). A new table without it keeps the file's line ends.
+  std::optional<std::string> LineEnd;
 };
 
 // `what` names the option in the message ("--divider", "divchar").
 [[nodiscard]] char ParseDivider(std::string_view text, std::string_view what);
 [[nodiscard]] char ParseQuote(std::string_view text, std::string_view what);
 [[nodiscard]] bool ParseOnOff(std::string_view text, std::string_view what);
+// "crlf", "lf" or "keep", as the LineEnd value it names.
+//   "--line-end wants crlf, lf or keep: 'cr'"
+[[nodiscard]] std::string ParseLineEnd(std::string_view text, std::string_view what);
 // A count of records: a whole number from 0, digits only; a number beyond
 // the largest int means no limit and is taken as that.
 //   "--limit must be a whole number from 0"

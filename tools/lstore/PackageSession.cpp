@@ -28,6 +28,14 @@ void SetBoolProp(TComponent& component, const char* name, bool value) {
   SetPropText(component, name, value ? "True" : "False");
 }
 
+char GetCharProp(const TComponent& component, const char* name) {
+  return static_cast<char>(GetOrdProp(component, name));
+}
+
+bool GetBoolProp(const TComponent& component, const char* name) {
+  return GetOrdProp(component, name) != 0;
+}
+
 TPackageSession::TPackageSession(const std::string& packageFile)
     : FPackage(LoadPackage(packageFile)) {
   // The loader keeps its handle to itself; asking the dynamic loader for the
@@ -43,6 +51,7 @@ TPackageSession::TPackageSession(const std::string& packageFile)
     FWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstWriteBack");
     FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
     FInferFieldTypes = Lookup<TLstInferProc>(FHandle, *FPackage, "LstInferFieldTypes");
+    FGetLineBreak = Lookup<TLstTableText>(FHandle, *FPackage, "LstGetLineBreak");
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {
@@ -81,6 +90,8 @@ TDataSet& TPackageSession::NewTable(const TTableSettings& settings) {
   auto* table = dynamic_cast<TDataSet*>(component.get());
   if (table == nullptr) throw Exception("Class TLineStore of the package is not a dataset");
   FForm->InsertComponent(std::move(component));
+  // lstore's own default: a table written back keeps its file's line ends.
+  SetPropText(*table, "LineEnd", "leAsRead");
   ApplySettings(*table, settings);
   return *table;
 }
@@ -91,6 +102,8 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   if (settings.Oem) SetBoolProp(table, "WinText", false);
   if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
   if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
+  if (settings.NoHeader) SetBoolProp(table, "HeaderLine", false);
+  if (settings.LineEnd) SetPropText(table, "LineEnd", *settings.LineEnd);
 }
 
 TDataSet* TPackageSession::FindTable() const {
@@ -139,4 +152,8 @@ std::vector<std::string> TPackageSession::InferFieldTypes(TDataSet& table, int s
       },
       &lines);
   return lines;
+}
+
+std::string TPackageSession::GetLineBreak(TDataSet& table) const {
+  return FGetLineBreak(&table);
 }

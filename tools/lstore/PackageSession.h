@@ -6,8 +6,9 @@
 // dataset framework (TDataSet) and its published-property table. The
 // methods of TLineStore that are not framework operations (FindKey,
 // PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
-// WriteBack, ForceWriteBack, InferFieldTypes) are entry points the package
-// exports (package/TableMethods.h), looked up in the loaded package.
+// WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak) are entry points
+// the package exports (package/TableMethods.h), looked up in the loaded
+// package.
 //
 // The components belong to the session's root, a form (TLstoreForm), which
 // is also what "form save" writes and "form show" reads into; they are
@@ -53,8 +54,9 @@ class TPackageSession {
   [[nodiscard]] TLstoreForm& GetForm() noexcept { return *FForm; }
 
   // A new TLineStore owned by the form, with the settings applied through
-  // its published properties (DivChar, SepChar, WinText, FieldTypes,
-  // InferTypes).
+  // its published properties (DivChar, SepChar, WinText, HeaderLine,
+  // LineEnd, FieldTypes, InferTypes; LineEnd is leAsRead unless the settings
+  // say otherwise).
   [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
   // Applies the settings that were given to an existing table.
   static void ApplySettings(TDataSet& table, const TTableSettings& settings);
@@ -71,6 +73,8 @@ class TPackageSession {
   void ForceWriteBack(TDataSet& table) const;
   [[nodiscard]] std::vector<std::string> InferFieldTypes(TDataSet& table, int sampleRows,
                                                          bool missingMarks) const;
+  // The line end the table's write-back writes.
+  [[nodiscard]] std::string GetLineBreak(TDataSet& table) const;
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
@@ -84,9 +88,12 @@ class TPackageSession {
   TLstTableProc FWriteBack = nullptr;
   TLstTableProc FForceWriteBack = nullptr;
   TLstInferProc FInferFieldTypes = nullptr;
+  TLstTableText FGetLineBreak = nullptr;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
 
 // The property helpers of the published-property table, by name.
 void SetCharProp(TComponent& component, const char* name, char value);
 void SetBoolProp(TComponent& component, const char* name, bool value);
+[[nodiscard]] char GetCharProp(const TComponent& component, const char* name);
+[[nodiscard]] bool GetBoolProp(const TComponent& component, const char* name);

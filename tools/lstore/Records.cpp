@@ -140,14 +140,39 @@ const std::vector<std::string_view>& TRecordValues::FetchViews() {
   return FViews;
 }
 
+namespace {
+
+// Moves to the first record of the range: past the last record when the
+// offset passes them all. A record number goes straight there (the table
+// reads no record in between).
+void GoToFirst(TDataSet& dataSet, const TRecordRange& range) {
+  dataSet.First();
+  if (range.Offset <= 0) return;
+  if (range.Offset >= dataSet.GetRecordCount()) {
+    dataSet.Last();
+    dataSet.Next();
+  } else {
+    dataSet.SetRecNo(range.Offset + 1);
+  }
+}
+
+// The records the range holds of the table's `count`.
+long long RangeCount(const TRecordRange& range, long long count) {
+  count = std::max<long long>(count - std::max(range.Offset, 0), 0);
+  return range.Limit ? std::min<long long>(count, *range.Limit) : count;
+}
+
+}  // namespace
+
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     std::optional<int> limit, TProgressSteps* progress) {
+                     const TRecordRange& range, TProgressSteps* progress) {
+  const std::optional<int>& limit = range.Limit;
   TTsvWriter tsv(out);
   for (TField* field : fields) tsv.Value(field->GetFieldName());
   tsv.EndLine();
   if (dataSet.GetActive()) {
     TRecordValues reader(fields);
-    dataSet.First();
+    GoToFirst(dataSet, range);
     for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
       for (const TRecordValues::TRawValue& value : reader.Fetch()) {
         if (value.Terminated) {
@@ -166,14 +191,14 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
 
 namespace {
 
-// Calls `write` with the values of every record in view from the first (at
-// most `limit`); each record is a step of `progress` after the `done` steps
-// of earlier passes.
+// Calls `write` with the values of every record of the range; each record
+// is a step of `progress` after the `done` steps of earlier passes.
 template <class Write>
-void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, std::optional<int> limit,
+void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, const TRecordRange& range,
                    TProgressSteps* progress, long long done, const Write& write) {
   if (!dataSet.GetActive()) return;
-  dataSet.First();
+  const std::optional<int>& limit = range.Limit;
+  GoToFirst(dataSet, range);
   for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
     write(reader.FetchViews());
     dataSet.Next();
@@ -184,31 +209,56 @@ void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, std::optional<int> 
 }  // namespace
 
 void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                  TTextFormat format, std::optional<int> limit, std::string_view progressSubject) {
-  // The table reads the records twice; the progress counts both passes.
-  long long records = dataSet.GetActive() ? dataSet.GetRecordCount() : 0;
-  if (limit) records = std::min<long long>(records, *limit);
-  const int passes = format == tfTable ? 2 : 1;
+                  const TRecordsOutput& output, std::string_view progressSubject) {
+  const TTextFormat format = output.Format;
+  const TRecordRange& range = output.Range;
+  // The table and Markdown read the records twice; the progress counts both
+  // passes.
+  const long long records = RangeCount(range, dataSet.GetActive() ? dataSet.GetRecordCount() : 0);
+  const bool twoPasses = format == tfTable || format == tfMarkdown;
   std::optional<TProgressSteps> steps;
-  if (!progressSubject.empty()) steps.emplace("Showing", progressSubject, records * passes);
+  if (!progressSubject.empty())
+    steps.emplace("Showing", progressSubject, records * (twoPasses ? 2 : 1));
   TProgressSteps* progress = steps ? &*steps : nullptr;
   if (format == tfTsv) {
-    WriteTsvRecords(out, dataSet, fields, limit, progress);
+    WriteTsvRecords(out, dataSet, fields, range, progress);
     return;
   }
   std::vector<std::string> names;
   for (TField* field : fields) names.push_back(field->GetFieldName());
+  const std::vector<std::string_view> nameViews(names.begin(), names.end());
   TRecordValues reader(fields);
   using TRow = std::vector<std::string_view>;
-  if (format == tfJson) {
-    TJsonWriter json(out, names, ColumnKinds(fields));
-    ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { json.Record(row); });
-    json.Finish();
-    return;
+  const auto eachRecord = [&](const auto& write) {
+    ForEachRecord(dataSet, reader, range, progress, 0, write);
+  };
+  switch (format) {
+    case tfJson: {
+      TJsonWriter json(out, names, ColumnKinds(fields));
+      eachRecord([&](const TRow& row) { json.Record(row); });
+      json.Finish();
+      return;
+    }
+    case tfCsv: {
+      TCsvWriter csv(out);
+      csv.Record(nameViews);
+      eachRecord([&](const TRow& row) { csv.Record(row); });
+      return;
+    }
+    case tfRaw: {
+      TRawWriter raw(out, output.Raw);
+      if (output.Raw.HeaderLine) raw.Record(nameViews);
+      eachRecord([&](const TRow& row) { raw.Record(row); });
+      return;
+    }
+    case tfTable:
+    case tfMarkdown:
+    case tfTsv:
+      break;
   }
-  TAlignedTableWriter table(out, names, ColumnKinds(fields));
-  ForEachRecord(dataSet, reader, limit, progress, 0, [&](const TRow& row) { table.Measure(row); });
+  TAlignedTableWriter table(out, names, ColumnKinds(fields), format == tfMarkdown);
+  eachRecord([&](const TRow& row) { table.Measure(row); });
   table.Start();
-  ForEachRecord(dataSet, reader, limit, progress, records,
+  ForEachRecord(dataSet, reader, range, progress, records,
                 [&](const TRow& row) { table.Row(row); });
 }

@@ -66,20 +66,33 @@ class TRecordValues {
   std::vector<std::string_view> FViews;
 };
 
-// Writes every record in view from the first (at most `limit`) as TSV
-// lines after the names line, as WriteTsv writes the same table, leaving the
-// dataset after the last record written; each record written is a step of
-// `progress`, when given. Raises what the stream's writes raise (nothing,
-// unless exceptions are switched on for it).
-void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     std::optional<int> limit = std::nullopt, TProgressSteps* progress = nullptr);
+// Which of the records in view are written: from the first after `Offset`
+// of them, at most `Limit`.
+struct TRecordRange {
+  int Offset = 0;
+  std::optional<int> Limit;
+};
 
-// Writes every record in view from the first (at most `limit`) in `format`
-// after the names, leaving the dataset after the last record written. Every
-// format streams: the table reads the records twice, measuring the widths
-// first, and never holds more than a line. With a `progressSubject`, reports
-// its progress as "Showing <subject>" (host/rtl/Progress.h). Raises what the
-// stream raises.
+// What WriteRecords writes, and how.
+struct TRecordsOutput {
+  TTextFormat Format = tfTsv;
+  TRecordRange Range;
+  TRawDialect Raw;  // the table's own format, for tfRaw
+};
+
+// Writes the records of `range` as TSV lines after the names line, as
+// WriteTsv writes the same table, leaving the dataset after the last record
+// written; each record written is a step of `progress`, when given. Raises
+// what the stream's writes raise (nothing, unless exceptions are switched on
+// for it).
+void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
+                     const TRecordRange& range = {}, TProgressSteps* progress = nullptr);
+
+// Writes the records of the output's range in its format after the names
+// (raw without them when the table has no header line), leaving the
+// dataset after the last record written. Every format streams: the table
+// and Markdown read the records twice, measuring the widths first, and never
+// hold more than a line. With a `progressSubject`, reports its progress as
+// "Showing <subject>" (host/rtl/Progress.h). Raises what the stream raises.
 void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                  TTextFormat format, std::optional<int> limit = std::nullopt,
-                  std::string_view progressSubject = {});
+                  const TRecordsOutput& output, std::string_view progressSubject = {});

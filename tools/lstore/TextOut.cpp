@@ -1,4 +1,4 @@
-// Writers of the three text forms of a table (see TextOut.h).
+// Writers of the text forms of a table (see TextOut.h).
 #include "tools/lstore/TextOut.h"
 
 #if defined(__SSE2__)
@@ -284,42 +284,62 @@ void TTsvWriter::Flush() {
 }
 
 TAlignedTableWriter::TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
-                                         std::vector<TColumnKind> kinds)
-    : FOut(out), FWidths(names.size(), 1), FRight(names.size(), false) {
+                                         std::vector<TColumnKind> kinds, bool markdown)
+    // A Markdown rule wants three dashes in some readers.
+    : FOut(out),
+      FMarkdown(markdown),
+      FWidths(names.size(), markdown ? 3 : 1),
+      FRight(names.size(), false) {
   for (std::size_t i = 0; i < kinds.size() && i < FRight.size(); ++i)
     FRight[i] = kinds[i] == ckNumber;
   FNames.reserve(names.size());
-  for (const std::string& name : names) FNames.push_back(VisibleText(name));
+  for (const std::string& name : names) {
+    std::string shown;
+    AppendShown(shown, name);
+    FNames.push_back(std::move(shown));
+  }
   for (std::size_t i = 0; i < FNames.size(); ++i)
     FWidths[i] = std::max(FWidths[i], DisplayWidth(FNames[i]));
+}
+
+void TAlignedTableWriter::AppendShown(std::string& out, std::string_view cell) const {
+  const std::size_t start = out.size();
+  AppendVisible(out, cell);
+  if (!FMarkdown || out.find('|', start) == std::string::npos) return;
+  const std::string shown = out.substr(start);
+  out.resize(start);
+  for (const char c : shown) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
 }
 
 void TAlignedTableWriter::Measure(std::span<const std::string_view> row) {
   for (std::size_t i = 0; i < FWidths.size() && i < row.size(); ++i) {
     std::size_t width;
-    if (IsVisibleAsIs(row[i])) {
+    if (IsVisibleAsIs(row[i]) && (!FMarkdown || row[i].find('|') == std::string_view::npos)) {
       width = DisplayWidth(row[i]);  // the common case, without a copy
     } else {
       FCell.clear();
-      AppendVisible(FCell, row[i]);
+      AppendShown(FCell, row[i]);
       width = DisplayWidth(FCell);
     }
     FWidths[i] = std::max(FWidths[i], width);
   }
 }
 
-void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, bool visible) {
-  FLine.clear();
+void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, bool shown) {
+  FLine.assign(FMarkdown ? "| " : "");
   std::size_t contentEnd = 0;  // the end of the last cell that is not empty
   const std::size_t columns = FWidths.size();
   for (std::size_t i = 0; i < columns; ++i) {
-    if (i > 0) FLine += "  ";
+    if (i > 0) FLine += FMarkdown ? " | " : "  ";
     const std::size_t start = FLine.size();
     const std::string_view cell = i < cells.size() ? cells[i] : std::string_view();
-    if (visible) {
+    if (shown) {
       FLine += cell;
     } else {
-      AppendVisible(FLine, cell);
+      AppendShown(FLine, cell);
     }
     const bool content = FLine.size() > start;
     const std::size_t width = DisplayWidth(std::string_view(FLine).substr(start));
@@ -333,9 +353,13 @@ void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, boo
       FLine.append(pad, ' ');
     }
   }
-  // No line ends in blanks: not the last column's padding, nor what stands
-  // after the last value when the last ones are empty.
-  FLine.resize(contentEnd);
+  if (FMarkdown) {
+    FLine += " |";
+  } else {
+    // No line ends in blanks: not the last column's padding, nor what stands
+    // after the last value when the last ones are empty.
+    FLine.resize(contentEnd);
+  }
   FLine += '\n';
   FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
 }
@@ -344,7 +368,11 @@ void TAlignedTableWriter::Start() {
   const std::vector<std::string_view> names(FNames.begin(), FNames.end());
   WriteLine(names, true);
   std::vector<std::string> rules;
-  for (const std::size_t width : FWidths) rules.emplace_back(width, '-');
+  for (std::size_t i = 0; i < FWidths.size(); ++i) {
+    rules.emplace_back(FWidths[i], '-');
+    // Markdown aligns a column by its rule.
+    if (FMarkdown && FRight[i]) rules.back().back() = ':';
+  }
   const std::vector<std::string_view> rule(rules.begin(), rules.end());
   WriteLine(rule, true);
 }
@@ -437,12 +465,62 @@ void WriteRows(std::ostream& out, const std::vector<std::string>& names,
       json.Finish();
       break;
     }
-    case tfTable: {
-      TAlignedTableWriter table(out, names);
+    case tfTable:
+    case tfMarkdown: {
+      TAlignedTableWriter table(out, names, {}, format == tfMarkdown);
       for (const std::vector<std::string>& values : rows) table.Measure(row(values));
       table.Start();
       for (const std::vector<std::string>& values : rows) table.Row(row(values));
       break;
     }
+    case tfCsv:
+    case tfRaw: {
+      // No table of their own: raw in the format's defaults.
+      TCsvWriter csv(out);
+      TRawWriter raw(out, TRawDialect{});
+      const auto write = [&](std::span<const std::string_view> values) {
+        format == tfCsv ? csv.Record(values) : raw.Record(values);
+      };
+      const std::vector<std::string_view> nameViews(names.begin(), names.end());
+      write(nameViews);
+      for (const std::vector<std::string>& values : rows) write(row(values));
+      break;
+    }
   }
+}
+
+void TCsvWriter::Record(std::span<const std::string_view> values) {
+  FLine.clear();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) FLine += ',';
+    const std::string_view value = values[i];
+    // An empty line would read as no record at all.
+    const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                        (value.empty() && values.size() == 1);
+    if (!quoted) {
+      FLine += value;
+      continue;
+    }
+    FLine += '"';
+    for (const char c : value) {
+      if (c == '"') FLine += '"';
+      FLine += c;
+    }
+    FLine += '"';
+  }
+  FLine += "\r\n";
+  FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
+}
+
+TRawWriter::TRawWriter(std::ostream& out, const TRawDialect& dialect)
+    : FOut(out),
+      FWriter(dialect.Divider, dialect.Quote, dialect.Oem),
+      FLineBreak(dialect.LineBreak) {}
+
+void TRawWriter::Record(std::span<const std::string_view> values) {
+  FWriter.BeginLine();
+  for (const std::string_view value : values) FWriter.AddCell(value, values.size() == 1);
+  const std::string_view line = FWriter.EndLine();
+  FOut.write(line.data(), static_cast<std::streamsize>(line.size()));
+  FOut.write(FLineBreak.data(), static_cast<std::streamsize>(FLineBreak.size()));
 }

@@ -1,6 +1,7 @@
 // The text forms in which lstore prints a table: TSV for scripts, an aligned
-// table for people, and JSON. They work on plain rows of 8-bit text, so they
-// know nothing of datasets.
+// table for people, JSON, CSV, a Markdown table, and raw, the table's own
+// file format. They work on plain rows of 8-bit text, so they know nothing
+// of datasets.
 //
 // TSV: the first line holds the field names, then one line per record; fields
 // are separated by TAB and lines end with LF. In names and values a
@@ -25,6 +26,20 @@
 // after it, so that every column keeps its value in readers that keep one
 // value per key (JsonKeys).
 //
+// CSV (RFC 4180): the names, then one line per record, fields separated by
+// commas and lines ended with CR LF. A field that holds a comma, a quote,
+// CR or LF is enclosed in quotes, its quotes doubled; so is the empty only
+// field of a line, which would otherwise be an empty line. Bytes are
+// written as they are (no code-page or UTF-8 assumption).
+//
+// Markdown: a pipe table, "| a | b |" lines under a rule of dashes, columns
+// padded as in the aligned table; entries are shown as there, with every
+// '|' written as \| so that it stays inside its cell.
+//
+// Raw: the table's own format, as its write-back writes a file: its
+// divider, its quoting (grid/DelimitedWriter.h), its code page and its line
+// end; the names line only when the table has a header line.
+//
 // Every form is written as it streams, a line at a time: nothing holds the
 // whole text (the table measures its widths in a first pass of its own).
 #pragma once
@@ -37,9 +52,19 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/DelimitedWriter.h"
 #include "host/rtl/VisibleText.h"
 
-enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson };
+enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson, tfCsv, tfMarkdown, tfRaw };
+
+// What the raw form writes like: a table's file format.
+struct TRawDialect {
+  char Divider = '\t';
+  char Quote = '"';                // NUL: no quoting
+  bool Oem = false;                // lines go out in the OEM code page
+  std::string LineBreak = "\r\n";  // after every line
+  bool HeaderLine = true;          // the names are a line of their own
+};
 
 // What a column holds, for the forms that show values by kind. The values
 // of a typed column are its field type's plain texts (host/rtl/ValueText.h),
@@ -112,26 +137,31 @@ class TTsvWriter {
   std::size_t FSize = 0;            // bytes in use
   bool FLineStarted = false;        // a value is on the current line
 };
-// The aligned table in two passes over the same rows: Measure each row,
-// then Start (the names and the rule) and Row each row again. A row holds
-// one value per name.
+// The aligned table, or the Markdown one, in two passes over the same rows:
+// Measure each row, then Start (the names and the rule) and Row each row
+// again. A row holds one value per name.
 //
 // Owns:    the names as shown, the widths, a line's scratch.
 // Borrows: `out`, for the writer's life. Threads: one thread at a time.
 class TAlignedTableWriter {
  public:
-  // `kinds`: one per name, or none (all text).
+  // `kinds`: one per name, or none (all text). `markdown`: the Markdown
+  // pipe table.
   TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
-                      std::vector<TColumnKind> kinds = {});
+                      std::vector<TColumnKind> kinds = {}, bool markdown = false);
   void Measure(std::span<const std::string_view> row);
   void Start();
   void Row(std::span<const std::string_view> row);
 
  private:
-  // The line of `cells` (shown as VisibleText shows them), padded.
-  void WriteLine(std::span<const std::string_view> cells, bool visible);
+  // Appends `cell` as the table shows it.
+  void AppendShown(std::string& out, std::string_view cell) const;
+  // The line of `cells` (shown as AppendShown shows them unless `shown`),
+  // padded.
+  void WriteLine(std::span<const std::string_view> cells, bool shown);
 
   std::ostream& FOut;
+  bool FMarkdown;                    // pipes around the cells, '|' escaped
   std::vector<std::string> FNames;   // as shown
   std::vector<std::size_t> FWidths;  // of each column, at least 1 (a rule of one dash)
   std::vector<bool> FRight;          // of each column: padded on the left
@@ -163,3 +193,31 @@ class TJsonWriter {
 // above write it.
 void WriteRows(std::ostream& out, const std::vector<std::string>& names,
                const std::vector<std::vector<std::string>>& rows, TTextFormat format);
+// CSV lines, a record (or the names) at a time.
+//
+// Owns:    a line's scratch.
+// Borrows: `out`, for the writer's life. Threads: one thread at a time.
+class TCsvWriter {
+ public:
+  explicit TCsvWriter(std::ostream& out) : FOut(out) {}
+  void Record(std::span<const std::string_view> values);
+
+ private:
+  std::ostream& FOut;
+  std::string FLine;
+};
+
+// Lines in a table's own format, a record (or the names) at a time.
+//
+// Owns:    the line encoder.
+// Borrows: `out`, for the writer's life. Threads: one thread at a time.
+class TRawWriter {
+ public:
+  TRawWriter(std::ostream& out, const TRawDialect& dialect);
+  void Record(std::span<const std::string_view> values);
+
+ private:
+  std::ostream& FOut;
+  TDelimitedWriter FWriter;
+  std::string FLineBreak;
+};

@@ -1,0 +1,212 @@
+// lstore on files nobody here wrote and into every output format: csv,
+// markdown and raw beside tsv, standard input as the table, the table
+// options --no-header and --line-end, and the raw | import round trip.
+#include <gtest/gtest.h>
+
+#include "tests/SourceFiles.h"
+#include "tests/tools/ProcessRunner.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// tests/tools/formats/tricky.lfm: dividers, quotes, line breaks,
+// backslashes, non-UTF-8 bytes and empty cells, kept in a form because a
+// cell of a file cannot hold a line break.
+const TRows kTricky = {
+    {"Key", "Text", "Other"},
+    {"plain", "a,b", ""},
+    {"quote", "say \"hi\"", "\"lead"},
+    {"break", "line\nbreak\r\nend", "tab\there"},
+    {"slash", "C:\\dir\\", "pipe|bar"},
+    {"latin", "caf\xE9", "\xFF"},
+    {"", "", ""},
+};
+
+// The rows of a CSV text as Python's csv module reads them: each field as
+// the hexadecimal of its bytes.
+TRows PythonCsvRows(const std::string& csv) {
+  const TLstoreRun python = RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import csv, io, sys\n"
+       "text = sys.stdin.buffer.read().decode('latin-1')\n"
+       "for row in csv.reader(io.StringIO(text, newline=''), strict=True):\n"
+       "    print(' '.join(field.encode('latin-1').hex() or '-' for field in row))\n"},
+      csv);
+  EXPECT_EQ(python.Status, 0) << python.Err;
+  TRows rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = python.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+    rows.emplace_back();
+    const std::string line = python.Out.substr(start, end - start);
+    for (std::size_t from = 0; from <= line.size();) {
+      const std::size_t blank = std::min(line.find(' ', from), line.size());
+      const std::string hex = line.substr(from, blank - from);
+      std::string field;
+      if (hex != "-")
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+          field += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      rows.back().push_back(field);
+      from = blank + 1;
+    }
+  }
+  return rows;
+}
+
+class LstoreDialects : public TTempDirTest {};
+
+TEST_F(LstoreDialects, OutputFormatsOfATrickyTable) {
+  const std::string form = SourcePath("tests/tools/formats/tricky.lfm");
+  const auto show = [&](const std::string& format) {
+    const TLstoreRun r = RunLstore({"form", "show", form, "--format", format});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    return r.Out;
+  };
+  const std::string csv = show("csv");
+  EXPECT_EQ(PythonCsvRows(csv), kTricky);
+  EXPECT_EQ(csv,
+            "Key,Text,Other\r\n"
+            "plain,\"a,b\",\r\n"
+            "quote,\"say \"\"hi\"\"\",\"\"\"lead\"\r\n"
+            "break,\"line\nbreak\r\nend\",tab\there\r\n"
+            "slash,C:\\dir\\,pipe|bar\r\n"
+            "latin,caf\xE9,\xFF\r\n"
+            ",,\r\n");
+  EXPECT_EQ(show("markdown"), ReadSourceFile("tests/tools/formats/tricky.md"));
+  // What the write-back writes: quoted where the reader needs it, a line
+  // break as a space (a line is a record).
+  EXPECT_EQ(show("raw"),
+            "Key\tText\tOther\r\n"
+            "plain\ta,b\t\r\n"
+            "quote\tsay \"hi\"\t\"\"\"lead\"\r\n"
+            "break\tline break  end\t\"tab\there\"\r\n"
+            "slash\tC:\\dir\\\tpipe|bar\r\n"
+            "latin\tcaf\xE9\t\xFF\r\n"
+            "\t\t\r\n");
+  EXPECT_EQ(show("tsv"),
+            "Key\tText\tOther\n"
+            "plain\ta,b\t\n"
+            "quote\tsay \"hi\"\t\"lead\n"
+            "break\tline\\nbreak\\r\\nend\ttab\\there\n"
+            "slash\tC:\\\\dir\\\\\tpipe|bar\n"
+            "latin\tcaf\xE9\t\xFF\n"
+            "\t\t\n");
+
+  // A one-column CSV quotes an empty value: an empty line is no record.
+  Write("one.txt", "A\r\n\"\"\r\nx\r\n");
+  const TLstoreRun one = RunLstore({"show", Path("one.txt"), "--format", "csv"});
+  EXPECT_EQ(one.Out, "A\r\n\"\"\r\nx\r\n");
+}
+
+// --divider and --quote say how the file is read; csv is written as csv,
+// raw in the file's own format, with its own line ends.
+TEST_F(LstoreDialects, RawIsTheFilesFormatAndCsvIsCsv) {
+  Write("semi.txt", "A;B\n'x;1';it's\n");
+  const std::vector<std::string> read = {"--divider", "semicolon", "--quote", "'"};
+  auto args = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = read;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  EXPECT_EQ(RunLstore(args({"show", Path("semi.txt"), "--format", "csv"})).Out,
+            "A,B\r\nx;1,it's\r\n");
+  EXPECT_EQ(RunLstore(args({"show", Path("semi.txt"), "--format", "raw"})).Out,
+            "A;B\n'x;1';it's\n");
+  EXPECT_EQ(RunLstore(args({"show", Path("semi.txt"), "--format", "raw", "--line-end", "crlf"})).Out,
+            "A;B\r\n'x;1';it's\r\n");
+  // Without a header line there is no names line either.
+  EXPECT_EQ(RunLstore(args({"--no-header", "show", Path("semi.txt"), "--format", "raw"})).Out,
+            "A;B\n'x;1';it's\n");
+}
+
+// Regression: show escaped backslashes that import does not unescape, so
+// C:\dir came back as C:\\dir. Raw output is what import reads.
+TEST_F(LstoreDialects, RawOutputImportsBackToTheSameRecords) {
+  const std::string a = Write("a.txt",
+                              "Path\tNote\tX\n"
+                              "C:\\dir\\sub\tsay \"hi\"\t\n"
+                              "caf\xE9\t\tx\\t\n"
+                              "\t\xFF\tmid\"quote\n");
+  const TLstoreRun raw = RunLstore({"show", a, "--format", "raw"});
+  ASSERT_EQ(raw.Status, 0) << raw.Err;
+  const TLstoreRun import = RunLstore({"--clipboard-file", "-", "import", Path("b.txt")}, raw.Out);
+  ASSERT_EQ(import.Status, 0) << import.Err;
+  EXPECT_EQ(import.Out, "3\n");
+  EXPECT_EQ(RunLstore({"show", Path("b.txt")}).Out, RunLstore({"show", a}).Out);
+}
+
+TEST_F(LstoreDialects, StandardInputIsATableToRead) {
+  const std::string people = "Name\tCity\nAl\tRome\nBo\tOslo\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"show", {"show", "-", "--filter", "City = 'Oslo'"}, "Name\tCity\nBo\tOslo\n"},
+      {"count", {"count", "-"}, "2\n"},
+      {"find", {"find", "-", "Bo"}, "2\tBo\tOslo\n"},
+      {"explain", {"explain", "Name = 'x'", "--file", "-"}, "nkField opNone Name"},
+      {"raw keeps the line ends", {"show", "-", "--format", "raw"}, people},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TLstoreRun r = RunLstore(c.args, people);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(c.out), std::string::npos) << r.Out;
+  }
+  // Through a pipe, which is read in pieces until it ends.
+  const TLstoreRun piped =
+      RunProgram("/bin/sh", {"-c", "printf 'A\\n1\\n2\\n' | \"$0\" count -", LstoreProgram()});
+  EXPECT_EQ(piped.Out, "2\n");
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+}
+
+TEST_F(LstoreDialects, CommandsThatWriteRefuseStandardInput) {
+  const std::string refused =
+      "lstore: FILE - (standard input) is read only by show, count, find and explain --file\n";
+  const std::string form = Path("f.lfm");
+  const std::vector<std::vector<std::string>> writers = {
+      {"paste", "-"}, {"import", "-"},        {"browse", "-"},
+      {"shell", "-"}, {"form", "save", form, "-"}, {"form", "extract", form, "-"},
+  };
+  for (const auto& args : writers) {
+    SCOPED_TRACE(args[0]);
+    const TLstoreRun r = RunLstore(args, "A\n1\n");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, refused);
+  }
+  const TLstoreRun both = RunLstore({"--clipboard-file", "-", "show", "-"}, "A\n1\n");
+  EXPECT_EQ(both.Status, 2);
+  EXPECT_EQ(both.Err, "lstore: --clipboard-file - and FILE - would both read standard input\n");
+}
+
+// Regression: /etc/passwd lost its first record to the header, and a
+// one-cell edit of an LF file rewrote every line with CR LF.
+TEST_F(LstoreDialects, HeaderlessFilesAndLineEndsOfTheWriteBack) {
+  const std::string passwd = Write("passwd", "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n");
+  const std::vector<std::string> colons = {"--divider", ":", "--quote", "none", "--no-header"};
+  auto args = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = colons;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  EXPECT_EQ(RunLstore(args({"show", passwd, "--fields", "Field1,Field7", "--offset", "1"})).Out,
+            "Field1\tField7\nbin\t/bin/false\n");
+  // The clipboard is TAB-divided, whatever the table's format.
+  const std::string clip = Write("clip.txt", "daemon\tx\t2\t2\t\t/\t/bin/false\r\n");
+  EXPECT_EQ(RunLstore(args({"--clipboard-file", clip, "paste", passwd})).Out, "1\n");
+  EXPECT_EQ(Read("passwd"),
+            "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n"
+            "daemon:x:2:2::/:/bin/false\n");
+  // The component's default, asked for.
+  EXPECT_EQ(RunLstore(args({"--line-end", "crlf", "--clipboard-file", clip, "paste", passwd})).Out,
+            "1\n");
+  EXPECT_EQ(Read("passwd"),
+            "root:x:0:0::/root:/bin/sh\r\nbin:x:1:1::/:/bin/false\r\n"
+            "daemon:x:2:2::/:/bin/false\r\ndaemon:x:2:2::/:/bin/false\r\n");
+}
+
+}  // namespace
