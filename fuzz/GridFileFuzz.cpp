@@ -72,6 +72,7 @@ std::vector<std::string> LinesOf(std::string_view file) {
 // then for each non-empty line exactly as many fields (padded, or cut).
 std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
                                     int& rows, int& columns) {
+  if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
   std::vector<std::string> lines = LinesOf(file);
   if (lines.empty()) lines.emplace_back();
   TDelimitedReader reader(divider, quote);

@@ -26,18 +26,19 @@ const TRows kTricky = {
 // The rows of a CSV text as Python's csv module reads them: each field as
 // the hexadecimal of its bytes.
 TRows PythonCsvRows(const std::string& csv) {
-  const TLstoreRun python = RunProgram(
-      "/usr/bin/python3",
-      {"-c",
-       "import csv, io, sys\n"
-       "text = sys.stdin.buffer.read().decode('latin-1')\n"
-       "for row in csv.reader(io.StringIO(text, newline=''), strict=True):\n"
-       "    print(' '.join(field.encode('latin-1').hex() or '-' for field in row))\n"},
-      csv);
+  const TLstoreRun python =
+      RunProgram("/usr/bin/python3",
+                 {"-c",
+                  "import csv, io, sys\n"
+                  "text = sys.stdin.buffer.read().decode('latin-1')\n"
+                  "for row in csv.reader(io.StringIO(text, newline=''), strict=True):\n"
+                  "    print(' '.join(field.encode('latin-1').hex() or '-' for field in row))\n"},
+                 csv);
   EXPECT_EQ(python.Status, 0) << python.Err;
   TRows rows;
   std::size_t start = 0;
-  for (std::size_t end; (end = python.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (std::size_t end; (end = python.Out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     rows.emplace_back();
     const std::string line = python.Out.substr(start, end - start);
     for (std::size_t from = 0; from <= line.size();) {
@@ -114,8 +115,9 @@ TEST_F(LstoreDialects, RawIsTheFilesFormatAndCsvIsCsv) {
             "A,B\r\nx;1,it's\r\n");
   EXPECT_EQ(RunLstore(args({"show", Path("semi.txt"), "--format", "raw"})).Out,
             "A;B\n'x;1';it's\n");
-  EXPECT_EQ(RunLstore(args({"show", Path("semi.txt"), "--format", "raw", "--line-end", "crlf"})).Out,
-            "A;B\r\n'x;1';it's\r\n");
+  EXPECT_EQ(
+      RunLstore(args({"show", Path("semi.txt"), "--format", "raw", "--line-end", "crlf"})).Out,
+      "A;B\r\n'x;1';it's\r\n");
   // Without a header line there is no names line either.
   EXPECT_EQ(RunLstore(args({"--no-header", "show", Path("semi.txt"), "--format", "raw"})).Out,
             "A;B\n'x;1';it's\n");
@@ -169,8 +171,12 @@ TEST_F(LstoreDialects, CommandsThatWriteRefuseStandardInput) {
       "lstore: FILE - (standard input) is read only by show, count, find and explain --file\n";
   const std::string form = Path("f.lfm");
   const std::vector<std::vector<std::string>> writers = {
-      {"paste", "-"}, {"import", "-"},        {"browse", "-"},
-      {"shell", "-"}, {"form", "save", form, "-"}, {"form", "extract", form, "-"},
+      {"paste", "-"},
+      {"import", "-"},
+      {"browse", "-"},
+      {"shell", "-"},
+      {"form", "save", form, "-"},
+      {"form", "extract", form, "-"},
   };
   for (const auto& args : writers) {
     SCOPED_TRACE(args[0]);
@@ -186,7 +192,8 @@ TEST_F(LstoreDialects, CommandsThatWriteRefuseStandardInput) {
 // Regression: /etc/passwd lost its first record to the header, and a
 // one-cell edit of an LF file rewrote every line with CR LF.
 TEST_F(LstoreDialects, HeaderlessFilesAndLineEndsOfTheWriteBack) {
-  const std::string passwd = Write("passwd", "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n");
+  const std::string passwd =
+      Write("passwd", "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n");
   const std::vector<std::string> colons = {"--divider", ":", "--quote", "none", "--no-header"};
   auto args = [&](std::vector<std::string> more) {
     std::vector<std::string> all = colons;
