@@ -284,6 +284,7 @@ TEST_F(LstoreCommands, FormKeepsTheTable) {
   EXPECT_NE(text.find("object LineStore1: TLineStore"), std::string::npos) << text;
   EXPECT_NE(text.find("KeepData = true"), std::string::npos) << text;
   EXPECT_EQ(text.find("FileName"), std::string::npos) << text;
+  EXPECT_EQ(text.find("LineEnd"), std::string::npos) << text;  // lstore's default stays out
 
   std::remove(FPeople.c_str());  // the form carries its own data
   const TLstoreRun show = RunLstore({"form", "show", form, "--format", "tsv"});

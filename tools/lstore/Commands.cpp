@@ -296,8 +296,10 @@ void RunFormSave(const TGlobalOptions& options, const std::string& form, const s
   table.Close();
   SetPropText(table, "FileName", "");
   // The form keeps the table as a host would have it, not lstore's way of
-  // filtering (--types and --infer-types, which the user asked for, stay).
+  // filtering nor its default line end (--types, --infer-types and
+  // --line-end, which the user asked for, stay).
   SetBoolProp(table, "ApplyFilterOptions", false);
+  if (!options.Settings.LineEnd) SetPropText(table, "LineEnd", "leCRLF");
   WriteFormFile(form, session.GetForm());
 }
 

@@ -33,7 +33,7 @@ struct TTableSettings {
   // --types: the FieldTypes lines, each ended by LF.
   std::optional<std::string> FieldTypes;
   bool InferTypes = false;  // --infer-types: the fields typed by their values (InferTypes)
-  bool NoHeader = false;        // --no-header: HeaderLine false
+  bool NoHeader = false;    // --no-header: HeaderLine false
   // --line-end, as the LineEnd value it names ("leCRLF", "leLF",
   // "leAsRead"). A new table without it keeps the file's line ends.
   std::optional<std::string> LineEnd;
