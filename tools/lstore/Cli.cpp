@@ -75,7 +75,7 @@ std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) 
       continue;
     }
     if (std::find(commands.begin(), commands.end(), arg) != commands.end()) return std::nullopt;
-    std::string message = "unknown command '" + std::string(arg) + "'";
+    std::string message = "unknown command '" + VisibleMessage(arg) + "'";
     std::string best;
     std::size_t bestDistance = 3;  // more edits than two suggest nothing
     for (const std::string& name : commands) {
@@ -152,7 +152,7 @@ int Run(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& e) {
     if (const std::optional<std::string> unknown = UnknownCommand(app, argc, argv)) {
-      std::cerr << "lstore: " << VisibleMessage(*unknown) << '\n';
+      std::cerr << "lstore: " << *unknown << '\n';
       return kExitUsage;
     }
     std::cerr << "lstore: " << VisibleMessage(e.what())
