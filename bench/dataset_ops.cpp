@@ -3,8 +3,10 @@
 // reading every field, GetRecord (a jump to another
 // record), FindKey of the last key, GotoBookmark to the last record, a
 // post (and one that widens its field's slot), an insert and a delete in the
-// middle, building the filtered list (a text comparison, and the same on an
-// Integer field),
+// middle, building the filtered list (of 1 in 7 records, of every record, a
+// text comparison and the same on an Integer field), building the sorted
+// view of IndexFieldNames (on text fields and on an Integer field) and
+// FindKey in it,
 // and the write-back of a changed table (with and without the grid's share
 // of it, so that the cost of flushing the file shows). The files are
 // generated once into the build folder; the editing benchmarks work on a
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchData.h"
 #include "dataset/LnStore.h"
@@ -283,6 +286,76 @@ void BM_FilterTypedInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterText)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterTypedInteger)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The list of a filter that keeps every record: the yardstick of the
+// sorted view's build, which orders as many.
+void BM_FilterBuildEvery(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  table->SetFilterText("city <> 'Atlantis'");
+  for (auto _ : state) {
+    table->SetFiltered(true);
+    state.PauseTiming();
+    if (table->GetRecordCount() != records) state.SkipWithError("a record out of view");
+    table->SetFiltered(false);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_FilterBuildEvery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// Setting IndexFieldNames sorts every record: by the name ("Anna Rossi":
+// 56 values, so long runs of equal keys whose bytes go past one key), by the
+// note (three words: long shared prefixes), and by the age as an Integer
+// field (its cells read as numbers).
+void IndexBuild(benchmark::State& state, const char* index, const char* types) {
+  const int records = static_cast<int>(state.range(0));
+  TLineStore table(nullptr);
+  table.SetFileName(DataFile(records));
+  TStringList list;
+  list.SetText(types);
+  table.SetFieldTypes(list);
+  table.Open();
+  for (auto _ : state) {
+    table.SetIndexFieldNames(index);
+    state.PauseTiming();
+    if (table.GetRecordCount() != records) state.SkipWithError("a record out of view");
+    table.SetIndexFieldNames("");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+void BM_IndexBuildName(benchmark::State& state) {
+  IndexBuild(state, "name", "");
+}
+BENCHMARK(BM_IndexBuildName)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_IndexBuildNote(benchmark::State& state) {
+  IndexBuild(state, "note DESC", "");
+}
+BENCHMARK(BM_IndexBuildNote)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_IndexBuildInteger(benchmark::State& state) {
+  IndexBuild(state, "age", "age=Integer");
+}
+BENCHMARK(BM_IndexBuildInteger)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// FindKey on the index (code, then id: a unique key), for keys of records
+// spread over the table, one after another.
+void BM_IndexFindKey(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenTable(records, false);
+  table->SetIndexFieldNames("code;id");
+  std::vector<std::vector<Variant>> keys;
+  for (int n = 1; n <= 1024; ++n) {
+    table->SetRecNo(static_cast<int>(static_cast<long long>(records) * n / 1025));
+    keys.push_back({Variant(table->FieldByName("code")->GetAsString()),
+                    Variant(table->FieldByName("id")->GetAsString())});
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (!table->FindKey(keys[k++ & 1023])) state.SkipWithError("key not found");
+  }
+}
+BENCHMARK(BM_IndexFindKey)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 // The close of a changed table: the file written beside, flushed to the
 // disk and renamed over the old one.

@@ -48,7 +48,24 @@
 // The cursor FCurRec is -1 before the first record and the record count
 // after the last. A filter is active exactly when Filtered is set and
 // FFilterRows exists; the cursor is then a position in FFilterRows (the
-// grid rows in view, ascending), else a grid row.
+// grid rows in view, ascending), else a grid row. With IndexFieldNames set
+// it is a position in the sorted view (FIndex), which takes the rows in view
+// (the filter's, or every grid row) in the index order instead.
+//
+// Sorted view: IndexFieldNames ("City;Name DESC", empty by default) shows
+// the records ordered by those fields, each by its type's order (a string
+// field by its bytes as unsigned values, as the filter compares), a
+// descending one reversed, records equal in all of them in grid order.
+// Navigation, RecNo, RecordCount, bookmarks, Locate and FindKey run through
+// it; the grid, and so the file written back, keep their own order. Like
+// the filter list it is a snapshot: a posted change leaves its record where
+// it was and a new record appears where the cursor was (in the grid in
+// front of the record there, or at the end). It is built at the open and
+// rebuilt when IndexFieldNames, Filter or Filtered change and by Refresh,
+// which keeps the current record. FindKey searches it by halving while its
+// order holds; after an edit that broke the order it looks at the records
+// in view order instead, so it finds the first match of the view as it
+// stands, until the next rebuild.
 //
 // Typed fields: FieldTypes ("Name=Type" lines, empty by default) makes the
 // named columns Integer, Largeint (version-4 host), Float, Boolean, Date or
@@ -108,15 +125,16 @@
 // Errors: EDatabaseError "No Records" (GetRecord, current record asked for
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
 // row carries), a damaged-data error at the open (field names and grid
-// disagree, see InternalOpen) and a FieldTypes error at the open (see
-// SetFieldTypes); ELstpkgError from SetFileName, SetFieldTypes,
-// SetHeaderLine and SetLineEnd while active; the grid's EStringListError
-// for a cursor outside the records.
+// disagree, see InternalOpen), a FieldTypes error at the open (see
+// SetFieldTypes) and SIndexFieldNotFound (the open, or SetIndexFieldNames);
+// ELstpkgError from SetFileName, SetFieldTypes, SetHeaderLine and
+// SetLineEnd while active; the grid's EStringListError for a cursor outside
+// the records.
 //
 // Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
-//          and while a filter is active FFilterRows and FParser; the record
-//          buffers it hands out, between AllocRecordBuffer and
-//          FreeRecordBuffer.
+//          while a filter is active FFilterRows and FParser, while an index
+//          is in force FIndex; the record buffers it hands out, between
+//          AllocRecordBuffer and FreeRecordBuffer.
 // Borrows: nothing (the clipboard and the application object are the
 //          process's).
 // Threads: the user-interface thread only.
@@ -141,6 +159,9 @@
 
 class TFakeExprParser;
 class TFiler;
+namespace lst_dataset_detail {
+class TSortedView;
+}  // namespace lst_dataset_detail
 class TReader;
 class TStrGrid;
 class TWriter;
@@ -161,6 +182,9 @@ class ELstpkgError : public Exception {
 
 // The message of ELstpkgError raised by SetFileName (it ends with a space).
 inline constexpr const char* SLstpkgActive = "Can't change this property while table is active ";
+// The EDatabaseError of an IndexFieldNames entry that names no field of the
+// table. %s: the name (the entry without its direction word).
+inline constexpr const char* SIndexFieldNotFound = "Index field '%s' not found";
 
 class TLineStore : public TDataSet {
  public:
@@ -179,9 +203,9 @@ class TLineStore : public TDataSet {
   // written), HeaderLine (when false), LineEnd (when not leCRLF), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
-  // empty), ApplyFilterOptions (when true), Active (when true), then the
-  // dataset's events (when assigned). FilterOptions and OnFilterRecord are
-  // not published.
+  // empty), ApplyFilterOptions (when true), IndexFieldNames (when not
+  // empty), Active (when true), then the dataset's events (when assigned).
+  // FilterOptions and OnFilterRecord are not published.
   static const TPropList& PublishedProps();
   [[nodiscard]] const TPropList& GetPropList() const override;
   // The form data after the published properties: the component's own
@@ -226,14 +250,17 @@ class TLineStore : public TDataSet {
   void SetRecNo(int value) override;
 
   // ---- own methods for applications --------------------------------------
-  // Posts a pending edit or insert as SetRecNo does, then positions on the
-  // first record whose first field equals the first key value exactly (the
-  // whole cell, a zero byte in it too; case counts); further key values are
-  // ignored. A string
-  // key is compared as it is; any other kind by its VarToStr text (Null and
-  // Unassigned as the empty text). With an active filter only records in
-  // view count: the first matching one. False, position unchanged, when
-  // nothing matches or no key is given.
+  // Posts a pending edit or insert as SetRecNo does. Without an index, then
+  // positions on the first record whose first field equals the first key
+  // value exactly (the whole cell, a zero byte in it too; case counts);
+  // further key values are ignored. With IndexFieldNames set: on the first
+  // record of the sorted view whose leading index fields equal the key
+  // values, one value per field, fewer allowed (more raise EDatabaseError
+  // SKeyCountMismatch), found by halving while the view's order holds. A
+  // string key is compared as it is; any other kind by its VarToStr text
+  // (Null and Unassigned as the empty text). With an active filter only
+  // records in view count: the first matching one. False, position
+  // unchanged, when nothing matches or no key is given.
   bool FindKey(const std::vector<Variant>& keyValues);
   bool FindKey(std::initializer_list<Variant> keyValues) {
     return FindKey(std::vector<Variant>(keyValues));
@@ -339,6 +366,17 @@ class TLineStore : public TDataSet {
   // and moves to the first record.
   [[nodiscard]] bool GetApplyFilterOptions() const noexcept { return FApplyFilterOptions; }
   void SetApplyFilterOptions(bool value);
+  // IndexFieldNames: field names separated by ';' (ASCII case ignored, as
+  // FieldByName finds them; blanks around a name and empty entries are
+  // dropped), each may end in " DESC" (or " ASC"; any case) for its
+  // direction; empty (the default): the records in grid order. While the
+  // table is open, the names are looked up first (SIndexFieldNotFound for
+  // one that names no field: nothing changes then), a pending edit is
+  // posted or cancelled, the view is built and the table moves to its first
+  // record. While closed the text is only recorded; the open looks it up
+  // (and fails with the same error) unless the table has no fields.
+  [[nodiscard]] const std::string& GetIndexFieldNames() const noexcept { return FIndexFieldNames; }
+  void SetIndexFieldNames(const std::string& value);
 
  protected:
   // ---- framework operations, in slot order -------------------------------
@@ -383,6 +421,10 @@ class TLineStore : public TDataSet {
   using TDataSet::GetFieldData;
   bool GetFieldData(TField* field, void* buffer) override;
 #endif
+  // With an index, sorts the rows in view again and keeps the current
+  // record current; without one there is nothing to refresh (the filter
+  // list stays the snapshot it is).
+  void InternalRefresh() override;
   // Makes the field's slot at least `size` wide (a new layout when it is
   // narrower) and the field as wide as its slot. Raises EDatabaseError
   // ("Record too large in 'FILE': ...") when the record would pass 2 GiB;
@@ -434,6 +476,10 @@ class TLineStore : public TDataSet {
   // recorded by the caller afterwards, then the table moves to its first
   // record.
   void RebuildFilter(TFilterOptions options, bool apply);
+  // BuildFilterList of an active filtered table, then the sorted view of the
+  // new list. A list that fails part-way is in force with the rows that
+  // passed so far, and the sorted view takes those before the error goes on.
+  void BuildFilterListInView(TFilterOptions options, bool apply);
 
   // The type of each field (in field order) by FieldTypes, and in `named`
   // (when given) whether a line named it; raises the errors listed at
@@ -457,6 +503,18 @@ class TLineStore : public TDataSet {
   // another table's rows under the open one, and its close would write them
   // into this table's file. The first of them refuses, before any changed.
   void CheckFormReadable() const;
+
+  // The sorted view. InstallIndex looks the entries of `text` up among the
+  // fields (SIndexFieldNotFound; nothing changes then) and makes the view of
+  // the rows in view over them (no entry: no view). RebuildIndex sorts the
+  // rows in view again after they changed; a failure drops the view, which
+  // no longer matches them, and is raised. FindIndexKey is FindKey on it.
+  void InstallIndex(const std::string& text);
+  void RebuildIndex();
+  // The grid rows in view, ascending: the filter list's, or every row.
+  [[nodiscard]] std::vector<std::int32_t> RowsInView() const;
+  bool FindIndexKey(const std::vector<Variant>& keyValues);
+
   // Reader and writer of "FldNames". Reading replaces the names (without
   // slot sizes) between BeginUpdate and EndUpdate, EndUpdate however the
   // read ends; an error leaves the names read so far.
@@ -498,7 +556,11 @@ class TLineStore : public TDataSet {
 
   std::unique_ptr<TList> FFilterRows;        // grid rows in view; null: no filter
   std::unique_ptr<TFakeExprParser> FParser;  // parser of the filter in force, or null
-  TGridSrc FGridSrc = gsFile;                // where the next open reads from
+  // The rows in view in the index order, while the table is open with
+  // IndexFieldNames naming fields; else null.
+  std::unique_ptr<lst_dataset_detail::TSortedView> FIndex;
+  std::string FIndexFieldNames;  // IndexFieldNames
+  TGridSrc FGridSrc = gsFile;    // where the next open reads from
   // Slot start of each field; set exactly while the table is open with
   // fields (IsCursorOpen).
   std::optional<std::vector<int>> FFieldOffsets;

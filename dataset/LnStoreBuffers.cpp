@@ -6,6 +6,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 
@@ -21,10 +22,12 @@ using lst_dataset_detail::WriteSlot;
 // ---- the cursor -------------------------------------------------------------
 
 int TLineStore::RealCurRec() const {
+  if (FIndex != nullptr) return FIndex->Row(FCurRec);
   return FilterActive() ? FromItem(FFilterRows->Get(FCurRec)) : FCurRec;
 }
 
 int TLineStore::GetRecordCount() {
+  if (FIndex != nullptr) return FIndex->Count();
   return FilterActive() ? FFilterRows->GetCount() : FGrid->GetRowCount();
 }
 
@@ -211,7 +214,11 @@ void TLineStore::InternalGotoBookmark(void* bookmark) {
   std::memcpy(&id, bookmark, sizeof id);
   const int row = FGrid->IndexOfObject(ToItem(id));
   if (row == -1) DatabaseError("Bookmark not found");
-  FCurRec = FilterActive() ? FFilterRows->IndexOf(ToItem(row)) : row;
+  if (FIndex != nullptr) {
+    FCurRec = FIndex->PositionOf(row);
+  } else {
+    FCurRec = FilterActive() ? FFilterRows->IndexOf(ToItem(row)) : row;
+  }
 }
 
 void TLineStore::InternalSetToRecord(TRecordBuffer buffer) {
@@ -222,6 +229,7 @@ bool TLineStore::FindKey(const std::vector<Variant>& keyValues) {
   // As SetRecNo: the pending record is posted first, so that the search sees
   // it and the move cannot leave it behind.
   if (GetActive()) CheckBrowseMode();
+  if (FIndex != nullptr) return FindIndexKey(keyValues);
   if (keyValues.empty() || FGrid->GetColCount() < 1) return false;
   const Variant& first = keyValues.front();
   const std::string* held = first.GetStringPtr();

@@ -2,6 +2,7 @@
 // or by reopening the table from it.
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
 
 using lst_dataset_detail::ToItem;
@@ -22,6 +23,10 @@ void TLineStore::PasteFromClipboard() {
   if (rows > first) {
     lst_dataset_detail::NumberRows(*FGrid, first, rows - first, FLastRowId + 1);
     FLastRowId += rows - first;
+    // Without a filter every grid row is in view: the new ones at the end of
+    // the sorted view too (under a filter they are out of view until it is
+    // built again).
+    if (FIndex != nullptr && !FilterActive()) FIndex->Append(first, rows - first);
   }
   // The rows are records now: the close must write them.
   if (rows > first) FModified = true;

@@ -16,6 +16,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/SortedView.h"
 #include "dataset/internal/TypedValues.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
@@ -305,6 +306,7 @@ void TLineStore::SetFiltered(bool value) {
       DeactivateFilters();
     }
     TDataSet::SetFiltered(value);
+    RebuildIndex();  // the rows in view changed
   }
   First();
 }
@@ -337,13 +339,28 @@ void TLineStore::RebuildFilter(TFilterOptions options, bool apply) {
   // recorded, so that a failure leaves them as they were.
   CheckBrowseMode();
   if (options != GetFilterOptions() || FParser == nullptr) ParseFilter(GetFilterText(), options);
-  BuildFilterList(options, apply);
+  BuildFilterListInView(options, apply);
+}
+
+void TLineStore::BuildFilterListInView(TFilterOptions options, bool apply) {
+  try {
+    BuildFilterList(options, apply);
+  } catch (...) {
+    // The list holds the rows that passed before the error: those are in
+    // view now, so the sorted view takes them (as far as it can).
+    try {
+      RebuildIndex();
+    } catch (...) {
+    }
+    throw;
+  }
+  RebuildIndex();
 }
 
 void TLineStore::SetFilterText(const std::string& value) {
   if (GetActive() && GetFiltered()) {
     ParseFilter(value);
-    ActivateFilters();
+    BuildFilterListInView(GetFilterOptions(), FApplyFilterOptions);
     First();
   } else {
     // Unfiltered, a parser is left only by a switch-on whose list failed to

@@ -6,6 +6,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/SortedView.h"
 #include "dataset/internal/TypedValues.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
@@ -169,6 +170,7 @@ void TLineStore::InternalOpen() {
   FCurRec = -1;
   SetBookmarkSize(4);
   if (GetFiltered()) ActivateFilters();
+  InstallIndex(FIndexFieldNames);
 }
 
 void TLineStore::InternalInitFieldDefs() {
@@ -227,6 +229,7 @@ void TLineStore::InternalClose() {
   // framework keeps it open. (The framework has posted or cancelled an edit
   // by now.)
   if (!FTableFile.empty() && FModified && FFieldOffsets) Save(false);
+  FIndex.reset();
   DeactivateFilters();
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();

@@ -4,6 +4,7 @@
 // ("FldNames") and the grid's own defined properties.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "dataset/LnStore.h"
@@ -100,6 +101,10 @@ const TPropList& TLineStore::PublishedProps() {
     for (const char* name : kInheritedFilter) l.AddFrom(inherited, name);
     l.Add(BooleanProp<TLineStore>("ApplyFilterOptions", &TLineStore::GetApplyFilterOptions,
                                   &TLineStore::SetApplyFilterOptions, false));
+    // After the filter, whose records it sorts, and before Active, which
+    // opens the table with both.
+    l.Add(StringProp<TLineStore>("IndexFieldNames", &TLineStore::GetIndexFieldNames,
+                                 &TLineStore::SetIndexFieldNames, ""));
     for (const char* name : kInheritedPublished) l.AddFrom(inherited, name);
     return l;
   }();

@@ -93,7 +93,8 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   EXPECT_THAT(names,
               ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
                           "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                          "ApplyFilterOptions", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
+                          "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen",
+                          "AfterOpen", "BeforeClose",
                           "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
                           "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
                           "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
@@ -140,6 +141,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetFieldTypes(types);
          s.SetInferTypes(true);
          s.SetApplyFilterOptions(true);
+         s.SetIndexFieldNames("K DESC;Name");
          s.SetBeforeOpen({{}, "Form1BeforeOpen"});
          s.SetOnPostError({{}, "Form1PostError"});
        },
@@ -160,6 +162,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    Filtered = true\n"
        "    Filter = \"K = 'y'\"\n"
        "    ApplyFilterOptions = true\n"
+       "    IndexFieldNames = \"K DESC;Name\"\n"
        "    BeforeOpen = Form1BeforeOpen\n"
        "    OnPostError = Form1PostError\n"
        "  end\n"

@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dataset/LnStore.h"
+#include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
 #include "host/app/Clipboard.h"
@@ -79,6 +81,17 @@ struct TLineStoreProbe {
       rows.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(t.FFilterRows->Get(p))));
     }
     return rows;
+  }
+
+  // The grid rows of the sorted view in view order; nullopt while no index
+  // is in force.
+  static std::optional<std::vector<int>> IndexRows(const TLineStore& t) {
+    if (t.FIndex == nullptr) return std::nullopt;
+    return std::vector<int>(t.FIndex->Rows().begin(), t.FIndex->Rows().end());
+  }
+  // Whether the sorted view's order still holds (no index: true).
+  static bool IndexInOrder(const TLineStore& t) {
+    return t.FIndex == nullptr || t.FIndex->InOrder();
   }
 
   // The record-level calls, on a buffer of the table's own.

@@ -15,7 +15,15 @@
 //   - a bookmark is a row id: valid while that row exists and is in view;
 //   - row ids restart at 1..N at every open;
 //   - values are never cut: a value longer than its field's slot (set, or
-//     pasted) widens the slot, and a post writes only the fields it set.
+//     pasted) widens the slot, and a post writes only the fields it set;
+//   - with IndexFieldNames the records in view are sorted by the index
+//     fields (bytes, descending ones reversed, ties in grid order) at the
+//     open and whenever the index, the filter or Refresh asks; in between
+//     the sorted view is a snapshot like the filter's: an edit leaves its
+//     record in place, a new record comes in where the cursor was (in the
+//     grid in front of that record's row), pasted rows join its end when no
+//     filter is in force, and FindKey finds the first record of the view as
+//     it stands whose leading index fields equal the keys.
 //
 // CI runs a few seeds of a few hundred steps; LST_MODEL_SEEDS and
 // LST_MODEL_STEPS run more. A seed that ever failed goes into
@@ -44,6 +52,12 @@ struct TCompare {
   std::string Field;  // "K" or "A": every table of the run has both
   std::string Op;     // = <> < > <= >=
   std::string Value;  // letters only, so the quoting is trivial
+};
+
+// An index: its text and the fields it names, with their direction.
+struct TIndexSpec {
+  std::string Text;
+  std::vector<std::pair<std::string, bool>> Keys;  // field name, descending
 };
 
 // A filter expression of one or two comparisons.
@@ -90,19 +104,23 @@ struct TModel {
   bool KeepData = false;
   bool Filtered = false;              // the Filtered flag, recorded whether open or not
   std::optional<TFilterSpec> Filter;  // the Filter text (never empty once set)
+  TIndexSpec Index;                   // IndexFieldNames, recorded whether open or not
 
   // The store: while open the records; after a close with KeepData what the
   // next open takes.
   TCells Names;
   std::vector<TModelRow> Rows;
-  std::optional<std::vector<int>> View;  // ids in view while a filter is active
-  int Current = 0;                       // id of the current record; 0: none
+  std::optional<std::vector<int>> View;  // ids in view while a filter is active, in grid order
+  // Ids in view in the index order while an index is in force.
+  std::optional<std::vector<int>> Order;
+  int Current = 0;  // id of the current record; 0: none
   int LastId = 0;
   bool Modified = false;
 
   [[nodiscard]] bool HasFields() const { return Active && !Names.empty(); }
 
   [[nodiscard]] std::vector<int> ViewIds() const {
+    if (Order) return *Order;
     if (View) return *View;
     std::vector<int> ids;
     for (const TModelRow& r : Rows) ids.push_back(r.Id);
@@ -143,6 +161,25 @@ struct TModel {
     SetCurrentTo(pos);
   }
 
+  // The ids of the filter's view (or of every row) in grid order, sorted by
+  // the index: the model's sort is a stable sort by comparisons.
+  void Sort() {
+    Order.reset();
+    if (Index.Keys.empty() || !HasFields()) return;
+    std::vector<int> ids = ViewIds();
+    std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+      const TCells& x = Rows[static_cast<std::size_t>(RowIndex(a))].Cells;
+      const TCells& y = Rows[static_cast<std::size_t>(RowIndex(b))].Cells;
+      for (const auto& [name, descending] : Index.Keys) {
+        const auto f = static_cast<std::size_t>(FieldIndex(name));
+        const int c = x[f].compare(y[f]);
+        if (c != 0) return descending ? c > 0 : c < 0;
+      }
+      return false;
+    });
+    Order = ids;
+  }
+
   void BuildView() {
     std::vector<int> ids;
     for (const TModelRow& r : Rows) {
@@ -156,6 +193,7 @@ struct TModel {
       if (ok) ids.push_back(r.Id);
     }
     View = ids;
+    Sort();
   }
 
   // The open: the records of the file, or those kept by KeepData.
@@ -190,6 +228,7 @@ struct TModel {
     for (std::size_t i = 0; i < Rows.size(); ++i) Rows[i].Id = static_cast<int>(i) + 1;
     LastId = static_cast<int>(Rows.size());
     if (Filtered) BuildView();
+    Sort();
     GoFirst();
   }
   void Close() {
@@ -203,6 +242,7 @@ struct TModel {
       Modified = false;
     }
     View.reset();
+    Order.reset();
     Current = 0;
     LastId = 0;
     if (!KeepData) {
@@ -216,7 +256,25 @@ struct TModel {
     Modified = true;
     TModelRow row{++LastId, values};
     const int pos = ViewPos(Current);
-    if (!View) {
+    if (Order) {
+      // In front of the current record, in view and in the grid; with no
+      // record at the cursor at the end of both. The filter's view keeps
+      // grid order.
+      if (!append && pos >= 0) {
+        Rows.insert(Rows.begin() + RowIndex(Current), row);
+        Order->insert(Order->begin() + pos, row.Id);
+      } else {
+        Rows.push_back(row);
+        Order->push_back(row.Id);
+      }
+      if (View) {
+        std::vector<int> ids;
+        for (const TModelRow& r : Rows)
+          if (r.Id == row.Id || std::find(View->begin(), View->end(), r.Id) != View->end())
+            ids.push_back(r.Id);
+        View = ids;
+      }
+    } else if (!View) {
       const int at =
           append || Current == 0 ? (append ? static_cast<int>(Rows.size()) : 0) : RowIndex(Current);
       Rows.insert(Rows.begin() + at, row);
@@ -233,8 +291,10 @@ struct TModel {
   void Delete() {
     Modified = true;
     const int pos = ViewPos(Current);
+    const int id = Current;
     Rows.erase(Rows.begin() + RowIndex(Current));
-    if (View) View->erase(View->begin() + pos);
+    if (View) View->erase(std::find(View->begin(), View->end(), id));
+    if (Order) Order->erase(Order->begin() + pos);
     SetCurrentTo(std::min(pos, Count() - 1));
   }
 };
@@ -405,6 +465,14 @@ class TModelRun {
       EXPECT_EQ(list, expected) << "filter list";
     }
 
+    if (M.Order) {
+      std::vector<int> expected;
+      for (int id : *M.Order) expected.push_back(M.RowIndex(id));
+      EXPECT_EQ(TLineStoreProbe::IndexRows(T()), expected) << "sorted view";
+    } else {
+      EXPECT_FALSE(TLineStoreProbe::IndexRows(T()).has_value()) << "a sorted view without an index";
+    }
+
     EXPECT_EQ(T().GetRecordCount(), M.Count());
     EXPECT_EQ(T().IsEmpty(), M.Count() == 0);
     EXPECT_EQ(T().GetRecNo(), M.Current == 0 ? 0 : M.ViewPos(M.Current) + 1) << "RecNo";
@@ -484,7 +552,10 @@ class TModelRun {
   }
 
   void ClosedStep() {
-    switch (Pick(6)) {
+    switch (Pick(7)) {
+      case 6:
+        IndexStep();
+        break;
       case 0:
         if (FFilterWorks) FilterTextStep();
         break;
@@ -571,7 +642,7 @@ class TModelRun {
       }
     } else if (op < 60) {
       BookmarkStep();
-    } else if (op < 65) {
+    } else if (op < 65 && !M.Order) {
       const std::string key = RandomKey(0);
       Do("FindKey " + key, [&] {
         const bool found = T().FindKey({Variant(key)});
@@ -586,12 +657,16 @@ class TModelRun {
         EXPECT_EQ(found, match != 0) << "FindKey " << key;
         if (match != 0) M.Current = match;
       });
+    } else if (op < 65) {
+      IndexFindKeyStep();
     } else if (op < 70) {
       LocateStep();
     } else if (op < 76) {
       if (FFilterWorks) Chance(50) ? FilterTextStep() : FilteredStep();
     } else if (op < 81) {
       PasteStep();
+    } else if (op < 82) {
+      Chance(70) ? IndexStep() : RefreshStep();
     } else if (op < 84) {
       KeepDataStep();
     } else if (op < 88) {
@@ -730,6 +805,76 @@ class TModelRun {
     });
   }
 
+  // IndexFieldNames: one of a few texts over the fields every table has
+  // (or, open, one that names no field and must change nothing).
+  void IndexStep() {
+    static const TIndexSpec kIndexes[] = {
+        {"", {}},
+        {"K", {{"K", false}}},
+        {"A DESC", {{"A", true}}},
+        {"a;k", {{"A", false}, {"K", false}}},
+        {"K DESC; A", {{"K", true}, {"A", false}}},
+        {"A desc;K DESC", {{"A", true}, {"K", true}}},
+    };
+    if (M.HasFields() && Chance(8)) {
+      ExpectError("IndexFieldNames K;Z", "Index field 'Z' not found",
+                  [&] { T().SetIndexFieldNames("K;Z"); });
+      return;
+    }
+    const TIndexSpec& index = kIndexes[Pick(static_cast<int>(std::size(kIndexes)))];
+    Do("IndexFieldNames " + index.Text, [&] {
+      T().SetIndexFieldNames(index.Text);
+      M.Index = index;
+      if (M.Active) {
+        M.Sort();
+        M.GoFirst();
+      }
+    });
+  }
+  void RefreshStep() {
+    Do("Refresh", [&] {
+      T().Refresh();
+      if (M.Order) M.Sort();  // the current record stays current
+    });
+  }
+  // FindKey with one value per leading index field (sometimes one too many).
+  void IndexFindKeyStep() {
+    const std::size_t fields = M.Index.Keys.size();
+    const std::size_t n =
+        Chance(5) ? fields + 1 : 1 + static_cast<std::size_t>(Pick(static_cast<int>(fields)));
+    std::vector<std::string> keys;
+    std::string what = "FindKey (index)";
+    for (std::size_t i = 0; i < n; ++i) {
+      const int field = i < fields ? M.FieldIndex(M.Index.Keys[i].first) : 0;
+      keys.push_back(RandomKey(field));
+      what += " " + keys.back();
+    }
+    const std::vector<Variant> values(keys.begin(), keys.end());
+    if (n > fields) {
+      ExpectError(
+          what,
+          std::to_string(n) + " key values given for " + std::to_string(fields) + " key fields",
+          [&] { (void)T().FindKey(values); });
+      return;
+    }
+    Do(what, [&] {
+      const bool found = T().FindKey(values);
+      int match = 0;
+      for (int id : M.ViewIds()) {
+        const TCells& cells = M.Rows[static_cast<std::size_t>(M.RowIndex(id))].Cells;
+        bool all = true;
+        for (std::size_t i = 0; i < n && all; ++i)
+          all = cells[static_cast<std::size_t>(M.FieldIndex(M.Index.Keys[i].first))] == keys[i];
+        if (all) {
+          match = id;
+          break;
+        }
+      }
+      EXPECT_EQ(found, match != 0) << what;
+      if (match != 0) M.Current = match;
+    });
+  }
+
   void FilterTextStep() {
     const TFilterSpec f = RandomFilter();
     Do("Filter " + f.Text(), [&] {
@@ -752,6 +897,7 @@ class TModelRun {
           M.BuildView();
         } else {
           M.View.reset();
+          M.Sort();
         }
       }
       M.Filtered = on;
@@ -774,7 +920,10 @@ class TModelRun {
       Clipboard().SetAsText(ClipText(lines));
       T().PasteFromClipboard();
       if (cols == M.Names.size()) {
-        for (const TCells& l : lines) M.Rows.push_back({++M.LastId, l});
+        for (const TCells& l : lines) {
+          M.Rows.push_back({++M.LastId, l});
+          if (M.Order && !M.View) M.Order->push_back(M.LastId);
+        }
         M.Modified = true;  // pasted rows are records that the close must write
       }
       M.GoLast();

@@ -1,0 +1,119 @@
+// TLineStore: the sorted view of IndexFieldNames. The names are looked up
+// among the fields, the rows in view are sorted into a TSortedView
+// (dataset/internal/SortedView.h), through which the cursor then runs, and
+// FindKey searches the index fields in it. The view is made at the open and
+// again when the property, the filter or Refresh asks for it.
+#include <string>
+
+#include "dataset/LnStore.h"
+#include "dataset/internal/LnStoreDetail.h"
+#include "dataset/internal/SortedView.h"
+#include "grid/StrGrid.h"
+#include "host/db/DBErrors.h"
+#include "host/db/Dbconsts.h"
+#include "host/db/Fields.h"
+#include "host/db/IndexFields.h"
+
+using lst_dataset_detail::FromItem;
+using lst_dataset_detail::TIndexField;
+using lst_dataset_detail::TIndexKey;
+using lst_dataset_detail::TSortedView;
+
+namespace {
+
+// The index fields that `text` names among the table's fields; raises
+// SIndexFieldNotFound for an entry that names none.
+std::vector<TIndexField> IndexFieldsOf(const TDataSet& table, int columns,
+                                       const std::string& text) {
+  std::vector<TIndexField> fields;
+  for (const TIndexFieldName& entry : SplitIndexFieldNames(text)) {
+    // "X DESC" is field X descending, unless no field is X and one is
+    // named "X DESC" itself.
+    TField* field = table.FindField(entry.Name);
+    bool descending = entry.Descending;
+    if (field == nullptr && entry.Name != entry.Entry) {
+      field = table.FindField(entry.Entry);
+      descending = false;
+    }
+    const int no = field != nullptr ? FieldNoOf(*field) : 0;
+    if (no < 1 || no > columns) DatabaseErrorFmt(SIndexFieldNotFound, {entry.Name});
+    fields.push_back(TIndexField{no - 1, ftString, descending});
+  }
+  return fields;
+}
+
+}  // namespace
+
+void TLineStore::SetIndexFieldNames(const std::string& value) {
+  if (!GetActive()) {
+    FIndexFieldNames = value;
+    return;
+  }
+  // A name that is no field changes nothing, not even a pending edit; then
+  // the edit is settled before the rows are sorted.
+  (void)IndexFieldsOf(*this, FGrid->GetColCount(), value);
+  CheckBrowseMode();
+  InstallIndex(value);
+  FIndexFieldNames = value;
+  First();
+}
+
+void TLineStore::InstallIndex(const std::string& text) {
+  std::vector<TIndexField> fields = IndexFieldsOf(*this, FGrid->GetColCount(), text);
+  if (fields.empty()) {
+    FIndex.reset();
+    return;
+  }
+  auto view = std::make_unique<TSortedView>(*FGrid, std::move(fields));
+  view->Build(RowsInView());
+  FIndex = std::move(view);
+}
+
+void TLineStore::RebuildIndex() {
+  if (FIndex == nullptr) return;
+  try {
+    FIndex->Build(RowsInView());
+  } catch (...) {
+    FIndex.reset();
+    throw;
+  }
+}
+
+std::vector<std::int32_t> TLineStore::RowsInView() const {
+  std::vector<std::int32_t> rows;
+  if (FilterActive()) {
+    rows.reserve(static_cast<std::size_t>(FFilterRows->GetCount()));
+    for (int p = 0; p < FFilterRows->GetCount(); ++p) rows.push_back(FromItem(FFilterRows->Get(p)));
+  } else {
+    rows.resize(static_cast<std::size_t>(FGrid->GetRowCount()));
+    for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<std::int32_t>(r);
+  }
+  return rows;
+}
+
+bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
+  if (keyValues.empty()) return false;
+  const std::size_t fields = FIndex->GetFields().size();
+  if (keyValues.size() > fields) {
+    DatabaseErrorFmt(SKeyCountMismatch, {std::to_string(keyValues.size()), std::to_string(fields)});
+  }
+  std::vector<TIndexKey> keys;
+  keys.reserve(keyValues.size());
+  for (const Variant& value : keyValues) {
+    const std::string* held = value.GetStringPtr();
+    keys.push_back(TIndexKey{held != nullptr ? *held : VarToStr(value)});
+  }
+  const int found = FIndex->FindKey(keys);
+  if (found < 0) return false;
+  FCurRec = found;
+  Resync(0);
+  return true;
+}
+
+void TLineStore::InternalRefresh() {
+  if (FIndex == nullptr) return;
+  // The framework has put the cursor on the current record.
+  const int row = FCurRec >= 0 && FCurRec < FIndex->Count() ? FIndex->Row(FCurRec) : -1;
+  RebuildIndex();
+  FCurRec = row >= 0 ? FIndex->PositionOf(row) : -1;
+}

@@ -1,0 +1,122 @@
+// TSortedView: the records of a table in the order of its index fields
+// (IndexFieldNames), as a list of grid rows, one 32-bit entry a record in
+// view. The cursor of a table with an index runs through it as it runs
+// through the filter list otherwise; the grid (and so the file) keeps its
+// own order. Do not include outside dataset/.
+//
+//   TSortedView view(grid, {{0, ftString, false}});  // by column 0, ascending
+//   view.Build(rows);              // rows in view, ascending: grid order
+//   int row = view.Row(0);         // the first record in the index order
+//   int p = view.PositionOf(row);  // 0
+//
+// Order: field after field, each by its type's order (a string field by its
+// cell's bytes as unsigned values, a shorter text that begins a longer one
+// first), reversed for a descending field; records equal in every index
+// field by their grid row, so the order is complete and stable. Cells are
+// compared whole (a zero byte inside a cell counts).
+//
+// Snapshot: like the filter list, the view is not sorted again when records
+// change. Insert puts a new record where the caller says (where the cursor
+// was), an edit leaves a record where it was; each notes whether the order
+// still holds (Changed). While it holds, PositionOf and FindKey search by
+// halving; once it does not, they look at every entry in view order, so the
+// answers stay those of the view as it stands, until the next Build.
+//
+// Building sorts entries of a 64-bit key (a string field: the next seven
+// bytes of the cell and how many remain, and a short key of the three
+// after) by radix passes, then each run of equal keys by the next bytes, or
+// by the next index field; so a field's text is read a few bytes at a time
+// through views of the grid's cells, never copied, and a run deep in a long
+// text costs passes, never stack. Memory: the view's entries (4 bytes a
+// record in view), and while Build runs 52 bytes more a record.
+//
+// Errors: Row raises EListError "List index out of bounds (n)" for a
+// position outside the view, as the filter list does. Build raises
+// std::bad_alloc only; the view is then as it was.
+//
+// Owns:    the list of rows in view.
+// Borrows: the grid, for the view's life; the view never changes it, and
+//          the caller tells it of every row inserted or deleted.
+// Threads: one thread at a time, with the grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/db/DBEnums.h"
+
+class TStrGrid;
+
+namespace lst_dataset_detail {
+
+// One field of an index.
+struct TIndexField {
+  int Column = 0;              // its grid column
+  TFieldType Type = ftString;  // the order it sorts by
+  bool Descending = false;     // the order reversed
+};
+
+// A key value of FindKey for one index field, in that field's order.
+struct TIndexKey {
+  std::string Text;  // a string field: the text a cell must equal
+};
+
+class TSortedView {
+ public:
+  TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields);
+  TSortedView(const TSortedView&) = delete;
+  TSortedView& operator=(const TSortedView&) = delete;
+
+  [[nodiscard]] const std::vector<TIndexField>& GetFields() const noexcept { return FFields; }
+
+  // Makes the view the given grid rows (each at most once) in the index
+  // order; ties keep the order given, which callers make ascending.
+  void Build(std::vector<std::int32_t> rows);
+
+  [[nodiscard]] int Count() const noexcept { return static_cast<int>(FRows.size()); }
+  // The grid row at `position`; EListError outside 0..Count-1.
+  [[nodiscard]] int Row(int position) const;
+  // The position of grid row `row`; -1 when it is not in view.
+  [[nodiscard]] int PositionOf(int row) const;
+  // True while every entry stands in the index order.
+  [[nodiscard]] bool InOrder() const noexcept { return FInOrder; }
+  // The rows in view, in view order.
+  [[nodiscard]] const std::vector<std::int32_t>& Rows() const noexcept { return FRows; }
+
+  // A row was inserted into the grid in front of grid row `row` (every
+  // entry from `row` on moves down one); it joins the view at `position`
+  // (0..Count). The caller fills its cells, then calls Changed(position).
+  void Insert(int position, int row);
+  // Grid rows [first, first + count) were appended to the grid; they join
+  // the view at its end, in that order, and the order is checked.
+  void Append(int first, int count);
+  // The record at `position` was deleted from the grid; its entry leaves
+  // the view and every later grid row moves up one.
+  void Remove(int position);
+  // The record at `position` changed (or arrived): the order still holds
+  // when it stands between its neighbours.
+  void Changed(int position);
+
+  // The first position (in view order) whose leading index fields equal
+  // `keys` (one per leading field, at most as many as there are fields);
+  // -1 when none.
+  [[nodiscard]] int FindKey(const std::vector<TIndexKey>& keys) const;
+
+ private:
+  // <0, 0, >0 as grid row a comes before, is, or comes after grid row b in
+  // the index order.
+  [[nodiscard]] int CompareRows(int a, int b) const;
+  // <0, 0, >0 as grid row `row`'s leading fields come before, equal or come
+  // after `keys`.
+  [[nodiscard]] int CompareToKeys(int row, const std::vector<TIndexKey>& keys) const;
+  [[nodiscard]] std::string_view Cell(int column, int row) const;
+
+  const TStrGrid& FGrid;
+  const std::vector<TIndexField> FFields;  // the index, most significant first
+  std::vector<std::int32_t> FRows;         // grid rows in view, in view order
+  bool FInOrder = true;                    // every entry in the index order
+};
+
+}  // namespace lst_dataset_detail

@@ -1,0 +1,362 @@
+// The sorted view of IndexFieldNames: which order a text gives, what a bad
+// one leaves, how navigation, bookmarks, Locate and the filter run through
+// the view, what edits, pastes and Refresh do to it, and FindKey on the
+// index fields.
+#include "LineStoreTestSupport.h"
+#include "host/db/DBErrors.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+// Rows 0..5; names with an empty one, a lower-case one and a duplicate.
+const std::vector<std::string> kStaff = {
+    "Name\tCity\tAge", "Di\tOslo\t40", "al\tRome\t4", "Bo\tOslo\t100",
+    "Al\tRiga\t31",    "Bo\tRome\t4",  "\tOslo\t5",
+};
+
+class LineStoreIndexTest : public LineStoreTest {
+ public:
+  void SetUp() override {
+    LineStoreTest::SetUp();
+    Table().SetName("Table1");
+  }
+  // The records of kStaff's grid rows, in the order given.
+  static TRows StaffRows(const std::vector<int>& rows) {
+    TRows out;
+    for (int r : rows) {
+      const std::string& line = kStaff[static_cast<std::size_t>(r) + 1];
+      std::vector<std::string> cells;
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        cells.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      out.push_back(cells);
+    }
+    return out;
+  }
+  // The field's value in every record in view.
+  std::vector<std::string> Column(const std::string& field) {
+    std::vector<std::string> values;
+    for (Table().First(); !Table().GetEof(); Table().Next())
+      values.push_back(Field(field).GetAsString());
+    return values;
+  }
+  // The message of what `action` raises; empty when it raises nothing.
+  static std::string RaisedBy(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Exception& e) {
+      return e.GetMessage();
+    }
+    return {};
+  }
+};
+
+TEST_F(LineStoreIndexTest, OrdersTheRecordsInViewByTheIndexFields) {
+  struct Case {
+    const char* text;
+    std::vector<int> rows;  // of kStaff, in view order
+  };
+  const Case cases[] = {
+      // Bytes as unsigned values: empty first, capitals before small letters;
+      // the two Bo keep their grid order.
+      {"Name", {5, 3, 2, 4, 0, 1}},
+      {"Name ASC", {5, 3, 2, 4, 0, 1}},
+      {"Name DESC", {1, 0, 2, 4, 3, 5}},  // ties still in grid order
+      {"City;Name DESC", {0, 2, 5, 3, 1, 4}},
+      {" city ; name desc ;", {0, 2, 5, 3, 1, 4}},  // names as FieldByName finds them
+      {"Age", {2, 3, 1, 4, 0, 5}},                  // text order: 100 < 31 < 4 < 40 < 5
+      {"Age;Name DESC", {2, 3, 1, 4, 0, 5}},
+      {"Age DESC;Name DESC", {5, 0, 1, 4, 3, 2}},
+      {"", {0, 1, 2, 3, 4, 5}},
+  };
+  OpenLines(kStaff);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Table().SetIndexFieldNames(c.text);
+    EXPECT_EQ(Table().GetIndexFieldNames(), c.text);
+    EXPECT_EQ(Rows(), StaffRows(c.rows));
+    EXPECT_EQ(GridRows(), StaffRows({0, 1, 2, 3, 4, 5}));  // the grid keeps its order
+  }
+  // A field named "X DESC" is that field when no field is X.
+  Table().Close();
+  OpenLines({"Rank DESC\tName", "2\tb", "1\ta"});
+  Table().SetIndexFieldNames("Rank DESC");
+  EXPECT_THAT(Column("Name"), ElementsAre("a", "b"));
+}
+
+TEST_F(LineStoreIndexTest, AnIndexFieldThatIsNoFieldChangesNothing) {
+  OpenLines(kStaff);
+  Table().SetIndexFieldNames("City");
+  Table().SetRecNo(2);
+  Table().Edit();
+  Field("Name").SetAsString("pending");
+  struct Case {
+    const char* text;
+    const char* name;  // in the message
+  };
+  for (const Case& c : {Case{"Town", "Town"}, Case{"Name;Town DESC", "Town"}, Case{"DESC", "DESC"},
+                        Case{"Name DESC DESC", "Name DESC"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RaisedBy([&] { Table().SetIndexFieldNames(c.text); }),
+              std::string("Index field '") + c.name + "' not found");
+    EXPECT_EQ(Table().GetIndexFieldNames(), "City");
+    EXPECT_EQ(Table().GetState(), dsEdit);
+  }
+  Table().Cancel();
+  EXPECT_THAT(Column("City"), ElementsAre("Oslo", "Oslo", "Oslo", "Riga", "Rome", "Rome"));
+
+  // Closed, the text is only recorded; the open looks it up.
+  Table().Close();
+  Table().SetIndexFieldNames("Town");
+  EXPECT_EQ(RaisedBy([&] { Table().Open(); }), "Index field 'Town' not found");
+  EXPECT_FALSE(Table().GetActive());
+  // A table without fields has no records to order.
+  Table().SetFileName(PathOf("missing.txt"));
+  Table().Open();
+  EXPECT_EQ(Table().GetFieldCount(), 0);
+}
+
+TEST_F(LineStoreIndexTest, NavigationBookmarksAndLocateRunThroughTheView) {
+  Table().SetIndexFieldNames("Name");  // rows 5, 3, 2, 4, 0, 1
+  OpenLines(kStaff);
+  EXPECT_EQ(Table().GetRecordCount(), 6);
+  EXPECT_EQ(Current(), "");
+  Table().SetRecNo(5);
+  EXPECT_EQ(Current(), "Di");
+  EXPECT_EQ(Table().GetRecNo(), 5);
+  const TBookmark di = Table().GetBookmarkPtr();
+  Table().Last();
+  EXPECT_EQ(Current(), "al");
+  Table().MoveBy(-3);
+  EXPECT_EQ(Field("City").GetAsString(), "Oslo");  // the first Bo
+  Table().GotoBookmark(di);
+  EXPECT_EQ(Table().GetRecNo(), 5);
+  // Locate finds the first record in view order: the empty name, not Di.
+  ASSERT_TRUE(Table().Locate("City", Variant(std::string("Oslo")), 0));
+  EXPECT_EQ(Table().GetRecNo(), 1);
+  EXPECT_EQ(Current(), "");
+  ASSERT_TRUE(Table().Locate("City", Variant(std::string("Rome")), 0));
+  EXPECT_EQ(Current(), "Bo");
+  // The bookmark of every record finds its place, by halving.
+  for (int n = 1; n <= 6; ++n) {
+    Table().SetRecNo(n);
+    const TBookmark mark = Table().GetBookmarkPtr();
+    Table().First();
+    Table().GotoBookmark(mark);
+    EXPECT_EQ(Table().GetRecNo(), n);
+  }
+}
+
+TEST_F(LineStoreIndexTest, TheViewTakesTheRowsTheFilterKeeps) {
+  OpenLines(kStaff);
+  Table().SetIndexFieldNames("Name DESC");
+  Table().SetFilterText("City = 'Oslo'");
+  Table().SetFiltered(true);
+  EXPECT_EQ(Rows(), StaffRows({0, 2, 5}));
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 2, 5));
+  Table().SetFilterText("City <> 'Oslo'");
+  EXPECT_EQ(Rows(), StaffRows({1, 4, 3}));
+  // The bookmark of a record the filter leaves out fails to find it in view.
+  Table().SetIndexFieldNames("");
+  EXPECT_EQ(Rows(), StaffRows({1, 3, 4}));
+  Table().SetIndexFieldNames("Age;Name");
+  EXPECT_EQ(Rows(), StaffRows({3, 4, 1}));
+  Table().SetFiltered(false);
+  EXPECT_EQ(Rows(), StaffRows({2, 3, 4, 1, 0, 5}));
+}
+
+// A filter whose list fails part-way (as in LineStoreFilterTest: a
+// calculated field in front shifts the columns the filter reads) leaves the
+// rows that passed in view, and the sorted view takes exactly those.
+TEST_F(LineStoreIndexTest, AFilterThatFailsPartWayLeavesItsRowsInTheView) {
+  TStringField calc(nullptr);
+  calc.SetFieldName("Calc");
+  calc.SetFieldKind(fkCalculated);
+  calc.SetSize(5);
+  calc.SetDataSet(&Table());
+  TStringField n(nullptr);
+  n.SetFieldName("N");
+  n.SetSize(5);
+  n.SetDataSet(&Table());
+  TStringField m(nullptr);
+  m.SetFieldName("M");
+  m.SetSize(5);
+  m.SetDataSet(&Table());
+  Table().SetIndexFieldNames("N DESC");
+  Table().SetFilterText("N <> 'zz'");
+  Table().SetFiltered(true);
+  OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast"});
+  EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(2, 1, 0));
+  EXPECT_EQ(RaisedBy([&] { Table().SetFilterText("M = 'a1'"); }), "List index out of bounds (6)");
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0));
+  EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(0));
+  EXPECT_EQ(Table().GetRecordCount(), 1);
+  Table().Close();
+}
+
+TEST_F(LineStoreIndexTest, EditsLeaveTheViewASnapshotUntilRefresh) {
+  OpenLines(kStaff);
+  Table().SetIndexFieldNames("Name");  // "", Al, Bo, Bo, Di, al
+  Table().SetRecNo(3);                 // the first Bo, grid row 2
+  Table().Edit();
+  Field("Name").SetAsString("Zz");
+  Table().Post();
+  EXPECT_EQ(Table().GetRecNo(), 3);
+  EXPECT_THAT(Column("Name"), ElementsAre("", "Al", "Zz", "Bo", "Di", "al"));
+  EXPECT_FALSE(TLineStoreProbe::IndexInOrder(Table()));
+
+  // A new record where the cursor was: in view at record 3, in the grid in
+  // front of that record's row.
+  Table().SetRecNo(3);
+  Table().Insert();
+  Field("Name").SetAsString("Ed");
+  Table().Post();
+  EXPECT_EQ(Table().GetRecNo(), 3);
+  EXPECT_THAT(Column("Name"), ElementsAre("", "Al", "Ed", "Zz", "Bo", "Di", "al"));
+  Table().Append();
+  Field("Name").SetAsString("Fay");
+  Table().Post();
+  EXPECT_EQ(Table().GetRecNo(), 8);
+  Table().First();
+  Table().Delete();  // the empty name, grid row 6 by now
+  EXPECT_EQ(Current(), "Al");
+  EXPECT_THAT(Column("Name"), ElementsAre("Al", "Ed", "Zz", "Bo", "Di", "al", "Fay"));
+  TRows grid = GridRows();
+  std::vector<std::string> gridNames;
+  for (const auto& row : grid) gridNames.push_back(row[0]);
+  EXPECT_THAT(gridNames, ElementsAre("Di", "al", "Ed", "Zz", "Al", "Bo", "Fay"));
+  // Each entry of the view still names its record.
+  const std::vector<int> view = TLineStoreProbe::IndexRows(Table()).value();
+  std::vector<std::string> viewNames;
+  for (int r : view) viewNames.push_back(grid[static_cast<std::size_t>(r)][0]);
+  EXPECT_THAT(viewNames, ElementsAre("Al", "Ed", "Zz", "Bo", "Di", "al", "Fay"));
+
+  // Refresh sorts again and keeps the current record.
+  Table().SetRecNo(3);  // Zz
+  Table().Refresh();
+  EXPECT_EQ(Current(), "Zz");
+  EXPECT_EQ(Table().GetRecNo(), 6);
+  EXPECT_THAT(Column("Name"), ElementsAre("Al", "Bo", "Di", "Ed", "Fay", "Zz", "al"));
+  EXPECT_TRUE(TLineStoreProbe::IndexInOrder(Table()));
+
+  // The file keeps the grid's order.
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")),
+            "Name\tCity\tAge\r\nDi\tOslo\t40\r\nal\tRome\t4\r\nEd\t\t\r\nZz\tOslo\t100\r\n"
+            "Al\tRiga\t31\r\nBo\tRome\t4\r\nFay\t\t\r\n");
+}
+
+TEST_F(LineStoreIndexTest, NewRecordsUnderAFilterKeepTheFilterListAscending) {
+  OpenLines(kStaff);
+  Table().SetFilterText("City = 'Oslo'");
+  Table().SetFiltered(true);
+  Table().SetIndexFieldNames("Name DESC");  // Di (0), Bo (2), "" (5)
+  Table().Last();
+  Table().Insert();  // in front of "" (grid row 5)
+  Field("Name").SetAsString("x");
+  Table().Post();
+  EXPECT_THAT(Column("Name"), ElementsAre("Di", "Bo", "x", ""));
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 2, 5, 6));
+  EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(0, 2, 5, 6));
+  Table().First();
+  Table().Delete();  // Di, grid row 0
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(1, 4, 5));
+  EXPECT_THAT(Column("Name"), ElementsAre("Bo", "x", ""));
+  // Pasted rows are out of view under a filter, and at the end of it without.
+  Clip("Ann\tOslo\t1\r");
+  Table().PasteFromClipboard();
+  EXPECT_EQ(Table().GetRecordCount(), 3);
+  Table().SetFiltered(false);
+  Clip("Cy\tLima\t2\rAb\tLima\t3\r");
+  Table().PasteFromClipboard();
+  EXPECT_EQ(Current(), "Ab");  // the last record: pasted ones come last
+  EXPECT_THAT(Column("Name"), ElementsAre("x", "al", "Bo", "Bo", "Ann", "Al", "", "Cy", "Ab"));
+}
+
+TEST_F(LineStoreIndexTest, FindKeySearchesTheIndexFields) {
+  const std::vector<std::string> lines = {
+      "Name\tCity\tAge", "Bo\tOslo\t4",   "Al\tRome\t31",
+      "Bo\tRiga\t4",     "Cy\tOslo\t100", "Al\tOslo\t5",
+  };
+  struct Case {
+    const char* name;
+    const char* index;
+    const char* filter;  // "" for none
+    std::vector<Variant> keys;
+    int recNo;  // of the record found; 0: not found
+    const char* city;
+  };
+  auto s = [](const char* text) { return Variant(std::string(text)); };
+  const Case cases[] = {
+      {"the first of equal keys", "Name", "", {s("Bo")}, 3, "Oslo"},
+      {"every index field", "Name;City", "", {s("Al"), s("Oslo")}, 1, "Oslo"},
+      {"a leading part of the fields", "Name;City", "", {s("Bo")}, 3, "Oslo"},
+      {"missing", "Name;City", "", {s("Bo"), s("Rome")}, 0, ""},
+      {"case counts", "Name", "", {s("bo")}, 0, ""},
+      {"a key that only begins a value", "Name", "", {s("B")}, 0, ""},
+      {"descending", "Name DESC;City DESC", "", {s("Bo")}, 2, "Riga"},
+      {"text order of numbers", "City;Age", "", {s("Oslo"), s("4")}, 2, "Oslo"},
+      {"a number key by its text", "Age", "", {Variant(4)}, 3, "Oslo"},
+      {"no key", "Name", "", {}, 0, ""},
+      {"only records in view", "Name", "City = 'Oslo'", {s("Al")}, 1, "Oslo"},
+      {"a key only out of view", "Name", "City <> 'Oslo'", {s("Cy")}, 0, ""},
+      {"filtered out", "City", "Name = 'Bo'", {s("Rome")}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table().SetFilterText(c.filter);
+    Table().SetFiltered(*c.filter != '\0');
+    Table().SetIndexFieldNames(c.index);
+    OpenLines(lines);
+    Table().Last();
+    EXPECT_EQ(Table().FindKey(c.keys), c.recNo != 0);
+    EXPECT_EQ(Table().GetRecNo(), c.recNo != 0 ? c.recNo : Table().GetRecordCount());
+    if (c.recNo != 0) {
+      EXPECT_EQ(Field("City").GetAsString(), c.city);
+    }
+    Table().Close();
+  }
+  Table().SetFiltered(false);
+  Table().SetIndexFieldNames("Name");
+  OpenLines(lines);
+  EXPECT_EQ(RaisedBy([&] {
+              Table().FindKey({s("Al"), s("Oslo")});
+            }),
+            "2 key values given for 1 key fields");
+}
+
+// After an edit that broke the order, halving could miss a record; the
+// search looks at the view as it stands instead.
+TEST_F(LineStoreIndexTest, FindKeyOnAViewThatEditsPutOutOfOrder) {
+  OpenLines({"Name", "Bo", "Al", "Cy", "Di"});
+  Table().SetIndexFieldNames("Name");  // Al Bo Cy Di
+  Table().SetRecNo(3);
+  Table().Edit();
+  Field("Name").SetAsString("Aa");  // Al Bo Aa Di
+  Table().Post();
+  Table().Last();
+  Table().Insert();
+  Field("Name").SetAsString("Ed");  // Al Bo Aa Ed Di
+  Table().Post();
+  struct Case {
+    const char* key;
+    int recNo;
+  };
+  for (const Case& c :
+       {Case{"Aa", 3}, Case{"Bo", 2}, Case{"Ed", 4}, Case{"Di", 5}, Case{"Cy", 0}}) {
+    SCOPED_TRACE(c.key);
+    Table().First();
+    EXPECT_EQ(Table().FindKey({Variant(std::string(c.key))}), c.recNo != 0);
+    EXPECT_EQ(Table().GetRecNo(), c.recNo != 0 ? c.recNo : 1);
+  }
+  Table().Refresh();
+  EXPECT_TRUE(Table().FindKey({Variant(std::string("Ed"))}));
+  EXPECT_EQ(Table().GetRecNo(), 5);  // Aa Al Bo Di Ed
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The sorted view's order against a plain comparison sort, on texts made to
+// reach every path of its radix build: zero bytes, bytes above 0x7f, texts
+// that begin others, long shared prefixes (several key widths deep), runs of
+// equal keys just below and above the size sorted by comparisons, several
+// fields and descending ones. Then the searches it answers while its order
+// holds and after an edit broke it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dataset/internal/SortedView.h"
+#include "grid/StrGrid.h"
+
+using lst_dataset_detail::TIndexField;
+using lst_dataset_detail::TIndexKey;
+using lst_dataset_detail::TSortedView;
+
+namespace {
+
+// A grid of `cols` columns whose cells come from `cell(row, col)`.
+template <class Cell>
+void Fill(TStrGrid& grid, int rows, int cols, Cell cell) {
+  grid.ClearAll(cols);
+  for (int r = 0; r < rows; ++r) {
+    grid.InsertRow(r, {}, nullptr);
+    for (int c = 0; c < cols; ++c) grid.SetCells(c, r, cell(r, c));
+  }
+}
+
+// The order the view promises, by comparisons: each field's text
+// (descending reversed), then the grid row.
+std::vector<std::int32_t> ReferenceOrder(const TStrGrid& grid,
+                                         const std::vector<TIndexField>& fields,
+                                         std::vector<std::int32_t> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
+    for (const TIndexField& f : fields) {
+      const int c = grid.GetCellView(f.Column, a).compare(grid.GetCellView(f.Column, b));
+      if (c != 0) return f.Descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  return rows;
+}
+
+std::vector<std::int32_t> AllRows(int n) {
+  std::vector<std::int32_t> rows(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) rows[static_cast<std::size_t>(r)] = r;
+  return rows;
+}
+
+// Texts from a small alphabet with a zero byte and a high byte, built on a
+// few long prefixes so that many share 7, 14 or 21 bytes.
+std::string RandomText(std::mt19937& rng) {
+  static const std::string kPrefixes[] = {
+      "", "abcdefg", "abcdefgabcdefg", "abcdefgabcdefgabcdefg", "abcdef", "abcdefgh"};
+  static const char kAlphabet[] = {'a', 'b', '\0', '\xe9', 'B'};
+  std::string text = kPrefixes[rng() % std::size(kPrefixes)];
+  const std::size_t extra = rng() % 4 == 0 ? 0 : rng() % 10;
+  for (std::size_t i = 0; i < extra; ++i) text += kAlphabet[rng() % std::size(kAlphabet)];
+  return text;
+}
+
+TEST(SortedViewTest, BuildsTheOrderOfAComparisonSort) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::vector<TIndexField> fields;
+  };
+  const Case cases[] = {
+      {"one field, few rows (comparisons only)", 40, {{0, ftString, false}}},
+      {"one field, radix passes", 3000, {{0, ftString, false}}},
+      {"one field descending", 3000, {{0, ftString, true}}},
+      {"two fields, the second descending", 3000, {{0, ftString, false}, {1, ftString, true}}},
+      {"three fields, ties in all",
+       2000,
+       {{1, ftString, true}, {0, ftString, false}, {1, ftString, false}}},
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    Fill(grid, c.rows, 2, [&](int, int) { return RandomText(rng); });
+    // Filtered views give rows with gaps: every third row is left out.
+    std::vector<std::int32_t> rows;
+    for (int r = 0; r < c.rows; ++r)
+      if (r % 3 != 1) rows.push_back(r);
+    TSortedView view(grid, c.fields);
+    view.Build(rows);
+    EXPECT_EQ(view.Rows(), ReferenceOrder(grid, c.fields, rows));
+    EXPECT_TRUE(view.InOrder());
+  }
+}
+
+// Runs of equal texts of every length around the radix's key width and the
+// comparison sort's size, and a column where every text is the same long one.
+TEST(SortedViewTest, EqualRunsKeepTheGridOrder) {
+  for (const int runLength : {2, 63, 64, 65, 200}) {
+    SCOPED_TRACE(runLength);
+    TStrGrid grid;
+    const int rows = runLength * 6;
+    Fill(grid, rows, 1, [&](int r, int) {
+      // 6 texts of lengths 0, 6, 7, 8, 14 and 15, interleaved.
+      static const std::string kTexts[] = {"",         "aaaaaa",         "aaaaaaa",
+                                           "aaaaaaaa", "aaaaaaaaaaaaaa", "aaaaaaaaaaaaaaa"};
+      return kTexts[(r * 5) % 6];
+    });
+    const std::vector<TIndexField> fields = {{0, ftString, false}};
+    TSortedView view(grid, fields);
+    view.Build(AllRows(rows));
+    EXPECT_EQ(view.Rows(), ReferenceOrder(grid, fields, AllRows(rows)));
+  }
+  TStrGrid grid;
+  const std::string longText(5000, 'x');
+  Fill(grid, 300, 1, [&](int, int) { return longText; });
+  TSortedView view(grid, {{0, ftString, true}});
+  view.Build(AllRows(300));
+  EXPECT_EQ(view.Rows(), AllRows(300));
+}
+
+TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
+  TStrGrid grid;
+  // Names ascending, with duplicates: Ann (rows 2, 5), Bo, Cy (rows 0, 4), Di.
+  const std::vector<std::string> names = {"Cy", "Bo", "Ann", "Di", "Cy", "Ann"};
+  Fill(grid, static_cast<int>(names.size()), 1,
+       [&](int r, int) { return names[static_cast<std::size_t>(r)]; });
+  TSortedView view(grid, {{0, ftString, false}});
+  view.Build(AllRows(6));
+  ASSERT_EQ(view.Rows(), (std::vector<std::int32_t>{2, 5, 1, 0, 4, 3}));
+  EXPECT_EQ(view.FindKey({TIndexKey{"Cy"}}), 3);
+  EXPECT_EQ(view.FindKey({TIndexKey{"Ann"}}), 0);
+  EXPECT_EQ(view.FindKey({TIndexKey{"C"}}), -1);
+  EXPECT_EQ(view.FindKey({TIndexKey{"Zed"}}), -1);
+  for (int r = 0; r < 6; ++r)
+    EXPECT_EQ(view.Rows()[static_cast<std::size_t>(view.PositionOf(r))], r);
+
+  // Bo (position 2) becomes Zed: the order no longer holds, and the view
+  // answers as it stands.
+  grid.SetCells(0, 1, "Zed");
+  view.Changed(2);
+  EXPECT_FALSE(view.InOrder());
+  EXPECT_EQ(view.FindKey({TIndexKey{"Zed"}}), 2);
+  EXPECT_EQ(view.FindKey({TIndexKey{"Di"}}), 5);
+  EXPECT_EQ(view.PositionOf(3), 5);
+  // An edit that stays between its neighbours keeps the order.
+  TSortedView fresh(grid, {{0, ftString, false}});
+  fresh.Build(AllRows(6));    // Ann Ann Cy Cy Di Zed: rows 2 5 0 4 3 1
+  grid.SetCells(0, 4, "Cz");  // at position 3, between Cy and Di
+  fresh.Changed(3);
+  EXPECT_TRUE(fresh.InOrder());
+  EXPECT_EQ(fresh.FindKey({TIndexKey{"Cz"}}), 3);
+}
+
+// Rows inserted and deleted in the grid: the entries keep naming the same
+// records, the new one stands where it was put.
+TEST(SortedViewTest, InsertAndRemoveKeepTheEntriesOnTheirRecords) {
+  TStrGrid grid;
+  const std::vector<std::string> names = {"d", "b", "c", "a"};
+  Fill(grid, 4, 1, [&](int r, int) { return names[static_cast<std::size_t>(r)]; });
+  TSortedView view(grid, {{0, ftString, false}});
+  view.Build(AllRows(4));
+  ASSERT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0}));
+  // A new row in front of grid row 1 ("b"), shown where "b" was.
+  grid.InsertRow(1, {}, nullptr);
+  grid.SetCells(0, 1, "bb");
+  view.Insert(1, 1);
+  EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{4, 1, 2, 3, 0}));
+  view.Changed(1);
+  EXPECT_FALSE(view.InOrder());  // "bb" before "b"
+  // "c" (grid row 3) goes.
+  grid.DeleteRow(3);
+  view.Remove(3);
+  EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0}));
+  // Two rows appended at the grid's end join the end of the view.
+  grid.InsertRow(4, {}, nullptr);
+  grid.SetCells(0, 4, "z");
+  view.Append(4, 1);
+  EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0, 4}));
+}
+
+}  // namespace
