@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dataset/LnStore.h"
 
@@ -22,6 +23,14 @@ extern "C" {
 
 bool LstFindKey(TComponent* table, const char* key, size_t length) {
   return AsLineStore(table).FindKey({Variant(std::string(key, length))});
+}
+
+bool LstFindKeys(TComponent* table, const char* const* keys, const size_t* lengths, size_t count) {
+  TLineStore& store = AsLineStore(table);
+  std::vector<Variant> values;
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i) values.emplace_back(std::string(keys[i], lengths[i]));
+  return store.FindKey(values);
 }
 
 void LstPasteFromClipboard(TComponent* table) {

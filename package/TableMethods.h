@@ -9,6 +9,9 @@
 //   auto findKey = reinterpret_cast<TLstFindKeyProc>(dlsym(handle, "LstFindKey"));
 //   bool found = findKey(table, key.data(), key.size());
 //
+// FindKey with several key values (the leading fields of IndexFieldNames)
+// is LstFindKeys.
+//
 // Each raises what the method raises, and ELstpkgError "TFoo is not a
 // TLineStore" when the component is not a TLineStore (or is null). The
 // exceptions are C++ exceptions of the host library: host and package are
@@ -23,6 +26,10 @@ extern "C" {
 
 // FindKey with one key value, the `length` bytes at `key`.
 typedef bool (*TLstFindKeyProc)(TComponent* table, const char* key, size_t length);
+// FindKey with `count` key values, value i being the lengths[i] bytes at
+// keys[i].
+typedef bool (*TLstFindKeysProc)(TComponent* table, const char* const* keys, const size_t* lengths,
+                                 size_t count);
 // PasteFromClipboard, CreateFromClipboard, CancelChanges, WriteBack,
 // ForceWriteBack.
 typedef void (*TLstTableProc)(TComponent* table);
@@ -38,6 +45,7 @@ typedef void (*TLstInferProc)(TComponent* table, int sampleRows, bool missingMar
 typedef const char* (*TLstTableText)(TComponent* table);
 
 bool LstFindKey(TComponent* table, const char* key, size_t length);
+bool LstFindKeys(TComponent* table, const char* const* keys, const size_t* lengths, size_t count);
 void LstPasteFromClipboard(TComponent* table);
 void LstCreateFromClipboard(TComponent* table);
 bool LstGetModified(TComponent* table);

@@ -5,6 +5,7 @@
 
 #include "host/db/Fields.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/SysStrings.h"
 #include "host/rtl/VisibleText.h"
 #include "host/ui/CellText.h"
 
@@ -41,8 +42,12 @@ void TBrowseHost::ForceWriteBack(TDataSet&) {
   throw Exception("This table cannot be written over another program's change");
 }
 
-bool TBrowseHost::Sort(TDataSet&, TField&, bool) {
+bool TBrowseHost::Sort(TDataSet&, const TField*, bool) {
   return false;
+}
+
+std::vector<TBrowseHost::TSortField> TBrowseHost::GetSortOrder(TDataSet&) {
+  return {};
 }
 
 // ---- TBrowser -------------------------------------------------------------------
@@ -77,7 +82,7 @@ std::string Quoted(std::string_view text) {
 
 const char* const kHelpLine =
     "? help  q quit  e edit  i insert  a append  d delete  / filter  \\ clear  f find  "
-    "n locate  m mark  ' back  p paste  ^S write";
+    "n locate  m mark  ' back  p paste  ^S write  [ ] sort";
 const char* const kEditorHelpLine =
     "Enter post  Tab post, next field  Esc cancel  Ctrl-U clear  Home End Left Right";
 
@@ -95,10 +100,13 @@ const char* const kHelp[] = {
     "  i a               insert a record before the current one, append one at the end",
     "  d                 delete the current record (asks first)",
     "  /  \\              set a filter expression, clear it",
-    "  f                 find a key in the first field (FindKey, exact)",
+    "  f                 find a key in the first field, or the first sort field (FindKey,",
+    "                    exact)",
     "  n                 locate a text at the start of the current field, case ignored",
     "  m '               mark the current record, go back to it",
     "  p                 paste the clipboard's rows at the end",
+    "  [ ]               sort by the current column, ascending, descending; the same key",
+    "                    again: the file's order",
     "  Ctrl-S            write the table back now, staying where you are",
     "  q                 quit: asks whether to write back a changed table",
     "  Ctrl-Z            stop lstore (the shell's fg brings it back)",
@@ -233,9 +241,10 @@ void TBrowser::BrowseKey(const TKey& key) {
   } else if (key.Is('\\')) {
     ClearFilter();
   } else if (key.Is('f')) {
-    if (FTable.GetFieldCount() == 0) return;
-    Ask("find key in " + VisibleText(FTable.GetFields().GetField(0)->GetDisplayName()) + ": ",
-        FLastFind, [this](const std::string& text) { Find(text); });
+    const TField* field = KeyField();
+    if (field == nullptr) return;
+    Ask("find key in " + VisibleText(field->GetDisplayName()) + ": ", FLastFind,
+        [this](const std::string& text) { Find(text); });
   } else if (key.Is('n')) {
     const TField* field = FGrid.GetSelectedField();
     if (field == nullptr) return;
@@ -256,9 +265,7 @@ void TBrowser::BrowseKey(const TKey& key) {
   } else if (key.Is('p')) {
     Paste();
   } else if (key.Is('[') || key.Is(']')) {
-    TField* field = FGrid.GetSelectedField();
-    if (field != nullptr && !FHost.Sort(FTable, *field, key.Is(']')))
-      Say("Sorting by a column is not available", true);
+    SortBy(key.Is(']'));
   } else if (key.Code == kcChar) {
     Say("No key " + VisibleText(key.Text) + ": ? lists the keys", true);
   }
@@ -353,12 +360,46 @@ void TBrowser::Find(const std::string& key) {
   }
   // A FindKey that searches every record may find one that the filter
   // hides, which cannot be shown.
-  const TField* first = FTable.GetFields().GetField(0);
-  if (FTable.IsEmpty() || first->GetAsString() != key) {
+  const TField* field = KeyField();
+  if (FTable.IsEmpty() || field == nullptr || field->GetAsString() != key) {
     Say("The record with the key " + Quoted(key) + " is hidden by the filter", true);
     return;
   }
   Say("Found the key " + Quoted(key) + " at record " + std::to_string(FTable.GetRecNo()));
+}
+
+const TField* TBrowser::KeyField() {
+  const std::vector<TBrowseHost::TSortField> order = FHost.GetSortOrder(FTable);
+  if (!order.empty()) {
+    if (const TField* field = FTable.FindField(order.front().Name)) return field;
+  }
+  return FTable.GetFieldCount() > 0 ? FTable.GetFields().GetField(0) : nullptr;
+}
+
+void TBrowser::SortBy(bool descending) {
+  const TField* field = FGrid.GetSelectedField();
+  if (field == nullptr) return;
+  try {
+    const std::vector<TBrowseHost::TSortField> order = FHost.GetSortOrder(FTable);
+    // The key that gave the order in force takes it away again.
+    const bool again = order.size() == 1 && SameText(order[0].Name, field->GetFieldName()) &&
+                       order[0].Descending == descending;
+    const TBookmark current = FTable.GetBookmarkPtr();
+    if (!FHost.Sort(FTable, again ? nullptr : field, descending)) {
+      Say("Sorting by a column is not available", true);
+      return;
+    }
+    // The sort moved to the first record: back to the one the user was on.
+    if (!current.IsNull() && FTable.BookmarkValid(current)) FTable.GotoBookmark(current);
+    if (again) {
+      Say("In the table's own order");
+    } else {
+      Say("Sorted by " + VisibleText(field->GetDisplayName()) +
+          (descending ? ", descending" : ", ascending"));
+    }
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
 }
 
 void TBrowser::LocateText(const std::string& text) {
@@ -557,6 +598,10 @@ void TBrowser::DrawStatus(TTextScreen& screen, int row) {
     add(state == dsEdit ? "edit" : state == dsInsert ? "insert" : "browse");
     if (FTable.GetFiltered())
       add("filter: " + CutText(VisibleText(FTable.GetFilterText()), kFilterCells));
+    std::string order;
+    for (const TBrowseHost::TSortField& f : FHost.GetSortOrder(FTable))
+      order += (order.empty() ? "" : ", ") + VisibleText(f.Name) + (f.Descending ? " desc" : "");
+    if (!order.empty()) add("sort: " + CutText(order, kFilterCells));
     if (Modified()) add("modified");
   }
   line += "  ";

@@ -13,16 +13,17 @@
 //
 // Keys beyond the grid's (DBGrid.h): ? help; / filter (the error of a bad
 // filter is shown and the view stays as it was), \ clears it; f FindKey on
-// the first field, n Locate in the current column (a case-insensitive
-// prefix); m marks the record (a bookmark), ' returns to it; d deletes after
-// a y/n question; p pastes the clipboard's rows; Ctrl-S writes the table
-// back now, staying at the same record; q (or Ctrl-C) quits,
-// asking first whether to write a changed table back (y writes it through
-// the dataset's close, n closes without writing, Esc stays); Ctrl-Z stops
-// the program (TTerminal::Suspend). A write-back
-// that fails shows its error and keeps the table open. [ and ] sort by the
-// current column, ascending and descending, when the host offers sorting
-// (TBrowseHost::Sort).
+// the first field (the first sort field when sorted), n Locate in the
+// current column (a case-insensitive prefix); m marks the record (a
+// bookmark), ' returns to it; d deletes after a y/n question; p pastes the
+// clipboard's rows; Ctrl-S writes the table back now, staying at the same
+// record; q (or Ctrl-C) quits, asking first whether to write a changed
+// table back (y writes it through the dataset's close, n closes without
+// writing, Esc stays); Ctrl-Z stops the program (TTerminal::Suspend). A
+// write-back that fails shows its error and keeps the table open. [ and ]
+// sort by the current column, ascending or descending, when the host offers
+// sorting (the same key again: the table's own order), staying on the
+// current record; the status line shows the order.
 //
 // What the dataset framework does not offer (FindKey, pasting, knowing
 // whether the table changed, closing without writing) the host gives
@@ -38,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/db/DataLink.h"
 #include "host/db/DataSet.h"
@@ -78,9 +80,18 @@ class TBrowseHost {
   // Writes the table back even over another program's change, keeping it
   // open.
   virtual void ForceWriteBack(TDataSet& table);
-  // Shows the table sorted by `field`; false (the default) when the host
-  // has no sorted views.
-  virtual bool Sort(TDataSet& table, TField& field, bool descending);
+  // One field of the order the host shows the table in.
+  struct TSortField {
+    std::string Name;
+    bool Descending = false;
+  };
+  // Shows the table sorted by `field` (descending when asked), or in its own
+  // order when `field` is null; false (the default) when the host has no
+  // sorted views.
+  virtual bool Sort(TDataSet& table, const TField* field, bool descending);
+  // The order the table is shown in, most significant field first; empty
+  // (the default) for the table's own order.
+  [[nodiscard]] virtual std::vector<TSortField> GetSortOrder(TDataSet& table);
 };
 
 // The keys of the browse screen, one a line, as '?' shows them (for a
@@ -129,6 +140,10 @@ class TBrowser {
   void Find(const std::string& key);
   void LocateText(const std::string& text);
   void GoToMark();
+  void SortBy(bool descending);
+  // The field FindKey searches: the first sort field, else the first field;
+  // null for a table without fields.
+  [[nodiscard]] const TField* KeyField();
   void Paste();
   void Delete();
   void Quit();

@@ -90,15 +90,15 @@ class LineStoreFormTest : public LineStoreTest {
 TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
-  EXPECT_THAT(names,
-              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                          "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                          "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen",
-                          "AfterOpen", "BeforeClose",
-                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
-                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
-                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+  EXPECT_THAT(
+      names,
+      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                  "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
+                  "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen", "AfterOpen",
+                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
+                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
+                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');

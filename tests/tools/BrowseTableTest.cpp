@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dataset/LnStore.h"
+#include "host/db/IndexFields.h"
 #include "host/rtl/Exceptions.h"
 #include "host/ui/Browser.h"
 #include "host/ui/MemoryScreen.h"
@@ -36,6 +37,18 @@ class TTableHost : public TBrowseHost {
   }
   void ForceWriteBack(TDataSet& table) override {
     static_cast<TLineStore&>(table).ForceWriteBack();
+  }
+  bool Sort(TDataSet& table, const TField* field, bool descending) override {
+    static_cast<TLineStore&>(table).SetIndexFieldNames(
+        field == nullptr ? "" : field->GetFieldName() + (descending ? " DESC" : ""));
+    return true;
+  }
+  [[nodiscard]] std::vector<TSortField> GetSortOrder(TDataSet& table) override {
+    std::vector<TSortField> order;
+    for (const TIndexFieldName& entry :
+         SplitIndexFieldNames(static_cast<TLineStore&>(table).GetIndexFieldNames()))
+      order.push_back({entry.Name, entry.Descending});
+    return order;
   }
 };
 
@@ -141,6 +154,38 @@ TEST_F(BrowseTable, FindKeyFindsRecordsInView) {
   FTable.SetFiltered(true);
   Keys("f ^u 2 Enter");
   EXPECT_EQ(FBrowser->GetMessage(), "No record in view has the key '2'");
+}
+
+// [ and ] sort by the current column and stay on the current record; the
+// same key again goes back to the file's order; f then searches the column
+// sorted by.
+TEST_F(BrowseTable, SortsByTheCurrentColumn) {
+  Open(kCities);
+  Keys("Down Right ]");  // on 2 Rome, by City descending
+  EXPECT_EQ(Records(),
+            "Id      City\n"
+            "2       Rome\n"
+            "1       Oslo\n"
+            "3       Oslo\n"
+            "4       Lima\n");
+  EXPECT_EQ(Status(), " t.txt  record 1 of 4  browse  sort: City desc  Sorted by City, descending");
+  Keys("]");
+  EXPECT_EQ(Status(), " t.txt  record 2 of 4  browse  In the table's own order");
+  EXPECT_EQ(FTable.GetIndexFieldNames(), "");
+  Keys("[");
+  EXPECT_EQ(Status(), " t.txt  record 4 of 4  browse  sort: City  Sorted by City, ascending");
+  Keys("f");
+  EXPECT_EQ(Line(7).substr(0, 17), "find key in City:");
+  Keys("O s l o Enter");
+  EXPECT_EQ(FBrowser->GetMessage(), "Found the key 'Oslo' at record 2");
+  EXPECT_EQ(Line(2).substr(0, 12), "1       Oslo");
+  Keys("d y");  // an edit leaves the order as it was
+  EXPECT_EQ(Records(),
+            "Id      City\n"
+            "4       Lima\n"
+            "3       Oslo\n"
+            "2       Rome\n"
+            "\n");
 }
 
 TEST_F(BrowseTable, AnEditIsWrittenBackOnlyWhenTheUserSaysSo) {

@@ -178,6 +178,20 @@ TEST_F(LstoreBrowse, AFilterFromTheKeysAndABadOnesError) {
   EXPECT_EQ(ExitStatus(), "0\n");
 }
 
+TEST_F(LstoreBrowse, SortsByTheCurrentColumnFromTheKeysOrTheCommandLine) {
+  Write("t.txt", "Id\tCity\n1\tOslo\n2\tRome\n3\tLima\n");
+  const TTmux tmux(Browse("t.txt --sort -City"), 80, 8);
+  std::vector<std::string> lines = Lines(tmux.WaitForText("sort: City desc"));
+  EXPECT_EQ(lines[1].substr(0, 12), "2       Rome");
+  tmux.Keys({"Right", "["});
+  lines = Lines(tmux.WaitForText("Sorted by City, ascending"));
+  EXPECT_EQ(lines[1].substr(0, 12), "3       Lima");
+  EXPECT_NE(lines[6].find("record 3 of 3  browse  sort: City"), std::string::npos) << lines[6];
+  tmux.Keys({"q"});
+  EXPECT_EQ(ExitStatus(), "0\n");
+  EXPECT_EQ(Read("t.txt"), "Id\tCity\n1\tOslo\n2\tRome\n3\tLima\n");
+}
+
 TEST_F(LstoreBrowse, FollowsTheWindowsSize) {
   std::filesystem::copy_file(SourcePath("examples/staff.txt"), Path("staff.txt"));
   const TTmux tmux(Browse("staff.txt"), 100, 12);

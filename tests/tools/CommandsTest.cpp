@@ -87,6 +87,13 @@ TEST_F(LstoreCommands, ShowAndCount) {
           {"json",
            {"show", "@people.txt", "--format", "json", "--filter", "Name = 'Al'"},
            "[\n  {\"Name\": \"Al\", \"City\": \"Rome\", \"Age\": \"4\"}\n]\n"},
+          {"sorted, descending after a minus, values as text",
+           {"show", "@people.txt", "--sort", "City,-Age"},
+           "Name\tCity\tAge\nChris\tOslo\t31\nBarbara\tOslo\t100\nAl\tRome\t4\n"},
+          {"sorted, filtered and cut",
+           {"show", "@people.txt", "--sort=-Name", "--filter", "City = 'Oslo'", "--limit", "1",
+            "--format", "json"},
+           "[\n  {\"Name\": \"Chris\", \"City\": \"Oslo\", \"Age\": \"31\"}\n]\n"},
           {"count", {"count", "@people.txt"}, "3\n"},
           {"count filtered", {"count", "@people.txt", "--filter", "City = 'Oslo'"}, "2\n"},
       });
@@ -192,6 +199,31 @@ TEST_F(LstoreCommands, Find) {
   EXPECT_EQ(missing.Out, "");
   EXPECT_EQ(missing.Err, "lstore: no record has the key 'barbara'\n");
   EXPECT_EQ(missing.Status, 1);
+  // With --sort: one key per leading sort field, the record number in the
+  // sorted view.
+  struct Sorted {
+    std::vector<std::string> Args;
+    std::string Out, Err;
+    int Status;
+  } cases[] = {
+      {{"find", FPeople, "Oslo", "31", "--sort", "City,Age"}, "2\tChris\tOslo\t31\n", "", 0},
+      {{"find", FPeople, "--sort", "-City", "Oslo"}, "2\tBarbara\tOslo\t100\n", "", 0},
+      {{"find", FPeople, "Oslo", "4", "--sort", "City,Age"},
+       "",
+       "lstore: no record has the keys 'Oslo', '4'\n",
+       1},
+      {{"find", FPeople, "Oslo", "4", "--sort", "City"},
+       "",
+       "lstore: 2 key values given for 1 key fields\n",
+       1},
+  };
+  for (const Sorted& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    const TLstoreRun r = RunLstore(c.Args);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_EQ(r.Status, c.Status);
+  }
 }
 
 TEST_F(LstoreCommands, ExplainPrintsTreeListingAndBlob) {
@@ -384,12 +416,13 @@ TEST(LstoreHelp, DescribesEveryCommand) {
   } helps[] = {
       {{"show", "--help"},
        {"FILE", "--filter", "--case-insensitive", "--no-partial", "--fields", "--offset", "--limit",
-        "--format", "csv", "markdown", "raw"}},
+        "--sort", "--format", "csv", "markdown", "raw"}},
+      {{"find", "--help"}, {"KEY", "--sort"}},
       {{"explain", "--help"}, {"EXPR", "--fields", "--file"}},
       {{"form", "save", "--help"}, {"FORM", "FILE"}},
       {{"shell", "--help"},
-       {"findkey KEY", "locate [-i] [-p] FIELD VALUE", "filteroptions", "fromclip",
-        "sepchar C|none", "list", "error: <message>"}},
+       {"findkey KEY", "locate [-i] [-p] FIELD VALUE", "filteroptions", "sort [FIELD...]",
+        "fromclip", "sepchar C|none", "list", "error: <message>"}},
   };
   for (const Help& h : helps) {
     SCOPED_TRACE(h.Args[0]);
@@ -435,6 +468,10 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
       {{"--clipboard-file", "-", "shell"},
        "lstore: --clipboard-file - reads standard input, where the shell reads its commands\n"},
       {{"browse", FPeople}, "lstore: browse needs a terminal\n"},
+      {{"find", FPeople, "a", "b"}, "lstore: find takes one KEY; more than one need --sort\n"},
+      {{"show", FPeople, "--sort", "City,,Age"},
+       "lstore: --sort wants field names separated by commas, '-' before a descending one: "
+       "'City,,Age'\n"},
       {{"browse"}, ""},
       {{"--clipboard-limit", "1.5G", "info"},
        "lstore: --clipboard-limit wants a size in bytes, or with K, M or G: '1.5G'\n"},
@@ -481,6 +518,7 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
        "lstore: Cannot open '" + missing + "': " + noSuchFile},
       {{"show", FPeople, "--filter", "Name ="}, "lstore: *"},
       {{"show", FPeople, "--fields", "Name,Nope"}, "lstore: TLineStore: Field 'Nope' not found\n"},
+      {{"show", FPeople, "--sort", "Name,-Nope"}, "lstore: Index field 'Nope' not found\n"},
       {{"explain", "Nope = 'x'", "--fields", "Name"}, "lstore: *Field 'Nope' not found\n"},
       {{"--package", missing, "info"}, "lstore: *" + missing + "*"},
       {{"--package", FDir, "info"}, "lstore: Cannot open package '" + FDir + "': Is a directory\n"},

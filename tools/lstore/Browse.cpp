@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include "host/classes/PropInfo.h"
+#include "host/db/Fields.h"
+#include "host/db/IndexFields.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Progress.h"
 #include "host/ui/Browser.h"
@@ -33,6 +36,23 @@ class TLstoreBrowseHost : public TBrowseHost {
     return dynamic_cast<const EFileChanged*>(&error) != nullptr;
   }
   void ForceWriteBack(TDataSet& table) override { FSession.ForceWriteBack(table); }
+  bool Sort(TDataSet& table, const TField* field, bool descending) override {
+    std::string index;
+    if (field != nullptr) {
+      // IndexFieldNames separates names by ';': such a name cannot be one.
+      if (field->GetFieldName().find(';') != std::string::npos)
+        throw Exception("Cannot sort by '" + field->GetFieldName() + "': the name holds a ';'");
+      index = field->GetFieldName() + (descending ? " DESC" : "");
+    }
+    SetPropText(table, "IndexFieldNames", index);
+    return true;
+  }
+  [[nodiscard]] std::vector<TSortField> GetSortOrder(TDataSet& table) override {
+    std::vector<TSortField> order;
+    for (const TIndexFieldName& entry : SplitIndexFieldNames(GetPropText(table, "IndexFieldNames")))
+      order.push_back({entry.Name, entry.Descending});
+    return order;
+  }
 
  private:
   const TPackageSession& FSession;

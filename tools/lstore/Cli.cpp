@@ -201,6 +201,8 @@ int Run(int argc, char** argv) {
   view.Filter = a.Filter;
   view.CaseInsensitive = a.CaseInsensitive;
   view.NoPartial = a.NoPartial;
+  if (show->count("--sort") + browse->count("--sort") + find->count("--sort") > 0)
+    view.Sort = ParseSortList(a.Sort, "--sort");
   view.Fields = SplitNames(a.Fields);
   if (show->count("--limit") > 0) view.Limit = ParseLimit(a.Limit, "--limit");
   if (show->count("--offset") > 0) view.Offset = ParseLimit(a.Offset, "--offset");
@@ -219,8 +221,14 @@ int Run(int argc, char** argv) {
       throw EUsageError("--filter wants an expression");
     RunCount(options, view);
   } else if (*find) {
-    if (!RunFind(options, view.File, a.Key)) {
-      std::cerr << "lstore: no record has the key '" << VisibleText(a.Key) << "'\n";
+    if (a.Keys.size() > 1 && view.Sort.empty())
+      throw EUsageError("find takes one KEY; more than one need --sort");
+    if (!RunFind(options, view, a.Keys)) {
+      std::string keys;
+      for (const std::string& key : a.Keys)
+        keys += (keys.empty() ? "'" : ", '") + VisibleText(key) + "'";
+      std::cerr << "lstore: no record has the key" << (a.Keys.size() > 1 ? "s " : " ") << keys
+                << '\n';
       return kExitFailed;
     }
   } else if (*explain) {

@@ -21,6 +21,15 @@ void AddFormat(CLI::App& command, TArgs& a) {
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
 }
 
+void AddSort(CLI::App& command, TArgs& a) {
+  command
+      .add_option("--sort", a.Sort,
+                  "show the records sorted by these fields (IndexFieldNames), '-' before one "
+                  "for descending; in the order of each field's type (text: byte by byte), "
+                  "equal ones in file order")
+      ->type_name("A,-B");
+}
+
 void AddFilterOptions(CLI::App& command, TArgs& a) {
   command.add_flag("--case-insensitive", a.CaseInsensitive,
                    "texts compare without regard to case: ASCII, and the Latin, Greek and "
@@ -113,6 +122,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
       ->type_name("A,B");
   show->add_option("--offset", a.Offset, "skip the first N records in view")->type_name("N");
   show->add_option("--limit", a.Limit, "print at most N records")->type_name("N");
+  AddSort(*show, a);
   AddFormat(*show, a);
 
   CLI::App* browse = app.add_subcommand(
@@ -122,6 +132,7 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   browse->add_option("FILE", a.File, "the table file")->required();
   browse->add_option("--filter", a.Filter, "a filter expression to start with")->type_name("EXPR");
   AddFilterOptions(*browse, a);
+  AddSort(*browse, a);
   browse->footer(BrowseKeysHelp());
 
   CLI::App* count = app.add_subcommand("count", "print the number of records in view");
@@ -131,10 +142,14 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
 
   CLI::App* find = app.add_subcommand(
       "find",
-      "FindKey on the first field: print the record number, a TAB and the record; "
-      "exit status 1 when no record has the key");
+      "FindKey on the first field, or with --sort on the sort fields (by halving): print the "
+      "record number, a TAB and the record; exit status 1 when no record has the key");
   find->add_option("FILE", a.File, "the table file; - reads standard input")->required();
-  find->add_option("KEY", a.Key, "the key, compared exactly (case counts)")->required();
+  find->add_option("KEY", a.Keys,
+                   "the key, compared exactly (case counts); with --sort one for each leading "
+                   "sort field")
+      ->required();
+  AddSort(*find, a);
 
   CLI::App* explain = app.add_subcommand(
       "explain",

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Everything the command line fills in.
 struct TArgs {
@@ -25,7 +26,9 @@ struct TArgs {
   std::string Types;  // NAME=TYPE,...
   bool InferTypes = false;
 
-  std::string File, Key, Expression, Form;
+  std::string File, Expression, Form;
+  std::vector<std::string> Keys;  // find's KEY...
+  std::string Sort;               // --sort: names separated by commas, '-' for descending
   std::string Filter;
   bool CaseInsensitive = false, NoPartial = false;
   std::string Fields;  // names separated by commas

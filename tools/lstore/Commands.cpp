@@ -146,6 +146,7 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
     table.SetFilterText(view.Filter);
     table.SetFiltered(true);
   }
+  if (!view.Sort.empty()) SetPropText(table, "IndexFieldNames", view.Sort);
   table.Open();
   return table;
 }
@@ -182,12 +183,11 @@ void RunCount(const TGlobalOptions& options, const TViewOptions& view) {
   table.Close();
 }
 
-bool RunFind(const TGlobalOptions& options, const std::string& file, const std::string& key) {
+bool RunFind(const TGlobalOptions& options, const TViewOptions& view,
+             const std::vector<std::string>& keys) {
   TPackageSession session(PackageFile(options));
-  TViewOptions view;
-  view.File = file;
   TDataSet& table = OpenView(session, options, view);
-  const bool found = session.FindKey(table, key);
+  const bool found = session.FindKey(table, keys);
   if (found) {
     // On a terminal the record is for people: shown visibly, not as TSV.
     const std::vector<std::string> values = CurrentValues(SelectFields(table, {}));

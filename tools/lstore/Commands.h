@@ -27,6 +27,7 @@ struct TViewOptions {
   std::string Filter;               // empty: no filter
   bool CaseInsensitive = false;     // FilterOptions: case-insensitive
   bool NoPartial = false;           // FilterOptions: no partial compare
+  std::string Sort;                 // IndexFieldNames (from --sort); empty: the file's order
   std::vector<std::string> Fields;  // empty: all
   int Offset = 0;                   // records in view skipped first
   std::optional<int> Limit;
@@ -40,8 +41,8 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 // the folder of the lstore program.
 [[nodiscard]] std::string DefaultPackageFile();
 
-// Opens view.File as a new table of the session, with the table settings
-// and the filter asked for. Raises EInOutError for a file that cannot be
+// Opens view.File as a new table of the session, with the table settings,
+// the filter and the order asked for. Raises EInOutError for a file that cannot be
 // read (the component alone would open it as an empty table).
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
@@ -62,9 +63,10 @@ void SetUpClipboard(const TGlobalOptions& options);
 
 void RunShow(const TGlobalOptions& options, const TViewOptions& view);
 void RunCount(const TGlobalOptions& options, const TViewOptions& view);
-// Answers false when no record has the key.
-[[nodiscard]] bool RunFind(const TGlobalOptions& options, const std::string& file,
-                           const std::string& key);
+// FindKey with the keys: one on the first field, or with view.Sort one per
+// leading sort field. Answers false when no record has them.
+[[nodiscard]] bool RunFind(const TGlobalOptions& options, const TViewOptions& view,
+                           const std::vector<std::string>& keys);
 void RunExplain(const TGlobalOptions& options, const std::string& expression,
                 const std::optional<std::vector<std::string>>& fields,
                 const std::optional<std::string>& file, bool caseInsensitive, bool noPartial);

@@ -4,6 +4,7 @@
 //   ParseDivider("tab") == '\t'; ParseDivider(";") == ';'
 //   ParseQuote("none") == '\0'
 //   ParseOnOff("on") == true
+//   ParseSortList("City,-Name", "--sort") == "City;Name DESC"
 //
 // Errors: EUsageError naming the option and the value, e.g.
 //   "--divider wants one character, or tab, comma or semicolon: 'ab'"
@@ -59,6 +60,12 @@ struct TTableSettings {
 // "Name=Type,Name=Type" -> "Name=Type\nName=Type\n" (FieldTypes' lines);
 // every item needs a name and a '='; the types are the component's to check.
 [[nodiscard]] std::string ParseFieldTypes(std::string_view text, std::string_view what);
+
+// A sort order as people write it, field names separated by commas, a '-'
+// in front of a descending one, as the component's IndexFieldNames ("A;B
+// DESC"). EUsageError for an empty list or name, and for a name holding ';'
+// (which IndexFieldNames cannot name).
+[[nodiscard]] std::string ParseSortList(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count
 // (the library would take the machine's count instead, and the user's

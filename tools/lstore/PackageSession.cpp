@@ -43,7 +43,7 @@ TPackageSession::TPackageSession(const std::string& packageFile)
   FHandle = ::dlopen(FPackage->GetFileName().c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (FHandle == nullptr) throw Exception("Cannot find the loaded package " + FPackage->GetName());
   try {
-    FFindKey = Lookup<TLstFindKeyProc>(FHandle, *FPackage, "LstFindKey");
+    FFindKeys = Lookup<TLstFindKeysProc>(FHandle, *FPackage, "LstFindKeys");
     FPaste = Lookup<TLstTableProc>(FHandle, *FPackage, "LstPasteFromClipboard");
     FCreate = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCreateFromClipboard");
     FGetModified = Lookup<TLstTableQuery>(FHandle, *FPackage, "LstGetModified");
@@ -114,8 +114,14 @@ TDataSet* TPackageSession::FindTable() const {
   return nullptr;
 }
 
-bool TPackageSession::FindKey(TDataSet& table, const std::string& key) const {
-  return FFindKey(&table, key.data(), key.size());
+bool TPackageSession::FindKey(TDataSet& table, const std::vector<std::string>& keys) const {
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& key : keys) {
+    texts.push_back(key.data());
+    lengths.push_back(key.size());
+  }
+  return FFindKeys(&table, texts.data(), lengths.data(), keys.size());
 }
 
 void TPackageSession::PasteFromClipboard(TDataSet& table) const {

@@ -18,7 +18,7 @@
 // without writing it (after a failed close, or a failed command).
 //
 // Errors: EPackageError from the loader; Exception "Package x.so does not
-// export LstFindKey" for a package without the entry points; EClassNotFound
+// export LstFindKeys" for a package without the entry points; EClassNotFound
 // "Class TLineStore not found" when the package registered no such class.
 //
 // Owns:    the package, the root form and (through it) every table.
@@ -64,7 +64,11 @@ class TPackageSession {
   [[nodiscard]] TDataSet* FindTable() const;
 
   // The component's own methods, through the package's entry points.
-  bool FindKey(TDataSet& table, const std::string& key) const;
+  // FindKey with one key value, or several (one per leading index field).
+  bool FindKey(TDataSet& table, const std::string& key) const {
+    return FindKey(table, std::vector<std::string>{key});
+  }
+  bool FindKey(TDataSet& table, const std::vector<std::string>& keys) const;
   void PasteFromClipboard(TDataSet& table) const;
   void CreateFromClipboard(TDataSet& table) const;
   [[nodiscard]] bool GetModified(TDataSet& table) const;
@@ -80,7 +84,7 @@ class TPackageSession {
   // Declared first, destroyed last: everything below is code of the package.
   std::unique_ptr<TPackage> FPackage;
   void* FHandle = nullptr;  // a second reference to the loaded module, for dlsym
-  TLstFindKeyProc FFindKey = nullptr;
+  TLstFindKeysProc FFindKeys = nullptr;
   TLstTableProc FPaste = nullptr;
   TLstTableProc FCreate = nullptr;
   TLstTableQuery FGetModified = nullptr;

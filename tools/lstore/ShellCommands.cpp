@@ -296,6 +296,34 @@ void FilterOptions(TShell& shell, TShellArgs& args) {
   shell.GetTable().SetFilterOptions(options);
 }
 
+// sort FIELD...: the records in view sorted by the fields, as IndexFieldNames.
+// A bare word is one name or several separated by commas, each with a '-' in
+// front when descending, as --sort takes them; a quoted or bracketed name is
+// one name, descending after a '-' word. sort alone: the file's order.
+void Sort(TShell& shell, TShellArgs& args) {
+  std::string index;
+  bool descending = false;  // a '-' word stood before the next name
+  for (TShellLine::TName name = args.FieldName(); name.Quoted || !name.Text.empty();
+       name = args.FieldName()) {
+    std::string entry;
+    if (!name.Quoted && name.Text == "-" && !descending) {
+      descending = true;
+      continue;
+    }
+    if (name.Quoted) {
+      if (name.Text.empty() || name.Text.find(';') != std::string::npos)
+        throw EShellUsage("sort cannot take the field name '" + name.Text + "'");
+      entry = name.Text + (descending ? " DESC" : "");
+    } else {
+      entry = ParseSortList((descending ? "-" : "") + name.Text, "sort");
+    }
+    index += (index.empty() ? "" : ";") + entry;
+    descending = false;
+  }
+  if (descending) args.Usage();
+  SetPropText(shell.GetTable(), "IndexFieldNames", index);
+}
+
 void Clip(TShell&, TShellArgs& args) {
   Clipboard().SetAsText(Unescape(args.Rest()));
 }
@@ -401,13 +429,16 @@ constexpr TShellCommand kCommands[] = {
 
     {"Positions", "bookmark", "NAME", "keep the current position as NAME", Bookmark},
     {"Positions", "goto", "NAME", "return to the position kept as NAME", Goto},
-    {"Positions", "findkey", "KEY", "FindKey on the first field: true or false", FindKey},
+    {"Positions", "findkey", "KEY", "FindKey on the first (sort) field: true or false", FindKey},
     {"Positions", "locate", "[-i] [-p] FIELD VALUE", "Locate: true/false (-i any case, -p partial)",
      Locate},
 
     {"Filtering", "filter", "EXPR", "set Filter to the rest of the line", Filter},
     {"Filtering", "filtered", "on|off", "set Filtered", Filtered},
     {"Filtering", "filteroptions", "[ci] [nopartial]", "set FilterOptions", FilterOptions},
+
+    {"Sorting", "sort", "[FIELD...]",
+     "sort the records in view by the fields (-FIELD: descending); none: the file's order", Sort},
 
     {"The clipboard", "clip", "TEXT", "put TEXT on the clipboard", Clip},
     {"The clipboard", "paste", "", "append the clipboard rows (PasteFromClipboard)", Paste},

@@ -40,6 +40,8 @@ class TShellArgs {
   // The next field name (a word, "quoted" or [bracketed]); EShellUsage when
   // none is left.
   [[nodiscard]] TShellLine::TName NeedFieldName();
+  // The next field name; Text "" (not Quoted) when none is left.
+  [[nodiscard]] TShellLine::TName FieldName() { return FLine.FieldName(); }
   // Every remaining field name.
   [[nodiscard]] std::vector<std::string> FieldNames() { return FLine.FieldNames(); }
   // The rest of the line, as TShellLine::Rest gives it.
