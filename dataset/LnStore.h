@@ -54,7 +54,8 @@
 //
 // Sorted view: IndexFieldNames ("City;Name DESC", empty by default) shows
 // the records ordered by those fields, each by its type's order (a string
-// field by its bytes as unsigned values, as the filter compares), a
+// field by its bytes as unsigned values, as the filter compares; a typed
+// field by value, as the filter compares it, null values first), a
 // descending one reversed, records equal in all of them in grid order.
 // Navigation, RecNo, RecordCount, bookmarks, Locate and FindKey run through
 // it; the grid, and so the file written back, keep their own order. Like
@@ -256,11 +257,15 @@ class TLineStore : public TDataSet {
   // further key values are ignored. With IndexFieldNames set: on the first
   // record of the sorted view whose leading index fields equal the key
   // values, one value per field, fewer allowed (more raise EDatabaseError
-  // SKeyCountMismatch), found by halving while the view's order holds. A
-  // string key is compared as it is; any other kind by its VarToStr text
-  // (Null and Unassigned as the empty text). With an active filter only
-  // records in view count: the first matching one. False, position
-  // unchanged, when nothing matches or no key is given.
+  // SKeyCountMismatch), found by halving while the view's order holds; for
+  // a typed index field the key is a value: a text in the plain form its
+  // cells are read in ("7" finds "007"; an empty text, Null or Unassigned
+  // the null value; another text raises SInvalidFieldValue), or a value of
+  // another kind converted as a filter constant is. Otherwise a string key
+  // is compared as it is; any other kind by its VarToStr text (Null and
+  // Unassigned as the empty text). With an active filter only records in
+  // view count: the first matching one. False, position unchanged, when
+  // nothing matches or no key is given.
   bool FindKey(const std::vector<Variant>& keyValues);
   bool FindKey(std::initializer_list<Variant> keyValues) {
     return FindKey(std::vector<Variant>(keyValues));

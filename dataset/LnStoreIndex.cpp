@@ -8,13 +8,19 @@
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/SortedView.h"
+#include "filter/FilterConst.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 #include "host/db/Dbconsts.h"
 #include "host/db/Fields.h"
 #include "host/db/IndexFields.h"
+#include "host/rtl/SysStrings.h"
 
+using lst_dataset_detail::CellOrderKey;
 using lst_dataset_detail::FromItem;
+using lst_dataset_detail::IsTypedOrder;
+using lst_dataset_detail::OrderKey;
+using lst_dataset_detail::TCompareValue;
 using lst_dataset_detail::TIndexField;
 using lst_dataset_detail::TIndexKey;
 using lst_dataset_detail::TSortedView;
@@ -37,9 +43,52 @@ std::vector<TIndexField> IndexFieldsOf(const TDataSet& table, int columns,
     }
     const int no = field != nullptr ? FieldNoOf(*field) : 0;
     if (no < 1 || no > columns) DatabaseErrorFmt(SIndexFieldNotFound, {entry.Name});
-    fields.push_back(TIndexField{no - 1, ftString, descending});
+    const TFieldType type = field->GetDataType();
+    fields.push_back(TIndexField{no - 1, IsTypedOrder(type) ? type : ftString, descending});
   }
   return fields;
+}
+
+// A key value for a typed index field named `name`: nothing (Null,
+// Unassigned) or an empty text is the null value; another text reads in the
+// plain form of the field's cells (EDatabaseError SInvalidFieldValue when it
+// does not); any other value converts as a filter constant does.
+TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::string& name) {
+  TIndexKey key;
+  const std::string* text = value.GetStringPtr();
+  if (VarIsNull(value) || VarIsEmpty(value) || (text != nullptr && Trim(*text).empty())) {
+    key.Null = true;
+    return key;
+  }
+  if (text != nullptr) {
+    if (!CellOrderKey(field.Type, *text, key.Order))
+      DatabaseErrorFmt(SInvalidFieldValue, {*text, name});
+    return key;
+  }
+  auto time = [](const TTimeStamp& stamp) {
+    return std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time;
+  };
+  TCompareValue v;
+  switch (field.Type) {
+    case ftFloat:
+      v = TCompareValue{lst_dataset_detail::vdNumber, true, 0, FilterConstFloat(value)};
+      break;
+    case ftBoolean:
+      v = TCompareValue{lst_dataset_detail::vdBoolean, false, FilterConstBool(value) ? 1 : 0, 0};
+      break;
+    case ftDate:
+      v = TCompareValue{lst_dataset_detail::vdTime, false,
+                        std::int64_t{FilterConstDate(value).Date} * MSecsPerDay, 0};
+      break;
+    case ftDateTime:
+      v = TCompareValue{lst_dataset_detail::vdTime, false, time(FilterConstDateTime(value)), 0};
+      break;
+    default:  // the whole numbers
+      v = TCompareValue{lst_dataset_detail::vdNumber, false, FilterConstInt64(value), 0};
+      break;
+  }
+  key.Order = OrderKey(v);
+  return key;
 }
 
 }  // namespace
@@ -99,9 +148,15 @@ bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
   }
   std::vector<TIndexKey> keys;
   keys.reserve(keyValues.size());
-  for (const Variant& value : keyValues) {
-    const std::string* held = value.GetStringPtr();
-    keys.push_back(TIndexKey{held != nullptr ? *held : VarToStr(value)});
+  for (std::size_t i = 0; i < keyValues.size(); ++i) {
+    const Variant& value = keyValues[i];
+    const TIndexField& field = FIndex->GetFields()[i];
+    if (field.Type != ftString) {
+      keys.push_back(TypedKey(field, value, FFieldNames->Get(field.Column)));
+    } else {
+      const std::string* held = value.GetStringPtr();
+      keys.push_back(TIndexKey{held != nullptr ? *held : VarToStr(value)});
+    }
   }
   const int found = FIndex->FindKey(keys);
   if (found < 0) return false;

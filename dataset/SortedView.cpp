@@ -72,6 +72,22 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+int CompareOrder(std::uint64_t a, std::uint64_t b) noexcept {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The order of two cells of a field, ascending: texts by their bytes, typed
+// values by value with null first.
+int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexcept {
+  if (type == ftString) return CompareText(a, b);
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  const bool hasX = CellOrderKey(type, a, x);
+  const bool hasY = CellOrderKey(type, b, y);
+  if (hasX != hasY) return hasX ? 1 : -1;
+  return hasX ? CompareOrder(x, y) : 0;
+}
+
 // Sorts the rows in view once. Work is a list of runs, each sorted on its
 // own (runs never overlap), so no run waits on another and nothing recurses:
 // a column of long equal prefixes costs passes, never stack.
@@ -121,6 +137,10 @@ class TRowSorter {
       SmallSort(run);
       return;
     }
+    if (field.Type != ftString) {
+      SortValues(run);
+      return;
+    }
     // A key of a run ends in the count of the bytes that remain; one more
     // than the key holds says that the text goes on.
     const std::uint64_t flip =
@@ -156,6 +176,41 @@ class TRowSorter {
       } else {
         FWork.push_back({a, b, run.Field + 1, 0, false});
       }
+    }
+  }
+
+  // A run by a typed field: the nulls apart (first, or last when
+  // descending), the values by their order key; then each run of equal ones
+  // by the next field.
+  void SortValues(const TRun& run) {
+    const TIndexField& field = FFields[run.Field];
+    const std::uint64_t flip = field.Descending ? ~std::uint64_t{0} : 0;
+    std::size_t nulls = 0;
+    for (std::size_t i = run.Lo; i < run.Hi; ++i) {
+      TEntry& e = FEntries[i];
+      std::uint64_t key = 0;
+      e.Next = CellOrderKey(field.Type, FTexts[e.Index], key) ? 0 : 1;  // 1: null
+      e.Key = key ^ flip;
+      nulls += e.Next;
+    }
+    const std::size_t values = run.Hi - run.Lo - nulls;
+    // Stable: each side keeps the order of the run.
+    std::size_t toNull = field.Descending ? run.Lo + values : run.Lo;
+    std::size_t toValue = field.Descending ? run.Lo : run.Lo + nulls;
+    for (std::size_t i = run.Lo; i < run.Hi; ++i)
+      FScratch[FEntries[i].Next != 0 ? toNull++ : toValue++] = FEntries[i];
+    std::copy(FScratch.begin() + static_cast<std::ptrdiff_t>(run.Lo),
+              FScratch.begin() + static_cast<std::ptrdiff_t>(run.Hi),
+              FEntries.begin() + static_cast<std::ptrdiff_t>(run.Lo));
+    const std::size_t valueLo = field.Descending ? run.Lo : run.Lo + nulls;
+    const std::size_t nullLo = field.Descending ? run.Lo + values : run.Lo;
+    if (nulls > 1) FWork.push_back({nullLo, nullLo + nulls, run.Field + 1, 0, false});
+    if (values == 0) return;
+    RadixSort(valueLo, valueLo + values);
+    for (std::size_t a = valueLo, b = valueLo; a < valueLo + values; a = b) {
+      for (b = a + 1; b < valueLo + values && FEntries[b].Key == FEntries[a].Key; ++b) {
+      }
+      if (b - a > 1) FWork.push_back({a, b, run.Field + 1, 0, false});
     }
   }
 
@@ -201,11 +256,11 @@ class TRowSorter {
       if (f == run.Field) {
         const std::string_view x = FTexts[a.Index];
         const std::string_view y = FTexts[b.Index];
-        c = CompareText(x.substr(std::min(run.Depth, x.size())),
-                        y.substr(std::min(run.Depth, y.size())));
+        c = CompareCells(field.Type, x.substr(std::min(run.Depth, x.size())),
+                         y.substr(std::min(run.Depth, y.size())));
       } else {
-        c = CompareText(FGrid.GetCellView(field.Column, FRows[a.Index]),
-                        FGrid.GetCellView(field.Column, FRows[b.Index]));
+        c = CompareCells(field.Type, FGrid.GetCellView(field.Column, FRows[a.Index]),
+                         FGrid.GetCellView(field.Column, FRows[b.Index]));
       }
       if (c != 0) return field.Descending ? -c : c;
     }
@@ -224,6 +279,38 @@ class TRowSorter {
 };
 
 }  // namespace
+
+bool IsTypedOrder(TFieldType type) noexcept {
+  switch (type) {
+    case ftInteger:
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+#endif
+    case ftFloat:
+    case ftBoolean:
+    case ftDate:
+    case ftDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint64_t OrderKey(const TCompareValue& value) noexcept {
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  if (!value.IsFloat) return static_cast<std::uint64_t>(value.I) ^ kSign;
+  // -0 is 0; a negative double's bits run backwards.
+  const double d = value.F == 0 ? 0.0 : value.F;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
+bool CellOrderKey(TFieldType type, std::string_view text, std::uint64_t& key) noexcept {
+  TCompareValue value;
+  if (!ReadCompareValue(type, text, value)) return false;
+  key = OrderKey(value);
+  return true;
+}
 
 TSortedView::TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields)
     : FGrid(grid), FFields(std::move(fields)) {}
@@ -246,7 +333,7 @@ std::string_view TSortedView::Cell(int column, int row) const {
 
 int TSortedView::CompareRows(int a, int b) const {
   for (const TIndexField& field : FFields) {
-    const int c = CompareText(Cell(field.Column, a), Cell(field.Column, b));
+    const int c = CompareCells(field.Type, Cell(field.Column, a), Cell(field.Column, b));
     if (c != 0) return field.Descending ? -c : c;
   }
   return a < b ? -1 : (a > b ? 1 : 0);
@@ -255,7 +342,15 @@ int TSortedView::CompareRows(int a, int b) const {
 int TSortedView::CompareToKeys(int row, const std::vector<TIndexKey>& keys) const {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const TIndexField& field = FFields[i];
-    const int c = CompareText(Cell(field.Column, row), keys[i].Text);
+    const TIndexKey& key = keys[i];
+    int c = 0;
+    if (field.Type == ftString) {
+      c = CompareText(Cell(field.Column, row), key.Text);
+    } else {
+      std::uint64_t order = 0;
+      const bool has = CellOrderKey(field.Type, Cell(field.Column, row), order);
+      c = has != !key.Null ? (has ? 1 : -1) : (has ? CompareOrder(order, key.Order) : 0);
+    }
     if (c != 0) return field.Descending ? -c : c;
   }
   return 0;

@@ -9,11 +9,15 @@
 //   int row = view.Row(0);         // the first record in the index order
 //   int p = view.PositionOf(row);  // 0
 //
-// Order: field after field, each by its type's order (a string field by its
-// cell's bytes as unsigned values, a shorter text that begins a longer one
-// first), reversed for a descending field; records equal in every index
-// field by their grid row, so the order is complete and stable. Cells are
-// compared whole (a zero byte inside a cell counts).
+// Order: field after field, each by its type's order, reversed for a
+// descending field; records equal in every index field by their grid row,
+// so the order is complete and stable. A string field orders by its cell's
+// bytes as unsigned values (a shorter text that begins a longer one first;
+// a zero byte inside a cell counts). A typed field (Integer, Largeint,
+// Float, Boolean, Date, DateTime) orders by the value its cell reads as in
+// the plain forms of host/rtl/ValueText.h, a null value (an empty cell, or
+// one not of the form) before every other, so after them when descending;
+// -0 and 0 are one value.
 //
 // Snapshot: like the filter list, the view is not sorted again when records
 // change. Insert puts a new record where the caller says (where the cursor
@@ -24,7 +28,8 @@
 //
 // Building sorts entries of a 64-bit key (a string field: the next seven
 // bytes of the cell and how many remain, and a short key of the three
-// after) by radix passes, then each run of equal keys by the next bytes, or
+// after; a typed field: its value's order, the nulls set apart) by radix
+// passes, then each run of equal keys by the next bytes, or
 // by the next index field; so a field's text is read a few bytes at a time
 // through views of the grid's cells, never copied, and a run deep in a long
 // text costs passes, never stack. Memory: the view's entries (4 bytes a
@@ -45,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/internal/TypedValues.h"
 #include "host/db/DBEnums.h"
 
 class TStrGrid;
@@ -54,13 +60,24 @@ namespace lst_dataset_detail {
 // One field of an index.
 struct TIndexField {
   int Column = 0;              // its grid column
-  TFieldType Type = ftString;  // the order it sorts by
+  TFieldType Type = ftString;  // the order it sorts by: ftString, or a typed one
   bool Descending = false;     // the order reversed
 };
 
+// Whether a field of this type orders by value (else by its text).
+[[nodiscard]] bool IsTypedOrder(TFieldType type) noexcept;
+// A value as a 64-bit number whose unsigned order is the value's order
+// (within the one domain a field's values share).
+[[nodiscard]] std::uint64_t OrderKey(const TCompareValue& value) noexcept;
+// The order key of a cell of a typed field; false when its value is null.
+[[nodiscard]] bool CellOrderKey(TFieldType type, std::string_view text,
+                                std::uint64_t& key) noexcept;
+
 // A key value of FindKey for one index field, in that field's order.
 struct TIndexKey {
-  std::string Text;  // a string field: the text a cell must equal
+  std::string Text;         // a string field: the text a cell must equal
+  bool Null = false;        // a typed field: the key is null (as empty cells are)
+  std::uint64_t Order = 0;  // a typed field, not null: OrderKey of the value
 };
 
 class TSortedView {

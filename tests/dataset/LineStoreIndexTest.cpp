@@ -359,4 +359,68 @@ TEST_F(LineStoreIndexTest, FindKeyOnAViewThatEditsPutOutOfOrder) {
   EXPECT_EQ(Table().GetRecNo(), 5);  // Aa Al Bo Di Ed
 }
 
+// Typed fields order by value: an Integer's "007" is 7, a Float's -0 is 0
+// (equal ones in grid order), a Date or Boolean by what its text reads as;
+// null values (empty, or not of the form) come first, last when descending.
+// FindKey takes a typed key as a text of the cells' forms, or as a value.
+TEST_F(LineStoreIndexTest, TypedFieldsOrderByValueWithNullsFirst) {
+  TStringList types;
+  types.SetText("Age=Integer\nBorn=Date\nPaid=Boolean\nScore=Float\n");
+  Table().SetFieldTypes(types);
+  OpenLines({
+      "Name\tAge\tBorn\tPaid\tScore",
+      "a\t10\t2001-05-01\tyes\t1.5",
+      "b\t9\t1999-12-31\tno\t-0",
+      "c\t\t2000-01-01\t1\t0",
+      "d\t-3\tNA\t0\t1e3",
+      "e\t007\t2000-01-01\ttrue\t-2.25",
+      "f\tx\t\t\t",
+  });
+  struct Order {
+    const char* index;
+    std::vector<std::string> names;
+  };
+  for (const Order& c : {
+           Order{"Age", {"c", "f", "d", "e", "b", "a"}},
+           Order{"Age DESC", {"a", "b", "e", "d", "c", "f"}},
+           Order{"Born;Name DESC", {"f", "d", "b", "e", "c", "a"}},
+           Order{"Paid", {"f", "b", "d", "a", "c", "e"}},
+           Order{"Score", {"f", "e", "b", "c", "a", "d"}},
+       }) {
+    SCOPED_TRACE(c.index);
+    Table().SetIndexFieldNames(c.index);
+    EXPECT_EQ(Column("Name"), c.names);
+  }
+
+  struct Find {
+    const char* index;
+    Variant key;
+    const char* name;  // found; "" for none
+  };
+  auto s = [](const char* text) { return Variant(std::string(text)); };
+  for (const Find& c : {
+           Find{"Age", s("7"), "e"},
+           Find{"Age", Variant(7), "e"},
+           Find{"Age", Variant(9.0), "b"},
+           Find{"Age", s(""), "c"},  // the first null
+           Find{"Age", Variant(), "c"},
+           Find{"Age", s("11"), ""},
+           Find{"Born", s("2000-01-01"), "c"},
+           Find{"Paid DESC", s("false"), "b"},
+           Find{"Score", s("0"), "b"},  // -0 and 0 are one value
+           Find{"Score", Variant(1000.0), "d"},
+       }) {
+    SCOPED_TRACE(std::string(c.index) + " " + VarToStr(c.key));
+    Table().SetIndexFieldNames(c.index);
+    Table().Last();
+    EXPECT_EQ(Table().FindKey({c.key}), *c.name != '\0');
+    if (*c.name != '\0') {
+      EXPECT_EQ(Current(), c.name);
+    }
+  }
+  Table().SetIndexFieldNames("Age");
+  EXPECT_EQ(RaisedBy([&] { Table().FindKey({s("x")}); }),
+            "'x' is not a valid value for field 'Age'");
+}
+
 }  // namespace

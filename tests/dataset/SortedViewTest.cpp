@@ -120,6 +120,54 @@ TEST(SortedViewTest, EqualRunsKeepTheGridOrder) {
   EXPECT_EQ(view.Rows(), AllRows(300));
 }
 
+// Typed fields against a comparison of the values the filter compares
+// (TypedValues.h), null first: texts of every form, with nulls among them,
+// extremes of each width, -0 beside 0, and spaces around.
+TEST(SortedViewTest, TypedFieldsOrderAsTheirValuesCompare) {
+  using lst_dataset_detail::CompareValues;
+  using lst_dataset_detail::ReadCompareValue;
+  using lst_dataset_detail::TCompareValue;
+  struct Case {
+    TFieldType type;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+    {ftInteger, {"0", "-1", "2147483647", "-2147483648", " 12 ", "007", "", "NA", "2147483648"}},
+    {ftFloat, {"0", "-0", "1e308", "-1e308", "1e-300", "-1e-300", "2.5", "", "x", ".5"}},
+    {ftDate, {"2024-02-29", "0001-01-01", "9999-12-31", "2024-02-30", "", "1999-12-31"}},
+    {ftDateTime, {"2024-01-01", "2024-01-01 00:00:01", "2023-12-31T23:59:59.999", "bad"}},
+    {ftBoolean, {"true", "no", "1", "0", "YES", "maybe", ""}},
+#if LST_HOST_VERSION >= 4
+    {ftLargeint, {"9223372036854775807", "-9223372036854775808", "0", "-1", "", "1e3"}},
+#endif
+  };
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.type) + (descending ? " descending" : ""));
+      TStrGrid grid;
+      const int rows = 400;  // radix passes, and runs of equal values
+      Fill(grid, rows, 2, [&](int, int col) {
+        return col == 0 ? c.texts[rng() % c.texts.size()] : std::string(1, "ab"[rng() % 2]);
+      });
+      const std::vector<TIndexField> fields = {{0, c.type, descending}, {1, ftString, false}};
+      TSortedView view(grid, fields);
+      view.Build(AllRows(rows));
+      std::vector<std::int32_t> expected = AllRows(rows);
+      std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+        TCompareValue x, y;
+        const bool hasX = ReadCompareValue(c.type, grid.GetCellView(0, a), x);
+        const bool hasY = ReadCompareValue(c.type, grid.GetCellView(0, b), y);
+        int order = hasX != hasY ? (hasX ? 1 : -1) : (hasX ? CompareValues(x, y) : 0);
+        if (descending) order = -order;
+        if (order != 0) return order < 0;
+        return grid.GetCellView(1, a) < grid.GetCellView(1, b);
+      });
+      EXPECT_EQ(view.Rows(), expected);
+    }
+  }
+}
+
 TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
   TStrGrid grid;
   // Names ascending, with duplicates: Ann (rows 2, 5), Bo, Cy (rows 0, 4), Di.
