@@ -168,6 +168,13 @@ TEST_F(LineStoreIndexTest, TheViewTakesTheRowsTheFilterKeeps) {
   EXPECT_EQ(Rows(), StaffRows({3, 4, 1}));
   Table().SetFiltered(false);
   EXPECT_EQ(Rows(), StaffRows({2, 3, 4, 1, 0, 5}));
+  // Filter options that take effect rebuild the list, and the view with it.
+  Table().SetApplyFilterOptions(true);
+  Table().SetFilterText("City = 'rome'");
+  Table().SetFiltered(true);
+  EXPECT_EQ(Table().GetRecordCount(), 0);
+  Table().SetFilterOptions(FilterOptionBit(foCaseInsensitive));
+  EXPECT_EQ(Rows(), StaffRows({4, 1}));
 }
 
 // A filter whose list fails part-way (as in LineStoreFilterTest: a
