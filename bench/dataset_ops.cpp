@@ -68,6 +68,18 @@ std::unique_ptr<TLineStore> OpenTable(int records, bool copy) {
   return table;
 }
 
+// An open table on the generated file with FieldTypes `types` ("" for
+// none: every field a string field).
+std::unique_ptr<TLineStore> OpenTyped(int records, const char* types) {
+  auto table = std::make_unique<TLineStore>(nullptr);
+  table->SetFileName(DataFile(records));
+  TStringList list;
+  list.SetText(types);
+  table->SetFieldTypes(list);
+  table->Open();
+  return table;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
 }
@@ -262,18 +274,13 @@ BENCHMARK(BM_FilterBuild)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 // number. Each keeps about half the records.
 void FilterIdAbove(benchmark::State& state, const char* types, const std::string& filter) {
   const int records = static_cast<int>(state.range(0));
-  TLineStore table(nullptr);
-  table.SetFileName(DataFile(records));
-  TStringList list;
-  list.SetText(types);
-  table.SetFieldTypes(list);
-  table.Open();
-  table.SetFilterText(filter);
+  auto table = OpenTyped(records, types);
+  table->SetFilterText(filter);
   for (auto _ : state) {
-    table.SetFiltered(true);
+    table->SetFiltered(true);
     state.PauseTiming();
-    if (table.GetRecordCount() == 0) state.SkipWithError("no record in view");
-    table.SetFiltered(false);
+    if (table->GetRecordCount() == 0) state.SkipWithError("no record in view");
+    table->SetFiltered(false);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * records);
@@ -310,17 +317,12 @@ BENCHMARK(BM_FilterBuildEvery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 // field (its cells read as numbers).
 void IndexBuild(benchmark::State& state, const char* index, const char* types) {
   const int records = static_cast<int>(state.range(0));
-  TLineStore table(nullptr);
-  table.SetFileName(DataFile(records));
-  TStringList list;
-  list.SetText(types);
-  table.SetFieldTypes(list);
-  table.Open();
+  auto table = OpenTyped(records, types);
   for (auto _ : state) {
-    table.SetIndexFieldNames(index);
+    table->SetIndexFieldNames(index);
     state.PauseTiming();
-    if (table.GetRecordCount() != records) state.SkipWithError("a record out of view");
-    table.SetIndexFieldNames("");
+    if (table->GetRecordCount() != records) state.SkipWithError("a record out of view");
+    table->SetIndexFieldNames("");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * records);

@@ -216,34 +216,7 @@ class TRowEvaluator {
     static const Variant kNone;
     const Variant& v = node != nullptr ? node->Value : kNone;
     TCompareValue value;
-    switch (type) {
-      case ftInteger:
-        value = TCompareValue{lst_dataset_detail::vdNumber, false, FilterConstInt(v), 0};
-        break;
-#if LST_HOST_VERSION >= 4
-      case ftLargeint:
-        value = TCompareValue{lst_dataset_detail::vdNumber, false, FilterConstInt64(v), 0};
-        break;
-#endif
-      case ftFloat:
-        value = TCompareValue{lst_dataset_detail::vdNumber, true, 0, FilterConstFloat(v)};
-        break;
-      case ftBoolean:
-        value = TCompareValue{lst_dataset_detail::vdBoolean, false, FilterConstBool(v) ? 1 : 0, 0};
-        break;
-      case ftDate:
-        value = TCompareValue{lst_dataset_detail::vdTime, false,
-                              std::int64_t{FilterConstDate(v).Date} * MSecsPerDay, 0};
-        break;
-      case ftDateTime: {
-        const TTimeStamp stamp = FilterConstDateTime(v);
-        value = TCompareValue{lst_dataset_detail::vdTime, false,
-                              std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time, 0};
-        break;
-      }
-      default:
-        return nullptr;
-    }
+    if (!lst_dataset_detail::ReadConstValue(type, v, value)) return nullptr;
     FConverted.push_back(TConverted{node, type, value});
     return &FConverted.back().Value;
   }

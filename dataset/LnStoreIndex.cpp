@@ -8,7 +8,6 @@
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/SortedView.h"
-#include "filter/FilterConst.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 #include "host/db/Dbconsts.h"
@@ -52,7 +51,8 @@ std::vector<TIndexField> IndexFieldsOf(const TDataSet& table, int columns,
 // A key value for a typed index field named `name`: nothing (Null,
 // Unassigned) or an empty text is the null value; another text reads in the
 // plain form of the field's cells (EDatabaseError SInvalidFieldValue when it
-// does not); any other value converts as a filter constant does.
+// does not); any other value converts as a filter constant does (and raises
+// as it does).
 TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::string& name) {
   TIndexKey key;
   const std::string* text = value.GetStringPtr();
@@ -65,28 +65,8 @@ TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::st
       DatabaseErrorFmt(SInvalidFieldValue, {*text, name});
     return key;
   }
-  auto time = [](const TTimeStamp& stamp) {
-    return std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time;
-  };
   TCompareValue v;
-  switch (field.Type) {
-    case ftFloat:
-      v = TCompareValue{lst_dataset_detail::vdNumber, true, 0, FilterConstFloat(value)};
-      break;
-    case ftBoolean:
-      v = TCompareValue{lst_dataset_detail::vdBoolean, false, FilterConstBool(value) ? 1 : 0, 0};
-      break;
-    case ftDate:
-      v = TCompareValue{lst_dataset_detail::vdTime, false,
-                        std::int64_t{FilterConstDate(value).Date} * MSecsPerDay, 0};
-      break;
-    case ftDateTime:
-      v = TCompareValue{lst_dataset_detail::vdTime, false, time(FilterConstDateTime(value)), 0};
-      break;
-    default:  // the whole numbers
-      v = TCompareValue{lst_dataset_detail::vdNumber, false, FilterConstInt64(value), 0};
-      break;
-  }
+  (void)lst_dataset_detail::ReadConstValue(field.Type, value, v);  // every typed order has one
   key.Order = OrderKey(v);
   return key;
 }

@@ -8,9 +8,11 @@
 #include <limits>
 #include <string_view>
 
+#include "filter/FilterConst.h"
 #include "host/db/DBEnums.h"
 #include "host/rtl/DateTime.h"
 #include "host/rtl/ValueText.h"
+#include "host/rtl/Variant.h"
 
 namespace lst_dataset_detail {
 
@@ -89,6 +91,38 @@ struct TCompareValue {
     case ftDateTime: {
       TTimeStamp stamp{};
       if (!ReadDateTimeText(text, stamp)) return false;
+      value = TCompareValue{vdTime, false, std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time, 0};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// A constant (a filter's, or a FindKey key value) as a value of `type`,
+// converted as the compiled blob has it (filter/FilterConst.h, which raises
+// the conversion's error); false for a type without a typed comparison.
+[[nodiscard]] inline bool ReadConstValue(TFieldType type, const Variant& v, TCompareValue& value) {
+  switch (type) {
+    case ftInteger:
+      value = TCompareValue{vdNumber, false, FilterConstInt(v), 0};
+      return true;
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+      value = TCompareValue{vdNumber, false, FilterConstInt64(v), 0};
+      return true;
+#endif
+    case ftFloat:
+      value = TCompareValue{vdNumber, true, 0, FilterConstFloat(v)};
+      return true;
+    case ftBoolean:
+      value = TCompareValue{vdBoolean, false, FilterConstBool(v) ? 1 : 0, 0};
+      return true;
+    case ftDate:
+      value = TCompareValue{vdTime, false, std::int64_t{FilterConstDate(v).Date} * MSecsPerDay, 0};
+      return true;
+    case ftDateTime: {
+      const TTimeStamp stamp = FilterConstDateTime(v);
       value = TCompareValue{vdTime, false, std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time, 0};
       return true;
     }

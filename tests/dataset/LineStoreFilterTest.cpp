@@ -255,21 +255,9 @@ TEST_F(LineStoreFilterTest, AFilterThatFailsLeavesTheStateAsItWas) {
 // keeps the rows that passed before it and the new parser, and records
 // neither the flag nor the text. A branch that AND or OR skips reads nothing.
 TEST_F(LineStoreFilterTest, FieldsAreLookedUpAtEveryEvaluation) {
-  TStringField calc(nullptr);
-  calc.SetFieldName("Calc");
-  calc.SetFieldKind(fkCalculated);
-  calc.SetSize(5);
-  calc.SetDataSet(&Table());
-  TStringField n(nullptr);
-  n.SetFieldName("N");
-  n.SetSize(5);
-  n.SetDataSet(&Table());
-  TStringField m(nullptr);
-  m.SetFieldName("M");
-  m.SetSize(5);
-  m.SetDataSet(&Table());
+  const TShiftedFields fields(Table());
   OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast"});
-  ASSERT_EQ(m.GetIndex(), 2);
+  ASSERT_EQ(fields.M.GetIndex(), 2);
 
   const std::string beyondTheGrid = "List index out of bounds (6)";  // cell (2, 2) of 2 columns
   Table().SetFilterText("M = 'a2'");

@@ -45,15 +45,6 @@ class LineStoreIndexTest : public LineStoreTest {
       values.push_back(Field(field).GetAsString());
     return values;
   }
-  // The message of what `action` raises; empty when it raises nothing.
-  static std::string RaisedBy(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Exception& e) {
-      return e.GetMessage();
-    }
-    return {};
-  }
 };
 
 TEST_F(LineStoreIndexTest, OrdersTheRecordsInViewByTheIndexFields) {
@@ -181,19 +172,7 @@ TEST_F(LineStoreIndexTest, TheViewTakesTheRowsTheFilterKeeps) {
 // calculated field in front shifts the columns the filter reads) leaves the
 // rows that passed in view, and the sorted view takes exactly those.
 TEST_F(LineStoreIndexTest, AFilterThatFailsPartWayLeavesItsRowsInTheView) {
-  TStringField calc(nullptr);
-  calc.SetFieldName("Calc");
-  calc.SetFieldKind(fkCalculated);
-  calc.SetSize(5);
-  calc.SetDataSet(&Table());
-  TStringField n(nullptr);
-  n.SetFieldName("N");
-  n.SetSize(5);
-  n.SetDataSet(&Table());
-  TStringField m(nullptr);
-  m.SetFieldName("M");
-  m.SetSize(5);
-  m.SetDataSet(&Table());
+  const TShiftedFields fields(Table());
   Table().SetIndexFieldNames("N DESC");
   Table().SetFilterText("N <> 'zz'");
   Table().SetFiltered(true);

@@ -120,6 +120,28 @@ struct TLineStoreProbe {
   static void GotoRowId(TLineStore& t, std::int32_t id) { t.InternalGotoBookmark(&id); }
 };
 
+// Persistent fields of a table with the columns N and M: a calculated field
+// in front of them, so that a filter (which takes a field's position in the
+// field list as its grid column) reads N's cells for M, and for the last
+// row's M no cell at all.
+struct TShiftedFields {
+  explicit TShiftedFields(TLineStore& table) {
+    Calc.SetFieldName("Calc");
+    Calc.SetFieldKind(fkCalculated);
+    Calc.SetSize(5);
+    Calc.SetDataSet(&table);
+    N.SetFieldName("N");
+    N.SetSize(5);
+    N.SetDataSet(&table);
+    M.SetFieldName("M");
+    M.SetSize(5);
+    M.SetDataSet(&table);
+  }
+  TStringField Calc{nullptr};
+  TStringField N{nullptr};
+  TStringField M{nullptr};
+};
+
 // A fixture with a private folder, a fresh in-process clipboard, the
 // messages handed to the application object, and one table.
 class LineStoreTest : public TFolderTest {
