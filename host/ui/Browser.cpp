@@ -379,26 +379,22 @@ const TField* TBrowser::KeyField() {
 void TBrowser::SortBy(bool descending) {
   const TField* field = FGrid.GetSelectedField();
   if (field == nullptr) return;
-  try {
-    const std::vector<TBrowseHost::TSortField> order = FHost.GetSortOrder(FTable);
-    // The key that gave the order in force takes it away again.
-    const bool again = order.size() == 1 && SameText(order[0].Name, field->GetFieldName()) &&
-                       order[0].Descending == descending;
-    const TBookmark current = FTable.GetBookmarkPtr();
-    if (!FHost.Sort(FTable, again ? nullptr : field, descending)) {
-      Say("Sorting by a column is not available", true);
-      return;
-    }
-    // The sort moved to the first record: back to the one the user was on.
-    if (!current.IsNull() && FTable.BookmarkValid(current)) FTable.GotoBookmark(current);
-    if (again) {
-      Say("In the table's own order");
-    } else {
-      Say("Sorted by " + VisibleText(field->GetDisplayName()) +
-          (descending ? ", descending" : ", ascending"));
-    }
-  } catch (const std::exception& e) {
-    Fail(e);
+  const std::vector<TBrowseHost::TSortField> order = FHost.GetSortOrder(FTable);
+  // The key that gave the order in force takes it away again.
+  const bool again = order.size() == 1 && SameText(order[0].Name, field->GetFieldName()) &&
+                     order[0].Descending == descending;
+  const TBookmark current = FTable.GetBookmarkPtr();
+  if (!FHost.Sort(FTable, again ? nullptr : field, descending)) {
+    Say("Sorting by a column is not available", true);
+    return;
+  }
+  // The sort moved to the first record: back to the one the user was on.
+  if (!current.IsNull() && FTable.BookmarkValid(current)) FTable.GotoBookmark(current);
+  if (again) {
+    Say("In the table's own order");
+  } else {
+    Say("Sorted by " + VisibleText(field->GetDisplayName()) +
+        (descending ? ", descending" : ", ascending"));
   }
 }
 
