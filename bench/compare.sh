@@ -1,285 +1,392 @@
 #!/usr/bin/env bash
 # Runs the same jobs on the same generated files through lstore and through
-# the peers that are installed, side by side in one run, and prints per job
-# and size the median of the runs after a warm-up, min, max, peak RSS and
-# each tool's ratio to lstore, with the floor (one thread reading the file
-# and counting TABs and line ends) as the hardware limit. The floor is timed
-# before and after each size's jobs; the ratios use the faster median. A
-# SAVE starts from a fresh copy of the file, flushed before the timed run.
+# the peers that are installed, in one run, and prints per job and size each
+# tool's median wall time (min, max), its median CPU time, its peak RSS, its
+# ratio to lstore and whether its output is the same as lstore's. Each run
+# is one process started by bench/launch.cpp (no shell in the timed path),
+# the tools taking turns run after run, after one warm-up run each.
 #
-# Jobs: LOAD   read the whole file into memory as strings (lstore count FILE)
-#       SCAN   load and read every field of every record (lstore show --format tsv)
-#       FILTER load and count the records whose city is Rome (lstore count --filter)
-#       SAVE   load, change one record, write the file back (lstore shell)
+# Jobs (every tool does the same; outputs and saved files are compared):
+#   LOAD    read the whole table into memory, print its record count
+#           (lstore count FILE)
+#   SCAN    load, write the whole table as TSV to standard output (lstore
+#           show --format tsv; DuckDB COPY TO '/dev/stdout', sqlite3 .mode
+#           tabs, pandas to_csv, Miller --tsv cat)
+#   FILTER  load, count the records whose city is Rome (lstore count
+#           --filter); DuckDB also straight from the file (duckdb-file)
+#   SAVE    load, change the middle record's city, write the table back
+#           safely: the new text flushed beside the file and renamed over it
+#           (lstore shell; a peer writes a temporary file, which the launcher
+#           flushes and renames, the folder flushed after)
+# Floors, timed before and after each size's jobs (the ratios use the faster
+# median): the read floor, one thread reading the file and counting TABs and
+# line ends (bench/floor.cpp), and the write floor, dd conv=fsync of the
+# same bytes and a rename over a file of the same size.
 #
-#   bench/compare.sh [--install] [--build DIR] [--sizes "10000 100000 1000000"]
-#                    [--runs N] [--jobs "LOAD SCAN FILTER SAVE"] [--tools "..."]
+#   bench/compare.sh [--install] [--build DIR] [--data DIR]
+#                    [--sizes "10000 100000 1000000 10000000"] [--runs N]
+#                    [--jobs "LOAD SCAN FILTER SAVE"] [--tools "..."]
+#                    [--threads N] [--cores LIST]
 #
-# --install  installs the peers first: Debian's python3-pandas, sqlite3,
-#            miller and time, and DuckDB's @duckdb/node-api from npm into
-#            DIR/bench/compare/node (never into the source tree).
-# --build    the Release build folder holding bin/lstore and bin/lst_floor
-#            (default: build-release; configured and built when missing).
+# --install  installs the peers first: Debian's python3-pandas, sqlite3 and
+#            miller, node and npm when missing (the ones present are used:
+#            Debian's npm conflicts with NodeSource's node), and DuckDB's
+#            node package at the version of bench/peers/package-lock.json
+#            (npm ci into DIR/bench/compare/node, never into the source tree).
+# --build    the Release build folder holding bin/lstore, bin/lst_floor and
+#            bin/lst_launch (default: build-release; built when missing).
+# --data     where the generated files are kept (default
+#            ${XDG_CACHE_HOME:-~/.cache}/lstpkg/bench): each size is
+#            generated once per version of bench/data/gen.py, and read into
+#            the page cache before each job's runs.
+# --tools    of: lstore duckdb sqlite3 pandas miller pycsv (Python's csv
+#            module, not run unless named); default all but pycsv.
+# --runs     timed runs after the warm-up (default 7).
+# --threads  lstore (LST_THREADS), DuckDB (SET threads) and Miller
+#            (GOMAXPROCS) use N threads; pandas and sqlite3 use one anyway.
+# --cores    every run, floors included, is pinned to the CPUs of LIST
+#            ("0", "0,1", "0-3"); DuckDB is then told the number of CPUs
+#            (it does not read the affinity mask itself) unless --threads.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build-release
-SIZES="10000 100000 1000000"
-RUNS=5
+DATA=${XDG_CACHE_HOME:-$HOME/.cache}/lstpkg/bench
+SIZES="10000 100000 1000000 10000000"
+RUNS=7
 JOBS="LOAD SCAN FILTER SAVE"
-TOOLS="lstore duckdb sqlite3 pandas pycsv miller"
+TOOLS="lstore duckdb sqlite3 pandas miller"
+THREADS=""
+CORES=""
 INSTALL=0
 while [ $# -gt 0 ]; do
   case $1 in
     --install) INSTALL=1 ;;
     --build) BUILD=$(realpath -m "$2"); shift ;;
+    --data) DATA=$(realpath -m "$2"); shift ;;
     --sizes) SIZES=$2; shift ;;
     --runs) RUNS=$2; shift ;;
     --jobs) JOBS=$2; shift ;;
     --tools) TOOLS=$2; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    --threads) THREADS=$2; shift ;;
+    --cores) CORES=$2; shift ;;
+    -h|--help) sed -n '2,48p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
 done
-[ "$RUNS" -ge 1 ] || { echo "compare.sh: --runs must be at least 1" >&2; exit 2; }
+[[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs must be a number of at least 1" >&2; exit 2; }
+[ -z "$THREADS" ] || [[ $THREADS =~ ^[1-9][0-9]*$ ]] ||
+  { echo "compare.sh: --threads must be a number of at least 1" >&2; exit 2; }
+[ -z "$CORES" ] || [[ $CORES =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
+  { echo "compare.sh: --cores wants a CPU list such as 0 or 0,1 or 0-3" >&2; exit 2; }
+for job in $JOBS; do
+  case $job in LOAD|SCAN|FILTER|SAVE) ;; *) echo "compare.sh: unknown job $job" >&2; exit 2 ;; esac
+done
+for t in $TOOLS; do
+  case $t in lstore|duckdb|sqlite3|pandas|miller|pycsv) ;;
+    *) echo "compare.sh: unknown tool $t (lstore duckdb sqlite3 pandas miller pycsv)" >&2; exit 2 ;;
+  esac
+done
 
 WORK=$BUILD/bench/compare
 NODE_DIR=$WORK/node
-mkdir -p "$WORK"
+mkdir -p "$WORK" "$DATA"
 
 if [ "$INSTALL" = 1 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  packages="python3-pandas sqlite3 miller"
+  # NodeSource's nodejs carries its own npm, which Debian's npm package
+  # conflicts with: install node and npm only where they are missing.
+  command -v node >/dev/null || packages+=" nodejs"
+  command -v npm >/dev/null || packages+=" npm"
   $sudo apt-get update
-  $sudo apt-get install -y python3-pandas sqlite3 miller time nodejs npm
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y $packages
   mkdir -p "$NODE_DIR"
-  (cd "$NODE_DIR" && { [ -f package.json ] || npm init -y >/dev/null; } && npm install @duckdb/node-api)
+  cp "$ROOT/bench/peers/package.json" "$ROOT/bench/peers/package-lock.json" "$NODE_DIR/"
+  (cd "$NODE_DIR" && npm ci --no-audit --no-fund)
 fi
 
 LSTORE=$BUILD/bin/lstore
 FLOOR=$BUILD/bin/lst_floor
-if [ ! -x "$LSTORE" ] || [ ! -x "$FLOOR" ]; then
+LAUNCH=$BUILD/bin/lst_launch
+if [ ! -x "$LSTORE" ] || [ ! -x "$FLOOR" ] || [ ! -x "$LAUNCH" ]; then
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
     $(command -v ninja >/dev/null && echo -G Ninja) >/dev/null
-  cmake --build "$BUILD" --target lstore lstpkg40 floor
+  cmake --build "$BUILD" --target lstore lstpkg40 floor launch
 fi
-[ -x /usr/bin/time ] || { echo "compare.sh: /usr/bin/time is missing (Debian's time; --install)" >&2; exit 1; }
 
-# The Python that has pandas (Debian's), and the one for the csv module.
+# The Python that has pandas (Debian's).
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY=$(command -v python3)
+PEERS=$ROOT/bench/peers
 
 have() {
   case $1 in
-    lstore) [ -x "$LSTORE" ] && "$LSTORE" count "$WORK/probe.tsv" >/dev/null 2>&1 ;;
+    lstore) [ -x "$LSTORE" ] ;;
     duckdb) [ -d "$NODE_DIR/node_modules/@duckdb/node-api" ] && command -v node >/dev/null ;;
     sqlite3) command -v sqlite3 >/dev/null ;;
     pandas) "$PY" -c 'import pandas' 2>/dev/null ;;
     pycsv) "$PY" -c 'import csv' 2>/dev/null ;;
     miller) command -v mlr >/dev/null ;;
-    *) echo "compare.sh: unknown tool $1 (lstore duckdb sqlite3 pandas pycsv miller)" >&2; return 1 ;;
   esac
 }
 
-# --- the peers' programs -----------------------------------------------------
-cat >"$WORK/pandas_job.py" <<'EOF'
-import sys
-import pandas as pd
-job, path, out = sys.argv[1], sys.argv[2], sys.argv[3]
-df = pd.read_csv(path, sep="\t", dtype=str, keep_default_na=False, quoting=3)
-if job == "SCAN":
-    n = 0
-    for row in df.itertuples(index=False):
-        for v in row:
-            n += len(v)
-elif job == "FILTER":
-    print(int((df["city"] == "Rome").sum()))
-elif job == "SAVE":
-    df.iat[len(df) // 2 - 1, 2] = "Paris"
-    df.to_csv(out, sep="\t", index=False, lineterminator="\r\n", quoting=3)
-EOF
-cat >"$WORK/csv_job.py" <<'EOF'
-import csv, sys
-job, path, out = sys.argv[1], sys.argv[2], sys.argv[3]
-with open(path, newline="", encoding="latin-1") as f:
-    rows = list(csv.reader(f, delimiter="\t"))
-if job == "SCAN":
-    n = 0
-    for row in rows:
-        for v in row:
-            n += len(v)
-elif job == "FILTER":
-    print(sum(1 for r in rows[1:] if r[2] == "Rome"))
-elif job == "SAVE":
-    rows[len(rows) // 2][2] = "Paris"
-    with open(out, "w", newline="", encoding="latin-1") as f:
-        csv.writer(f, delimiter="\t", lineterminator="\r\n").writerows(rows)
-EOF
-cat >"$WORK/duckdb_job.js" <<'EOF'
-const { DuckDBInstance } = require('@duckdb/node-api');
-(async () => {
-  const [job, path, out] = process.argv.slice(2);
-  const db = await DuckDBInstance.create(':memory:');
-  const con = await db.connect();
-  const q = (s) => s.replace(/'/g, "''");
-  await con.run(`CREATE TABLE t AS SELECT * FROM read_csv('${q(path)}', delim='\t', header=true, all_varchar=true, quote='')`);
-  if (job === 'SCAN') {
-    const reader = await con.runAndReadAll('SELECT * FROM t');
-    let n = 0;
-    for (const row of reader.getRows()) for (const v of row) n += v === null ? 0 : v.length;
-  } else if (job === 'FILTER') {
-    const r = await con.runAndReadAll("SELECT count(*) FROM t WHERE city = 'Rome'");
-    console.log(String(r.getRows()[0][0]));
-  } else if (job === 'SAVE') {
-    await con.run("UPDATE t SET city = 'Paris' WHERE rowid = (SELECT count(*) FROM t) // 2 - 1");
-    await con.run(`COPY t TO '${q(out)}' (DELIMITER '\t', HEADER, QUOTE '')`);
-  }
-})();
-EOF
+version_of() {
+  case $1 in
+    lstore) echo "lstore $(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo '?')" ;;
+    duckdb) echo "DuckDB node-api $(node -p "require('$NODE_DIR/node_modules/@duckdb/node-api/package.json').version")," \
+      "node $(node --version)" ;;
+    sqlite3) echo "sqlite3 $(sqlite3 --version | cut -d' ' -f1)" ;;
+    pandas) echo "pandas $("$PY" -c 'import pandas; print(pandas.__version__)'), $("$PY" --version)" ;;
+    pycsv) echo "csv module of $("$PY" --version)" ;;
+    miller) mlr --version ;;
+  esac
+}
 
-# The command line of one job of one tool on FILE (SAVE works on FILE, a copy).
-command_of() {
-  local tool=$1 job=$2 file=$3 records=$4
+# How many CPUs a list such as 0,2-3 names.
+cpus_in() {
+  local n=0 part
+  IFS=, read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+  done
+  echo "$n"
+}
+DUCK_THREADS=${THREADS:-0}
+[ -n "$THREADS" ] || [ -z "$CORES" ] || DUCK_THREADS=$(cpus_in "$CORES")
+
+# The command of one job of one tool, into CMD (an array, run without a
+# shell), with its environment (ENVS, given to the launcher, which passes it
+# on), its standard input (IN) and the finishing step of a SAVE (FINISH: the
+# launcher's options). `work` is the file the job reads (a SAVE's own copy),
+# `tmp` where a peer's SAVE writes.
+set_command() {
+  local tool=$1 job=$2 work=$3 records=$4 tmp=$5 mid=$(($4 / 2))
+  IN=/dev/null
+  ENVS=()
+  FINISH=()
+  [ "$job" = SAVE ] && [ "$tool" != lstore ] && FINISH=(--finish "$tmp" "$work")
   case $tool in
-    floor) echo "$FLOOR '$file'" ;;
+    floor) CMD=("$FLOOR" "$work") ;;
+    write-floor)
+      CMD=(dd "if=$DATAFILE" "of=$tmp" bs=1M conv=fsync status=none)
+      FINISH=(--rename "$tmp" "$work") ;;
     lstore)
+      [ -z "$THREADS" ] || ENVS=("LST_THREADS=$THREADS")
+      CMD=("$LSTORE")
       case $job in
-        LOAD) echo "'$LSTORE' count '$file'" ;;
-        SCAN) echo "'$LSTORE' show '$file' --format tsv" ;;
-        FILTER) echo "'$LSTORE' count '$file' --filter \"city = 'Rome'\"" ;;
-        SAVE) echo "printf 'recno $((records / 2))\\nedit\\nset city Paris\\npost\\n' | '$LSTORE' shell '$file'" ;;
+        LOAD) CMD+=(count "$work") ;;
+        SCAN) CMD+=(show "$work" --format tsv) ;;
+        FILTER) CMD+=(count "$work" --filter "city = 'Rome'") ;;
+        SAVE) CMD+=(shell "$work"); IN=$WORK/save-script ;;
       esac ;;
-    duckdb) echo "NODE_PATH='$NODE_DIR/node_modules' node '$WORK/duckdb_job.js' $job '$file' '$file.out'" ;;
-    pandas) echo "'$PY' '$WORK/pandas_job.py' $job '$file' '$file.out'" ;;
-    pycsv) echo "'$PY' '$WORK/csv_job.py' $job '$file' '$file.out'" ;;
+    duckdb|duckdb-file)
+      local j=$job
+      [ "$tool" = duckdb-file ] && j=FILE-FILTER
+      ENVS=("NODE_PATH=$NODE_DIR/node_modules")
+      CMD=(node "$PEERS/duckdb_job.js" "$j" "$work" "$tmp" "$DUCK_THREADS") ;;
+    pandas) CMD=("$PY" "$PEERS/pandas_job.py" "$job" "$work" "$tmp") ;;
+    pycsv) CMD=("$PY" "$PEERS/csv_job.py" "$job" "$work" "$tmp") ;;
     sqlite3)
+      CMD=(sqlite3 :memory: -cmd '.mode tabs' -cmd ".import '$work' t")
       case $job in
-        LOAD) echo "sqlite3 :memory: -cmd '.mode tabs' -cmd \".import '$file' t\" 'SELECT count(*) FROM t'" ;;
-        SCAN) echo "sqlite3 :memory: -cmd '.mode tabs' -cmd \".import '$file' t\" 'SELECT * FROM t'" ;;
-        FILTER) echo "sqlite3 :memory: -cmd '.mode tabs' -cmd \".import '$file' t\" \"SELECT count(*) FROM t WHERE city = 'Rome'\"" ;;
-        SAVE) echo "sqlite3 :memory: -cmd '.mode tabs' -cmd \".import '$file' t\" -cmd \"UPDATE t SET city = 'Paris' WHERE rowid = $((records / 2))\" -cmd '.headers on' -cmd \".once '$file.out'\" 'SELECT * FROM t'" ;;
+        LOAD) CMD+=('SELECT count(*) FROM t') ;;
+        SCAN) CMD+=(-cmd '.headers on' 'SELECT * FROM t') ;;
+        FILTER) CMD+=("SELECT count(*) FROM t WHERE city = 'Rome'") ;;
+        SAVE) CMD+=(-cmd "UPDATE t SET city = 'Paris' WHERE rowid = $mid" -cmd '.headers on'
+          -cmd '.separator "\t" "\r\n"' -cmd ".once '$tmp'" 'SELECT * FROM t') ;;
       esac ;;
     miller)
+      [ -z "$THREADS" ] || ENVS=("GOMAXPROCS=$THREADS")
+      CMD=(mlr)
       case $job in
-        LOAD) echo "mlr --tsv tac then nothing '$file'" ;;
-        SCAN) echo "mlr --tsv cat '$file'" ;;
-        FILTER) echo "mlr --itsv --ojson filter '\$city == \"Rome\"' then count '$file'" ;;
-        SAVE) echo "mlr --tsv put 'NR == $((records / 2)) {\$city = \"Paris\"}' '$file' > '$file.out'" ;;
+        LOAD) CMD+=(--itsv --onidx tac then count "$work") ;;
+        SCAN) CMD+=(--tsv cat "$work") ;;
+        FILTER) CMD+=(--itsv --onidx filter '$city == "Rome"' then count "$work") ;;
+        SAVE) CMD+=(--tsv --ors crlf put "NR == $mid {\$city = \"Paris\"}" then tee "$tmp" then nothing "$work") ;;
       esac ;;
   esac
 }
 
-# Runs a command once: prints "<seconds> <peak RSS KiB>"; fails when it fails.
+# Runs CMD once through the launcher: RESULT gets "wall cpu user sys rss
+# bytes hash"; fails when the run fails (its standard error in $WORK/err).
 run_once() {
-  local cmd=$1 t0 t1
-  t0=$(date +%s%N)
-  if ! /usr/bin/time -f %M -o "$WORK/rss" bash -c "$cmd" >/dev/null 2>"$WORK/err"; then
-    return 1
-  fi
-  t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$WORK/rss")"
+  local cores=()
+  [ -z "$CORES" ] || cores=(--cores "$CORES")
+  RESULT=$(env "${ENVS[@]}" "$LAUNCH" --stdin "$IN" --stderr "$WORK/err" "${cores[@]}" "${FINISH[@]}" \
+    -- "${CMD[@]}") || return 1
 }
 
-# median min max (microseconds) of the numbers on stdin.
+# Before each run: a SAVE starts from a fresh copy of the file, flushed,
+# so that writing the copy back to the disk does not fall into the run.
+prepare() {
+  local job=$1 work=$2 tmp=$3
+  rm -f "$tmp"
+  if [ "$job" = SAVE ]; then cp "$DATAFILE" "$work" && sync "$work"; fi
+}
+
+# median min max of the numbers on stdin.
 stats() {
   sort -n | awk '{ v[NR] = $1 } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "%d %d %d\n", m, v[1], v[NR] }'
 }
-
-# Times the floor: appends the runs (microseconds, one a line; the warm-up
-# left out) to FLOOR_TIMES.
-measure_floor() {
-  local file=$1 cmd line i
-  cmd=$(command_of floor LOAD "$file" 0)
-  for i in $(seq 0 "$RUNS"); do
-    line=$(run_once "$cmd") || { echo "compare.sh: the floor program failed" >&2; exit 1; }
-    [ "$i" = 0 ] || FLOOR_TIMES+="${line% *}"$'\n'
-  done
-}
-
-# Times one tool on one job: prints "median min max rss" or "failed".
-measure() {
-  local tool=$1 job=$2 file=$3 records=$4 cmd times="" rss=0 line i work
-  work=$file
-  if [ "$job" = SAVE ]; then work=$WORK/save-copy.tsv; fi
-  cmd=$(command_of "$tool" "$job" "$work" "$records")
-  for i in $(seq 0 "$RUNS"); do
-    # A fresh copy, flushed first: its own write-back must not fall into
-    # the timed run (where it would slow a tool that flushes what it saves).
-    if [ "$job" = SAVE ]; then cp "$file" "$work" && sync "$work"; fi
-    line=$(run_once "$cmd") || { echo failed; return; }
-    [ "$i" = 0 ] && continue  # the warm-up
-    times+="${line% *}"$'\n'
-    local r=${line#* }
-    [ "$r" -gt "$rss" ] && rss=$r
-  done
-  echo "$(printf '%s' "$times" | stats) $rss"
-}
-
+median() { stats | cut -d' ' -f1; }
 sec() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
-echo "# compare.sh: $(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, $RUNS runs after a warm-up"
-"$PY" "$ROOT/bench/data/gen.py" 10 "$WORK/probe.tsv"
-AVAILABLE=""
-for t in $TOOLS; do
-  if have "$t"; then AVAILABLE+=" $t"; else echo "# not available: $t"; fi
-done
-for n in $SIZES; do
-  file=$WORK/data-$n.tsv
-  [ -f "$file" ] || "$PY" "$ROOT/bench/data/gen.py" "$n" "$file"
-  bytes=$(stat -c %s "$file")
-  # The floor is timed before and after the jobs, and the ratios use the
-  # faster of the two medians: a machine that is slower at one of the two
-  # times (busy, or still writing back what the jobs saved) must not make
-  # the floor look slower than the hardware is. The rows wait in ROWS.
-  FLOOR_TIMES=""
-  measure_floor "$file"
-  read -r fbefore _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
-  declare -A MED=()
-  ROWS=()
-  for job in $JOBS; do
-    base=""
-    for t in $AVAILABLE; do
-      result=$(measure "$t" "$job" "$file" "$n")
-      if [ "$result" = failed ]; then
-        ROWS+=("$(printf '%-7s %-8s %9s   (%s)' "$job" "$t" failed "$(head -c 120 "$WORK/err" | tr '\n' ' ')")")
-        continue
-      fi
-      read -r med min max rss <<<"$result"
-      [ "$t" = lstore ] && base=$med
-      MED[$job.$t]=$med
-      ratio="-"
-      [ -n "$base" ] && ratio=$(awk -v a="$med" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
-      ROWS+=("$(printf '%-7s %-8s %9s %9s %9s %10.1f %8s' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
-        "$(sec "$max")" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ratio") $med")
-      [ "$t" = lstore ] && [ "$job" = LOAD ] && LRSS=$rss
+# Times the floors: appends the runs (wall microseconds, one a line) to
+# READ_TIMES and WRITE_TIMES.
+measure_floors() {
+  local i
+  for i in $(seq 0 "$RUNS"); do
+    for tool in floor write-floor; do
+      local work=$DATAFILE
+      [ "$tool" = write-floor ] && { work=$WORK/floor-target.tsv; cp "$DATAFILE" "$work"; sync "$work"; }
+      set_command "$tool" LOAD "$work" 0 "$WORK/floor-tmp.tsv"
+      run_once || { echo "compare.sh: the $tool failed: $(head -c 200 "$WORK/err")" >&2; exit 1; }
+      [ "$i" = 0 ] && continue
+      if [ "$tool" = floor ]; then READ_TIMES+="${RESULT%% *}"$'\n'; else WRITE_TIMES+="${RESULT%% *}"$'\n'; fi
     done
   done
-  before=$FLOOR_TIMES
-  FLOOR_TIMES=""
-  measure_floor "$file"
-  read -r fafter _ _ <<<"$(printf '%s' "$FLOOR_TIMES" | stats)"
-  read -r _ fmin fmax <<<"$(printf '%s%s' "$before" "$FLOOR_TIMES" | stats)"
-  fmed=$((fbefore < fafter ? fbefore : fafter))
-  echo
-  echo "## $n records, $bytes bytes; floor $(sec "$fmed") s (median $(sec "$fbefore") before the" \
-    "jobs, $(sec "$fafter") after; min $(sec "$fmin"), max $(sec "$fmax"))"
-  printf '%-7s %-8s %9s %9s %9s %10s %8s %8s\n' job tool median min max "rss MiB" "/lstore" "/floor"
-  for row in "${ROWS[@]}"; do
-    case $row in
-      *" failed   ("*) echo "$row" ;;
-      *) printf '%s %8s\n' "${row% *}" "$(awk -v a="${row##* }" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }')" ;;
-    esac
+  rm -f "$WORK/floor-target.tsv" "$WORK/floor-tmp.tsv"
+}
+
+# Runs one job of every available tool RUNS + 1 times, taking turns; keeps
+# per job.tool the wall and CPU times (WALL, CPU: one a line), the peak RSS
+# (RSS), the output hash (HASH; of the saved file for a SAVE) or "failed"
+# with the error (FAIL).
+measure_job() {
+  local job=$1 records=$2 tools=$3 i t key work tmp
+  for i in $(seq 0 "$RUNS"); do
+    for t in $tools; do
+      key=$job.$t
+      [ -n "${FAIL[$key]:-}" ] && continue
+      work=$DATAFILE tmp=$WORK/save-tmp.tsv
+      [ "$job" = SAVE ] && work=$WORK/save-copy.tsv
+      prepare "$job" "$work" "$tmp"
+      set_command "$t" "$job" "$work" "$records" "$tmp"
+      if ! run_once; then
+        FAIL[$key]=$(head -c 160 "$WORK/err" | tr '\n' ' ')
+        continue
+      fi
+      read -r wall cpu _ _ rss _ hash <<<"$RESULT"
+      [ "$job" = SAVE ] && hash=$("$LAUNCH" --hash "$work" | cut -d' ' -f2)
+      HASH[$key]=$hash
+      [ "$i" = 0 ] && continue  # the warm-up
+      WALL[$key]+="$wall"$'\n'
+      CPU[$key]+="$cpu"$'\n'
+      [ "${RSS[$key]:-0}" -ge "$rss" ] || RSS[$key]=$rss
+    done
   done
-  # The targets, for lstore at this size.
-  if [ -n "${MED[LOAD.lstore]:-}" ]; then
-    echo "targets: LOAD $(awk -v a="${MED[LOAD.lstore]}" -v f="$fmed" 'BEGIN { printf "%.2f", a / f }') x floor (<= 2.5)," \
-      "LOAD RSS $(awk -v r="${LRSS:-0}" -v b="$bytes" 'BEGIN { printf "%.2f", r * 1024 / b }') x file (<= 2)" \
-      "${MED[SCAN.lstore]:+, SCAN $(awk -v a="${MED[SCAN.lstore]}" -v f="$fmed" 'BEGIN { printf "%.2f", a / f }') x floor (<= 5)}" \
-      "${MED[FILTER.lstore]:+, FILTER-LOAD $(awk -v a="${MED[FILTER.lstore]}" -v l="${MED[LOAD.lstore]}" -v n="$n" 'BEGIN { printf "%.0f", (a - l) * 1000 / n }') ns/record (<= 100)}" \
-      "${MED[SAVE.lstore]:+, SAVE $(awk -v a="${MED[SAVE.lstore]}" -v f="$fmed" 'BEGIN { printf "%.2f", a / f }') x floor (<= 3)}"
+}
+
+MACHINE="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -r)"
+echo "# compare.sh: $(date -u +%Y-%m-%dT%H:%M:%SZ), $MACHINE, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# $RUNS runs after a warm-up; threads: ${THREADS:-as each tool chooses}; cores: ${CORES:-all}"
+AVAILABLE=""
+for t in $TOOLS; do
+  if have "$t"; then
+    AVAILABLE+=" $t"
+    echo "# $(version_of "$t")"
+  else
+    echo "# not available: $t"
   fi
-  unset MED
 done
-rm -f "$WORK/save-copy.tsv" "$WORK/save-copy.tsv.out" "$WORK"/data-*.tsv.out
+printf 'recno %s\nedit\nset city Paris\npost\n' 0 >"$WORK/save-script"
+GEN_ID=$(sha256sum "$ROOT/bench/data/gen.py" | cut -c1-12)
+
+for n in $SIZES; do
+  DATAFILE=$DATA/data-$GEN_ID-$n.tsv
+  if [ ! -s "$DATAFILE" ]; then
+    "$PY" "$ROOT/bench/data/gen.py" "$n" "$DATAFILE.part" && mv "$DATAFILE.part" "$DATAFILE"
+  fi
+  bytes=$(stat -c %s "$DATAFILE")
+  printf 'recno %s\nedit\nset city Paris\npost\n' $((n / 2)) >"$WORK/save-script"
+  read -r cached_before cached <<<"$("$LAUNCH" --cache "$DATAFILE")"
+  declare -A WALL=() CPU=() RSS=() HASH=() FAIL=()
+  READ_TIMES="" WRITE_TIMES=""
+  measure_floors
+  read_before=$(printf '%s' "$READ_TIMES" | median)
+  write_before=$(printf '%s' "$WRITE_TIMES" | median)
+  for job in $JOBS; do
+    "$LAUNCH" --cache "$DATAFILE" >/dev/null
+    tools=$AVAILABLE
+    [ "$job" = FILTER ] && [[ " $AVAILABLE " == *" duckdb "* ]] && tools+=" duckdb-file"
+    measure_job "$job" "$n" "$tools"
+  done
+  all_read=$READ_TIMES
+  READ_TIMES="" WRITE_TIMES=""
+  measure_floors
+  read_after=$(printf '%s' "$READ_TIMES" | median)
+  write_after=$(printf '%s' "$WRITE_TIMES" | median)
+  read_floor=$((read_before < read_after ? read_before : read_after))
+  write_floor=$((write_before < write_after ? write_before : write_after))
+
+  echo
+  echo "## $n records, $bytes bytes ($cached_before % in the page cache before the pass, $cached % after reading it)"
+  read -r _ read_min read_max <<<"$(printf '%s%s' "$all_read" "$READ_TIMES" | stats)"
+  echo "read floor $(sec "$read_floor") s (median $(sec "$read_before") before the jobs, $(sec "$read_after") after;" \
+    "min $(sec "$read_min"), max $(sec "$read_max")), write floor $(sec "$write_floor") s" \
+    "(dd conv=fsync and a rename; $(sec "$write_before") before, $(sec "$write_after") after)"
+  printf '%-7s %-12s %8s %8s %8s %8s %9s %8s %8s %5s\n' job tool "wall s" "min s" "max s" "cpu s" "rss MiB" "/lstore" "/floor" same
+  declare -A MED=()
+  for job in $JOBS; do
+    tools=$AVAILABLE
+    [ "$job" = FILTER ] && tools+=" duckdb-file"
+    for t in $tools; do
+      key=$job.$t
+      if [ -n "${FAIL[$key]:-}" ]; then
+        printf '%-7s %-12s %8s   (%s)\n' "$job" "$t" failed "${FAIL[$key]}"
+        continue
+      fi
+      [ -n "${WALL[$key]:-}" ] || continue
+      read -r med min max <<<"$(printf '%s' "${WALL[$key]}" | stats)"
+      cpu=$(printf '%s' "${CPU[$key]}" | median)
+      MED[$key]=$med
+      same="-"
+      if [ "$t" != lstore ] && [ -n "${HASH[$job.lstore]:-}" ]; then
+        if [ "${HASH[$key]}" = "${HASH[$job.lstore]}" ]; then same=yes; else same=NO; fi
+      fi
+      printf '%-7s %-12s %8s %8s %8s %8s %9.1f %8s %8s %5s\n' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
+        "$(sec "$max")" "$(sec "$cpu")" "$(awk -v k="${RSS[$key]}" 'BEGIN { print k / 1024 }')" \
+        "$(ratio "$med" "${MED[$job.lstore]:-0}")" "$(ratio "$med" "$read_floor")" "$same"
+    done
+  done
+
+  # lstore's targets at this size, and its lead over the nearest peer per job.
+  L() { echo "${MED[$1.lstore]:-}"; }
+  echo "targets:"
+  if [ -n "$(L LOAD)" ]; then
+    echo "  LOAD $(ratio "$(L LOAD)" "$read_floor") x the read floor (<= 1.5 at 10^7)"
+    echo "  LOAD peak RSS $(awk -v r="${RSS[LOAD.lstore]}" -v b="$bytes" 'BEGIN { printf "%.2f", r * 1024 / b }') x the file" \
+      "(<= 1.5 at 10^6 and 10^7, <= 2 at 10^5)"
+  fi
+  [ -n "$(L SCAN)" ] && [ -n "$(L LOAD)" ] && echo "  SCAN $(ratio "$(L SCAN)" "$(L LOAD)") x LOAD (<= 2 at 10^6 and 10^7)"
+  [ -n "$(L SCAN)" ] && [ -n "${MED[SCAN.duckdb]:-}" ] &&
+    echo "  DuckDB's SCAN $(ratio "${MED[SCAN.duckdb]}" "$(L SCAN)") x lstore's (>= 3 at 10^7)"
+  [ -n "$(L FILTER)" ] && [ -n "$(L LOAD)" ] &&
+    echo "  FILTER's own cost (FILTER - LOAD) $(awk -v a="$(L FILTER)" -v l="$(L LOAD)" -v n="$n" \
+      'BEGIN { printf "%.0f", (a - l) * 1000 / n }') ns a record (<= 20 at 10^6)"
+  [ -n "$(L FILTER)" ] && [ -n "${MED[FILTER.duckdb-file]:-}" ] &&
+    echo "  DuckDB's FILTER from the file $(ratio "${MED[FILTER.duckdb-file]}" "$(L FILTER)") x lstore's (> 1 at 10^7)"
+  [ -n "$(L SAVE)" ] && [ -n "$(L LOAD)" ] &&
+    echo "  SAVE $(ratio "$(L SAVE)" $(($(L LOAD) + write_floor))) x (LOAD + the write floor) (<= 1.2)"
+  line="  the nearest peer's time / lstore's:"
+  for job in $JOBS; do
+    [ -n "$(L "$job")" ] || continue
+    best="" bestt=""
+    for t in $AVAILABLE duckdb-file; do
+      [ "$t" = lstore ] && continue
+      m=${MED[$job.$t]:-}
+      [ -n "$m" ] || continue
+      if [ -z "$best" ] || [ "$m" -lt "$best" ]; then best=$m bestt=$t; fi
+    done
+    [ -n "$best" ] && line+=" $job $(ratio "$best" "$(L "$job")") ($bestt);"
+  done
+  echo "${line%;} (> 1)"
+  unset MED WALL CPU RSS HASH FAIL
+done
+rm -f "$WORK/save-copy.tsv" "$WORK/save-tmp.tsv" "$WORK/err"

@@ -1,0 +1,40 @@
+// One job of bench/compare.sh through DuckDB's node package (the version
+// pinned in package-lock.json):
+//   node duckdb_job.js JOB FILE TMP THREADS
+// LOAD and FILTER print a count, SCAN writes the table as TSV to standard
+// output, SAVE writes it to TMP (the launcher flushes TMP and renames it over
+// FILE). FILTER loads the table first; FILE-FILTER counts straight from the
+// file. THREADS 0 keeps DuckDB's own choice.
+const { DuckDBInstance } = require('@duckdb/node-api');
+
+(async () => {
+  const [job, path, tmp, threads] = process.argv.slice(2);
+  const db = await DuckDBInstance.create(':memory:');
+  const con = await db.connect();
+  if (Number(threads) > 0) await con.run(`SET threads = ${Number(threads)}`);
+  const q = (s) => s.replace(/'/g, "''");
+  const source = `read_csv('${q(path)}', delim = '\t', header = true, all_varchar = true, quote = '')`;
+  const count = async (sql) => {
+    const r = await con.runAndReadAll(sql);
+    process.stdout.write(`${r.getRows()[0][0]}\n`);
+  };
+  if (job === 'FILE-FILTER') {
+    await count(`SELECT count(*) FROM ${source} WHERE city = 'Rome'`);
+    return;
+  }
+  await con.run(`CREATE TABLE t AS SELECT * FROM ${source}`);
+  if (job === 'LOAD') {
+    await count('SELECT count(*) FROM t');
+  } else if (job === 'SCAN') {
+    await con.run(`COPY t TO '/dev/stdout' (DELIMITER '\t', HEADER, QUOTE '')`);
+  } else if (job === 'FILTER') {
+    await count("SELECT count(*) FROM t WHERE city = 'Rome'");
+  } else if (job === 'SAVE') {
+    // rowid counts from 0 in insertion order: the middle record as the others number it.
+    await con.run("UPDATE t SET city = 'Paris' WHERE rowid = (SELECT count(*) FROM t) // 2 - 1");
+    await con.run(`COPY t TO '${q(tmp)}' (DELIMITER '\t', HEADER, QUOTE '', NEW_LINE '\r\n')`);
+  }
+})().catch((e) => {
+  console.error(String(e));
+  process.exit(1);
+});
