@@ -5,6 +5,7 @@
 #include "LineStoreTestSupport.h"
 #include "host/db/Dbconsts.h"
 #include "host/rtl/Format.h"
+#include "host/rtl/Parallelism.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -30,6 +31,19 @@ class LineStoreFilterTest : public LineStoreTest {
     return firsts;
   }
   const std::string kNoOperand = Format(SExprExpected, {SExprNothing});
+};
+
+// Any work is worth a part while it lives: a table of a few rows is
+// evaluated in parts on helper threads.
+class TInParts {
+ public:
+  TInParts() : FSaved(GetParallelism()) { SetParallelism({3, 1}); }
+  ~TInParts() { SetParallelism(FSaved); }
+  TInParts(const TInParts&) = delete;
+  TInParts& operator=(const TInParts&) = delete;
+
+ private:
+  TParallelism FSaved;
 };
 
 // Grid rows 2, 5 and 7 have K = y.
@@ -248,33 +262,39 @@ TEST_F(LineStoreFilterTest, AFilterThatFailsLeavesTheStateAsItWas) {
   EXPECT_TRUE(Table().GetEof());
 }
 
-// The field is looked up at every evaluation and its position in the field
-// list is taken as its grid column. With a calculated field in front of the
-// table's columns N and M, the field N reads column M, and M reads the next
-// row's N, and at the last row no cell: an error while the list is built
-// keeps the rows that passed before it and the new parser, and records
-// neither the flag nor the text. A branch that AND or OR skips reads nothing.
-TEST_F(LineStoreFilterTest, FieldsAreLookedUpAtEveryEvaluation) {
-  const TShiftedFields fields(Table());
-  OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast"});
-  ASSERT_EQ(fields.M.GetIndex(), 2);
-
-  const std::string beyondTheGrid = "List index out of bounds (6)";  // cell (2, 2) of 2 columns
-  Table().SetFilterText("M = 'a2'");
-  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), beyondTheGrid);
-  EXPECT_FALSE(Table().GetFiltered());
-  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(1));
-  EXPECT_TRUE(TLineStoreProbe::HasParser(Table()));
-  EXPECT_EQ(Table().GetRecordCount(), 3);
-
-  // A new text, set while unfiltered, is what the next switch-on parses.
+// A filter reads each field's own column, the one its field definition binds
+// it to, wherever the field stands in the field list: here persistent fields
+// declared in another order than the columns, behind a calculated field (the
+// evaluator once took a field's place in the list for its column, so that M
+// read column N, N the next row's M, and the last row no cell at all). The
+// rows are evaluated in parts, listed in order.
+TEST_F(LineStoreFilterTest, AFieldReadsItsOwnColumnWhereverItStandsInTheFieldList) {
+  const TInParts inParts;
+  TStringField calc(nullptr);
+  calc.SetFieldName("Calc");
+  calc.SetFieldKind(fkCalculated);
+  calc.SetSize(5);
+  calc.SetDataSet(&Table());
+  TStringField m(nullptr);
+  m.SetFieldName("M");
+  m.SetSize(5);
+  m.SetDataSet(&Table());
+  TStringField n(nullptr);
+  n.SetFieldName("N");
+  n.SetSize(5);
+  n.SetDataSet(&Table());
+  OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast", "a3\tm3"});
+  ASSERT_EQ(n.GetIndex(), 2);
   struct Case {
     const char* filter;
     std::vector<int> rows;
   };
   const Case cases[] = {
-      {"N = 'last' or M = 'zz'", {2}},
-      {"N <> 'last' and M = 'a2'", {1}},
+      {"M = 'm1'", {1}},
+      {"N = 'a2'", {2}},
+      {"M = 'last'", {2}},
+      {"N >= 'a1' and M <> 'last'", {1, 3}},
+      {"N = 'last' or M = 'm0'", {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
@@ -283,12 +303,31 @@ TEST_F(LineStoreFilterTest, FieldsAreLookedUpAtEveryEvaluation) {
     Table().SetFiltered(true);
     EXPECT_EQ(TLineStoreProbe::FilterRows(Table()), c.rows);
   }
+  Table().Close();
+}
 
-  // From the Filter setter: the text stays, the partial list is in force.
-  EXPECT_EQ(RaisedBy([&] { Table().SetFilterText("M = 'a1'"); }), beyondTheGrid);
-  EXPECT_EQ(Table().GetFilterText(), "N <> 'last' and M = 'a2'");
-  EXPECT_TRUE(Table().GetFiltered());
-  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0));
-  EXPECT_EQ(Table().GetRecordCount(), 1);
+// A field the table lacks (in a tree made for another table) raises when the
+// first row reaches it, not before: a branch that AND or OR skips raises
+// nothing, the rows before it that pass stay listed (also those of earlier
+// parts), the new parser stays, and the flag is not recorded.
+TEST_F(LineStoreFilterTest, AnErrorWhileTheListIsBuiltKeepsTheRowsBeforeIt) {
+  const TInParts inParts;
+  TLineStore other(nullptr);
+  other.SetFileName(WriteLines({"N\tK\tMissing"}, "other.txt"));
+  other.Open();
+  OpenLines(kEight);  // K = y at rows 2, 5 and 7
+  TLineStoreProbe::InstallParser(
+      Table(), std::make_unique<TFakeExprParser>(&other, "K = 'n' or Missing = 'z'", 0));
+  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_FALSE(Table().GetFiltered());
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 1));
+  EXPECT_TRUE(TLineStoreProbe::HasParser(Table()));
+  EXPECT_EQ(Table().GetRecordCount(), 8);
+
+  Table().SetFiltered(false);
+  TLineStoreProbe::InstallParser(Table(), std::make_unique<TFakeExprParser>(
+                                              &other, "K = 'y' or Missing = 'z' and K = 'q'", 0));
+  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), IsEmpty());
   Table().Close();
 }

@@ -168,20 +168,22 @@ TEST_F(LineStoreIndexTest, TheViewTakesTheRowsTheFilterKeeps) {
   EXPECT_EQ(Rows(), StaffRows({4, 1}));
 }
 
-// A filter whose list fails part-way (as in LineStoreFilterTest: a
-// calculated field in front shifts the columns the filter reads) leaves the
-// rows that passed in view, and the sorted view takes exactly those.
-TEST_F(LineStoreIndexTest, AFilterThatFailsPartWayLeavesItsRowsInTheView) {
-  const TShiftedFields fields(Table());
+// A filter whose list fails part-way (a tree made for another table, whose
+// field this one lacks, reached at the last row) leaves the table as it was:
+// unfiltered, and the sorted view over every row.
+TEST_F(LineStoreIndexTest, AFilterThatFailsPartWayLeavesTheViewAsItWas) {
+  TLineStore other(nullptr);
+  other.SetFileName(WriteLines({"N\tM\tMissing"}, "other.txt"));
+  other.Open();
   Table().SetIndexFieldNames("N DESC");
-  Table().SetFilterText("N <> 'zz'");
-  Table().SetFiltered(true);
   OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast"});
+  TLineStoreProbe::InstallParser(
+      Table(), std::make_unique<TFakeExprParser>(&other, "N <> 'a2' or Missing = 'z'", 0));
+  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_FALSE(Table().GetFiltered());
+  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 1));
   EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(2, 1, 0));
-  EXPECT_EQ(RaisedBy([&] { Table().SetFilterText("M = 'a1'"); }), "List index out of bounds (6)");
-  EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0));
-  EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(0));
-  EXPECT_EQ(Table().GetRecordCount(), 1);
+  EXPECT_EQ(Table().GetRecordCount(), 3);
   Table().Close();
 }
 

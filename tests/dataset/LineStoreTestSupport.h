@@ -21,6 +21,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/SortedView.h"
+#include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
 #include "host/app/Clipboard.h"
@@ -71,6 +72,11 @@ struct TLineStoreProbe {
   // Whether a filter list and a parser are installed (Filtered aside).
   static bool HasFilterList(const TLineStore& t) { return t.FFilterRows != nullptr; }
   static bool HasParser(const TLineStore& t) { return t.FParser != nullptr; }
+  // Installs a parser (of a tree made for another table, say) as the one in
+  // force, so that the next switch-on evaluates it without parsing.
+  static void InstallParser(TLineStore& t, std::unique_ptr<TFakeExprParser> parser) {
+    t.FParser = std::move(parser);
+  }
   // Whether a filter list exists at all (FilterRows cannot tell an empty
   // list from none).
   static bool FilterListExists(const TLineStore& t) { return t.FFilterRows != nullptr; }
@@ -118,28 +124,6 @@ struct TLineStoreProbe {
   static void InternalFirst(TLineStore& t) { t.InternalFirst(); }
   static void InternalLast(TLineStore& t) { t.InternalLast(); }
   static void GotoRowId(TLineStore& t, std::int32_t id) { t.InternalGotoBookmark(&id); }
-};
-
-// Persistent fields of a table with the columns N and M: a calculated field
-// in front of them, so that a filter (which takes a field's position in the
-// field list as its grid column) reads N's cells for M, and for the last
-// row's M no cell at all.
-struct TShiftedFields {
-  explicit TShiftedFields(TLineStore& table) {
-    Calc.SetFieldName("Calc");
-    Calc.SetFieldKind(fkCalculated);
-    Calc.SetSize(5);
-    Calc.SetDataSet(&table);
-    N.SetFieldName("N");
-    N.SetSize(5);
-    N.SetDataSet(&table);
-    M.SetFieldName("M");
-    M.SetSize(5);
-    M.SetDataSet(&table);
-  }
-  TStringField Calc{nullptr};
-  TStringField N{nullptr};
-  TStringField M{nullptr};
 };
 
 // A fixture with a private folder, a fresh in-process clipboard, the
