@@ -13,7 +13,7 @@
 #         bench  the 10^6-record benchmark file (bench/data/gen.py)
 #
 #   bench/memory.sh [--build DIR] [--shapes "wide xlines tabs bench"]
-#                   [--jobs "count tsv json table"] [--timeout SECONDS]
+#                   [--jobs "count tsv json table csv markdown raw"] [--timeout SECONDS]
 #
 # --build    the Release build folder holding bin/lstore (default:
 #            build-release; configured and built when missing)
@@ -26,7 +26,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build-release
 SHAPES="wide xlines tabs bench"
-JOBS="count tsv json table"
+JOBS="count tsv json table csv markdown raw"
 TIMEOUT=600
 while [ $# -gt 0 ]; do
   case $1 in
@@ -81,8 +81,8 @@ with open(sys.argv[1], "w") as f:
 command_of() {
   case $1 in
     count) echo "count" ;;
-    tsv|json|table) echo "show --format $1" ;;
-    *) echo "memory.sh: unknown job $1 (count tsv json table)" >&2; exit 2 ;;
+    tsv|json|table|csv|markdown|raw) echo "show --format $1" ;;
+    *) echo "memory.sh: unknown job $1 (count tsv json table csv markdown raw)" >&2; exit 2 ;;
   esac
 }
 

@@ -1,8 +1,10 @@
 // lstore's TSV output over tables of 10^4, 10^5 and 10^6 records of 8
 // fields: the escaping writer alone (every cell of a loaded grid given to
 // TTsvWriter::Value), and the whole of `lstore show --format tsv` after the
-// open (WriteTsvRecords reading an open TLineStore). The text goes to a
-// stream that drops it, so that neither figure includes the disk or a pipe.
+// open (WriteTsvRecords reading an open TLineStore); then the other output
+// forms the same way (WriteRecords: csv, markdown, raw, json, table). The
+// text goes to a stream that drops it, so that no figure includes the disk
+// or a pipe.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -75,6 +77,24 @@ void BM_WriteTsvRecords(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(table.GetRecordCount());
 }
 BENCHMARK(BM_WriteTsvRecords)->Apply(Sizes);
+
+// Arguments: the records, then the format.
+void BM_WriteRecords(benchmark::State& state) {
+  TLineStore table(nullptr);
+  table.SetFileName(bench::DataFile(static_cast<int>(state.range(0))));
+  table.Open();
+  const std::vector<TField*> fields = SelectFields(table, {});
+  const TRecordsOutput output{static_cast<TTextFormat>(state.range(1)), {}, {}};
+  static const char* const kNames[] = {"table", "tsv", "json", "csv", "markdown", "raw"};
+  state.SetLabel(kNames[output.Format]);
+  TCountingSink sink;
+  std::ostream out(&sink);
+  for (auto _ : state) WriteRecords(out, table, fields, output);
+  state.SetBytesProcessed(sink.GetBytes());
+}
+BENCHMARK(BM_WriteRecords)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {tfCsv, tfMarkdown, tfRaw, tfJson, tfTable}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
