@@ -5,9 +5,11 @@
 // the saved file again and compares the two grids.
 //
 // Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
-// the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file;
-// the file's bytes follow.
+// the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file,
+// bit 1 for a file without a header line, bits 2-3 the line end written
+// (TLineEnd; 3 is CR LF too); the file's bytes follow.
 // Allowed to escape: EInOutError from saving (loading never raises).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +26,7 @@
 namespace {
 
 void CheckShape(const TStrGrid& grid) {
-  LST_FUZZ_CHECK(grid.GetRowCount() >= 1 && grid.GetColCount() >= 1,
+  LST_FUZZ_CHECK(grid.GetColCount() >= 1 && (grid.GetRowCount() >= 1 || !grid.GetHeaderLine()),
                  "a loaded file has a header row of at least one column");
   LST_FUZZ_CHECK(static_cast<long long>(grid.GetCount()) ==
                      static_cast<long long>(grid.GetRowCount()) * grid.GetColCount(),
@@ -41,7 +43,7 @@ void CheckShape(const TStrGrid& grid) {
 bool RoundTrips(const TStrGrid& grid) {
   if (grid.GetSepChar() == '\0') {
     if (grid.GetColCount() != 1) return true;
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
+    for (int r = grid.GetHeaderLine() ? 1 : 0; r < grid.GetRowCount(); ++r) {
       if (grid.GetCellView(0, r).empty()) return false;
     }
     return true;
@@ -70,20 +72,35 @@ std::vector<std::string> LinesOf(std::string_view file) {
 
 // The grid's cells as a line-by-line reading gives them: the header's fields,
 // then for each non-empty line exactly as many fields (padded, or cut).
+// Without a header every non-empty line is a record, as wide as the widest
+// of the first 1,000 (at least one field).
 std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
-                                    int& rows, int& columns) {
+                                    bool header, int& rows, int& columns) {
   if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
   std::vector<std::string> lines = LinesOf(file);
-  if (lines.empty()) lines.emplace_back();
+  if (lines.empty() && header) lines.emplace_back();
   TDelimitedReader reader(divider, quote);
   std::vector<std::string> cells;
   rows = 0;
   columns = 0;
+  if (!header) {
+    columns = 1;
+    int seen = 0;
+    for (std::string line : lines) {
+      if (line.empty()) continue;
+      if (seen++ == TStrGrid::kWidthSampleRecords) break;
+      if (oem) OemToAnsi(line.data(), line.size());
+      reader.Reset(line);
+      int fields = 0;
+      while (reader.Next()) ++fields;
+      columns = std::max(columns, fields);
+    }
+  }
   for (std::string& line : lines) {
-    if (rows > 0 && line.empty()) continue;  // an empty line holds no record
+    if ((rows > 0 || !header) && line.empty()) continue;  // an empty line holds no record
     if (oem) OemToAnsi(line.data(), line.size());
     reader.Reset(line);
-    if (rows == 0) {
+    if (rows == 0 && header) {
       while (reader.Next()) {
         cells.emplace_back(reader.GetField());
         ++columns;
@@ -96,10 +113,13 @@ std::vector<std::string> ModelCells(std::string_view file, char divider, char qu
   return cells;
 }
 
-void Configure(TStrGrid& grid, char divider, char quote, bool oem) {
+void Configure(TStrGrid& grid, char divider, char quote, std::uint8_t flags) {
   grid.SetDivChar(divider);
   grid.SetSepChar(quote);
-  grid.SetWinText(!oem);
+  grid.SetWinText((flags & 1) == 0);
+  grid.SetHeaderLine((flags & 2) == 0);
+  const unsigned lineEnd = (flags >> 2) & 3;
+  grid.SetLineEnd(lineEnd <= leAsRead ? static_cast<TLineEnd>(lineEnd) : leCRLF);
 }
 
 }  // namespace
@@ -108,21 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const char divider = data[0] == 0 ? '\t' : static_cast<char>(data[0]);
   const char quote = static_cast<char>(data[1]);
-  const bool oem = (data[2] & 1) != 0;
+  const std::uint8_t flags = data[2];
+  const bool oem = (flags & 1) != 0;
+  const bool header = (flags & 2) == 0;
   static const std::string input = FuzzTempPath("grid-in");
   static const std::string saved = FuzzTempPath("grid-out");
   const TFuzzFilesGuard guard({input, saved});
   WriteFuzzFile(input, data + 3, size - 3);
 
   TStrGrid grid;
-  Configure(grid, divider, quote, oem);
+  Configure(grid, divider, quote, flags);
   grid.LoadFromFile(input);
   CheckShape(grid);
   if (divider != quote) {  // the splitter requires them to differ
     int rows = 0;
     int columns = 0;
-    const std::vector<std::string> cells = ModelCells(
-        {reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, rows, columns);
+    const std::vector<std::string> cells =
+        ModelCells({reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, header,
+                   rows, columns);
     LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
     LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
     for (int i = 0; i < grid.GetCount(); ++i) {
@@ -144,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (divider == quote || lineEnd(divider) || lineEnd(quote) || !RoundTrips(grid)) return 0;
 
   TStrGrid again;
-  Configure(again, divider, quote, oem);
+  Configure(again, divider, quote, flags);
   again.LoadFromFile(saved);
   CheckShape(again);
   LST_FUZZ_CHECK(again.GetRowCount() == grid.GetRowCount(), "reloading keeps the rows");

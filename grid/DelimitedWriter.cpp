@@ -196,7 +196,17 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     for (std::size_t i = 0; i < count; ++i)
       if (texts[i].Size != 0) file.Write(std::string_view(texts[i].Bytes.get(), texts[i].Size));
   };
-  if (FLayout.ByteOrderMark) file.Write(kByteOrderMark);
+  // The byte-order mark goes first when the file had one, and also when the
+  // text itself begins with its bytes (a first cell that does), which a
+  // reader would take for the mark otherwise.
+  bool markDecided = false;
+  const auto writeMark = [&](const TText& first) {
+    if (markDecided) return;
+    markDecided = true;
+    const std::string_view start(first.Bytes ? first.Bytes.get() : "",
+                                 std::min(first.Size, kByteOrderMark.size()));
+    if (FLayout.ByteOrderMark || start == kByteOrderMark) file.Write(kByteOrderMark);
+  };
   std::thread writer;
   std::exception_ptr writeError;
   // The writer must have finished before anything here goes out of scope.
@@ -230,11 +240,13 @@ void TStrGrid::SaveToText(TTextFile& file) const {
       // The earlier round's writes come first, then this round's in order up
       // to the share that failed (the lowest-numbered one, whose error this is).
       finishWrite();
+      if (encoded[0] != 0) writeMark(round[0]);
       writeAll(round, static_cast<std::size_t>(std::find(encoded.begin(), encoded.end(), 0) -
                                                encoded.begin()));
       throw;
     }
     finishWrite();
+    writeMark(round[0]);
     const std::size_t count = shares.size();
     if (openEnd && r >= rows) {
       for (std::size_t i = count; i-- > 0;) {
@@ -260,5 +272,6 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     }
   }
   finishWrite();
+  writeMark(TText{});  // a table of no rows: the mark alone, when the file had it
   if (rows < FRowCount) IndexError(FCells->GetCount());
 }

@@ -84,6 +84,17 @@ TEST_F(GridDialectTest, ByteOrderMarkIsNoTextAndIsWrittenBack) {
     EXPECT_EQ(RowsOf(grid), c.rows);
     EXPECT_EQ(EditAndSave(grid, c.file), c.saved);
   }
+  // Regression: a first cell that begins with the mark's bytes (a headerless
+  // file's record after an empty line) lost them when read back, the save
+  // having put them at the file's start. It gets a mark in front now.
+  TStrGrid headerless;
+  headerless.SetHeaderLine(false);
+  Load(headerless, "\n" + bom + ";\n");
+  ASSERT_EQ(RowsOf(headerless), (TRows{{bom + ";"}}));
+  const std::string saved = Save(headerless);
+  EXPECT_EQ(saved, bom + bom + ";\r\n");
+  Load(headerless, saved);
+  EXPECT_EQ(RowsOf(headerless), (TRows{{bom + ";"}}));
   // An OEM file's mark is not converted: it is the file's, not the text's.
   TStrGrid oem;
   oem.SetWinText(false);
