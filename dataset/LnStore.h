@@ -578,7 +578,7 @@ class TLineStore : public TDataSet {
   // InternalInitFieldDefs); empty otherwise.
   std::vector<TFieldType> FOpenTypes;
   int FRecordSize = 0;                      // sum of the slot sizes
-  std::vector<std::string_view> FRowViews;  // GetRecord's scratch: the row's cells
+  std::vector<std::string_view> FRowViews;  // scratch of GetRecord and StoreRecord: a row's cells
   int FBufferSize = 0;                      // FRecordSize + 6
   int FMarkBytes = 0;                       // bytes of the set-field marks after it
   int FInfoOffset = 0;                      // == FRecordSize

@@ -81,10 +81,24 @@ void TLineStore::StoreRecord(const char* buffer, int row) {
   const char* marks = buffer + FBufferSize;
   if (!AnyMarked(marks)) return;
   const std::vector<int>& offsets = *FFieldOffsets;
-  for (int i = 0; i < FieldCount(); ++i) {
-    if (!IsMarked(marks, i)) continue;
-    FGrid->SetCells(i, row, ReadSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i)));
+  const int fields = FieldCount();
+  const auto slot = [&](int i) {
+    return ReadSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i));
+  };
+  int set = 0;
+  for (int i = 0; i < fields; ++i) set += IsMarked(marks, i) ? 1 : 0;
+  if (set == 1) {
+    for (int i = 0; i < fields; ++i)
+      if (IsMarked(marks, i)) FGrid->SetCells(i, row, slot(i));
+    return;
   }
+  // Several: the row goes in at once (the grid packs it once instead of
+  // once a cell), the cells not set passed on as they stand.
+  FRowViews.resize(static_cast<std::size_t>(fields));
+  for (int i = 0; i < fields; ++i)
+    FRowViews[static_cast<std::size_t>(i)] =
+        IsMarked(marks, i) ? slot(i) : FGrid->GetCellView(i, row);
+  FGrid->SetRowCells(row, FRowViews.data(), fields);
 }
 
 void TLineStore::InternalPost() {

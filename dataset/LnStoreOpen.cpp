@@ -3,6 +3,8 @@
 // (writing the table back when it changed, releasing what the open built).
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
@@ -203,9 +205,13 @@ void TLineStore::Save(bool force) {
     FModified = false;
     return;
   }
+  // The names go in as one row: a wide header costs one packing, not one
+  // per name.
+  std::vector<std::string_view> names(static_cast<std::size_t>(std::max(cols, 0)));
+  for (int c = 0; c < cols; ++c) names[static_cast<std::size_t>(c)] = FFieldNames->GetView(c);
   FGrid->InsertRow(0, {}, nullptr);
   try {
-    for (int c = 0; c < cols; ++c) FGrid->SetCells(c, 0, FFieldNames->GetView(c));
+    FGrid->SetRowCells(0, names.data(), cols);
     FFileVersion = ReplaceFile(FTableFile, write, expected);
   } catch (...) {
     FGrid->DeleteRow(0);

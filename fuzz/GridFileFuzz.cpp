@@ -1,8 +1,9 @@
 // Fuzz target of the delimited-file reader: loads the input as a file into a
 // grid with random format settings, checks the grid's shape, compares it with
 // a plain line-by-line reading (the text file's line rules and the field
-// splitter's field rules, which the file loader follows), saves it, loads
-// the saved file again and compares the two grids.
+// splitter's field rules, which the file loader follows; the rest of a line
+// after the header's count of fields is the row's surplus), saves it, loads
+// the saved file again and compares the two grids, surplus included.
 //
 // Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
 // the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file,
@@ -71,11 +72,13 @@ std::vector<std::string> LinesOf(std::string_view file) {
 }
 
 // The grid's cells as a line-by-line reading gives them: the header's fields,
-// then for each non-empty line exactly as many fields (padded, or cut).
+// then for each non-empty line exactly as many fields (padded, or cut); and
+// each row's surplus, the rest of its line after the fields taken.
 // Without a header every non-empty line is a record, as wide as the widest
 // of the first 1,000 (at least one field).
 std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
-                                    bool header, int& rows, int& columns) {
+                                    bool header, int& rows, int& columns,
+                                    std::vector<std::string>& surplus) {
   if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
   std::vector<std::string> lines = LinesOf(file);
   if (lines.empty() && header) lines.emplace_back();
@@ -105,8 +108,14 @@ std::vector<std::string> ModelCells(std::string_view file, char divider, char qu
         cells.emplace_back(reader.GetField());
         ++columns;
       }
+      surplus.emplace_back();
     } else {
-      for (int c = 0; c < columns; ++c) cells.emplace_back(reader.Next() ? reader.GetField() : "");
+      bool taken = true;
+      for (int c = 0; c < columns; ++c) {
+        taken = taken && reader.Next();
+        cells.emplace_back(taken ? reader.GetField() : "");
+      }
+      surplus.emplace_back(taken ? reader.GetRest() : std::string_view());
     }
     ++rows;
   }
@@ -143,14 +152,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (divider != quote) {  // the splitter requires them to differ
     int rows = 0;
     int columns = 0;
+    std::vector<std::string> surplus;
     const std::vector<std::string> cells =
         ModelCells({reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, header,
-                   rows, columns);
+                   rows, columns, surplus);
     LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
     LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
     for (int i = 0; i < grid.GetCount(); ++i) {
       LST_FUZZ_CHECK(grid.GetView(i) == cells[static_cast<std::size_t>(i)],
                      "the cells of a line-by-line reading");
+    }
+    for (int r = 0; r < rows; ++r) {
+      LST_FUZZ_CHECK(grid.GetRowText(r).After == surplus[static_cast<std::size_t>(r)],
+                     "the surplus of a line-by-line reading");
     }
   }
 
@@ -174,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LST_FUZZ_CHECK(again.GetColCount() == grid.GetColCount(), "reloading keeps the columns");
   for (int i = 0; i < grid.GetCount(); ++i) {
     LST_FUZZ_CHECK(again.GetView(i) == grid.GetView(i), "reloading keeps every cell");
+  }
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    LST_FUZZ_CHECK(again.GetRowText(r).After == grid.GetRowText(r).After,
+                   "reloading keeps every row's surplus");
   }
   // Saving the reloaded grid writes the same file again.
   const std::string first = ReadFuzzFile(saved);

@@ -2,8 +2,11 @@
 #include "grid/ClipboardImport.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "grid/StrGrid.h"
+#include "grid/internal/CellStore.h"
 #include "host/app/Clipboard.h"
 
 TClipboardSplitter::TClipboardSplitter(std::string_view text) noexcept : FText(text) {
@@ -82,17 +85,30 @@ void TStrGrid::PasteFromClipboard() {
   TClipboardSplitter splitter(text);
   std::string_view cell;
   bool lastOfLine = false;
+  // A line's cells, gathered before it goes in as a row (a cell's view
+  // lasts only until the next): their texts one after another, and where
+  // each ends. Cells after the column count are dropped; missing ones are
+  // empty.
+  std::string cells;
+  std::vector<std::size_t> ends;
+  std::vector<std::string_view> views;
   try {
-    int taken = 0;
     while (splitter.Next(cell, lastOfLine)) {
-      if (taken < columns) {
-        Add(cell);
-        ++taken;
+      if (ends.size() < static_cast<std::size_t>(columns)) {
+        cells.append(cell);
+        ends.push_back(cells.size());
       }
       if (!lastOfLine) continue;
-      for (; taken < columns; ++taken) Add(kEmptyCell);
+      views.clear();
+      std::size_t begin = 0;
+      for (const std::size_t end : ends) {
+        views.emplace_back(cells.data() + begin, end - begin);
+        begin = end;
+      }
+      FCells->AppendRow(columns, views.data(), static_cast<int>(views.size()));
       ++FRowCount;
-      taken = 0;
+      cells.clear();
+      ends.clear();
     }
   } catch (...) {
     TrimToCounts();

@@ -51,6 +51,12 @@ class TDelimitedReader {
   [[nodiscard]] bool Next();
   // REQUIRES: the last Next() answered true.
   [[nodiscard]] std::string_view GetField() const noexcept { return FField; }
+  // The rest of the line after the field cut last, from the divider that
+  // ended it; empty when that field was the line's last. (What the loader
+  // keeps as a row's surplus fields.) REQUIRES: as GetField.
+  [[nodiscard]] std::string_view GetRest() const noexcept {
+    return FMore ? FLine.substr(FPos - 1) : std::string_view();
+  }
 
  private:
   enum TByteClass : std::uint8_t { bcContent, bcDivider, bcQuote };

@@ -126,8 +126,10 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   const bool oneColumn = cols == 1;
   const bool oem = !FWinText;
   const std::string_view lineBreak = GetLineBreak();  // one or two bytes
-  // The file's last line had no line end: the last line written has none.
+  // The file's last line had no line end: the last line written has none
+  // (the tail's last, when there are lines after the rows).
   const bool openEnd = FLineEnd == leAsRead && !FLayout.FinalLineEnd;
+  const std::string& tail = FCells->GetTail();
   const auto endLine = [&lineBreak](char*& w) {
     *w++ = lineBreak[0];
     if (lineBreak.size() > 1) *w++ = lineBreak[1];
@@ -161,18 +163,29 @@ void TStrGrid::SaveToText(TTextFile& file) const {
         endLine(w);
       }
     } else {
-      int column = 0;
       const char divider = writer.GetDivider();
-      FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
-        // The cell at worst doubled and quoted, a divider and a line end.
-        room(2 * cell.size() + 5);
-        if (column > 0) *w++ = divider;
-        w = writer.AppendCellTo(w, cell, oneColumn);
-        if (++column == cols) {
-          endLine(w);
-          column = 0;
-        }
-      });
+      const auto verbatim = [&](std::string_view text) {
+        if (text.empty()) return;
+        room(text.size());
+        std::memcpy(w, text.data(), text.size());
+        w += text.size();
+      };
+      std::vector<std::string_view> scratch;
+      FCells->ScanRows(
+          first, last - first, cols, scratch,
+          [&](const std::string_view* cells, std::size_t stored, const TRowText& text) {
+            verbatim(text.Before);
+            for (std::size_t c = 0; c < static_cast<std::size_t>(cols); ++c) {
+              const std::string_view cell = c < stored ? cells[c] : kEmptyCell;
+              // The cell at worst doubled and quoted, a divider and a line end.
+              room(2 * cell.size() + 5);
+              if (c > 0) *w++ = divider;
+              w = writer.AppendCellTo(w, cell, oneColumn);
+            }
+            verbatim(text.After);
+            room(2);
+            endLine(w);
+          });
     }
     out.Size = out.Bytes ? static_cast<std::size_t>(w - out.Bytes.get()) : 0;
     // CR and LF map to themselves, so a whole buffer converts as its lines would.
@@ -248,7 +261,7 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     finishWrite();
     writeMark(round[0]);
     const std::size_t count = shares.size();
-    if (openEnd && r >= rows) {
+    if (openEnd && tail.empty() && r >= rows) {
       for (std::size_t i = count; i-- > 0;) {
         if (round[i].Size == 0) continue;
         round[i].Size -= lineBreak.size();
@@ -274,4 +287,14 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   finishWrite();
   writeMark(TText{});  // a table of no rows: the mark alone, when the file had it
   if (rows < FRowCount) IndexError(FCells->GetCount());
+  // The lines after the last row, in the file's code page.
+  if (!tail.empty()) {
+    std::string text = tail;
+    if (openEnd && (text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
+      if (!text.empty() && text.back() == '\r' && tail.back() == '\n') text.pop_back();
+    }
+    if (oem) AnsiToOem(text.data(), text.size());
+    file.Write(text);
+  }
 }

@@ -2,6 +2,7 @@
 #include "grid/StrGrid.h"
 
 #include <algorithm>
+#include <string>
 
 #include "grid/internal/CellStore.h"
 #include "grid/internal/HelperThreads.h"
@@ -175,13 +176,15 @@ std::vector<std::size_t> TStrGrid::LongestCells() const {
   std::vector<std::size_t> longest(static_cast<std::size_t>(cols), 0);
   if (cols == 0) return longest;
   const int rows = FullRows();
-  // Rows [first, last) into out[0, cols).
+  // Rows [first, last) into out[0, cols); the cells a row does not store are
+  // empty and change nothing.
   const auto scan = [this, cols](int first, int last, std::size_t* out) {
-    std::size_t c = 0;
-    FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
-      out[c] = std::max(out[c], cell.size());
-      if (++c == static_cast<std::size_t>(cols)) c = 0;
-    });
+    std::vector<std::string_view> scratch;
+    FCells->ScanRows(first, last - first, cols, scratch,
+                     [out](const std::string_view* cells, std::size_t stored, const TRowText&) {
+                       for (std::size_t c = 0; c < stored; ++c)
+                         out[c] = std::max(out[c], cells[c].size());
+                     });
   };
   const int parts = PartsForRows(rows);
   if (parts == 1) {
@@ -215,17 +218,46 @@ void TStrGrid::ScanRows(int rows, TRowVisitor& visitor) const {
     const auto part = static_cast<long long>(p);
     const auto first = static_cast<int>(rows * part / parts);
     const auto last = static_cast<int>(rows * (part + 1) / parts);
-    // A row's views gathered, so that the visitor is called once a row.
-    std::vector<std::string_view> row(static_cast<std::size_t>(cols));
-    std::size_t c = 0;
-    FCells->Scan(first * cols, (last - first) * cols, [&](std::string_view cell) {
-      row[c] = cell;
-      if (++c == row.size()) {
-        visitor.Visit(p, row);
-        c = 0;
-      }
-    });
+    // The row's cells: the ones it stores, then empty ones up to its width,
+    // put back to empty only where the row before wrote more.
+    std::vector<std::string_view> scratch(static_cast<std::size_t>(cols), kEmptyCell);
+    std::size_t written = 0;
+    FCells->ScanRows(first, last - first, cols, scratch,
+                     [&](const std::string_view* cells, std::size_t stored, const TRowText&) {
+                       for (std::size_t c = stored; c < written; ++c) scratch[c] = kEmptyCell;
+                       written = stored;
+                       visitor.Visit(p, std::span<const std::string_view>(
+                                            cells, static_cast<std::size_t>(cols)));
+                     });
   });
+}
+
+void TStrGrid::SetRowCells(int row, const std::string_view* texts, int count) {
+  if (count <= 0) return;
+  const int first = CellIndex(0, row);
+  CheckIndex(first);
+  CheckIndex(CellIndex(count - 1, row));
+  FCells->PutCells(first, count, texts);
+}
+
+TRowText TStrGrid::GetRowText(int row) const {
+  const int first = CellIndex(0, row);
+  CheckIndex(first);
+  return FCells->GetRowText(first);
+}
+
+void TStrGrid::SetRowText(int row, std::string_view before, std::string_view after) {
+  const int first = CellIndex(0, row);
+  CheckIndex(first);
+  FCells->PutRowText(first, before, after);
+}
+
+const std::string& TStrGrid::GetTailText() const noexcept {
+  return FCells->GetTail();
+}
+
+void TStrGrid::SetTailText(std::string_view text) {
+  FCells->SetTail(text);
 }
 
 void TStrGrid::AddGrid(const TStrGrid& other) {
@@ -274,6 +306,9 @@ void TStrGrid::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
       "ColCount", [this](TReader& reader) { ReadCol(reader); },
       [this](TWriter& writer) { WriteCol(writer); }, hasData);
+  filer.DefineProperty(
+      "RowTexts", [this](TReader& reader) { ReadRowTexts(reader); },
+      [this](TWriter& writer) { WriteRowTexts(writer); }, HasRowTexts());
 }
 
 void TStrGrid::ReadRow(TReader& reader) {
@@ -281,10 +316,54 @@ void TStrGrid::ReadRow(TReader& reader) {
 }
 void TStrGrid::ReadCol(TReader& reader) {
   FColCount = reader.ReadInteger();
+  // The cells were streamed one at a time, before their width was known:
+  // now they become rows, as a load makes them.
+  FCells->Regroup(FColCount);
 }
 void TStrGrid::WriteRow(TWriter& writer) const {
   writer.WriteInteger(FRowCount);
 }
 void TStrGrid::WriteCol(TWriter& writer) const {
   writer.WriteInteger(FColCount);
+}
+
+bool TStrGrid::HasRowTexts() const {
+  return FCells->HasRowTexts();
+}
+
+void TStrGrid::ReadRowTexts(TReader& reader) {
+  reader.ReadListBegin();
+  while (!reader.EndOfList()) {
+    const int row = reader.ReadInteger();
+    const std::string before = reader.ReadString();
+    const std::string after = reader.ReadString();
+    const int rows = FullRows();
+    if (row == rows && after.empty()) {
+      FCells->SetTail(before);
+      continue;
+    }
+    if (row < 0 || row >= rows)
+      reader.Error("row text for row " + std::to_string(row) + " of a grid of " +
+                   std::to_string(rows) + " rows");
+    FCells->PutRowText(row * FColCount, before, after);
+  }
+  reader.ReadListEnd();
+}
+
+void TStrGrid::WriteRowTexts(TWriter& writer) const {
+  writer.WriteListBegin();
+  const int rows = FullRows();
+  for (int r = 0; r < rows; ++r) {
+    const TRowText text = FCells->GetRowText(r * FColCount);
+    if (text.Before.empty() && text.After.empty()) continue;
+    writer.WriteInteger(r);
+    writer.WriteString(text.Before);
+    writer.WriteString(text.After);
+  }
+  if (!FCells->GetTail().empty()) {
+    writer.WriteInteger(rows);
+    writer.WriteString(FCells->GetTail());
+    writer.WriteString({});
+  }
+  writer.WriteListEnd();
 }

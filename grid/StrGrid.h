@@ -26,14 +26,23 @@
 // a missing one);
 // PasteFromClipboard lets the clipboard's EClipboardError through.
 //
-// Storage: the string list's item operations are overridden and the cells
-// kept in a TCellStore (grid/internal/CellStore.h): blocks of a few thousand cells, so
-// that InsertRow and DeleteRow touch one block, loaded text referenced in
-// place, and an index from object values to blocks for IndexOfObject. Every
-// item operation keeps the string list's results and index errors.
+// Side text: a row may carry text of its file that is none of its cells
+// (TRowText): After, the fields its line had beyond the header's count,
+// kept as they stood and written back after the row's cells, and Before,
+// whole lines that stand before the row. They are not items of the list and
+// do not count in Count. A deleted row takes its After with it and leaves
+// its Before to the row after it, or to the tail text after the last row.
 //
-// Owns:    the cells (texts and the sparse object slots). Never the object
-//          values.
+// Storage: the string list's item operations are overridden and the cells
+// kept in a TCellStore (grid/internal/CellStore.h): blocks of rows, so that
+// InsertRow and DeleteRow touch one block; a loaded row is its line cut in
+// place, at two bytes a cell besides its text; the empty cells that end a
+// row (a short record's padding) cost nothing; an index from object values
+// to blocks serves IndexOfObject. Every item operation keeps the string
+// list's results and index errors.
+//
+// Owns:    the cells (their texts and object slots) and the side texts.
+//          Never the object values.
 // Borrows: nothing.
 // Threads: one thread at a time, also for const calls (lookups keep a
 //          position cache). LoadFromFile may split a large file on helper
@@ -67,6 +76,12 @@ inline constexpr char kDefaultSepChar = '"';
 // The text of an empty cell: an empty view that still points at a character,
 // so that copying it never hands a null pointer to memcpy.
 inline constexpr std::string_view kEmptyCell{"", 0};
+
+// The side texts of a grid row (see TStrGrid); empty views when it has none.
+struct TRowText {
+  std::string_view Before;  // whole lines, each with its line end, written before the row
+  std::string_view After;   // written after the row's cells, before its line end
+};
 
 class TStrGrid : public TStringList {
  public:
@@ -108,6 +123,19 @@ class TStrGrid : public TStringList {
   [[nodiscard]] int FindInColumn(int col, std::string_view text, int firstRow = 0) const;
   // Replaces the text; the object value stays.
   void SetCells(int col, int row, std::string_view text) { Put(CellIndex(col, row), text); }
+  // As SetCells(c, row, texts[c]) for c in [0, count), count <= ColCount,
+  // in one go (the texts may be views of the row's own cells). The row is
+  // checked first: an index error changes nothing.
+  void SetRowCells(int row, const std::string_view* texts, int count);
+
+  // --- side text (see above); `row` is checked as the row's first cell ---
+  // Valid until the grid changes next.
+  [[nodiscard]] TRowText GetRowText(int row) const;
+  // Both empty: the row carries none.
+  void SetRowText(int row, std::string_view before, std::string_view after);
+  // The lines after the last row: written at the end of the file.
+  [[nodiscard]] const std::string& GetTailText() const noexcept;
+  void SetTailText(std::string_view text);
 
   // Object value of a row's first cell.
   [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
@@ -175,7 +203,9 @@ class TStrGrid : public TStringList {
   // Replaces the cells with the file's header line (row 0) and records and
   // sets both counts; every cell gets a null object. Lines of any length are
   // read whole; empty record lines are skipped; a record with fewer fields
-  // than the header is padded with empty cells, surplus fields are dropped.
+  // than the header is padded with empty cells; the fields after the
+  // header's count are no cells: they are kept as they stood, divider first,
+  // as the row's After text (see above), so that a write-back keeps them.
   // A byte-order mark at the file's start is not read as text. Without
   // HeaderLine every line is a record, and the columns are as many as the
   // widest of the first kWidthSampleRecords records has fields (at least
@@ -193,11 +223,12 @@ class TStrGrid : public TStringList {
   // program's change.
   void LoadFromFile(const std::string& fileName, std::optional<TFileVersion>& version);
   // Writes rows 0..RowCount-1, quoting cells so that they read back the same
-  // (see grid/DelimitedWriter.h for the one exception), in the OEM code page
-  // when WinText is false, each line ended with GetLineBreak(). The layout
-  // read is kept: the byte-order mark goes first when the file had one, and
-  // with leAsRead a file whose last line had no line end is written so
-  // again. Raises EInOutError naming the file.
+  // (see grid/DelimitedWriter.h for the one exception), each row between its
+  // Before and After text, then the tail text, in the OEM code page when
+  // WinText is false, each line ended with GetLineBreak(). The layout read
+  // is kept: the byte-order mark goes first when the file had one, and with
+  // leAsRead a file whose last line had no line end is written so again.
+  // Raises EInOutError naming the file.
   void SaveToFile(const std::string& fileName) const override;
   // The same rows into a text file open for writing (see ReplaceFile), which
   // stays open.
@@ -234,14 +265,21 @@ class TStrGrid : public TStringList {
   static constexpr int kWidthSampleRecords = 1000;
 
   // --- streaming: the cell texts ("Strings"), then "RowCount" and "ColCount",
-  // the counts written only when the grid has cells ---
+  // the counts written only when the grid has cells; then "RowTexts", only
+  // when a row has side text or there is tail text: triples of a row, its
+  // Before and its After text, the tail as the Before text of row RowCount.
+  // Reading one for a row the cells do not hold raises EReadError. ---
   void DefineProperties(TFiler& filer) override;
   void ReadRow(TReader& reader);
   void ReadCol(TReader& reader);
   void WriteRow(TWriter& writer) const;
   void WriteCol(TWriter& writer) const;
+  void ReadRowTexts(TReader& reader);
+  void WriteRowTexts(TWriter& writer) const;
 
  private:
+  friend struct TStrGridProbe;  // tests only: reads the storage's size
+
   // Flat index of a cell; an index outside int's range becomes one that the
   // list refuses.
   [[nodiscard]] int CellIndex(int col, int row) const noexcept {
@@ -261,6 +299,8 @@ class TStrGrid : public TStringList {
   [[nodiscard]] int PartsForRows(int rows) const noexcept;
   // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
   void TrimToCounts() noexcept;
+  // True when a row carries side text or there is tail text.
+  [[nodiscard]] bool HasRowTexts() const;
 
   // The items. Held through a pointer so that this header does not need the
   // store's internal one; never null.

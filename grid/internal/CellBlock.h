@@ -1,32 +1,73 @@
 // Internal to grid/: do not include from other layers.
 //
-// One block of the grid's cell sequence: a run of consecutive cells whose
-// texts are 8-byte references, either into a shared immutable piece of
-// loaded file text or into the block's own arena of texts put since. Object
-// values are kept sparsely: most cells carry none, and a table carries at
-// most one per row (the row id), so a dense slot per cell would cost 8 bytes
-// a cell for nothing.
+// One block of the grid's cell sequence: a run of consecutive rows of Width
+// cells each, so that the block holds Rows() * Width cells of the flat
+// sequence in row-major order. A row stores only its cells up to its last
+// non-empty one; the cells after them (a short record's padding, trailing
+// empty fields) cost nothing and read as empty.
 //
-// Cell reference layout (64 bits): bits 0..31 the text's offset, bits
-// 32..62 its length, bit 63 set when the offset is into Own rather than Base.
-// An empty text is the reference 0 (offset 0 into Base, which is never null).
+// Row encodings, in Data (16-bit units), chosen per row:
+//   rkNarrow  the row's cells packed one after another in one text, one
+//             separator byte between two cells: two units for the text's
+//             start (see kInOwn), then each stored cell's end as an offset
+//             from the start, one unit each. A row of loaded file text is its
+//             line, cut in place so that its cells sit packed like this.
+//   rkWide    the same for a text of 64 KiB or more: two units for the
+//             start, two for the number of cells n, the low 16 bits of each
+//             end (one unit each), then for each multiple m of 64 Ki up to
+//             the last end the first cell whose end reaches m (two units
+//             each): a cell's end is its low bits plus 64 Ki for every such
+//             cell at or before it, so a long row costs two bytes a cell too.
+//   rkRefs    one 64-bit text reference (four units) a cell, for the row's
+//             first cells (those put so far, with room to grow): a row whose
+//             cells are put one at a time, so that putting one costs no
+//             repacking.
+// A row with no stored cell has no units at all (rkNarrow). Cell c of a
+// packed row runs from the end of cell c - 1 plus the separator (0 for the
+// first cell) to its own end.
 //
-// Owns:    Own, Cells, ObjAt/Objs; a share of Piece.
+// Text reference (rkRefs cells, side texts; TTextRef): bits 0..31 the
+// offset, bits 32..62 the length, bit 63 set when the offset is into Own
+// rather than Base. The empty text is the reference 0.
+//
+// Objects: a row's first cell may carry an object (the dataset's row id);
+// those are kept as runs of rows whose values count up by one, so that a
+// table numbered 1..N costs one run a block instead of a slot a row. Objects
+// of other cells (rare) are kept sparsely in ObjAt/Objs.
+//
+// Side text: text that belongs to a row but is none of its cells, kept in
+// Sides by row: After, the raw text that followed the row's last cell on its
+// line (surplus fields, written back unchanged after the cells), and Before,
+// whole lines that stand before the row (room for comment lines). See
+// TRowSide.
+//
+// Owns:    Own, the rows, the runs, the sparse objects, the side texts; a
+//          share of Piece.
 // Borrows: nothing (Base points into Piece or at a static empty string).
 // Threads: one thread at a time; a block built by a loader thread is handed
-//          over whole.
+//          over whole. The const readers write nothing.
 //
-// Invariants: ObjAt is strictly increasing, every entry < Cells.size(), and
-// Objs[j] (never null) is the object of cell ObjAt[j]; OwnDead counts the
-// bytes of Own that no reference points at.
+// Invariants: First has Rows() + 1 entries, their unit indices ascending,
+// the last one Data.size(); Runs are sorted by Row, disjoint, Count >= 1 and
+// none of their values is 0 (null); ObjAt is strictly increasing, every entry
+// is a cell of a column > 0, and Objs[j] (never null) is the object of cell
+// ObjAt[j]; Sides are sorted by Row, one entry a row at most, never both
+// texts empty; OwnDead counts the bytes of Own that nothing refers to.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TObjectIndex;
+
+// The errors of texts and rows beyond what a block can hold (EStringListError).
+[[noreturn]] void CellTextTooLong(std::size_t size);
+[[noreturn]] void RowTooWide(std::size_t cells);
 
 // A piece of loaded file text. Written only by the loader before any block
 // refers to it; immutable afterwards.
@@ -35,34 +76,351 @@ struct TTextPiece {
   std::size_t Size = 0;           // bytes of text
 };
 
+using TTextRef = std::uint64_t;
+
+// First-cell objects of the rows Row .. Row + Count - 1: Value, Value + 1, ...
+struct TObjectRun {
+  std::uint32_t Row;
+  std::uint32_t Count;
+  std::intptr_t Value;
+};
+
+// The side text of one row. Before holds complete lines, each with its line
+// end, written as they stand in front of the row's line; After is written
+// as it stands after the row's cells, before the line end. A row that is
+// deleted takes its After with it and leaves its Before to the next row (or
+// to the end of the table).
+struct TRowSide {
+  std::uint32_t Row;
+  TTextRef Before;
+  TTextRef After;
+};
+
 struct TCellBlock {
+  enum TRowKind : std::uint32_t { rkNarrow = 0, rkWide = 1, rkRefs = 2 };
+  static constexpr int kKindShift = 30;
+  static constexpr std::uint32_t kUnitMask = (std::uint32_t{1} << kKindShift) - 1;
+  // The most units a block holds; a row that needs more cannot be stored.
+  static constexpr std::size_t kMaxUnits = kUnitMask;
+  // A packed row's start: its text is in Own, at the offset in the other bits.
+  static constexpr std::uint32_t kInOwn = std::uint32_t{1} << 31;
   static constexpr std::uint64_t kOwnBit = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kMaxLength = 0x7FFFFFFF;
+  // Own arenas stay below this, so that every offset into one fits 31 bits.
+  static constexpr std::size_t kMaxOwn = 0x7FFFFFFF;
 
   TCellBlock() = default;
   TCellBlock(const TCellBlock&) = default;
   TCellBlock& operator=(const TCellBlock&) = delete;
 
-  [[nodiscard]] static std::uint64_t Ref(std::uint64_t offset, std::uint64_t length,
-                                         bool own) noexcept {
+  // ---- references -----------------------------------------------------------
+  [[nodiscard]] static TTextRef Ref(std::uint64_t offset, std::uint64_t length, bool own) noexcept {
     return offset | (length << 32) | (own ? kOwnBit : 0);
   }
-  [[nodiscard]] static std::size_t LengthOf(std::uint64_t ref) noexcept {
+  [[nodiscard]] static std::size_t LengthOf(TTextRef ref) noexcept {
     return static_cast<std::size_t>((ref >> 32) & kMaxLength);
   }
-  [[nodiscard]] std::string_view View(std::size_t k) const noexcept {
-    const std::uint64_t ref = Cells[k];
+  [[nodiscard]] std::string_view ViewOf(TTextRef ref) const noexcept {
     const char* const base = (ref & kOwnBit) != 0 ? Own.data() : Base;
     return {base + static_cast<std::uint32_t>(ref), LengthOf(ref)};
   }
-  [[nodiscard]] std::size_t Size() const noexcept { return Cells.size(); }
 
-  std::shared_ptr<const TTextPiece> Piece;  // loaded text the Base references point into
+  // ---- the width ---------------------------------------------------------------
+  void SetWidth(int width) noexcept {
+    Width = width;
+    WidthInverse = width > 1 ? ~std::uint64_t{0} / static_cast<std::uint64_t>(width) + 1 : 0;
+  }
+  // k / Width and k % Width for a cell k of the block. A multiplication by
+  // the inverse instead of a division: exact for 32-bit values, and a
+  // division costs several times more on the path of every cell read.
+  void DivideByWidth(std::size_t k, std::size_t& row, std::size_t& col) const noexcept {
+    if (WidthInverse == 0) {
+      row = k;
+      col = 0;
+      return;
+    }
+    __extension__ using TWide = unsigned __int128;  // GCC's, for the high half of a product
+    row = static_cast<std::size_t>((static_cast<TWide>(WidthInverse) * k) >> 64);
+    col = k - row * static_cast<std::size_t>(Width);
+  }
+
+  // ---- reading rows -----------------------------------------------------------
+  [[nodiscard]] std::size_t Rows() const noexcept { return First.size() - 1; }
+  // Cells of the flat sequence in this block.
+  [[nodiscard]] std::size_t Size() const noexcept {
+    return Rows() * static_cast<std::size_t>(Width);
+  }
+  [[nodiscard]] static TRowKind KindIn(std::uint32_t first) noexcept {
+    return static_cast<TRowKind>(first >> kKindShift);
+  }
+  [[nodiscard]] TRowKind KindOf(std::size_t r) const noexcept { return KindIn(First[r]); }
+  [[nodiscard]] std::size_t UnitOf(std::size_t r) const noexcept { return First[r] & kUnitMask; }
+  [[nodiscard]] std::size_t UnitsOf(std::size_t r) const noexcept {
+    return UnitOf(r + 1) - UnitOf(r);
+  }
+  // The cells of row r that are stored; the others up to Width are empty.
+  [[nodiscard]] std::size_t StoredOf(std::size_t r) const noexcept {
+    const std::size_t units = UnitsOf(r);
+    switch (KindOf(r)) {
+      case rkNarrow:
+        return units == 0 ? 0 : units - 2;
+      case rkWide:
+        return units == 0 ? 0 : Load32(UnitOf(r) + 2);
+      default:
+        return units / 4;
+    }
+  }
+  [[nodiscard]] std::uint32_t Load32(std::size_t unit) const noexcept {
+    std::uint32_t value;
+    std::memcpy(&value, Data.data() + unit, sizeof value);
+    return value;
+  }
+  [[nodiscard]] std::uint64_t Load64(std::size_t unit) const noexcept {
+    std::uint64_t value;
+    std::memcpy(&value, Data.data() + unit, sizeof value);
+    return value;
+  }
+  // The bytes of a packed row's text up to its last stored cell's end
+  // (REQUIRES: not rkRefs, stored cells).
+  [[nodiscard]] std::size_t PackedLength(std::size_t r) const noexcept {
+    if (KindOf(r) == rkNarrow) return Data[UnitOf(r + 1) - 1];
+    const std::size_t u = UnitOf(r);
+    const std::size_t n = Load32(u + 2);
+    const std::size_t marks = (UnitOf(r + 1) - u - 4 - n) / 2;
+    return (marks << 16) | Data[u + 4 + n - 1];  // every mark lies at or before the last cell
+  }
+  // The end of cell c of the rkWide row at unit u with n cells and `marks`
+  // marks (see above).
+  [[nodiscard]] std::size_t WideEnd(std::size_t u, std::size_t n, std::size_t marks,
+                                    std::size_t c) const noexcept {
+    // The marks at or before c: they ascend, so a binary search counts them.
+    std::size_t lo = 0, hi = marks;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (Load32(u + 4 + n + 2 * mid) <= c)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return (lo << 16) | Data[u + 4 + c];
+  }
+  // The text of a packed row with stored cells (REQUIRES: not rkRefs, units).
+  [[nodiscard]] const char* PackedText(std::size_t r) const noexcept {
+    const std::uint32_t start = Load32(UnitOf(r));
+    return ((start & kInOwn) != 0 ? Own.data() : Base) + (start & ~kInOwn);
+  }
+  // Cell c of row r (REQUIRES: c < Width).
+  [[nodiscard]] std::string_view Cell(std::size_t r, std::size_t c) const noexcept {
+    const std::uint32_t first = First[r];
+    const std::size_t u = first & kUnitMask;
+    const std::size_t units = UnitOf(r + 1) - u;
+    switch (KindIn(first)) {
+      case rkNarrow: {
+        if (c + 2 >= units) return {Base, 0};
+        const std::uint16_t* const ends = Data.data() + u + 2;
+        const std::size_t begin = c == 0 ? 0 : ends[c - 1] + std::size_t{1};
+        return {PackedText(r) + begin, ends[c] - begin};
+      }
+      case rkWide: {
+        if (units == 0) return {Base, 0};
+        const std::size_t n = Load32(u + 2);
+        if (c >= n) return {Base, 0};
+        const std::size_t marks = (units - 4 - n) / 2;
+        const std::size_t begin = c == 0 ? 0 : WideEnd(u, n, marks, c - 1) + 1;
+        return {PackedText(r) + begin, WideEnd(u, n, marks, c) - begin};
+      }
+      default:
+        if (4 * c >= units) return {Base, 0};
+        return ViewOf(Load64(u + 4 * c));
+    }
+  }
+  // The row's stored cells into out[0, StoredOf(r)); answers their number.
+  std::size_t StoredViews(std::size_t r, std::string_view* out) const noexcept {
+    const std::uint32_t first = First[r];
+    const std::size_t u = first & kUnitMask;
+    const std::size_t n = StoredOf(r);
+    switch (KindIn(first)) {
+      case rkNarrow: {
+        if (n == 0) return 0;
+        const char* const text = PackedText(r);
+        const std::uint16_t* const ends = Data.data() + u + 2;
+        std::size_t begin = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+          out[c] = {text + begin, ends[c] - begin};
+          begin = ends[c] + std::size_t{1};
+        }
+        return n;
+      }
+      case rkWide: {
+        if (n == 0) return 0;
+        const char* const text = PackedText(r);
+        const std::size_t marks = (UnitsOf(r) - 4 - n) / 2;
+        std::size_t begin = 0;
+        std::size_t high = 0;  // the marks passed: the end's bits above the low 16
+        for (std::size_t c = 0; c < n; ++c) {
+          while (high < marks && Load32(u + 4 + n + 2 * high) <= c) ++high;
+          const std::size_t end = (high << 16) | Data[u + 4 + c];
+          out[c] = {text + begin, end - begin};
+          begin = end + 1;
+        }
+        return n;
+      }
+      default:
+        for (std::size_t c = 0; c < n; ++c) out[c] = ViewOf(Load64(u + 4 * c));
+        return n;
+    }
+  }
+  // All Width cells of row r into out[0, Width).
+  void RowViews(std::size_t r, std::string_view* out) const noexcept {
+    const std::size_t n = StoredViews(r, out);
+    for (std::size_t c = n; c < static_cast<std::size_t>(Width); ++c) out[c] = {Base, 0};
+  }
+
+  // ---- objects -------------------------------------------------------------
+  // The position in Runs of the first run that ends after row r.
+  [[nodiscard]] std::size_t RunsEndingAfter(std::size_t r) const noexcept;
+  // The position in Runs of the run that holds row r, or Runs.size().
+  [[nodiscard]] std::size_t RunOf(std::size_t r) const noexcept;
+  [[nodiscard]] void* FirstObject(std::size_t r) const noexcept;
+  // The object of cell k of the block (k = r * Width + c).
+  [[nodiscard]] void* ObjectAt(std::size_t k) const noexcept;
+  // The first cell of the block carrying `object` (never null), or -1; and
+  // in `count` how many cells carry it (counting stops at 2).
+  [[nodiscard]] long long FindObject(const void* object, int& count) const noexcept;
+  // The first cell without an object, or -1.
+  [[nodiscard]] long long FirstWithoutObject() const noexcept;
+  // Calls add(object) for every object of the block.
+  template <class F>
+  void ForEachObject(F&& add) const {
+    for (const TObjectRun& run : Runs)
+      for (std::uint32_t i = 0; i < run.Count; ++i)
+        add(reinterpret_cast<void*>(run.Value + static_cast<std::intptr_t>(i)));
+    for (void* object : Objs) add(object);
+  }
+  [[nodiscard]] std::size_t ObjectCount() const noexcept;
+
+  // ---- side texts ------------------------------------------------------------
+  // The side entry of row r, or null.
+  [[nodiscard]] const TRowSide* SideOf(std::size_t r) const noexcept;
+
+  // ---- building (the loader, the clipboard) ------------------------------------
+  // Appends a row of Width cells whose stored cells are packed in Base at
+  // `start` with the given ends (each relative to start); n may be 0.
+  // REQUIRES: the row's PackedUnits fit beside Data's (kMaxUnits).
+  void AddPackedRow(std::uint32_t start, const std::uint32_t* ends, std::size_t n) {
+    const std::size_t u = Data.size();
+    Data.resize(u + PackedUnits(n, n == 0 ? 0 : ends[n - 1]));
+    const TRowKind kind = EncodePacked(Data.data() + u, start, ends, n);
+    First.back() = static_cast<std::uint32_t>(u) | (static_cast<std::uint32_t>(kind) << kKindShift);
+    First.push_back(static_cast<std::uint32_t>(Data.size()));
+  }
+  // Units a packed row of n cells whose last one ends at `lastEnd` takes.
+  [[nodiscard]] static std::size_t PackedUnits(std::size_t n, std::size_t lastEnd) noexcept {
+    if (n == 0) return 0;
+    return lastEnd < 0x10000 ? 2 + n : 4 + n + 2 * (lastEnd >> 16);
+  }
+  // Writes the PackedUnits(n, ends[n - 1]) units of a packed row (its start,
+  // then its n ends) at `out`; answers the row's kind. Inline: the loader
+  // calls it for every line.
+  static TRowKind EncodePacked(std::uint16_t* out, std::uint32_t start, const std::uint32_t* ends,
+                               std::size_t n) noexcept {
+    if (n == 0) return rkNarrow;
+    const auto put32 = [&out](std::uint32_t value) {
+      *out++ = static_cast<std::uint16_t>(value);
+      *out++ = static_cast<std::uint16_t>(value >> 16);
+    };
+    put32(start);
+    if (ends[n - 1] < 0x10000) {
+      for (std::size_t c = 0; c < n; ++c) *out++ = static_cast<std::uint16_t>(ends[c]);
+      return rkNarrow;
+    }
+    put32(static_cast<std::uint32_t>(n));
+    for (std::size_t c = 0; c < n; ++c) *out++ = static_cast<std::uint16_t>(ends[c]);
+    std::uint32_t mark = 1;  // the next multiple of 64 Ki, in units of 64 Ki
+    for (std::size_t c = 0; c < n; ++c)
+      for (; (ends[c] >> 16) >= mark; ++mark) put32(static_cast<std::uint32_t>(c));
+    return rkWide;
+  }
+  // Sets the After text of the last row to [offset, offset + length) of Base.
+  void AddLoadedAfter(std::size_t offset, std::size_t length);
+
+  // ---- changing (raise EStringListError for a text or row beyond the limits) --
+  // Inserts `count` rows without stored cells in front of row r (r <= Rows()).
+  void InsertRows(std::size_t r, std::size_t count);
+  // Removes rows [r, r + count). Their objects leave `index` (when given);
+  // the Before texts of the rows, joined in order, are answered for the row
+  // after them (the caller puts them where that row is).
+  [[nodiscard]] std::string EraseRows(std::size_t r, std::size_t count, TObjectIndex* index);
+  // Replaces the cells of row r with cells[0, n) (n <= Width; the rest empty),
+  // packed into Own. The views may point into this block.
+  void PutRow(std::size_t r, const std::string_view* cells, std::size_t n);
+  // Replaces the text of cell c of row r: a short row of loaded text is
+  // packed again with it (the first put costs no growth of the block), any
+  // other becomes (or stays) a row of references. Answers true when the
+  // row's units may have grown.
+  bool PutCell(std::size_t r, std::size_t c, std::string_view text);
+  // Sets the object of cell k (null removes it), keeping `index` in step.
+  void PutObject(std::size_t k, void* object, TObjectIndex* index);
+  // As PutObject(r * Width, value + i) for the rows r .. r + count - 1.
+  void PutFirstObjects(std::size_t r, std::size_t count, std::intptr_t value, TObjectIndex* index);
+  // Sets the side texts of row r (both empty removes them).
+  void PutSide(std::size_t r, std::string_view before, std::string_view after);
+  // Puts `before` in front of the Before text of row r.
+  void PrependBefore(std::size_t r, std::string_view before);
+  // Moves rows [r, Rows()) into a new block (same Width, Piece and Base),
+  // which is answered; objects move in `index` too.
+  [[nodiscard]] std::unique_ptr<TCellBlock> SplitOff(std::size_t r, TObjectIndex* index);
+  // Appends a copy of row r of `from` (which may be this block), its
+  // objects and side texts; objects are added to `index`. REQUIRES: the same
+  // Width.
+  void AppendRowOf(const TCellBlock& from, std::size_t r, TObjectIndex* index);
+  // Rewrites Own with only the texts referred to.
+  void CompactOwn();
+  // Fills Own, which must be empty, with the texts of `source` this block
+  // refers to as Own texts (a block split off another's arena).
+  void CopyOwnFrom(std::string_view source);
+  // Compacts Own when most of it is dead and it is large enough to matter.
+  void MaybeCompactOwn() noexcept;
+
+  int Width = 1;                            // cells of every row, >= 1; set by SetWidth
+  std::uint64_t WidthInverse = 0;           // ceil(2^64 / Width) (0 for 1), for DivideByWidth
+  std::shared_ptr<const TTextPiece> Piece;  // loaded text that Base references point into
   const char* Base = "";                    // Piece's bytes, or "" when there is none
   std::string Own;                          // texts put after the load
-  std::size_t OwnDead = 0;                  // bytes of Own no cell refers to any more
-  std::vector<std::uint64_t> Cells;         // one reference per cell
-  std::vector<std::uint32_t> ObjAt;         // positions of the cells that carry an object
+  std::size_t OwnDead = 0;                  // bytes of Own nothing refers to any more
+  std::vector<std::uint32_t> First{0};      // each row's first unit and kind; then Data.size()
+  std::vector<std::uint16_t> Data;          // the rows' units
+  std::vector<TObjectRun> Runs;             // first-cell objects, by row
+  std::vector<std::uint32_t> ObjAt;         // cells of other columns that carry an object
   std::vector<void*> Objs;                  // their objects, beside ObjAt
+  std::vector<TRowSide> Sides;              // side texts, by row
   int Index = 0;                            // position among the store's blocks
+
+ private:
+  // Replaces the units of row r with `units` of kind `kind`.
+  void ReplaceUnits(std::size_t r, const std::uint16_t* units, std::size_t count, TRowKind kind);
+  // Counts the Own bytes row r refers to as dead.
+  void DropRowText(std::size_t r) noexcept;
+  // Makes room in Own for `bytes` more (compacting it when most is dead)
+  // and answers the offset where they will go. Raises EStringListError when
+  // Own cannot hold them; nothing referred to moves unless it compacts.
+  std::size_t RoomInOwn(std::size_t bytes);
+  // Appends `text` to Own and answers its offset; the text may be in Own.
+  std::size_t AppendOwn(std::string_view text);
+  // Puts cell c of a short packed row of loaded text by packing the row
+  // again with it, into Own (its units keep their size unless its cells
+  // do); false, nothing done, for another row.
+  bool RepackWithCell(std::size_t r, std::size_t c, std::string_view text);
+  // Joins run j to run j - 1 when it continues it (rows and values).
+  void JoinRuns(std::size_t j) noexcept;
+  // Makes row r rkRefs of `cells` cells (at least the cells it stores).
+  void MakeRefs(std::size_t r, std::size_t cells);
+  [[nodiscard]] TTextRef OwnRef(std::string_view text);
+  void DropRef(TTextRef ref) noexcept {
+    if ((ref & kOwnBit) != 0) OwnDead += LengthOf(ref);
+  }
+  // Removes the first-cell objects of rows [r, r + count), leaving index.
+  void ClearFirstObjects(std::size_t r, std::size_t count, TObjectIndex* index);
+  // The position in Sides of the first entry for row r or after it.
+  [[nodiscard]] std::size_t SideAtOrAfter(std::size_t r) const noexcept;
 };

@@ -1,13 +1,12 @@
-// The cell store: locating a cell's block, texts in the blocks' arenas,
-// sparse objects, inserting and erasing with block splits, and object
-// lookups through the lazily built index.
+// The cell store: locating a cell's block, item and row operations over the
+// blocks (isolating a row that an item operation cuts), object lookups
+// through the lazily built index, and regrouping streamed cells into rows.
 #include "grid/internal/CellStore.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <limits>
-#include <new>
+#include <cstring>
 #include <string>
 
 #include "grid/internal/HelperThreads.h"
@@ -16,39 +15,28 @@
 namespace {
 
 // Below this many cells an ordered scan is as quick as building the index.
-constexpr int kIndexThreshold = TCellStore::kMaxCells;
-// Own arenas are compacted once this many bytes are dead and they are more
-// than half of the arena.
-constexpr std::size_t kCompactMinDead = 64 * 1024;
+constexpr int kIndexThreshold = 8192;
 
-[[noreturn]] void TooLong(std::size_t size) {
-  throw EStringListError("String too long for a string list (" + std::to_string(size) + " bytes)");
-}
-
-// Position of the first entry >= k in a block's sorted object positions.
-std::size_t LowerBound(const std::vector<std::uint32_t>& at, std::size_t k) noexcept {
-  return static_cast<std::size_t>(
-      std::lower_bound(at.begin(), at.end(), static_cast<std::uint32_t>(k)) - at.begin());
+[[nodiscard]] bool Full(const TCellBlock& block) noexcept {
+  return block.Rows() >= TCellStore::kTargetRows || block.Data.size() >= TCellStore::kTargetUnits;
 }
 
 }  // namespace
 
-const TCellBlock& TCellStore::Locate(int index) const noexcept {
-  const std::size_t count = FBlocks.size();
-  std::size_t h = FHint;
-  if (h < count) {
-    // Sequential access stays in the block found last or moves to the next.
-    const int start = FStarts[h];
-    if (index >= start && index < start + static_cast<int>(FBlocks[h]->Size())) return *FBlocks[h];
-    if (h + 1 < count && index >= FStarts[h + 1] &&
-        index < FStarts[h + 1] + static_cast<int>(FBlocks[h + 1]->Size())) {
-      FHint = h + 1;
-      return *FBlocks[h + 1];
+// ---- locating ------------------------------------------------------------------
+
+const TCellBlock& TCellStore::LocateAfterHint(int index) const noexcept {
+  // Sequential access moves on to the next block.
+  const std::size_t next = FHint + 1;
+  if (next < FBlocks.size()) {
+    const auto at = static_cast<std::size_t>(index - FStarts[next]);
+    if (index >= FStarts[next] && at < FBlocks[next]->Size()) {
+      FHint = next;
+      return *FBlocks[next];
     }
   }
-  h = BlockOf(index);
-  FHint = h;
-  return *FBlocks[h];
+  FHint = BlockOf(index);
+  return *FBlocks[FHint];
 }
 
 std::size_t TCellStore::BlockOf(int index) const noexcept {
@@ -57,264 +45,7 @@ std::size_t TCellStore::BlockOf(int index) const noexcept {
          1;
 }
 
-void TCellStore::DropText(TCellBlock& block, std::size_t k) noexcept {
-  const std::uint64_t ref = block.Cells[k];
-  if ((ref & TCellBlock::kOwnBit) != 0) block.OwnDead += TCellBlock::LengthOf(ref);
-  block.Cells[k] = 0;
-}
-
-void TCellStore::CompactOwn(TCellBlock& block) {
-  std::string own;
-  own.reserve(block.Own.size() - block.OwnDead);
-  for (std::uint64_t& ref : block.Cells) {
-    if ((ref & TCellBlock::kOwnBit) == 0) continue;
-    const std::size_t length = TCellBlock::LengthOf(ref);
-    const std::size_t offset = own.size();
-    own.append(block.Own.data() + static_cast<std::uint32_t>(ref), length);
-    ref = TCellBlock::Ref(offset, length, true);
-  }
-  block.Own = std::move(own);
-  block.OwnDead = 0;
-}
-
-void TCellStore::SetText(TCellBlock& block, std::size_t k, std::string_view text) {
-  if (text.empty()) {
-    DropText(block, k);
-    return;
-  }
-  if (text.size() > TCellBlock::kMaxLength) TooLong(text.size());
-  // The text may view into this arena, which the append below may move.
-  std::string copy;
-  const std::less<const char*> before;
-  if (!before(text.data(), block.Own.data()) &&
-      before(text.data(), block.Own.data() + block.Own.size())) {
-    copy.assign(text);
-    text = copy;
-  }
-  if (block.OwnDead >= kCompactMinDead && block.OwnDead * 2 > block.Own.size()) CompactOwn(block);
-  if (block.Own.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
-    CompactOwn(block);
-    if (block.Own.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-      TooLong(text.size());
-  }
-  const std::size_t offset = block.Own.size();
-  block.Own.append(text);
-  DropText(block, k);
-  block.Cells[k] = TCellBlock::Ref(offset, text.size(), true);
-}
-
-void TCellStore::Put(int index, std::string_view text) {
-  TCellBlock& block = Locate(index);
-  SetText(block, static_cast<std::size_t>(index - StartOf(block)), text);
-}
-
-void* TCellStore::GetObject(int index) const {
-  const TCellBlock& block = Locate(index);
-  if (block.ObjAt.empty()) return nullptr;
-  const auto k = static_cast<std::size_t>(index - StartOf(block));
-  // A scan asks for the object after the one found last: positions are
-  // unique in a block, so a match there is the answer.
-  const std::size_t next = FObjHint + 1;
-  if (next < block.ObjAt.size() && block.ObjAt[next] == k) {
-    FObjHint = next;
-    return block.Objs[next];
-  }
-  const std::size_t j = LowerBound(block.ObjAt, k);
-  if (j < block.ObjAt.size() && block.ObjAt[j] == k) {
-    FObjHint = j;
-    return block.Objs[j];
-  }
-  return nullptr;
-}
-
-void TCellStore::PutObject(int index, void* object) {
-  TCellBlock& block = Locate(index);
-  const auto k = static_cast<std::size_t>(index - StartOf(block));
-  // Row ids are put in row order: try the end first.
-  const std::size_t j = !block.ObjAt.empty() && block.ObjAt.back() < k ? block.ObjAt.size()
-                                                                       : LowerBound(block.ObjAt, k);
-  const auto jt = static_cast<std::ptrdiff_t>(j);
-  if (j < block.ObjAt.size() && block.ObjAt[j] == k) {
-    void* const old = block.Objs[j];
-    if (old == object) return;
-    if (FIndex) FIndex->Remove(old, &block);
-    if (object != nullptr) {
-      block.Objs[j] = object;
-    } else {
-      block.ObjAt.erase(block.ObjAt.begin() + jt);
-      block.Objs.erase(block.Objs.begin() + jt);
-    }
-  } else {
-    if (object == nullptr) return;
-    if (j == 1 && block.ObjAt.size() == 1 && block.ObjAt.capacity() < 2) {
-      // A second object after the first, as the row ids of a table go in:
-      // room for the same stride to the block's end, so that filling a
-      // block grows its lists once rather than many times.
-      const std::size_t stride = k - block.ObjAt[0];
-      const std::size_t expect = 1 + (block.Cells.size() - 1 - block.ObjAt[0]) / stride;
-      block.ObjAt.reserve(expect);
-      block.Objs.reserve(expect);
-    }
-    block.ObjAt.insert(block.ObjAt.begin() + jt, static_cast<std::uint32_t>(k));
-    block.Objs.insert(block.Objs.begin() + jt, object);
-  }
-  if (FIndex && object != nullptr) FIndex->Add(object, &block);
-}
-
-void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firstValue) {
-  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
-  const auto object = [firstValue](std::size_t m) {
-    return reinterpret_cast<void*>(firstValue + static_cast<std::intptr_t>(m));
-  };
-  // The cells named, cut at block ends: objects [From, To) go to cells
-  // K, K + step, ... of Block.
-  struct TSegment {
-    TCellBlock* Block;
-    std::size_t K, From, To;
-  };
-  std::vector<TSegment> appends;  // blocks with no object at or after the cells
-  std::vector<TSegment> others;
-  for (std::size_t i = 0; i < n;) {
-    const long long index = first + static_cast<long long>(i) * step;
-    TCellBlock& block = Locate(static_cast<int>(index));
-    const auto k = static_cast<std::size_t>(index - StartOf(block));
-    const long long lastK = static_cast<long long>(block.Size()) - 1;
-    const std::size_t j =
-        std::min(n, i + static_cast<std::size_t>((lastK - static_cast<long long>(k)) / step) + 1);
-    const bool append = !FIndex && (block.ObjAt.empty() || block.ObjAt.back() < k);
-    (append ? appends : others).push_back({&block, k, i, j});
-    i = j;
-  }
-  // Appending touches nothing but the segment's own block, so many blocks
-  // (a freshly loaded table) are shared out among helper threads.
-  const auto appendAll = [&](std::size_t from, std::size_t to) {
-    for (std::size_t s = from; s < to; ++s) {
-      const TSegment& segment = appends[s];
-      TCellBlock& block = *segment.Block;
-      block.ObjAt.reserve(block.ObjAt.size() + (segment.To - segment.From));
-      block.Objs.reserve(block.Objs.size() + (segment.To - segment.From));
-      for (std::size_t m = segment.From; m < segment.To; ++m) {
-        void* const value = object(m);
-        if (value == nullptr) continue;  // no object to put and none to drop
-        block.ObjAt.push_back(static_cast<std::uint32_t>(
-            segment.K + (m - segment.From) * static_cast<std::size_t>(step)));
-        block.Objs.push_back(value);
-      }
-    }
-  };
-  const std::size_t parts = PartsOf(kRowIdJob, appends.size());
-  const auto bound = [&](std::size_t p) { return appends.size() * p / parts; };
-  RunParts(parts, [&](std::size_t p) { appendAll(bound(p), bound(p + 1)); });
-  for (const TSegment& segment : others)
-    for (std::size_t m = segment.From; m < segment.To; ++m)
-      PutObject(static_cast<int>(first + static_cast<long long>(m) * step), object(m));
-}
-
-void TCellStore::Insert(int index, std::string_view text, void* object, int emptyAfter) {
-  if (text.size() > TCellBlock::kMaxLength) TooLong(text.size());  // before anything changes
-  const std::size_t n = 1 + static_cast<std::size_t>(std::max(emptyAfter, 0));
-  // Appending to a full last block starts a new one instead of splitting it.
-  if (FBlocks.empty() ||
-      (index == FCount && FBlocks.back()->Size() >= static_cast<std::size_t>(kTargetCells))) {
-    auto block = std::make_unique<TCellBlock>();
-    block->Index = static_cast<int>(FBlocks.size());
-    FStarts.push_back(FCount);
-    FBlocks.push_back(std::move(block));
-  }
-  TCellBlock& block = index == FCount ? *FBlocks.back() : Locate(index);
-  const auto b = static_cast<std::size_t>(block.Index);
-  const auto k = static_cast<std::size_t>(index - FStarts[b]);
-  block.Cells.insert(block.Cells.begin() + static_cast<std::ptrdiff_t>(k), n, 0);
-  const std::size_t j = LowerBound(block.ObjAt, k);
-  for (std::size_t i = j; i < block.ObjAt.size(); ++i)
-    block.ObjAt[i] += static_cast<std::uint32_t>(n);
-  FCount += static_cast<int>(n);
-  Shift(b, static_cast<int>(n));
-  SetText(block, k, text);
-  if (object != nullptr) {
-    block.ObjAt.insert(block.ObjAt.begin() + static_cast<std::ptrdiff_t>(j),
-                       static_cast<std::uint32_t>(k));
-    block.Objs.insert(block.Objs.begin() + static_cast<std::ptrdiff_t>(j), object);
-    if (FIndex) FIndex->Add(object, &block);
-  }
-  if (block.Size() > static_cast<std::size_t>(kMaxCells)) Split(b);
-}
-
-void TCellStore::Split(std::size_t b) {
-  // Cut blocks of kTargetCells off the end: each cut copies only what it
-  // moves, so even a row of many thousand columns splits in linear time.
-  while (FBlocks[b]->Size() > static_cast<std::size_t>(kMaxCells)) {
-    TCellBlock& block = *FBlocks[b];
-    const std::size_t at = block.Size() - static_cast<std::size_t>(kTargetCells);
-    auto tail = std::make_unique<TCellBlock>();
-    tail->Piece = block.Piece;
-    tail->Base = block.Base;
-    tail->Cells.assign(block.Cells.begin() + static_cast<std::ptrdiff_t>(at), block.Cells.end());
-    for (std::uint64_t& ref : tail->Cells) {
-      if ((ref & TCellBlock::kOwnBit) == 0) continue;
-      const std::size_t length = TCellBlock::LengthOf(ref);
-      const std::size_t offset = tail->Own.size();
-      tail->Own.append(block.Own.data() + static_cast<std::uint32_t>(ref), length);
-      block.OwnDead += length;
-      ref = TCellBlock::Ref(offset, length, true);
-    }
-    block.Cells.resize(at);
-    const std::size_t j = LowerBound(block.ObjAt, at);
-    for (std::size_t i = j; i < block.ObjAt.size(); ++i) {
-      tail->ObjAt.push_back(block.ObjAt[i] - static_cast<std::uint32_t>(at));
-      tail->Objs.push_back(block.Objs[i]);
-      if (FIndex) FIndex->Move(block.Objs[i], &block, tail.get());
-    }
-    block.ObjAt.resize(j);
-    block.Objs.resize(j);
-    if (block.OwnDead * 2 > block.Own.size()) CompactOwn(block);
-    FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1),
-                   FStarts[b] + static_cast<int>(at));
-    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
-    Renumber(b + 1);
-  }
-}
-
-void TCellStore::Erase(int index, int count) {
-  while (count > 0) {
-    TCellBlock& block = Locate(index);
-    const auto b = static_cast<std::size_t>(block.Index);
-    const auto k = static_cast<std::size_t>(index - FStarts[b]);
-    const std::size_t m = std::min(static_cast<std::size_t>(count), block.Size() - k);
-    for (std::size_t i = k; i < k + m; ++i) DropText(block, i);
-    const std::size_t j0 = LowerBound(block.ObjAt, k);
-    const std::size_t j1 = LowerBound(block.ObjAt, k + m);
-    if (FIndex)
-      for (std::size_t j = j0; j < j1; ++j) FIndex->Remove(block.Objs[j], &block);
-    block.ObjAt.erase(block.ObjAt.begin() + static_cast<std::ptrdiff_t>(j0),
-                      block.ObjAt.begin() + static_cast<std::ptrdiff_t>(j1));
-    block.Objs.erase(block.Objs.begin() + static_cast<std::ptrdiff_t>(j0),
-                     block.Objs.begin() + static_cast<std::ptrdiff_t>(j1));
-    for (std::size_t j = j0; j < block.ObjAt.size(); ++j)
-      block.ObjAt[j] -= static_cast<std::uint32_t>(m);
-    block.Cells.erase(block.Cells.begin() + static_cast<std::ptrdiff_t>(k),
-                      block.Cells.begin() + static_cast<std::ptrdiff_t>(k + m));
-    FCount -= static_cast<int>(m);
-    Shift(b, -static_cast<int>(m));
-    if (block.Cells.empty()) {
-      RemoveBlock(b);
-    } else if (block.OwnDead >= kCompactMinDead && block.OwnDead * 2 > block.Own.size()) {
-      try {
-        CompactOwn(block);
-      } catch (const std::bad_alloc&) {
-        // Compaction only saves memory; the arena stays as it is.
-      }
-    }
-    count -= static_cast<int>(m);
-  }
-}
-
-void TCellStore::RemoveBlock(std::size_t b) {
-  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
-  FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
-  Renumber(b);
-  FHint = 0;
-}
+// ---- block bookkeeping -----------------------------------------------------------
 
 void TCellStore::Shift(std::size_t b, int delta) noexcept {
   for (std::size_t i = b + 1; i < FStarts.size(); ++i) FStarts[i] += delta;
@@ -324,25 +55,398 @@ void TCellStore::Renumber(std::size_t from) noexcept {
   for (std::size_t i = from; i < FBlocks.size(); ++i) FBlocks[i]->Index = static_cast<int>(i);
 }
 
+TCellBlock& TCellStore::NewBlock(std::size_t b, int width, int start) {
+  auto block = std::make_unique<TCellBlock>();
+  block->SetWidth(width);
+  FStarts.reserve(FStarts.size() + 1);
+  FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b), std::move(block));
+  FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b), start);
+  Renumber(b);
+  return *FBlocks[b];
+}
+
+void TCellStore::RemoveBlock(std::size_t b) {
+  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
+  FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
+  Renumber(b);
+  FHint = 0;
+}
+
+void TCellStore::SplitBlock(std::size_t b, std::size_t r) {
+  // Room first: once SplitOff has cut the block, nothing may fail.
+  FBlocks.reserve(FBlocks.size() + 1);
+  FStarts.reserve(FStarts.size() + 1);
+  TCellBlock& block = *FBlocks[b];
+  std::unique_ptr<TCellBlock> tail = block.SplitOff(r, Index());
+  const int start = FStarts[b] + static_cast<int>(r * static_cast<std::size_t>(block.Width));
+  FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
+  FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1), start);
+  Renumber(b + 1);
+}
+
+void TCellStore::SplitIfLarge(std::size_t b) {
+  const TCellBlock& block = *FBlocks[b];
+  if (block.Rows() < 2) return;
+  // Runs of row ids multiply where records are inserted among others (a new
+  // record's id continues no run), and a lookup in a block walks its runs.
+  if (block.Rows() <= 2 * kTargetRows && block.Data.size() <= 2 * kTargetUnits &&
+      block.Runs.size() <= kMaxRuns)
+    return;
+  SplitBlock(b, block.Rows() / 2);
+}
+
+std::size_t TCellStore::IsolateRow(std::size_t b, std::size_t r) {
+  if (r + 1 < FBlocks[b]->Rows()) SplitBlock(b, r + 1);
+  if (r == 0) return b;
+  SplitBlock(b, r);
+  return b + 1;
+}
+
+std::vector<TCellStore::TItem> TCellStore::ItemsOf(std::size_t b) const {
+  const TCellBlock& block = *FBlocks[b];
+  std::vector<TItem> items;
+  items.reserve(static_cast<std::size_t>(block.Width));
+  for (std::size_t c = 0; c < static_cast<std::size_t>(block.Width); ++c)
+    items.push_back({std::string(block.Cell(0, c)), block.ObjectAt(c)});
+  return items;
+}
+
+void TCellStore::ReplaceRow(std::size_t b, const std::vector<TItem>& cells,
+                            const std::vector<std::size_t>& cuts) {
+  const TCellBlock& old = *FBlocks[b];
+  std::string before, after;
+  if (const TRowSide* side = old.SideOf(0)) {
+    before.assign(old.ViewOf(side->Before));
+    after.assign(old.ViewOf(side->After));
+  }
+  // The pieces, built whole before the store changes.
+  std::vector<std::unique_ptr<TCellBlock>> pieces;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : cells.size();
+    if (to <= from) continue;
+    auto piece = std::make_unique<TCellBlock>();
+    piece->SetWidth(static_cast<int>(to - from));
+    piece->InsertRows(0, 1);
+    std::vector<std::string_view> views;
+    for (std::size_t c = from; c < to; ++c) views.emplace_back(cells[c].Text);
+    piece->PutRow(0, views.data(), views.size());
+    for (std::size_t c = from; c < to; ++c)
+      if (cells[c].Object != nullptr) piece->PutObject(c - from, cells[c].Object, nullptr);
+    pieces.push_back(std::move(piece));
+    from = to;
+  }
+  if (pieces.empty()) {
+    // No cell is left: the row goes, and its Before text to the next row.
+    const int width = old.Width;
+    (void)FBlocks[b]->EraseRows(0, 1, Index());
+    FCount -= width;
+    Shift(b, -width);
+    RemoveBlock(b);
+    PlaceBefore(b, 0, before);
+    return;
+  }
+  pieces.front()->PutSide(0, before,
+                          pieces.size() == 1 ? std::string_view(after) : std::string_view());
+  if (pieces.size() > 1) pieces.back()->PutSide(0, {}, after);
+  FBlocks.reserve(FBlocks.size() + pieces.size());
+  FStarts.reserve(FStarts.size() + pieces.size());
+  // Nothing below allocates but the index's entries.
+  if (FIndex) old.ForEachObject([&](void* object) { FIndex->Remove(object, &old); });
+  const int oldWidth = old.Width;
+  int start = FStarts[b];
+  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
+  FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
+  int total = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const int width = pieces[i]->Width;
+    if (FIndex)
+      pieces[i]->ForEachObject([&](void* object) { FIndex->Add(object, pieces[i].get()); });
+    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + i), std::move(pieces[i]));
+    FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + i), start);
+    start += width;
+    total += width;
+  }
+  Renumber(b);
+  FCount += total - oldWidth;
+  Shift(b + pieces.size() - 1, total - oldWidth);
+  FHint = 0;
+}
+
+void TCellStore::PlaceBefore(std::size_t b, std::size_t r, std::string_view before) {
+  if (before.empty()) return;
+  while (b < FBlocks.size() && r >= FBlocks[b]->Rows()) {
+    ++b;
+    r = 0;
+  }
+  if (b < FBlocks.size()) {
+    FBlocks[b]->PrependBefore(r, before);
+  } else {
+    FTail.insert(0, before);
+  }
+}
+
+TCellStore::TPos TCellStore::RowStartAt(int index) {
+  if (FBlocks.empty()) return {0, 0};
+  if (index >= FCount) return {FBlocks.size() - 1, FBlocks.back()->Rows()};
+  std::size_t b = BlockOf(index);
+  const auto k = static_cast<std::size_t>(index - FStarts[b]);
+  const auto width = static_cast<std::size_t>(FBlocks[b]->Width);
+  const std::size_t r = k / width;
+  const std::size_t c = k % width;
+  if (c == 0) return {b, r};
+  b = IsolateRow(b, r);
+  ReplaceRow(b, ItemsOf(b), {c});
+  return {b + 1, 0};
+}
+
+// ---- items ---------------------------------------------------------------------
+
+void TCellStore::Put(int index, std::string_view text) {
+  Changed();
+  TCellBlock& block = Locate(index);
+  const std::size_t k = static_cast<std::size_t>(index) - StartOf(block);
+  std::size_t r, c;
+  block.DivideByWidth(k, r, c);
+  if (block.PutCell(r, c, text)) SplitIfLarge(static_cast<std::size_t>(block.Index));
+}
+
+void* TCellStore::GetObject(int index) const {
+  const TCellBlock& block = Locate(index);
+  return block.ObjectAt(static_cast<std::size_t>(index) - StartOf(block));
+}
+
+void TCellStore::PutObject(int index, void* object) {
+  TCellBlock& block = Locate(index);
+  block.PutObject(static_cast<std::size_t>(index) - StartOf(block), object, Index());
+}
+
+void TCellStore::PutObjectRun(int first, int step, int count, std::intptr_t firstValue) {
+  for (int i = 0; i < count;) {
+    const long long index = first + static_cast<long long>(i) * step;
+    TCellBlock& block = Locate(static_cast<int>(index));
+    const std::size_t k = static_cast<std::size_t>(index) - StartOf(block);
+    const auto width = static_cast<std::size_t>(block.Width);
+    if (static_cast<std::size_t>(step) == width && k % width == 0) {
+      const std::size_t r = k / width;
+      const auto rows = static_cast<int>(
+          std::min<std::size_t>(static_cast<std::size_t>(count - i), block.Rows() - r));
+      block.PutFirstObjects(r, static_cast<std::size_t>(rows), firstValue + i, Index());
+      i += rows;
+    } else {
+      block.PutObject(k, reinterpret_cast<void*>(firstValue + i), Index());
+      ++i;
+    }
+  }
+}
+
+void TCellStore::Insert(int index, std::string_view text, void* object, int emptyAfter) {
+  Changed();
+  if (text.size() > TCellBlock::kMaxLength)
+    CellTextTooLong(text.size());  // before anything changes
+  const int n = 1 + std::max(emptyAfter, 0);
+  const TPos at = RowStartAt(index);
+  const std::size_t size = FBlocks.size();
+  const auto widthOf = [&](std::size_t b) { return FBlocks[b]->Width; };
+  std::size_t b = at.Block;
+  std::size_t r = at.Row;
+  const bool atEnd = b < size && r == FBlocks[b]->Rows();
+  if (b < size && widthOf(b) == n && !(atEnd && b + 1 == size && Full(*FBlocks[b]))) {
+    // into the block at the row
+  } else if (b < size && r == 0 && b > 0 && widthOf(b - 1) == n && !Full(*FBlocks[b - 1])) {
+    --b;
+    r = FBlocks[b]->Rows();
+  } else if (atEnd && b + 1 < size && widthOf(b + 1) == n) {
+    ++b;
+    r = 0;
+  } else {
+    // A block of its own for the row, between the rows around it.
+    std::size_t pos = b;
+    if (b == size || r == FBlocks[b]->Rows()) {
+      pos = b == size ? size : b + 1;
+    } else if (r > 0) {
+      SplitBlock(b, r);
+      pos = b + 1;
+    }
+    NewBlock(pos, n, pos < FStarts.size() ? FStarts[pos] : FCount);
+    b = pos;
+    r = 0;
+  }
+  TCellBlock& block = *FBlocks[b];
+  block.InsertRows(r, 1);
+  FCount += n;
+  Shift(b, n);
+  try {
+    if (!text.empty()) block.PutRow(r, &text, 1);
+    if (object != nullptr) block.PutObject(r * static_cast<std::size_t>(n), object, Index());
+  } catch (...) {
+    (void)block.EraseRows(r, 1, Index());
+    FCount -= n;
+    Shift(b, -n);
+    if (block.Rows() == 0) RemoveBlock(b);
+    throw;
+  }
+  SplitIfLarge(b);
+}
+
+void TCellStore::Erase(int index, int count) {
+  Changed();
+  while (count > 0) {
+    std::size_t b = BlockOf(index);
+    TCellBlock& block = *FBlocks[b];
+    const std::size_t k = static_cast<std::size_t>(index - FStarts[b]);
+    const auto width = static_cast<std::size_t>(block.Width);
+    const std::size_t r = k / width;
+    const std::size_t c = k % width;
+    if (c == 0 && static_cast<std::size_t>(count) >= width) {
+      // Whole rows of this block.
+      const std::size_t rows = std::min(static_cast<std::size_t>(count) / width, block.Rows() - r);
+      const std::string before = block.EraseRows(r, rows, Index());
+      const auto cells = static_cast<int>(rows * width);
+      FCount -= cells;
+      Shift(b, -cells);
+      count -= cells;
+      if (block.Rows() == 0) {
+        RemoveBlock(b);
+        PlaceBefore(b, 0, before);
+      } else {
+        block.MaybeCompactOwn();
+        PlaceBefore(b, r, before);
+      }
+      continue;
+    }
+    // Part of a row: the row keeps the rest of its cells, in a block of its own.
+    const std::size_t take = std::min(static_cast<std::size_t>(count), width - c);
+    b = IsolateRow(b, r);
+    std::vector<TItem> items = ItemsOf(b);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(c),
+                items.begin() + static_cast<std::ptrdiff_t>(c + take));
+    ReplaceRow(b, items, {});
+    count -= static_cast<int>(take);
+  }
+  FHint = 0;
+}
+
 void TCellStore::Clear() noexcept {
+  Changed();
   FBlocks.clear();
   FBlocks.shrink_to_fit();
   FStarts.clear();
   FStarts.shrink_to_fit();
   FCount = 0;
+  FTail.clear();
+  FTail.shrink_to_fit();
   FHint = 0;
   FIndex.reset();
 }
 
+// ---- rows ----------------------------------------------------------------------
+
+void TCellStore::PutCells(int first, int count, const std::string_view* texts) {
+  Changed();
+  if (count <= 0) return;
+  TCellBlock& block = Locate(first);
+  const std::size_t k = static_cast<std::size_t>(first) - StartOf(block);
+  const auto width = static_cast<std::size_t>(block.Width);
+  if (width == static_cast<std::size_t>(count) && k % width == 0) {
+    block.PutRow(k / width, texts, width);
+    SplitIfLarge(static_cast<std::size_t>(block.Index));
+    return;
+  }
+  // The texts may be views of cells about to be replaced: copies first.
+  const std::vector<std::string> copies(texts, texts + count);
+  for (int i = 0; i < count; ++i) Put(first + i, copies[static_cast<std::size_t>(i)]);
+}
+
+void TCellStore::AppendRow(int width, const std::string_view* texts, int count) {
+  Changed();
+  if (FBlocks.empty() || FBlocks.back()->Width != width || Full(*FBlocks.back()))
+    NewBlock(FBlocks.size(), width, FCount);
+  TCellBlock& block = *FBlocks.back();
+  const std::size_t r = block.Rows();
+  block.InsertRows(r, 1);
+  FCount += width;
+  try {
+    block.PutRow(r, texts, static_cast<std::size_t>(std::max(count, 0)));
+  } catch (...) {
+    (void)block.EraseRows(r, 1, nullptr);
+    FCount -= width;
+    if (block.Rows() == 0) RemoveBlock(FBlocks.size() - 1);
+    throw;
+  }
+}
+
+TRowText TCellStore::GetRowText(int first) const {
+  if (first < 0 || first >= FCount) return {};
+  const TCellBlock& block = Locate(first);
+  const std::size_t k = static_cast<std::size_t>(first) - StartOf(block);
+  const auto width = static_cast<std::size_t>(block.Width);
+  if (k % width != 0) return {};
+  const TRowSide* const side = block.SideOf(k / width);
+  if (side == nullptr) return {};
+  return {block.ViewOf(side->Before), block.ViewOf(side->After)};
+}
+
+void TCellStore::PutRowText(int first, std::string_view before, std::string_view after) {
+  Changed();
+  const TPos at = RowStartAt(first);
+  FBlocks[at.Block]->PutSide(at.Row, before, after);
+  FHint = 0;
+}
+
+std::size_t TCellStore::HeapBytes() const noexcept {
+  const auto bytes = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
+  std::size_t total = bytes(FBlocks) + bytes(FStarts) + FTail.capacity();
+  const TTextPiece* piece = nullptr;  // blocks of one piece follow each other
+  for (const auto& block : FBlocks) {
+    total += sizeof(TCellBlock) + block->Own.capacity() + bytes(block->First) + bytes(block->Data) +
+             bytes(block->Runs) + bytes(block->ObjAt) + bytes(block->Objs) + bytes(block->Sides);
+    if (block->Piece && block->Piece.get() != piece) {
+      piece = block->Piece.get();
+      total += piece->Size;
+    }
+  }
+  return total + (FIndex ? FIndex->HeapBytes() : 0);
+}
+
+bool TCellStore::HasRowTexts() const noexcept {
+  return !FTail.empty() || std::any_of(FBlocks.begin(), FBlocks.end(),
+                                       [](const auto& block) { return !block->Sides.empty(); });
+}
+
+void TCellStore::Regroup(int width) {
+  Changed();
+  if (width <= 0 || FCount % width != 0) return;
+  if (std::all_of(FBlocks.begin(), FBlocks.end(),
+                  [width](const auto& block) { return block->Width == width; }))
+    return;
+  TCellStore rows;
+  std::vector<std::string_view> views(static_cast<std::size_t>(width));
+  for (int first = 0; first < FCount; first += width) {
+    Views(first, width, views.data());
+    rows.AppendRow(width, views.data(), width);
+    TCellBlock& block = *rows.FBlocks.back();
+    const std::size_t r = block.Rows() - 1;
+    for (int c = 0; c < width; ++c)
+      if (void* const object = GetObject(first + c))
+        block.PutObject(r * static_cast<std::size_t>(width) + static_cast<std::size_t>(c), object,
+                        nullptr);
+    const TRowText text = GetRowText(first);
+    if (!text.Before.empty() || !text.After.empty()) block.PutSide(r, text.Before, text.After);
+  }
+  FBlocks.swap(rows.FBlocks);
+  FStarts.swap(rows.FStarts);
+  FHint = 0;
+  FIndex.reset();
+}
+
+// ---- lookups -------------------------------------------------------------------
+
 int TCellStore::FindObject(const void* object) const {
   if (object == nullptr) {
-    // The first cell without an object: positions are sorted and unique, so
-    // it is where position j no longer equals j.
     for (const auto& block : FBlocks) {
-      if (block->ObjAt.size() == block->Size()) continue;
-      std::size_t j = 0;
-      while (j < block->ObjAt.size() && block->ObjAt[j] == j) ++j;
-      return StartOf(*block) + static_cast<int>(j);
+      const long long k = block->FirstWithoutObject();
+      if (k >= 0) return static_cast<int>(StartOf(*block) + static_cast<std::size_t>(k));
     }
     return -1;
   }
@@ -352,9 +456,11 @@ int TCellStore::FindObject(const void* object) const {
   }
   const TCellBlock* const block = FIndex->Find(object);
   if (block == nullptr) return -1;
-  if (block != TObjectIndex::kMany)
-    for (std::size_t j = 0; j < block->Objs.size(); ++j)
-      if (block->Objs[j] == object) return StartOf(*block) + static_cast<int>(block->ObjAt[j]);
+  if (block != TObjectIndex::kMany) {
+    int count = 0;
+    const long long k = block->FindObject(object, count);
+    if (k >= 0) return static_cast<int>(StartOf(*block) + static_cast<std::size_t>(k));
+  }
   return ScanForObject(object);
 }
 
@@ -363,15 +469,16 @@ int TCellStore::ScanForObject(const void* object) const {
   TCellBlock* firstBlock = nullptr;
   int seen = 0;
   for (const auto& block : FBlocks) {
-    for (std::size_t j = 0; j < block->Objs.size(); ++j) {
-      if (block->Objs[j] != object) continue;
-      if (first < 0) {
-        first = StartOf(*block) + static_cast<int>(block->ObjAt[j]);
-        firstBlock = block.get();
-        if (!FIndex) return first;  // nothing to repair: the first is enough
-      }
-      if (++seen > 1) return first;  // carried more than once: the entry stays kMany
+    int count = 0;
+    const long long k = block->FindObject(object, count);
+    if (count == 0) continue;
+    if (first < 0) {
+      first = static_cast<int>(StartOf(*block) + static_cast<std::size_t>(k));
+      firstBlock = block.get();
+      if (!FIndex) return first;  // nothing to repair: the first is enough
     }
+    seen += count;
+    if (seen > 1) return first;  // carried more than once: the entry stays kMany
   }
   // Carried once or not at all: the entry becomes exact again.
   if (FIndex) FIndex->Set(object, firstBlock);
@@ -381,16 +488,31 @@ int TCellStore::ScanForObject(const void* object) const {
 void TCellStore::BuildIndex() const {
   auto index = std::make_unique<TObjectIndex>();
   std::size_t objects = 0;
-  for (const auto& block : FBlocks) objects += block->Objs.size();
+  for (const auto& block : FBlocks) objects += block->ObjectCount();
   index->Reserve(objects);
   for (const auto& block : FBlocks)
-    for (void* object : block->Objs) index->Add(object, block.get());
+    block->ForEachObject([&](void* object) { index->Add(object, block.get()); });
   FIndex = std::move(index);
+}
+
+int TCellStore::FindText(std::string_view text) const {
+  for (const auto& block : FBlocks) {
+    const auto width = static_cast<std::size_t>(block->Width);
+    for (std::size_t r = 0; r < block->Rows(); ++r) {
+      const std::size_t stored = block->StoredOf(r);
+      for (std::size_t c = 0; c < stored; ++c)
+        if (block->Cell(r, c) == text) return static_cast<int>(StartOf(*block) + r * width + c);
+      // The cells after the stored ones are empty.
+      if (text.empty() && stored < width)
+        return static_cast<int>(StartOf(*block) + r * width + stored);
+    }
+  }
+  return -1;
 }
 
 int TCellStore::FindTextEvery(int first, int step, std::string_view text) const {
   if (first >= FCount) return -1;
-  const std::uint64_t length = text.size();
+  const auto stride = static_cast<std::size_t>(step);
   // The first of the cells looked at in blocks [from, to), or -1. `stop`
   // says when a match before block b is known, which ends the search.
   const auto search = [&](std::size_t from, std::size_t to, const auto& stop) {
@@ -400,12 +522,39 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
       // The first index looked at in this block: first, first + step, ...
       const int index = start <= first ? first : first + (start - first + step - 1) / step * step;
       const TCellBlock& block = *FBlocks[b];
-      const int size = static_cast<int>(block.Size());
-      for (int k = index - start; k < size; k += step) {
-        // The length sits in the reference: most cells differ there already.
-        const std::uint64_t ref = block.Cells[static_cast<std::size_t>(k)];
-        if (TCellBlock::LengthOf(ref) == length && block.View(static_cast<std::size_t>(k)) == text)
-          return start + k;
+      const std::size_t size = block.Size();
+      const auto width = static_cast<std::size_t>(block.Width);
+      std::size_t k = static_cast<std::size_t>(index - start);
+      if (width == stride) {
+        // One column of the block's rows. A packed 16-bit row tells a cell's
+        // length from its ends alone: most rows differ there already.
+        const std::size_t c = k % width;
+        const std::uint32_t* const rowFirst = block.First.data();
+        const std::uint16_t* const data = block.Data.data();
+        for (std::size_t r = k / width; r < block.Rows(); ++r) {
+          const std::uint32_t f = rowFirst[r];
+          const std::size_t u = f & TCellBlock::kUnitMask;
+          const std::size_t units = (rowFirst[r + 1] & TCellBlock::kUnitMask) - u;
+          bool match;
+          if (TCellBlock::KindIn(f) == TCellBlock::rkNarrow) {
+            if (c + 2 >= units) {
+              match = text.empty();
+            } else {
+              const std::size_t begin = c == 0 ? 0 : data[u + 2 + c - 1] + std::size_t{1};
+              match = data[u + 2 + c] - begin == text.size() &&
+                      std::memcmp(block.PackedText(r) + begin, text.data(), text.size()) == 0;
+            }
+          } else {
+            match = c < block.StoredOf(r) ? block.Cell(r, c) == text : text.empty();
+          }
+          if (match) return start + static_cast<int>(r * width + c);
+        }
+        continue;
+      }
+      for (; k < size; k += stride) {
+        std::size_t r, c;
+        block.DivideByWidth(k, r, c);
+        if (block.Cell(r, c) == text) return start + static_cast<int>(k);
       }
     }
     return -1;
@@ -431,47 +580,50 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
   return found == INT_MAX ? -1 : found;
 }
 
-int TCellStore::FindText(std::string_view text) const {
-  for (const auto& block : FBlocks)
-    for (std::size_t k = 0; k < block->Size(); ++k)
-      if (block->View(k) == text) return StartOf(*block) + static_cast<int>(k);
-  return -1;
-}
+// ---- whole stores --------------------------------------------------------------
 
 void TCellStore::AppendStore(const TCellStore& other) {
-  const std::size_t blocks = other.FBlocks.size();  // fixed first: `other` may be this store
-  for (std::size_t i = 0; i < blocks; ++i) {
-    const TCellBlock& from = *other.FBlocks[i];
-    const std::size_t size = from.Size();
-    if (!FBlocks.empty() &&
-        FBlocks.back()->Size() + size <= static_cast<std::size_t>(kTargetCells)) {
+  Changed();
+  if (&other == this) {
+    // Copies first: the blocks read are the ones that grow.
+    std::vector<std::unique_ptr<TCellBlock>> copies;
+    copies.reserve(FBlocks.size());
+    for (const auto& block : FBlocks) copies.push_back(std::make_unique<TCellBlock>(*block));
+    for (auto& copy : copies) {
+      if (FIndex) copy->ForEachObject([&](void* object) { FIndex->Add(object, copy.get()); });
+      copy->Index = static_cast<int>(FBlocks.size());
+      FStarts.push_back(FCount);
+      FCount += static_cast<int>(copy->Size());
+      FBlocks.push_back(std::move(copy));
+    }
+    return;
+  }
+  for (const auto& from : other.FBlocks) {
+    TCellBlock* const last = FBlocks.empty() ? nullptr : FBlocks.back().get();
+    if (last != nullptr && last->Width == from->Width &&
+        last->Rows() + from->Rows() <= kTargetRows &&
+        last->Data.size() + from->Data.size() <= kTargetUnits) {
       // Small pieces (a few pasted rows) join the last block instead of
       // leaving a trail of tiny blocks.
-      // `from` may be that last block: count its objects first and read
-      // every entry before the call that may move the arrays.
-      const std::size_t objects = from.Objs.size();
-      for (std::size_t k = 0; k < size; ++k) Insert(FCount, from.View(k), nullptr);
-      const int start = FCount - static_cast<int>(size);
-      for (std::size_t j = 0; j < objects; ++j) {
-        const auto at = static_cast<int>(from.ObjAt[j]);
-        void* const object = from.Objs[j];
-        PutObject(start + at, object);
+      for (std::size_t r = 0; r < from->Rows(); ++r) {
+        last->AppendRowOf(*from, r, Index());
+        FCount += last->Width;
       }
       continue;
     }
-    auto copy = std::make_unique<TCellBlock>(from);
+    auto copy = std::make_unique<TCellBlock>(*from);
+    if (FIndex) copy->ForEachObject([&](void* object) { FIndex->Add(object, copy.get()); });
     copy->Index = static_cast<int>(FBlocks.size());
     FStarts.push_back(FCount);
-    FCount += static_cast<int>(size);
-    if (FIndex)
-      for (void* object : copy->Objs) FIndex->Add(object, copy.get());
+    FCount += static_cast<int>(copy->Size());
     FBlocks.push_back(std::move(copy));
   }
 }
 
 void TCellStore::AdoptBlocks(std::vector<std::unique_ptr<TCellBlock>>&& blocks) {
+  Changed();
   for (auto& block : blocks) {
-    if (!block || block->Cells.empty()) continue;
+    if (!block || block->Rows() == 0) continue;
     block->Index = static_cast<int>(FBlocks.size());
     FStarts.push_back(FCount);
     FCount += static_cast<int>(block->Size());

@@ -1,44 +1,65 @@
+// Internal to grid/: do not include from other layers.
+//
 // TCellStore: the grid's cells as one flat sequence of (text, object) items,
-// kept in blocks of a few thousand cells so that inserting or deleting in the
-// middle touches one block and a small array of block starts instead of
-// moving every later cell. Loaded text stays in big shared pieces that the
-// cells reference (8 bytes a cell); texts put later live in the block's own
-// arena. A value-to-block index, built on the first object lookup of a large
-// store, makes finding a row id cost one block scan.
+// kept in blocks of rows (grid/internal/CellBlock.h) so that inserting or
+// deleting a row touches one block and a small array of block starts
+// instead of moving every later cell, and so that a row costs only what its
+// text needs: loaded rows are their lines cut in place (two bytes a cell
+// besides the text), the padding and trailing empty cells of a short row
+// cost nothing. A value-to-block index, built on the first object lookup of
+// a large store, makes finding a row id cost one block's search.
 //
 //   TCellStore cells;
-//   cells.Insert(0, "a", nullptr, 2);   // "a", "", ""
+//   cells.Insert(0, "a", nullptr, 2);   // one row: "a", "", ""
 //   cells.Put(1, "b");
 //   std::string_view t = cells.View(1); // "b"
 //
-// Costs (n cells, B = n / kTargetCells blocks): View, GetObject O(log B)
-// (O(1) for sequential access); Insert, Erase, Put, PutObject O(kMaxCells +
-// B); FindObject O(kMaxCells) for a value carried once, O(n) otherwise and for
-// the first lookup (which builds the index).
+// Rows: every block has a width, and the sequence is the blocks' rows one
+// after another. Row operations (a row of the block's width inserted or
+// erased at a row's start, which is all the grid does once its counts are
+// set) keep blocks as they are. An item operation that falls inside a row
+// (one cell inserted or erased there) isolates that row into a block of its
+// own, whose width then changes; the sequence stays exact whatever the
+// operations, only such rows are slower to reach as rows of the grid.
+//
+// Costs (n cells, B blocks, a block at most 8,192 units, 4,096 rows and 256
+// runs of row ids): View, GetObject O(log B) (O(1) for sequential access,
+// and for the other cells of the row read last); Insert and Erase of a row,
+// Put, PutCells, PutObject O(block + B); FindObject O(block) for a value
+// carried once, O(n) otherwise and for the first lookup (which builds the
+// index).
 //
 // Indices are not checked here: the grid checks them and raises the list's
 // error. Views stay valid until the store changes next.
 //
-// Owns:    the blocks and, through them, shares of the loaded pieces.
+// Owns:    the blocks and, through them, shares of the loaded pieces; the
+//          text that follows the last row (Tail).
 // Borrows: nothing; objects are opaque values.
 // Threads: one thread at a time, also for const calls (lookups update a
-//          position cache).
+//          position cache and the row read last), except ScanRows and
+//          FindTextEvery, which write nothing (the grid runs them on helper
+//          threads).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "grid/StrGrid.h"
 #include "grid/internal/CellBlock.h"
 #include "grid/internal/ObjectIndex.h"
 
 class TCellStore {
  public:
-  // A block splits when it grows beyond kMaxCells; loaders aim at kTargetCells.
-  static constexpr int kTargetCells = 4096;
-  static constexpr int kMaxCells = 2 * kTargetCells;
+  // Loaders and appends start a new block once one has this many units or
+  // rows; a block is split once it holds twice as many.
+  static constexpr std::size_t kTargetUnits = 4096;
+  static constexpr std::size_t kTargetRows = 2048;
+  // A block is split too once it holds this many runs of row ids.
+  static constexpr std::size_t kMaxRuns = 256;
 
   TCellStore() = default;
   TCellStore(const TCellStore&) = delete;
@@ -46,11 +67,15 @@ class TCellStore {
 
   [[nodiscard]] int GetCount() const noexcept { return FCount; }
 
-  // REQUIRES for all index arguments: 0 <= index < GetCount() (Insert: <=).
+  // ---- items (REQUIRES for all index arguments: 0 <= index < GetCount(); Insert: <=) ----
   [[nodiscard]] std::string_view View(int index) const {
-    const TCellBlock& block = Locate(index);
-    return block.View(
-        static_cast<std::size_t>(index - FStarts[static_cast<std::size_t>(block.Index)]));
+    if (index >= FRow.Start && index < FRow.End) {
+      const auto c = static_cast<std::size_t>(index - FRow.Start);
+      if (c >= FRow.Stored) return {FRow.Text, 0};
+      const std::size_t begin = c == 0 ? 0 : FRow.Ends[c - 1] + std::size_t{1};
+      return {FRow.Text + begin, FRow.Ends[c] - begin};
+    }
+    return ViewAndRemember(index);
   }
   // Raises EStringListError for a text longer than 2 GiB - 1 bytes.
   void Put(int index, std::string_view text);
@@ -58,14 +83,15 @@ class TCellStore {
   void PutObject(int index, void* object);
   // As PutObject(first + i * step, firstValue + i) for i in [0, count) in
   // order (integers kept in the pointer-sized object slots: numbering the
-  // rows of a table), without a search per cell where a block has no objects
-  // at or after them yet. REQUIRES: step >= 1 and every cell named is in the
-  // store.
+  // rows of a table), a run of rows at a time where step is the rows' width.
+  // REQUIRES: step >= 1 and every cell named is in the store.
   void PutObjectRun(int first, int step, int count, std::intptr_t firstValue);
   // Inserts `text` with `object` in front of `index`, then `emptyAfter` empty
-  // cells without objects.
+  // cells without objects: a row of 1 + emptyAfter cells.
   void Insert(int index, std::string_view text, void* object, int emptyAfter = 0);
-  // Removes `count` cells from `index` on. REQUIRES: index + count <= GetCount().
+  // Removes `count` cells from `index` on. The Before texts of rows removed
+  // whole go to the row after them (or to the Tail). REQUIRES: index + count
+  // <= GetCount().
   void Erase(int index, int count);
   // Removes the cells from `count` on. REQUIRES: 0 <= count <= GetCount().
   void Truncate(int count) { Erase(count, FCount - count); }
@@ -79,82 +105,214 @@ class TCellStore {
   // GetCount() (one column of a grid). REQUIRES: first >= 0, step >= 1.
   [[nodiscard]] int FindTextEvery(int first, int step, std::string_view text) const;
 
-  // Appends every cell of `other`, texts and objects; `other` may be this store.
+  // Appends every cell of `other`, texts, objects and side texts (not its
+  // Tail); `other` may be this store.
   void AppendStore(const TCellStore& other);
   // Appends blocks built elsewhere (a loader), in order. Their Index fields
   // are set here; their objects must be none.
   void AdoptBlocks(std::vector<std::unique_ptr<TCellBlock>>&& blocks);
 
-  // The views of the cells [first, first + count) into out[0, count), found
-  // from the block found last (a row of a scan costs no search).
+  // ---- rows of the grid (`width` cells from `first`, a multiple of width) ----
+  // The views of the cells [first, first + count) into out[0, count), a row
+  // of the block found last at once (a row of a scan costs no search).
   // REQUIRES: first + count <= GetCount().
   void Views(int first, int count, std::string_view* out) const {
     if (count <= 0) return;
-    const TCellBlock* block = &Locate(first);
-    std::size_t b = static_cast<std::size_t>(block->Index);
-    std::size_t k = static_cast<std::size_t>(first - FStarts[b]);
-    for (;;) {
-      const std::size_t size = block->Size();
-      for (; k < size; ++k) {
-        *out++ = block->View(k);
-        if (--count == 0) return;
-      }
-      block = FBlocks[++b].get();
-      k = 0;
+    const TCellBlock& block = Locate(first);
+    const auto k = static_cast<std::size_t>(first - FStarts[static_cast<std::size_t>(block.Index)]);
+    const auto width = static_cast<std::size_t>(block.Width);
+    std::size_t r, c;
+    block.DivideByWidth(k, r, c);
+    if (width == static_cast<std::size_t>(count) && c == 0) {
+      block.RowViews(r, out);
+      return;
     }
+    for (int i = 0; i < count; ++i) out[i] = View(first + i);
   }
+  // Replaces the texts of the cells [first, first + count), objects kept:
+  // as Put for each, and one repacking when they are a whole row.
+  void PutCells(int first, int count, const std::string_view* texts);
+  // Appends a row of `width` cells: texts[0, count) then empty ones
+  // (count <= width), without objects.
+  void AppendRow(int width, const std::string_view* texts, int count);
+  // The side texts of the row that starts at `first` (none when no row of
+  // the store's blocks starts there); valid until the store changes.
+  [[nodiscard]] TRowText GetRowText(int first) const;
+  // Sets them, for the row of the store's blocks that starts at `first`
+  // (cutting one there when none does). REQUIRES: first < GetCount().
+  void PutRowText(int first, std::string_view before, std::string_view after);
+  // The heap bytes the store holds: its blocks' arrays and arenas (their
+  // capacity), the loaded pieces they share (each once) and the index.
+  [[nodiscard]] std::size_t HeapBytes() const noexcept;
+  // True when some row carries side text or there is tail text.
+  [[nodiscard]] bool HasRowTexts() const noexcept;
+  // Text after the last row (the Before texts of rows deleted at the end).
+  [[nodiscard]] const std::string& GetTail() const noexcept { return FTail; }
+  void SetTail(std::string_view text) { FTail.assign(text); }
+  // Rebuilds the blocks as rows of `width` when the sequence is a whole
+  // number of such rows and some block is not (cells streamed one at a
+  // time); objects and side texts stay with their cells. Nothing else
+  // changes.
+  void Regroup(int width);
 
-  // Calls visit(view) for the cells [first, first + count) in order.
-  // REQUIRES: first + count <= GetCount(). Unlike the other calls it writes
-  // nothing, so threads may scan one store at the same time.
+  // Calls visit(cells, stored, text) for the rows [firstRow, firstRow +
+  // rows) of `width` cells: cells[0, stored) are the row's first cells, the
+  // rest of the row is empty; text holds its side texts. `scratch` is the
+  // caller's (one per thread). REQUIRES: (firstRow + rows) * width <=
+  // GetCount(). Writes nothing, so threads may scan one store at once.
   template <class F>
-  void Scan(int first, int count, F&& visit) const {
-    if (count <= 0) return;
-    const TCellBlock* block = FBlocks[BlockOf(first)].get();
-    std::size_t b = static_cast<std::size_t>(block->Index);
-    std::size_t k = static_cast<std::size_t>(first - FStarts[b]);
-    for (;;) {
-      const std::size_t size = block->Size();
-      for (; k < size; ++k) {
-        visit(block->View(k));
-        if (--count == 0) return;
-      }
-      block = FBlocks[++b].get();
-      k = 0;
-    }
-  }
+  void ScanRows(int firstRow, int rows, int width, std::vector<std::string_view>& scratch,
+                F&& visit) const;
 
  private:
+  struct TPos {
+    std::size_t Block;  // position in FBlocks (FBlocks.size(): the end)
+    std::size_t Row;    // row in it (its Rows(): after its last row)
+  };
+
   // The block holding `index` (REQUIRES: 0 <= index < FCount); remembers it.
-  [[nodiscard]] const TCellBlock& Locate(int index) const noexcept;
-  // The position of the block holding `index`, by binary search only.
-  [[nodiscard]] std::size_t BlockOf(int index) const noexcept;
+  [[nodiscard]] const TCellBlock& Locate(int index) const noexcept {
+    if (FHint < FBlocks.size()) {
+      const TCellBlock& block = *FBlocks[FHint];
+      const int start = FStarts[FHint];
+      if (index >= start && static_cast<std::size_t>(index - start) < block.Size()) return block;
+    }
+    return LocateAfterHint(index);
+  }
+  // Locate when the block found last does not hold `index`.
+  [[nodiscard]] const TCellBlock& LocateAfterHint(int index) const noexcept;
+  // View through the blocks; a packed 16-bit row becomes the row read last.
+  // Inline, as View: a filter reads one cell a record, each a row of its own.
+  [[nodiscard]] std::string_view ViewAndRemember(int index) const noexcept {
+    const TCellBlock& block = Locate(index);
+    std::size_t r, c;
+    block.DivideByWidth(static_cast<std::size_t>(index) - StartOf(block), r, c);
+    const std::uint32_t first = block.First[r];
+    if (TCellBlock::KindIn(first) != TCellBlock::rkNarrow) return block.Cell(r, c);
+    // Remembered, and the cell read from what was remembered.
+    const std::size_t u = first & TCellBlock::kUnitMask;
+    const std::size_t units = block.UnitOf(r + 1) - u;
+    FRow.Start = index - static_cast<int>(c);
+    FRow.End = FRow.Start + block.Width;
+    if (units == 0) {  // a row that stores nothing has no units (and its block perhaps no Data)
+      FRow.Stored = 0;
+      FRow.Text = block.Base;
+      FRow.Ends = nullptr;
+      return {block.Base, 0};
+    }
+    FRow.Stored = units - 2;
+    FRow.Text = block.PackedText(r);
+    FRow.Ends = block.Data.data() + u + 2;
+    if (c >= FRow.Stored) return {FRow.Text, 0};
+    const std::size_t begin = c == 0 ? 0 : FRow.Ends[c - 1] + std::size_t{1};
+    return {FRow.Text + begin, FRow.Ends[c] - begin};
+  }
+  // Forgets the row read last: every change of texts or rows calls it first.
+  void Changed() noexcept { FRow.End = FRow.Start; }
   [[nodiscard]] TCellBlock& Locate(int index) noexcept {
     return const_cast<TCellBlock&>(static_cast<const TCellStore&>(*this).Locate(index));
   }
-  [[nodiscard]] int StartOf(const TCellBlock& block) const noexcept {
-    return FStarts[static_cast<std::size_t>(block.Index)];
+  // The position of the block holding `index`, by binary search only.
+  [[nodiscard]] std::size_t BlockOf(int index) const noexcept;
+  [[nodiscard]] std::size_t StartOf(const TCellBlock& block) const noexcept {
+    return static_cast<std::size_t>(FStarts[static_cast<std::size_t>(block.Index)]);
   }
-  // Sets the text of cell k of `block`, which must not refer to Own yet.
-  void SetText(TCellBlock& block, std::size_t k, std::string_view text);
-  // Marks the text of cell k as no longer referenced.
-  static void DropText(TCellBlock& block, std::size_t k) noexcept;
-  // Rewrites Own with only the referenced texts.
-  static void CompactOwn(TCellBlock& block);
-  // Splits a block that has grown beyond kMaxCells.
-  void Split(std::size_t b);
+  // A row of some block that starts at `index` (<= FCount), cutting the row
+  // that holds it in two when none does.
+  [[nodiscard]] TPos RowStartAt(int index);
+  // Makes row r of block b a block of its own; answers its position.
+  std::size_t IsolateRow(std::size_t b, std::size_t r);
+  // Splits block b at row r (0 < r < Rows()): rows from r on become block b + 1.
+  void SplitBlock(std::size_t b, std::size_t r);
+  // Splits block b in halves while it is beyond twice the targets.
+  void SplitIfLarge(std::size_t b);
+  // Replaces the one-row block b with blocks of one row each, one for each
+  // piece of `cells` (texts and objects) cut at `cuts`; side texts go to the
+  // first piece (Before) and the last (After). Answers the first position.
+  struct TItem {
+    std::string Text;
+    void* Object;
+  };
+  void ReplaceRow(std::size_t b, const std::vector<TItem>& cells,
+                  const std::vector<std::size_t>& cuts);
+  // The cells of the one-row block b as items.
+  [[nodiscard]] std::vector<TItem> ItemsOf(std::size_t b) const;
+  // A new block of `width` at position b (FStarts[b] = start).
+  TCellBlock& NewBlock(std::size_t b, int width, int start);
   void RemoveBlock(std::size_t b);
-  // Adds `delta` to the starts of the blocks after b; renumbers from b on.
+  // Puts a Before text that lost its row in front of the row at (b, r).
+  void PlaceBefore(std::size_t b, std::size_t r, std::string_view before);
+  // Adds `delta` to the starts of the blocks after b.
   void Shift(std::size_t b, int delta) noexcept;
   void Renumber(std::size_t from) noexcept;
   // The ordered scan behind FindObject; repairs the index entry when built.
   [[nodiscard]] int ScanForObject(const void* object) const;
   void BuildIndex() const;
+  [[nodiscard]] TObjectIndex* Index() const noexcept { return FIndex.get(); }
 
   std::vector<std::unique_ptr<TCellBlock>> FBlocks;  // in order; none is empty
   std::vector<int> FStarts;                          // index of each block's first cell
   int FCount = 0;                                    // cells in all
+  std::string FTail;                                 // text after the last row
   mutable std::size_t FHint = 0;                     // the block found last
-  mutable std::size_t FObjHint = 0;  // the object position GetObject found last, in some block
+  // The row read last through View, when it is a packed 16-bit row, so that
+  // its other cells cost no search (a scan, a filter reading several fields
+  // of a record). Valid until the store changes (Changed).
+  struct TRowCache {
+    int Start = 0;  // its cells are [Start, End) of the sequence; none when End <= Start
+    int End = 0;
+    const char* Text = "";                // its packed text
+    const std::uint16_t* Ends = nullptr;  // its stored cells' ends
+    std::size_t Stored = 0;               // how many
+  };
+  mutable TRowCache FRow;
   mutable std::unique_ptr<TObjectIndex> FIndex;  // built by the first large lookup
 };
+
+template <class F>
+void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::string_view>& scratch,
+                          F&& visit) const {
+  if (rows <= 0 || width <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  if (scratch.size() < w) scratch.resize(w);
+  std::size_t index = static_cast<std::size_t>(firstRow) * w;
+  const std::size_t end = index + static_cast<std::size_t>(rows) * w;
+  std::size_t b = BlockOf(static_cast<int>(index));
+  while (index < end) {
+    while (index >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+    const TCellBlock& block = *FBlocks[b];
+    const std::size_t k = index - static_cast<std::size_t>(FStarts[b]);
+    if (static_cast<std::size_t>(block.Width) == w && k % w == 0) {
+      // The block's rows are the grid's rows: each decoded straight into scratch.
+      std::size_t side = 0;
+      for (std::size_t r = k / w; r < block.Rows() && index < end; ++r, index += w) {
+        const std::size_t stored = block.StoredViews(r, scratch.data());
+        TRowText text;
+        while (side < block.Sides.size() && block.Sides[side].Row < r) ++side;
+        if (side < block.Sides.size() && block.Sides[side].Row == r) {
+          text.Before = block.ViewOf(block.Sides[side].Before);
+          text.After = block.ViewOf(block.Sides[side].After);
+        }
+        visit(static_cast<const std::string_view*>(scratch.data()), stored, text);
+      }
+      continue;
+    }
+    // A row that is not one of the block's rows: cell by cell.
+    TRowText text;
+    if (k % static_cast<std::size_t>(block.Width) == 0)
+      if (const TRowSide* side = block.SideOf(k / static_cast<std::size_t>(block.Width))) {
+        text.Before = block.ViewOf(side->Before);
+        text.After = block.ViewOf(side->After);
+      }
+    std::size_t c = 0;
+    for (std::size_t at = index; c < w; ++c, ++at) {
+      while (at >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+      const TCellBlock& holder = *FBlocks[b];
+      const std::size_t hk = at - static_cast<std::size_t>(FStarts[b]);
+      const auto hw = static_cast<std::size_t>(holder.Width);
+      scratch[c] = holder.Cell(hk / hw, hk % hw);
+    }
+    index += w;
+    visit(static_cast<const std::string_view*>(scratch.data()), w, text);
+  }
+}

@@ -75,27 +75,31 @@ class TPieceSplitter {
   // answers its number of fields; `pos` moves past it.
   int Header(std::size_t& pos, std::size_t end) {
     if (pos >= end) {  // an empty file: one empty column name
-      NewBlock(1);
-      Emit(0, 0);
-      ++FRows;
+      FEndCount = 0;
+      AddRow(1, static_cast<std::uint32_t>(pos), 0);
       return 1;
     }
-    const int columns = Line(pos, end, INT_MAX, false);
+    const std::size_t start = pos;
+    const int columns = Line(pos, end, INT_MAX);
+    AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
     return columns;
   }
 
-  // Takes the record lines of [pos, end), each with exactly `columns` cells.
+  // Takes the record lines of [pos, end), each as a row of `columns` cells.
   void Records(std::size_t pos, std::size_t end, int columns) {
-    FColumns = columns;
     while (pos < end) {
       if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
         pos = SkipLineEnd(pos, end);  // an empty line holds no record
         ++FEmptyLines;
         continue;
       }
-      Line(pos, end, columns, true);
+      const std::size_t start = pos;
+      FAfter = 0;
+      Line(pos, end, columns);
+      AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
+      if (FAfterLength != 0) FBlock->AddLoadedAfter(FAfter, FAfterLength);
     }
-    if (FBlock != nullptr) FBlock->Cells.shrink_to_fit();
+    Finish();
   }
 
   // The most fields that one of the first `records` records of [pos, end)
@@ -124,24 +128,31 @@ class TPieceSplitter {
     return widest;
   }
 
-  std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the cells, in order
+  std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the rows, in order
   [[nodiscard]] int GetRows() const noexcept { return FRows; }
   // Empty lines skipped, for the line numbers of messages.
   [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
 
  private:
-  // Cuts one non-empty line at `pos` into at most `limit` cells (padding a
-  // record to `limit`); `pos` moves past its line end. Answers the number of
-  // fields the line had (at most limit).
-  int Line(std::size_t& pos, std::size_t end, int limit, bool pad) {
+  // Cuts one non-empty line at `pos` into at most `limit` fields, packing
+  // them in place from the line's start (one separator byte between two),
+  // their ends relative to the start in FEnds; the text after the
+  // limit-th field, its divider first, is noted in FAfter and FAfterLength.
+  // `pos` moves past the line end. Answers the number of fields taken.
+  int Line(std::size_t& pos, std::size_t end, int limit) {
     char* const d = FData;
     if (FOem) {
       const std::size_t lineEnd = ScanLineEnd(pos);
       OemToAnsi(d + pos, lineEnd - pos);  // no byte maps to CR or LF: the end stays
     }
-    if (FBlock == nullptr ||
-        FBlock->Cells.size() + static_cast<std::size_t>(pad ? limit : 1) > FBlock->Cells.capacity())
-      NewBlock(pad ? limit : 1);
+    // The ends go through a local pointer and count: pushing onto the vector
+    // would reload its end from memory for every field.
+    if (FEnds.empty()) FEnds.resize(64);
+    std::uint32_t* ends = FEnds.data();
+    std::size_t count = 0;
+    FAfterLength = 0;
+    const std::size_t start = pos;
+    std::size_t w = pos;  // where the next field's text goes
     int fields = 0;
     std::size_t p = pos;
     for (;;) {
@@ -156,19 +167,52 @@ class TPieceSplitter {
         lineDone = FClass[static_cast<unsigned char>(d[q])] == bcLineEnd;
         p = lineDone ? q : q + 1;
       }
-      Emit(first, last - first);
+      // Packing never writes past the field's own raw text: w <= first.
+      const std::size_t length = last - first;
+      if (w != first && length != 0) std::memmove(d + w, d + first, length);
+      w += length;
+      if (count == FEnds.size()) {
+        FEnds.resize(2 * count);
+        ends = FEnds.data();
+      }
+      ends[count++] = static_cast<std::uint32_t>(w - start);
+      ++w;  // the separator
       ++fields;
       if (lineDone) break;
-      if (fields == limit) {  // surplus fields are dropped
-        p = ScanLineEnd(p);
+      if (fields == limit) {
+        // Surplus fields are no cells: their raw text, from the divider
+        // that ended the last field taken, stays where it is for the row.
+        const std::size_t lineEnd = ScanLineEnd(p);
+        FAfter = p - 1;
+        FAfterLength = lineEnd - FAfter;
+        p = lineEnd;
         break;
       }
     }
-    if (pad)
-      for (int f = fields; f < limit; ++f) Emit(0, 0);
-    ++FRows;
     pos = SkipLineEnd(p, end);
+    FEndCount = count;
     return fields;
+  }
+
+  // The fields of FEnds[0, FEndCount) up to the last non-empty one: the empty cells that
+  // end a row are not stored.
+  [[nodiscard]] std::size_t StoredCells() const noexcept {
+    std::size_t n = FEndCount;
+    while (n > 0 && FEnds[n - 1] == (n >= 2 ? FEnds[n - 2] + 1 : 0)) --n;
+    return n;
+  }
+
+  // Appends the row of FEnds[0, n) packed at `start` as a row of `width`
+  // cells, in a new block when the last one is full or of another width.
+  void AddRow(int width, std::uint32_t start, std::size_t n) {
+    const std::size_t units = TCellBlock::PackedUnits(n, n == 0 ? 0 : FEnds[n - 1]);
+    if (units > TCellBlock::kMaxUnits) RowTooWide(n);
+    if (FBlock == nullptr || FBlock->Width != width || FBlock->Rows() >= TCellStore::kTargetRows ||
+        FBlock->Data.size() >= TCellStore::kTargetUnits ||
+        FBlock->Data.size() + units > TCellBlock::kMaxUnits)
+      NewBlock(width, units);
+    FBlock->AddPackedRow(start, FEnds.data(), n);
+    ++FRows;
   }
 
   // The quoted field whose opening quote is at p, collapsed in place (see
@@ -276,20 +320,38 @@ class TPieceSplitter {
     return p + 1;
   }
 
-  void NewBlock(int rowCells) {
-    if (FBlock != nullptr) FBlock->Cells.shrink_to_fit();
+  // A new block of `width`. It is filled in the splitter's own arrays,
+  // which keep their room from block to block; Finish gives it copies of
+  // the exact size, so that no block holds room it does not use nor leaves
+  // a freed hole behind.
+  void NewBlock(int width, std::size_t units) {
+    Finish();
     auto block = std::make_unique<TCellBlock>();
+    block->SetWidth(width);
     block->Piece = FPiece;
     block->Base = FData;
-    const int perBlock = std::max(rowCells, TCellStore::kTargetCells / rowCells * rowCells);
-    block->Cells.reserve(static_cast<std::size_t>(perBlock));
+    if (FFirst.capacity() == 0) FFirst.reserve(TCellStore::kTargetRows + 1);
+    if (FUnits.capacity() == 0) FUnits.reserve(2 * TCellStore::kTargetUnits);
+    FFirst.assign(1, 0);
+    FUnits.clear();
+    FUnits.reserve(units);
+    block->First = std::move(FFirst);
+    block->Data = std::move(FUnits);
     FBlock = block.get();
     Blocks.push_back(std::move(block));
   }
 
-  void Emit(std::size_t offset, std::size_t length) {
-    if (FBlock->Cells.size() == FBlock->Cells.capacity()) NewBlock(FColumns);
-    FBlock->Cells.push_back(length == 0 ? 0 : TCellBlock::Ref(offset, length, false));
+  // Gives the block being filled its arrays at their exact size, and their
+  // room back to the splitter.
+  void Finish() {
+    if (FBlock == nullptr) return;
+    std::vector<std::uint32_t> first(FBlock->First.begin(), FBlock->First.end());
+    std::vector<std::uint16_t> units(FBlock->Data.begin(), FBlock->Data.end());
+    FFirst = std::move(FBlock->First);
+    FUnits = std::move(FBlock->Data);
+    FBlock->First = std::move(first);
+    FBlock->Data = std::move(units);
+    FBlock = nullptr;
   }
 
   std::shared_ptr<TTextPiece> FPiece;  // the piece the cells point into
@@ -298,10 +360,15 @@ class TPieceSplitter {
   char FDivider;
   char FQuote;
   bool FOem;
-  int FColumns = 1;              // cells per row, for block sizes
-  TCellBlock* FBlock = nullptr;  // the block being filled (the last of Blocks)
-  int FRows = 0;                 // lines taken
-  long long FEmptyLines = 0;     // empty lines skipped
+  TCellBlock* FBlock = nullptr;       // the block being filled (the last of Blocks)
+  int FRows = 0;                      // lines taken
+  long long FEmptyLines = 0;          // empty lines skipped
+  std::vector<std::uint32_t> FFirst;  // room for the arrays of the block being filled
+  std::vector<std::uint16_t> FUnits;
+  std::vector<std::uint32_t> FEnds;  // the line cut last: its fields' ends (room for more)
+  std::size_t FEndCount = 0;         // how many
+  std::size_t FAfter = 0;            // and the text after its last field taken
+  std::size_t FAfterLength = 0;
 };
 
 // Splits the records of [pos, end) on up to `threads` threads, cutting at

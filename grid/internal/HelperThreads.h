@@ -25,9 +25,6 @@ struct TGridJob {
 inline constexpr TGridJob kLoadJob{std::size_t{4} << 20, 16};
 // Measuring each column's longest cell. Cells.
 inline constexpr TGridJob kMeasureJob{std::size_t{1} << 18, 8};
-// Putting a run of row ids into freshly loaded blocks. Segments (the run's
-// cells in one block).
-inline constexpr TGridJob kRowIdJob{64, 8};
 // Searching a column for a text. Blocks.
 inline constexpr TGridJob kSearchJob{128, 8};
 // Saving: rows a share encodes in one round (about 1.5 MB of text); a grid

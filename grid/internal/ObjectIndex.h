@@ -38,6 +38,10 @@ class TObjectIndex {
   [[nodiscard]] TCellBlock* Find(const void* object) const noexcept;
   // Sets the entry of `object` exactly (null removes it).
   void Set(const void* object, TCellBlock* block);
+  // The heap bytes of the direct array and the slots.
+  [[nodiscard]] std::size_t HeapBytes() const noexcept {
+    return FDirectSize * sizeof(TCellBlock*) + (FMask == 0 ? 0 : (FMask + 1) * sizeof(TSlot));
+  }
   // Room for `count` values; the values below `count` + 1 get direct
   // entries when the index is still empty.
   void Reserve(std::size_t count);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "host/classes/FilerValues.h"
+#include "host/rtl/Exceptions.h"
 
 class TComponent;
 class TPersistent;
@@ -130,7 +131,12 @@ class TReader : public TFiler {
   TComponent& ReadComponent(TComponent& owner);
 
   // Raises EReadError at the current position.
-  [[noreturn]] void Error(std::string_view message) const { FIn.Error(message); }
+  [[noreturn]] void Error(std::string_view message) const {
+    FIn.Error(message);
+    // Not reached: the compiler cannot see that a virtual override never
+    // returns.
+    throw EReadError(std::string(message));
+  }
 
  private:
   struct TEventRef {

@@ -292,3 +292,72 @@ TEST_F(LineStoreTest, SetRecNoAndFindKeyPostThePendingRecordFirst) {
     Table().Close();
   }
 }
+
+// Regression: fields beyond the header's count are no fields of the table,
+// and a write-back after an edit of another record wrote their row without
+// them. They stay on their row's line through every change around it, and
+// go only with the row's own delete.
+TEST_F(LineStoreTest, SurplusFieldsSurviveEditsOfOtherRecords) {
+  const auto post = [](LineStoreTest& t, const char* field, const char* value) {
+    t.Field(field).SetAsString(value);
+    t.Table().Post();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(LineStoreTest&)> edit;
+    std::vector<std::string> lines;  // the file after the close
+  };
+  const Case cases[] = {
+      {"an edit of another record",
+       [&](LineStoreTest& t) {
+         t.Table().Edit();
+         post(t, "name", "A");
+       },
+       {"id\tname", "1\tA", "2\tb\textra1\textra2", "3\tc"}},
+      {"an edit of the record itself keeps them after its new cells",
+       [&](LineStoreTest& t) {
+         t.Table().SetRecNo(2);
+         t.Table().Edit();
+         post(t, "name", "B");
+       },
+       {"id\tname", "1\ta", "2\tB\textra1\textra2", "3\tc"}},
+      {"an insert in front of it",
+       [&](LineStoreTest& t) {
+         t.Table().SetRecNo(2);
+         t.Table().Insert();
+         post(t, "id", "new");
+       },
+       {"id\tname", "1\ta", "new\t", "2\tb\textra1\textra2", "3\tc"}},
+      {"an append and a paste",
+       [&](LineStoreTest& t) {
+         t.Table().Append();
+         post(t, "id", "4");
+         t.Clip("5\te\r\n");
+         t.Table().PasteFromClipboard();
+       },
+       {"id\tname", "1\ta", "2\tb\textra1\textra2", "3\tc", "4\t", "5\te"}},
+      {"deletes of the records before and after it",
+       [&](LineStoreTest& t) {
+         t.Table().Delete();
+         t.Table().SetRecNo(2);
+         t.Table().Delete();
+       },
+       {"id\tname", "2\tb\textra1\textra2"}},
+      {"its own delete takes them",
+       [&](LineStoreTest& t) {
+         t.Table().SetRecNo(2);
+         t.Table().Delete();
+       },
+       {"id\tname", "1\ta", "3\tc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenLines({"id\tname", "1\ta", "2\tb\textra1\textra2", "3\tc"});
+    EXPECT_EQ(Table().GetFieldCount(), 2);
+    c.edit(*this);
+    Table().Close();
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    EXPECT_EQ(ReadFile(Table().GetFileName()), expected);
+  }
+}

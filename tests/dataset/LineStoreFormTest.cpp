@@ -246,6 +246,31 @@ TEST_F(LineStoreFormTest, FieldTypesRoundTripThroughTheForm) {
   EXPECT_EQ(read.FieldByName("Qty")->GetAsInteger(), 3);
 }
 
+// A table kept in the form keeps its rows' surplus fields there too, beside
+// the cells ("RowTexts"), so that writing it to a file again loses none.
+TEST_F(LineStoreFormTest, KeptDataKeepsTheSurplusFieldsOfItsRows) {
+  KeepFile(Stored(), {"id\tname", "1\ta", "2\tb\textra1\textra2"});
+  Stored().SetFileName("");
+  const std::string form = WriteFormText(*FForm);
+  EXPECT_NE(
+      form.find(
+          "    RowTexts = (\r\n      1\r\n      \"\"\r\n      \"\\textra1\\textra2\"\r\n    )\r\n"),
+      std::string::npos)
+      << form;
+
+  TLineStore& read = ReadBack(form);
+  read.SetFileName(PathOf("out.txt"));  // written out as `lstore form extract` does
+  read.SetKeepDataInMem(true);
+  read.Open();
+  EXPECT_EQ(Records(read), (TRows{{"1", "a"}, {"2", "b"}}));
+  read.First();
+  read.Edit();
+  read.FieldByName("name")->SetAsString("A");
+  read.Post();
+  read.Close();
+  EXPECT_EQ(ReadFile(PathOf("out.txt")), "id\tname\r\n1\tA\r\n2\tb\textra1\textra2\r\n");
+}
+
 // KeepData is streamed before FileName, which switches it off: such a form
 // reads back with KeepData off, and the next open loads the file. A streamed
 // Active is applied once the whole form is read, so the open finds the data.

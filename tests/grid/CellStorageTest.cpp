@@ -116,11 +116,98 @@ TEST_F(GridFileTest, BlockStorageBehavesAsTheFlatList) {
   }
   ExpectSameItems(grid, model);
   EXPECT_EQ(grid.IndexOf(model.GetView(9000)), model.IndexOf(model.GetView(9000)));
+  // The single items left rows that are not their blocks' rows: measuring
+  // the columns and saving walk the grid's rows across them.
+  std::vector<std::size_t> longest(kCols, 0);
+  std::string file;
+  for (int i = 0; i < model.GetCount(); ++i) {
+    const auto c = static_cast<std::size_t>(i % kCols);
+    longest[c] = std::max(longest[c], model.GetView(i).size());
+    file.append(model.GetView(i)).append(c + 1 < kCols ? "\t" : "\r\n");
+  }
+  EXPECT_EQ(grid.LongestCells(), longest);
+  EXPECT_EQ(Save(grid), file);
   const int before = grid.GetRowCount();
   grid.AddGrid(grid);
   model.AddStrings(model);
   EXPECT_EQ(grid.GetRowCount(), 2 * before);
   ExpectSameItems(grid, model);
+}
+
+// Regression: short rows were padded to the header's width at 8 bytes a
+// cell, and every row id took 12 bytes, so that a 200 KB file of a wide
+// header and one-field rows took 1.6 GB. A padding cell, an empty cell at a
+// row's end and a row id in a numbered run cost nothing now: the grid holds
+// at most twice the file and 16 bytes a row, whatever the shape.
+TEST_F(GridFileTest, PaddingAndEmptyCellsCostNoStorage) {
+  std::string wide = "a";
+  for (int c = 1; c < 100000; ++c) wide += "\ta";
+  wide += "\n";
+  for (int r = 1; r <= 2000; ++r) wide += std::to_string(r) + "\n";
+  std::string xs = "a\tb\tc\td\te\tf\tg\th\n";
+  std::string tabs = xs;
+  std::string middle = xs;
+  for (int r = 0; r < 100000; ++r) {
+    xs += "x\n";
+    tabs += "\t\t\t\t\t\t\t\n";
+    middle += "a\t\t\t\t\t\t\tb\n";
+  }
+  struct Case {
+    const char* name;
+    const std::string& file;
+    int columns;
+  } cases[] = {
+      {"a wide header over one-field rows", wide, 100000},
+      {"one-field rows under eight columns", xs, 8},
+      {"rows of empty cells", tabs, 8},
+      {"empty cells between two others", middle, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    Load(grid, c.file);
+    ASSERT_EQ(grid.GetColCount(), c.columns);
+    grid.PutRObjectRun(0, grid.GetRowCount(), 1);  // numbered as the dataset numbers them
+    EXPECT_EQ(grid.GetCells(c.columns - 1, grid.GetRowCount() - 1),
+              c.columns == 8 && c.file == middle ? "b" : "");
+    const std::size_t bound = 2 * c.file.size() + 16 * static_cast<std::size_t>(grid.GetRowCount());
+    EXPECT_LE(TStrGridProbe::HeapBytes(grid), bound);
+    // A cell put into a row of a wide table takes room for a few cells, not the row's width.
+    for (int r = 1; r <= 100; ++r) grid.SetCells(1, r, "v");
+    EXPECT_LE(TStrGridProbe::HeapBytes(grid), bound);
+  }
+}
+
+// A row keeps its cells whatever their lengths: put whole (packed: 16-bit
+// ends, and past 64 KiB of text the cells where the end passes each 64 KiB
+// mark, one cell passing several), then one cell at a time (which turns the
+// row into references), then saved and loaded again.
+TEST_F(GridFileTest, RowsOfEveryLengthReadBack) {
+  const std::string k64(65535, 'k');
+  const std::string big(200000, 'b');
+  TRows rows = {{"a", "b", "c"}, {"", "", ""},    {"a", "", ""},  {"", "", "z"}, {k64, "", ""},
+                {k64, "x", ""},  {"y", k64, "w"}, {big, "", big}, {"", big, ""}, {big, big, "e"}};
+  TStrGrid grid;
+  Load(grid, "a\tb\tc\r\n");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    grid.InsertRow(static_cast<int>(r), "old", nullptr);
+    const std::string_view views[] = {rows[r][0], rows[r][1], rows[r][2]};
+    grid.SetRowCells(static_cast<int>(r), views, 3);
+  }
+  EXPECT_EQ(RowsOf(grid), rows);
+  std::vector<std::string_view> row(3);
+  grid.GetRowViews(6, row.data());
+  EXPECT_EQ(row[1], k64);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    grid.SetCells(1, static_cast<int>(r), "p" + rows[r][0]);
+    rows[r][1] = "p" + rows[r][0];
+  }
+  EXPECT_EQ(RowsOf(grid), rows);
+  TStrGrid again;
+  Load(again, Save(grid));
+  EXPECT_EQ(RowsOf(again), rows);
+  EXPECT_EQ(again.LongestCells(),
+            (std::vector<std::size_t>{big.size(), big.size() + 1, big.size()}));
 }
 
 TEST_F(GridFileTest, RowIdsAreFoundInALargeGridAfterEdits) {

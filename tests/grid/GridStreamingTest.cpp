@@ -6,6 +6,7 @@
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/Component.h"
 #include "host/classes/Filer.h"
+#include "host/rtl/Exceptions.h"
 
 namespace {
 
@@ -65,6 +66,40 @@ TEST_F(GridStreamingTest, CountsAreStoredAsRead) {
   EXPECT_EQ(back.Grid.GetCount(), 1);
   EXPECT_EQ(back.Grid.GetRowCount(), 3);
   EXPECT_EQ(back.Grid.GetColCount(), 2);
+}
+
+// Side text goes beside the cells, only when a row has some or there is
+// tail text; a row that the cells do not hold is damage.
+TEST_F(GridStreamingTest, RowTextsAreStoredOnlyWhenThereAreAny) {
+  TGridHolder holder(nullptr);
+  holder.SetName("Table1");
+  FillGrid(holder.Grid, {{"a", "b"}, {"1", "2"}, {"4", "5"}});
+  EXPECT_EQ(WriteFormText(holder).find("RowTexts"), std::string::npos);
+  holder.Grid.SetRowText(1, "", "\t3");
+  holder.Grid.SetTailText("# end\r\n");
+  const std::string text = WriteFormText(holder);
+  EXPECT_NE(text.find("  ColCount = 2\r\n  RowTexts = (\r\n    1\r\n    \"\"\r\n    \"\\t3\"\r\n"
+                      "    3\r\n    \"# end\\r\\n\"\r\n    \"\"\r\n  )\r\n"),
+            std::string::npos)
+      << text;
+
+  TGridHolder back(nullptr);
+  ReadFormText(text, back);
+  EXPECT_EQ(RowsOf(back.Grid), (TRows{{"a", "b"}, {"1", "2"}, {"4", "5"}}));
+  EXPECT_EQ(back.Grid.GetRowText(1).After, "\t3");
+  EXPECT_EQ(back.Grid.GetRowText(2).After, "");
+  EXPECT_EQ(back.Grid.GetTailText(), "# end\r\n");
+
+  try {
+    TGridHolder damaged(nullptr);
+    ReadFormText(
+        "object T: TGridHolder\n  Strings = (\"a\")\n  RowCount = 1\n  ColCount = 1\n"
+        "  RowTexts = (5 \"\" \"x\")\nend\n",
+        damaged);
+    FAIL() << "no exception";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(std::string(e.what()), "line 5, column 23: row text for row 5 of a grid of 1 rows");
+  }
 }
 
 }  // namespace

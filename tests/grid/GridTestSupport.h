@@ -11,10 +11,17 @@
 
 #include "grid/DelimitedReader.h"
 #include "grid/StrGrid.h"
+#include "grid/internal/CellStore.h"
 #include "host/app/Clipboard.h"
 #include "tests/FolderTest.h"
 
 using TRows = std::vector<std::vector<std::string>>;
+
+// The grid's private state, for the tests of what its storage costs.
+struct TStrGridProbe {
+  // The heap bytes the grid's cells take (see TCellStore::HeapBytes).
+  static std::size_t HeapBytes(const TStrGrid& grid) { return grid.FCells->HeapBytes(); }
+};
 
 // The cells, row by row; checks the grid's invariant on the way.
 inline TRows RowsOf(const TStrGrid& grid) {

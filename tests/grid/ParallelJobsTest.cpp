@@ -81,14 +81,16 @@ TEST_F(ParallelJobsTest, ColumnsMeasuredInPartsGiveEachColumnsLongestCell) {
   EXPECT_EQ(measured, longest);
 }
 
-TEST_F(ParallelJobsTest, RowIdsPutInPartsLandAsPutOneByOne) {
+// Row ids are kept as runs, one entry a block for a numbered table: so
+// numbering is no job for helper threads, even where any work is worth them.
+TEST_F(ParallelJobsTest, RowIdsPutAsARunLandAsPutOneByOneWithoutThreads) {
   const std::string file = NumberedFile(kRows);
   TStrGrid parts, single;
   Load(parts, file);
   Load(single, file);
   single.PutRObject(7, Id(99));  // a block that carries an object already
   parts.PutRObject(7, Id(99));
-  EXPECT_EQ(ThreadsOf([&] { parts.PutRObjectRun(1, kRows, 1); }), 2);
+  EXPECT_EQ(ThreadsOf([&] { parts.PutRObjectRun(1, kRows, 1); }), 0);
   for (int r = 1; r <= kRows; ++r) single.PutRObject(r, Id(r));
   for (int r = 0; r <= kRows; ++r) ASSERT_EQ(parts.GetRObject(r), single.GetRObject(r)) << r;
   EXPECT_EQ(parts.IndexOfObject(Id(kRows)), kRows);

@@ -1,0 +1,142 @@
+// Text of a file that belongs to a row but is none of its cells: the fields
+// beyond the header's count (kept and written back after the row's cells),
+// lines that stand before a row, and the text after the last row. (Their
+// streaming is in GridStreamingTest.cpp.)
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "GridTestSupport.h"
+#include "host/rtl/CodePage.h"
+
+namespace {
+
+// The file after one edit of a row without surplus: every row is written
+// again, so the surplus must come from the grid.
+TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int row;            // the row whose After text is checked
+    std::string after;  // its surplus, as read
+    std::string saved;  // after SetCells(0, 1, "E")
+    bool oem = false;
+  };
+  const std::string oemSurplus = "\t\x80\xA0";  // CP866 letters
+  std::string ansiSurplus = oemSurplus;
+  OemToAnsi(ansiSurplus.data(), ansiSurplus.size());
+  const Case cases[] = {
+      {"two surplus fields", "id\tname\r\n1\ta\r\n2\tb\textra1\textra2\r\n", 2, "\textra1\textra2",
+       "id\tname\r\nE\ta\r\n2\tb\textra1\textra2\r\n"},
+      {"quoted fields around the cut stay as they were",
+       "a\tb\r\n1\tx\r\n2\t\"b\tc\"\t\"x\"\"y\"\t\r\n", 2, "\t\"x\"\"y\"\t",
+       "a\tb\r\nE\tx\r\n2\t\"b\tc\"\t\"x\"\"y\"\t\r\n"},
+      {"one empty surplus field", "a\tb\r\n1\t2\r\n3\t4\t\r\n", 2, "\t",
+       "a\tb\r\nE\t2\r\n3\t4\t\r\n"},
+      {"LF line ends", "a\tb\n1\t2\n3\t4\t5\n", 2, "\t5", "a\tb\r\nE\t2\r\n3\t4\t5\r\n"},
+      {"a short row keeps none", "a\tb\tc\r\n1\r\n2\t3\t4\t5\r\n", 1, "",
+       "a\tb\tc\r\nE\t\t\r\n2\t3\t4\t5\r\n"},
+      {"OEM text comes back in its code page", "a\tb\r\n1\t2\r\n3\t4" + oemSurplus + "\r\n", 2,
+       ansiSurplus, "a\tb\r\nE\t2\r\n3\t4" + oemSurplus + "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetWinText(!c.oem);
+    Load(grid, c.file);
+    EXPECT_EQ(grid.GetRowText(c.row).After, c.after);
+    EXPECT_EQ(grid.GetRowText(c.row).Before, "");
+    EXPECT_EQ(grid.GetCount(), grid.GetRowCount() * grid.GetColCount());  // they are no cells
+    grid.SetCells(0, 1, "E");
+    EXPECT_EQ(Save(grid), c.saved);
+  }
+}
+
+// Rows with surplus fields among many others, spread over many blocks:
+// random inserts, deletes, cell and row edits against a model of rows and
+// their surplus; a row's surplus goes only with the row's own delete.
+TEST_F(GridFileTest, SurplusFieldsFollowTheirRowsThroughInsertsAndDeletes) {
+  struct TModelRow {
+    std::vector<std::string> Cells;
+    std::string After;
+  };
+  std::vector<TModelRow> model{{{"a", "b", "c"}, ""}};
+  std::string file = "a\tb\tc\r\n";
+  for (int r = 1; r <= 6000; ++r) {
+    TModelRow row{{std::to_string(r), "v" + std::to_string(r % 13), r % 5 ? "w" : ""}, ""};
+    if (r % 7 == 0) row.After = "\tx" + std::to_string(r) + (r % 3 ? "\tmore" : "");
+    file += row.Cells[0] + "\t" + row.Cells[1] + "\t" + row.Cells[2] + row.After + "\r\n";
+    model.push_back(row);
+  }
+  TStrGrid grid;
+  Load(grid, file);
+  std::mt19937 random(17);
+  const auto pick = [&](std::size_t bound) { return static_cast<int>(random() % bound); };
+  for (int step = 0; step < 3000; ++step) {
+    const int rows = grid.GetRowCount();
+    switch (pick(4)) {
+      case 0: {  // a new row carries no surplus
+        const int r = 1 + pick(static_cast<std::size_t>(rows));
+        grid.InsertRow(r, "n" + std::to_string(step), nullptr);
+        model.insert(model.begin() + r, TModelRow{{"n" + std::to_string(step), "", ""}, ""});
+        break;
+      }
+      case 1: {
+        if (rows < 3) break;
+        const int r = 1 + pick(static_cast<std::size_t>(rows - 1));
+        grid.DeleteRow(r);
+        model.erase(model.begin() + r);
+        break;
+      }
+      case 2: {  // one cell, or the whole row at once
+        const int r = 1 + pick(static_cast<std::size_t>(rows - 1));
+        const std::string text = "e" + std::to_string(step);
+        if (pick(2)) {
+          grid.SetCells(1, r, text);
+          model[static_cast<std::size_t>(r)].Cells[1] = text;
+        } else {
+          const std::string_view texts[] = {text, grid.GetCellView(2, r), ""};
+          model[static_cast<std::size_t>(r)].Cells = {text, std::string(texts[1]), ""};
+          grid.SetRowCells(r, texts, 3);
+        }
+        break;
+      }
+      default: {
+        const int r = pick(static_cast<std::size_t>(rows));
+        ASSERT_EQ(grid.GetRowText(r).After, model[static_cast<std::size_t>(r)].After)
+            << "step " << step;
+        break;
+      }
+    }
+  }
+  std::string expected;
+  for (const TModelRow& row : model)
+    expected += row.Cells[0] + "\t" + row.Cells[1] + "\t" + row.Cells[2] + row.After + "\r\n";
+  EXPECT_EQ(Save(grid), expected);
+}
+
+TEST_F(GridFileTest, BeforeTextMovesToTheNextRowWhenItsRowIsDeleted) {
+  TStrGrid grid;
+  Load(grid, "h\r\n1\r\n2\r\n3\r\n");
+  grid.SetRowText(1, "# one\r\n", "");
+  grid.SetRowText(2, "# two\r\n", "\tkept");
+  grid.SetRowText(3, "# three\r\n", "");
+  grid.SetTailText("# end\r\n");
+  EXPECT_EQ(Save(grid), "h\r\n# one\r\n1\r\n# two\r\n2\tkept\r\n# three\r\n3\r\n# end\r\n");
+
+  grid.DeleteRow(2);  // its After goes with it, its Before stays before the next row
+  EXPECT_EQ(grid.GetRowText(2).Before, "# two\r\n# three\r\n");
+  grid.DeleteRow(2);  // the last row: its lines go to the end
+  EXPECT_EQ(grid.GetTailText(), "# two\r\n# three\r\n# end\r\n");
+  grid.SetCells(0, 1, "one");  // edits keep them
+  EXPECT_EQ(Save(grid), "h\r\n# one\r\none\r\n# two\r\n# three\r\n# end\r\n");
+
+  TStrGrid copy;  // appended rows bring theirs along
+  Load(copy, "h\r\nx\r\n");
+  copy.AddGrid(grid);
+  EXPECT_EQ(copy.GetRowText(3).Before, "# one\r\n");
+  grid.SetRowText(1, "", "");
+  EXPECT_EQ(grid.GetRowText(1).Before, "");
+}
+
+}  // namespace
