@@ -21,6 +21,7 @@ TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
     std::string after;  // its surplus, as read
     std::string saved;  // after SetCells(0, 1, "E")
     bool oem = false;
+    TLineEnd lineEnd = leCRLF;
   };
   const std::string oemSurplus = "\t\x80\xA0";  // CP866 letters
   std::string ansiSurplus = oemSurplus;
@@ -38,11 +39,14 @@ TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
        "a\tb\tc\r\nE\t\t\r\n2\t3\t4\t5\r\n"},
       {"OEM text comes back in its code page", "a\tb\r\n1\t2\r\n3\t4" + oemSurplus + "\r\n", 2,
        ansiSurplus, "a\tb\r\nE\t2\r\n3\t4" + oemSurplus + "\r\n", true},
+      {"the file's own line ends, the last line without one", "a\tb\n1\t2\n3\t4\t5", 2, "\t5",
+       "a\tb\nE\t2\n3\t4\t5", false, leAsRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TStrGrid grid;
     grid.SetWinText(!c.oem);
+    grid.SetLineEnd(c.lineEnd);
     Load(grid, c.file);
     EXPECT_EQ(grid.GetRowText(c.row).After, c.after);
     EXPECT_EQ(grid.GetRowText(c.row).Before, "");
