@@ -8,9 +8,12 @@
 // The process works in an empty scratch folder, so that a file name from the
 // input names no file; only an absolute name can reach a real one, and tables
 // are only read (nothing is edited, so nothing is written back).
-// Allowed to escape: EFilerError from reading the form; EDatabaseError from
-// opening (damaged table data, a filter that does not parse or check) and
-// browsing; EConvertError and EVariantError from a filter's constants.
+// Allowed to escape: EFilerError from reading the form; from opening (also
+// the open of a streamed Active, inside the read) and browsing:
+// EDatabaseError (damaged table data, a filter that does not parse or check,
+// field types that do not fit), EConvertError and EVariantError (a filter's
+// constants), EInOutError (a file name that names something unreadable, such
+// as a folder) and ELstpkgError.
 #include <unistd.h>
 
 #include <cstddef>
@@ -112,6 +115,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The errors an open or a browse may raise for bad input (see above).
+bool IsOpenError(const std::exception& e) {
+  return dynamic_cast<const EDatabaseError*>(&e) != nullptr ||
+         dynamic_cast<const EConvertError*>(&e) != nullptr ||
+         dynamic_cast<const EVariantError*>(&e) != nullptr ||
+         dynamic_cast<const EInOutError*>(&e) != nullptr ||
+         dynamic_cast<const ELstpkgError*>(&e) != nullptr;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::unique_ptr<TComponent> root;
@@ -119,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     root = ReadFormText(text);
   } catch (const EFilerError&) {
     return 0;
-  } catch (const EDatabaseError&) {  // a streamed Active that cannot open
+  } catch (const std::exception& e) {  // a streamed Active that cannot open
+    LST_FUZZ_CHECK(IsOpenError(e), "only an open's own errors escape a streamed Active");
     return 0;
   }
   LST_FUZZ_CHECK(root != nullptr, "a form that reads has a root");
@@ -132,9 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (TLineStore* table : tables) {
     try {
       Browse(*table);
-    } catch (const EDatabaseError&) {
-    } catch (const EConvertError&) {
-    } catch (const EVariantError&) {
+    } catch (const std::exception& e) {
+      LST_FUZZ_CHECK(IsOpenError(e), "only an open's own errors escape browsing");
     }
   }
   return 0;
