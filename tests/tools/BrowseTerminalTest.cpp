@@ -52,14 +52,19 @@ class TTmux {
     (void)Tmux(
         {"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
-  // The screen once `ready` holds for it; fails the test at the deadline.
+  // The screen once `ready` holds for it and the drawing has settled (two
+  // captures in a row alike: the text looked for may stand on the screen
+  // before the rest of the redraw reaches it); fails the test at the
+  // deadline.
   std::string WaitFor(const std::function<bool(const std::string&)>& ready,
                       const std::string& what) const {
     const auto end = std::chrono::steady_clock::now() + kDeadline;
     std::string screen;
+    std::string last;
     while (std::chrono::steady_clock::now() < end) {
       screen = Capture();
-      if (ready(screen)) return screen;
+      if (ready(screen) && screen == last) return screen;
+      last = ready(screen) ? screen : std::string();
       std::this_thread::sleep_for(50ms);
     }
     ADD_FAILURE() << "no " << what << " on the screen:\n" << screen;
