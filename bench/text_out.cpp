@@ -1,10 +1,11 @@
 // lstore's TSV output over tables of 10^4, 10^5 and 10^6 records of 8
 // fields: the escaping writer alone (every cell of a loaded grid given to
 // TTsvWriter::Value), and the whole of `lstore show --format tsv` after the
-// open (WriteTsvRecords reading an open TLineStore); then the other output
-// forms the same way (WriteRecords: csv, markdown, raw, json, table). The
-// text goes to a stream that drops it, so that no figure includes the disk
-// or a pipe.
+// open (WriteTsvRecords reading an open TLineStore, through the cursor and
+// straight from the cells); then the other output forms the same way
+// (WriteRecords: csv, markdown, raw, json, table), each through the cursor
+// and straight from the cells as show reads them. The text goes to a stream
+// that drops it, so that no figure includes the disk or a pipe.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "BenchData.h"
 #include "dataset/LnStore.h"
 #include "grid/StrGrid.h"
+#include "package/TableMethods.h"
 #include "tools/lstore/Records.h"
 #include "tools/lstore/TextOut.h"
 
@@ -78,22 +80,42 @@ void BM_WriteTsvRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteTsvRecords)->Apply(Sizes);
 
-// Arguments: the records, then the format.
+// The same, reading the records straight from the cells through the
+// package's entry point, formatted in parts on helper threads.
+void BM_WriteTsvRecordsDirect(benchmark::State& state) {
+  TLineStore table(nullptr);
+  table.SetFileName(bench::DataFile(static_cast<int>(state.range(0))));
+  table.Open();
+  const std::vector<TField*> fields = SelectFields(table, {});
+  TCountingSink sink;
+  std::ostream out(&sink);
+  for (auto _ : state) WriteTsvRecords(out, table, fields, {}, nullptr, &LstReadRecordTexts);
+  state.SetBytesProcessed(sink.GetBytes());
+  state.counters["records"] = static_cast<double>(table.GetRecordCount());
+}
+BENCHMARK(BM_WriteTsvRecordsDirect)->Apply(Sizes)->UseRealTime();
+
+// Arguments: the records, the format, and 1 to read straight from the cells.
 void BM_WriteRecords(benchmark::State& state) {
   TLineStore table(nullptr);
   table.SetFileName(bench::DataFile(static_cast<int>(state.range(0))));
   table.Open();
   const std::vector<TField*> fields = SelectFields(table, {});
-  const TRecordsOutput output{static_cast<TTextFormat>(state.range(1)), {}, {}};
+  const TRecordsOutput output{static_cast<TTextFormat>(state.range(1)),
+                              {},
+                              {},
+                              state.range(2) != 0 ? &LstReadRecordTexts : nullptr};
   static const char* const kNames[] = {"table", "tsv", "json", "csv", "markdown", "raw"};
-  state.SetLabel(kNames[output.Format]);
+  state.SetLabel(std::string(kNames[output.Format]) + (state.range(2) != 0 ? ", direct" : ""));
   TCountingSink sink;
   std::ostream out(&sink);
   for (auto _ : state) WriteRecords(out, table, fields, output);
   state.SetBytesProcessed(sink.GetBytes());
 }
 BENCHMARK(BM_WriteRecords)
-    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {tfCsv, tfMarkdown, tfRaw, tfJson, tfTable}})
+    ->ArgsProduct({{10'000, 100'000, 1'000'000},
+                   {tfCsv, tfMarkdown, tfRaw, tfJson, tfTable},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -138,7 +138,9 @@
 //          AllocRecordBuffer and FreeRecordBuffer.
 // Borrows: nothing (the clipboard and the application object are the
 //          process's).
-// Threads: the user-interface thread only.
+// Threads: the user-interface thread only, but for ReadRecordTexts (several
+//          threads at once while the table does not change) and the helper
+//          threads its own jobs start.
 #pragma once
 
 #include <cstdint>
@@ -297,6 +299,31 @@ class TLineStore : public TDataSet {
   // The same, but writes also over a file that another program changed
   // since it was read: for a host whose user chose to overwrite.
   void ForceWriteBack();
+  // Receives the texts of one record from ReadRecordTexts, one per field
+  // asked for, valid for the call.
+  class TRecordTextSink {
+   public:
+    virtual void Record(const std::string_view* texts) = 0;
+
+   protected:
+    ~TRecordTextSink() = default;
+  };
+  // For a host that writes many records out: the texts of `fields` (this
+  // table's) in the records in view [first, first + count), in view order,
+  // as a field reads from its record buffer: a string field its text up to
+  // the first zero byte and at most its Size, a typed field the plain text
+  // of its value (host/db/FieldText.h), empty when it has none, and a field
+  // bound to no column the empty text. The cells are read where they stand:
+  // no record buffer is filled, the cursor does not move and no event
+  // fires, so that several threads may read at once, each its own records,
+  // while the table and the records in view stay as they are (no edit, no
+  // new view; a host posts a pending edit first, as First does). Raises
+  // EDatabaseError ("Field 'X' is not a field of Table1") for another
+  // dataset's field, EListError for a range outside the records in view,
+  // and what the sink raises.
+  void ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
+                       TRecordTextSink& sink) const;
+
   // The "Name=Type" lines that would type the open table's columns: for each
   // field in order, the narrowest type that every value of its column in
   // the first `sampleRows` grid rows (all rows when 0 or fewer) reads as, in
@@ -455,6 +482,12 @@ class TLineStore : public TDataSet {
   // The grid row of the cursor. Raises EListError for a cursor outside an
   // active filter's list.
   [[nodiscard]] int RealCurRec() const;
+  // The records in view: the sorted view's, the filter list's, or every
+  // grid row; and the grid row at a position among them (REQUIRES: 0 <=
+  // position < RecordsInView(); a position outside an active filter's list
+  // raises EListError).
+  [[nodiscard]] int RecordsInView() const;
+  [[nodiscard]] int RowInView(int position) const;
   [[nodiscard]] bool FilterActive() const noexcept;
   // Filtering. ParseFilter compiles `text` with the current FilterOptions
   // and, only when that succeeded, replaces the filter in force (list and

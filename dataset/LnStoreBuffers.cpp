@@ -21,14 +21,22 @@ using lst_dataset_detail::WriteSlot;
 
 // ---- the cursor -------------------------------------------------------------
 
+int TLineStore::RowInView(int position) const {
+  if (FIndex != nullptr) return FIndex->Row(position);
+  return FilterActive() ? FromItem(FFilterRows->Get(position)) : position;
+}
+
+int TLineStore::RecordsInView() const {
+  if (FIndex != nullptr) return FIndex->Count();
+  return FilterActive() ? FFilterRows->GetCount() : FGrid->GetRowCount();
+}
+
 int TLineStore::RealCurRec() const {
-  if (FIndex != nullptr) return FIndex->Row(FCurRec);
-  return FilterActive() ? FromItem(FFilterRows->Get(FCurRec)) : FCurRec;
+  return RowInView(FCurRec);
 }
 
 int TLineStore::GetRecordCount() {
-  if (FIndex != nullptr) return FIndex->Count();
-  return FilterActive() ? FFilterRows->GetCount() : FGrid->GetRowCount();
+  return RecordsInView();
 }
 
 int TLineStore::GetRecNo() {

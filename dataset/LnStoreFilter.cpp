@@ -35,7 +35,9 @@ namespace {
 // Borrows: the plan, for the visitor's life.
 class TFilterVisitor final : public TStrGrid::TRowVisitor {
  public:
-  struct TPart {
+  // A cache line each: a part's count changes at every row, on its own
+  // thread.
+  struct alignas(64) TPart {
     std::vector<int> Passed;  // rows of the part that pass, counted from its first
     int Rows = 0;             // rows the part saw
     std::exception_ptr Error;

@@ -37,6 +37,17 @@ void TStrGrid::GetRowViews(int row, std::string_view* out) const {
   FCells->Views(first, FColCount, out);
 }
 
+void TStrGrid::TRowReader::Read(int row, std::string_view* out) {
+  const int cols = FGrid.FColCount;
+  if (cols <= 0) return;
+  const int first = FGrid.CellIndex(0, row);
+  FGrid.CheckIndex(first);
+  // The error names the first cell missing, as GetRowViews's does.
+  if (FGrid.CellIndex(cols - 1, row) >= FGrid.FCells->GetCount())
+    FGrid.CheckIndex(std::max(first, FGrid.FCells->GetCount()));
+  FGrid.FCells->RowViewsFrom(FHint, first, cols, out);
+}
+
 void TStrGrid::CheckIndex(int index) const {
   if (index < 0 || index >= FCells->GetCount()) IndexError(index);
 }

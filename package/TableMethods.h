@@ -1,8 +1,8 @@
 // The own public methods of TLineStore as entry points of the package, for
 // hosts that create the component through the class registry and so never
 // link it: FindKey, PasteFromClipboard, CreateFromClipboard, GetModified,
-// CancelChanges, WriteBack, ForceWriteBack, InferFieldTypes and GetLineBreak
-// are not operations of the dataset framework, so a host cannot reach them through
+// CancelChanges, WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak and
+// ReadRecordTexts are not operations of the dataset framework, so a host cannot reach them through
 // TDataSet. The package exports them with C linkage; a host looks them up in
 // the loaded package by name (dlsym) and calls them with the component.
 //
@@ -21,6 +21,7 @@
 #include <stddef.h>  // size_t, for a header that must stay C-compatible
 
 class TComponent;
+class TField;
 
 extern "C" {
 
@@ -43,6 +44,18 @@ typedef void (*TLstInferProc)(TComponent* table, int sampleRows, bool missingMar
                               TLstLineSink sink, void* context);
 // GetLineBreak: a static text ("\r\n", "\n" or "\r"), ended by NUL.
 typedef const char* (*TLstTableText)(TComponent* table);
+// One text of a record: `Length` bytes at `Text`.
+typedef struct TLstText {
+  const char* Text;
+  size_t Length;
+} TLstText;
+// Receives the texts of one record, one per field asked for, valid for the call.
+typedef void (*TLstRecordSink)(void* context, const TLstText* texts);
+// ReadRecordTexts(first, count, fields): the texts of each record in view
+// from `first` on go to sink(context, ...), in view order. Several threads
+// may call it at once on one table (see TLineStore::ReadRecordTexts).
+typedef void (*TLstReadTextsProc)(TComponent* table, int first, int count, TField* const* fields,
+                                  size_t fieldCount, TLstRecordSink sink, void* context);
 
 bool LstFindKey(TComponent* table, const char* key, size_t length);
 bool LstFindKeys(TComponent* table, const char* const* keys, const size_t* lengths, size_t count);
@@ -55,5 +68,7 @@ void LstForceWriteBack(TComponent* table);
 void LstInferFieldTypes(TComponent* table, int sampleRows, bool missingMarks, TLstLineSink sink,
                         void* context);
 const char* LstGetLineBreak(TComponent* table);
+void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* fields,
+                        size_t fieldCount, TLstRecordSink sink, void* context);
 
 }  // extern "C"

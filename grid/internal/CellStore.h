@@ -36,7 +36,7 @@
 //          text that follows the last row (Tail).
 // Borrows: nothing; objects are opaque values.
 // Threads: one thread at a time, also for const calls (lookups update a
-//          position cache and the row read last), except ScanRows and
+//          position cache and the row read last), except ScanRows, RowViewsFrom and
 //          FindTextEvery, which write nothing (the grid runs them on helper
 //          threads).
 #pragma once
@@ -154,6 +154,34 @@ class TCellStore {
   // time); objects and side texts stay with their cells. Nothing else
   // changes.
   void Regroup(int width);
+
+  // The views of the `width` cells of the grid row that starts at cell
+  // `first` into out[0, width), from the block `hint` names (updated to the
+  // row's block) instead of the block found last: it writes nothing of the
+  // store's, so threads may read one store at the same time, each with its
+  // own hint. REQUIRES: first + width <= GetCount().
+  void RowViewsFrom(std::size_t& hint, int first, int width, std::string_view* out) const noexcept {
+    std::size_t b = hint;
+    if (b >= FBlocks.size() || first < FStarts[b] ||
+        static_cast<std::size_t>(first - FStarts[b]) >= FBlocks[b]->Size())
+      b = BlockOf(first);
+    hint = b;
+    const TCellBlock& block = *FBlocks[b];
+    std::size_t r, c;
+    block.DivideByWidth(static_cast<std::size_t>(first - FStarts[b]), r, c);
+    if (block.Width == width && c == 0) {
+      block.RowViews(r, out);
+      return;
+    }
+    // A row that is not one of the block's rows: cell by cell.
+    std::size_t at = static_cast<std::size_t>(first);
+    for (int i = 0; i < width; ++i, ++at) {
+      while (at >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+      const TCellBlock& holder = *FBlocks[b];
+      holder.DivideByWidth(at - static_cast<std::size_t>(FStarts[b]), r, c);
+      out[i] = holder.Cell(r, c);
+    }
+  }
 
   // Calls visit(cells, stored, text) for the rows [firstRow, firstRow +
   // rows) of `width` cells: cells[0, stored) are the row's first cells, the

@@ -1,7 +1,9 @@
 // Checked writes to standard output (see CheckedOutput.h).
 #include "tools/lstore/CheckedOutput.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,12 +14,21 @@ namespace {
 
 // Large enough that a scan's writes cost few calls; larger writes go straight through.
 constexpr std::size_t kBufferSize = std::size_t{64} << 10;
+// The pipe buffer asked for when standard output is a pipe: with the
+// default 64 KiB a long output waits for its reader at every few writes,
+// and moving the text through the pipe costs about twice as much. 1 MiB is
+// what an unprivileged process may ask for by default.
+constexpr int kPipeSize = 1 << 20;
 
 }  // namespace
 
 TCheckedOutput::TCheckedOutput(int fd)
     : FFd(fd), FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
   setp(FBuffer.get(), FBuffer.get() + kBufferSize);
+  // Only ever larger, and a refusal (a lower limit) changes nothing.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) && ::fcntl(fd, F_GETPIPE_SZ) < kPipeSize)
+    ::fcntl(fd, F_SETPIPE_SZ, kPipeSize);
 }
 
 void TCheckedOutput::WriteAll(const char* p, std::size_t n) {

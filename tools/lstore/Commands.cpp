@@ -168,7 +168,7 @@ void RunShow(const TGlobalOptions& options, const TViewOptions& view) {
     // Into a pipe or a file a long output shows how far it is, as a long load
     // does (on a terminal the records themselves show it).
     const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
-    TRecordsOutput output{view.Format, {view.Offset, view.Limit}, {}};
+    TRecordsOutput output{view.Format, {view.Offset, view.Limit}, {}, session.GetRecordTexts()};
     if (output.Format == tfRaw) output.Raw = RawDialectOf(session, table);
     WriteRecords(std::cout, table, SelectFields(table, view.Fields), output,
                  intoFile ? std::string_view(view.File) : std::string_view());
@@ -336,7 +336,7 @@ void RunFormShow(const TGlobalOptions& options, const std::string& form, TTextFo
   OpenFormTable(table, form);
   {
     const TActivity writing("writing the records of '" + form + "'");
-    TRecordsOutput output{format, {}, {}};
+    TRecordsOutput output{format, {}, {}, session.GetRecordTexts()};
     if (format == tfRaw) output.Raw = RawDialectOf(session, table);
     WriteRecords(std::cout, table, SelectFields(table, {}), output);
   }

@@ -52,6 +52,7 @@ TPackageSession::TPackageSession(const std::string& packageFile)
     FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
     FInferFieldTypes = Lookup<TLstInferProc>(FHandle, *FPackage, "LstInferFieldTypes");
     FGetLineBreak = Lookup<TLstTableText>(FHandle, *FPackage, "LstGetLineBreak");
+    FReadTexts = Lookup<TLstReadTextsProc>(FHandle, *FPackage, "LstReadRecordTexts");
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {

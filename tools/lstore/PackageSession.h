@@ -6,7 +6,7 @@
 // dataset framework (TDataSet) and its published-property table. The
 // methods of TLineStore that are not framework operations (FindKey,
 // PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
-// WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak) are entry points
+// WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak, ReadRecordTexts) are entry points
 // the package exports (package/TableMethods.h), looked up in the loaded
 // package.
 //
@@ -79,6 +79,9 @@ class TPackageSession {
                                                          bool missingMarks) const;
   // The line end the table's write-back writes.
   [[nodiscard]] std::string GetLineBreak(TDataSet& table) const;
+  // The package's reader of records straight from a table's cells, for the
+  // writers of Records.h (TRecordsOutput::Texts).
+  [[nodiscard]] TLstReadTextsProc GetRecordTexts() const noexcept { return FReadTexts; }
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
@@ -93,6 +96,7 @@ class TPackageSession {
   TLstTableProc FForceWriteBack = nullptr;
   TLstInferProc FInferFieldTypes = nullptr;
   TLstTableText FGetLineBreak = nullptr;
+  TLstReadTextsProc FReadTexts = nullptr;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
 

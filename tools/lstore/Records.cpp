@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "host/db/FieldText.h"
+#include "tools/lstore/DirectRecords.h"
 
 namespace {
 
@@ -164,13 +165,56 @@ long long RangeCount(const TRecordRange& range, long long count) {
 
 }  // namespace
 
+namespace {
+
+// The records of `range` among those in view, once the dataset is on its
+// first record: where they start and how many there are.
+struct TSpan {
+  int First;
+  int Count;
+};
+TSpan SpanOf(TDataSet& dataSet, const TRecordRange& range) {
+  const int records = dataSet.GetRecordCount();
+  const int first = std::clamp(range.Offset, 0, records);
+  int count = records - first;
+  if (range.Limit) count = std::min(count, std::max(*range.Limit, 0));
+  return {first, count};
+}
+
+// Leaves the dataset where a walk with Next over the records before `end`
+// leaves it: on record `end` (0-based), or past the last one at the end.
+void LeaveAt(TDataSet& dataSet, int end) {
+  const int records = dataSet.GetRecordCount();
+  if (end >= records) {
+    if (records > 0) {
+      dataSet.Last();
+      dataSet.Next();
+    }
+  } else if (end > 0) {
+    dataSet.SetRecNo(end + 1);
+  }
+}
+
+}  // namespace
+
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     const TRecordRange& range, TProgressSteps* progress) {
+                     const TRecordRange& range, TProgressSteps* progress, TLstReadTextsProc texts) {
   const std::optional<int>& limit = range.Limit;
   TTsvWriter tsv(out);
   for (TField* field : fields) tsv.Value(field->GetFieldName());
   tsv.EndLine();
   if (dataSet.GetActive()) {
+    if (const auto direct = TDirectRecords::For(texts, dataSet, fields)) {
+      // Straight from the cells, after the names: First posts a pending
+      // edit, as the walk below does.
+      dataSet.First();
+      const TSpan span = SpanOf(dataSet, range);
+      tsv.Flush();
+      WriteTsvDirect(out, *direct, span.First, span.Count, progress);
+      LeaveAt(dataSet, span.First + span.Count);
+      out.flush();
+      return;
+    }
     TRecordValues reader(fields);
     GoToFirst(dataSet, range);
     for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
@@ -192,11 +236,27 @@ void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TFi
 namespace {
 
 // Calls `write` with the values of every record of the range; each record
-// is a step of `progress` after the `done` steps of earlier passes.
+// is a step of `progress` after the `done` steps of earlier passes. With a
+// direct reader the records are read straight from the cells, a run at a
+// time.
 template <class Write>
-void ForEachRecord(TDataSet& dataSet, TRecordValues& reader, const TRecordRange& range,
+void ForEachRecord(TDataSet& dataSet, TRecordValues& reader,
+                   const std::optional<TDirectRecords>& direct, const TRecordRange& range,
                    TProgressSteps* progress, long long done, const Write& write) {
   if (!dataSet.GetActive()) return;
+  if (direct) {
+    dataSet.First();
+    const TSpan span = SpanOf(dataSet, range);
+    // Runs of records, so that the progress moves as they are written.
+    constexpr int kRun = 4096;
+    for (int n = 0; n < span.Count; n += kRun) {
+      direct->Read(span.First + n, std::min(kRun, span.Count - n),
+                   [&](std::span<const std::string_view> row) { write(row); });
+      if (progress != nullptr) progress->Step(done + std::min(n + kRun, span.Count));
+    }
+    LeaveAt(dataSet, span.First + span.Count);
+    return;
+  }
   const std::optional<int>& limit = range.Limit;
   GoToFirst(dataSet, range);
   for (int n = 0; !dataSet.GetEof() && (!limit || n < *limit); ++n) {
@@ -221,16 +281,17 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
     steps.emplace("Showing", progressSubject, records * (twoPasses ? 2 : 1));
   TProgressSteps* progress = steps ? &*steps : nullptr;
   if (format == tfTsv) {
-    WriteTsvRecords(out, dataSet, fields, range, progress);
+    WriteTsvRecords(out, dataSet, fields, range, progress, output.Texts);
     return;
   }
   std::vector<std::string> names;
   for (TField* field : fields) names.push_back(field->GetFieldName());
   const std::vector<std::string_view> nameViews(names.begin(), names.end());
   TRecordValues reader(fields);
-  using TRow = std::vector<std::string_view>;
+  const std::optional<TDirectRecords> direct = TDirectRecords::For(output.Texts, dataSet, fields);
+  using TRow = std::span<const std::string_view>;
   const auto eachRecord = [&](const auto& write) {
-    ForEachRecord(dataSet, reader, range, progress, 0, write);
+    ForEachRecord(dataSet, reader, direct, range, progress, 0, write);
   };
   switch (format) {
     case tfJson: {
@@ -259,6 +320,6 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
   TAlignedTableWriter table(out, names, ColumnKinds(fields), format == tfMarkdown);
   eachRecord([&](const TRow& row) { table.Measure(row); });
   table.Start();
-  ForEachRecord(dataSet, reader, range, progress, records,
+  ForEachRecord(dataSet, reader, direct, range, progress, records,
                 [&](const TRow& row) { table.Row(row); });
 }

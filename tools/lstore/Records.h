@@ -15,6 +15,7 @@
 
 #include "host/db/DataSet.h"
 #include "host/rtl/Progress.h"
+#include "package/TableMethods.h"
 #include "tools/lstore/TextOut.h"
 
 // The fields named (in that order; all fields when `names` is empty): the
@@ -78,15 +79,21 @@ struct TRecordsOutput {
   TTextFormat Format = tfTsv;
   TRecordRange Range;
   TRawDialect Raw;  // the table's own format, for tfRaw
+  // The table's reader of records straight from its cells (the package's
+  // LstReadRecordTexts), used instead of the cursor when every field is
+  // read the plain way (tools/lstore/DirectRecords.h); null: the cursor.
+  TLstReadTextsProc Texts = nullptr;
 };
 
 // Writes the records of `range` as TSV lines after the names line, as
 // WriteTsv writes the same table, leaving the dataset after the last record
-// written; each record written is a step of `progress`, when given. Raises
-// what the stream's writes raise (nothing, unless exceptions are switched on
-// for it).
+// written; each record written is a step of `progress`, when given. With
+// `texts` (see TRecordsOutput) a long table is formatted on helper threads.
+// Raises what the stream's writes raise (nothing, unless exceptions are
+// switched on for it).
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     const TRecordRange& range = {}, TProgressSteps* progress = nullptr);
+                     const TRecordRange& range = {}, TProgressSteps* progress = nullptr,
+                     TLstReadTextsProc texts = nullptr);
 
 // Writes the records of the output's range in its format after the names
 // (raw without them when the table has no header line), leaving the

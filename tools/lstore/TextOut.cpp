@@ -234,26 +234,15 @@ constexpr std::size_t kTsvBuffer = std::size_t{64} << 10;
 
 }  // namespace
 
-TTsvWriter::TTsvWriter(std::ostream& out)
-    : FOut(out),
-      FBuffer(std::make_unique_for_overwrite<char[]>(kTsvBuffer)),
-      FCapacity(kTsvBuffer) {}
-
-void TTsvWriter::Room(std::size_t bytes) {
-  if (FCapacity - FSize >= bytes) return;
-  Hand();
-  if (bytes > FCapacity) {
-    FBuffer = std::make_unique_for_overwrite<char[]>(bytes);
-    FCapacity = bytes;
-  }
+void TTsvText::Grow(std::size_t bytes) {
+  const std::size_t capacity = std::max({FCapacity * 2, FSize + bytes, kTsvBuffer});
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  if (FSize != 0) std::memcpy(buffer.get(), FBuffer.get(), FSize);
+  FBuffer = std::move(buffer);
+  FCapacity = capacity;
 }
 
-void TTsvWriter::Hand() {
-  if (FSize != 0) FOut.write(FBuffer.get(), static_cast<std::streamsize>(FSize));
-  FSize = 0;
-}
-
-void TTsvWriter::Value(std::string_view text) {
+void TTsvText::Value(std::string_view text) {
   Room(2 * text.size() + 1 + kEscapeSlack);
   char* w = FBuffer.get() + FSize;
   if (FLineStarted) *w++ = '\t';
@@ -262,7 +251,7 @@ void TTsvWriter::Value(std::string_view text) {
   FSize = static_cast<std::size_t>(w - FBuffer.get());
 }
 
-void TTsvWriter::TerminatedValue(const char* text, std::size_t limit) {
+void TTsvText::TerminatedValue(const char* text, std::size_t limit) {
   static_assert(kTerminatedSlack >= kEscapeSlack);
   Room(2 * limit + 1 + kEscapeSlack);
   char* w = FBuffer.get() + FSize;
@@ -272,14 +261,24 @@ void TTsvWriter::TerminatedValue(const char* text, std::size_t limit) {
   FSize = static_cast<std::size_t>(w - FBuffer.get());
 }
 
-void TTsvWriter::EndLine() {
+void TTsvText::EndLine() {
   Room(1);
   FBuffer[FSize++] = '\n';
   FLineStarted = false;
 }
 
+void TTsvWriter::Room(std::size_t bytes) {
+  const std::size_t size = FText.Text().size();
+  if (size != 0 && size + bytes + 1 + kEscapeSlack > kTsvBuffer) {
+    FOut.write(FText.Text().data(), static_cast<std::streamsize>(size));
+    FText.Clear();
+  }
+}
+
 void TTsvWriter::Flush() {
-  Hand();
+  const std::string_view text = FText.Text();
+  if (!text.empty()) FOut.write(text.data(), static_cast<std::streamsize>(text.size()));
+  FText.Clear();
   FOut.flush();
 }
 

@@ -96,21 +96,17 @@ void AppendJsonString(std::string& out, std::string_view text);
 // another column has: A, A, B, A give A, A#2, B, A#3.
 [[nodiscard]] std::vector<std::string> JsonKeys(const std::vector<std::string>& names);
 
-// TSV lines (as WriteTsv writes them) gathered in one large buffer that is
-// handed to the stream whenever it fills, so that a table of any size is
-// written without holding it: a value is escaped straight into the buffer,
-// 16 bytes at a time, never with an allocation.
+// TSV lines (as WriteTsv writes them) built in memory: a value is escaped
+// straight into the buffer, 16 bytes at a time, and the buffer grows as
+// needed. Parts of a table formatted on helper threads each have their own
+// and are handed to the stream in order.
 //
-// Owns:    the buffer. Borrows: `out`, for the writer's life.
-// Threads: one thread at a time.
-class TTsvWriter {
+// Owns:    the buffer. Threads: one thread at a time.
+class TTsvText {
  public:
-  explicit TTsvWriter(std::ostream& out);
-  TTsvWriter(const TTsvWriter&) = delete;
-  TTsvWriter& operator=(const TTsvWriter&) = delete;
-  // Drops what Flush has not handed over (a job that fails part way writes
-  // no more).
-  ~TTsvWriter() = default;
+  TTsvText() = default;
+  TTsvText(const TTsvText&) = delete;
+  TTsvText& operator=(const TTsvText&) = delete;
 
   // Appends `text` escaped, after a TAB unless it is the first of its line.
   void Value(std::string_view text);
@@ -122,21 +118,66 @@ class TTsvWriter {
   void TerminatedValue(const char* text, std::size_t limit);
   // Ends the line with LF.
   void EndLine();
-  // Hands the buffer to the stream and flushes it.
-  void Flush();
+  // The lines so far; valid until the next change.
+  [[nodiscard]] std::string_view Text() const noexcept { return {FBuffer.get(), FSize}; }
+  // Room for `bytes` in all, kept from then on.
+  void Reserve(std::size_t bytes) {
+    if (bytes > FCapacity) Grow(bytes - FSize);
+  }
+  // Forgets the text so far, keeping the room and the place in the line (a
+  // value after a part of a line handed over still gets its TAB).
+  void Clear() noexcept { FSize = 0; }
 
  private:
-  // Room for `bytes` more at FBuffer[FSize]: hands the buffer over first
-  // when it lacks the room, and widens it for a value larger than itself.
-  void Room(std::size_t bytes);
-  void Hand();  // writes FBuffer[0, FSize) to the stream
+  // Room for `bytes` more at FBuffer[FSize].
+  void Room(std::size_t bytes) {
+    if (FCapacity - FSize < bytes) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
 
-  std::ostream& FOut;
-  std::unique_ptr<char[]> FBuffer;  // the lines not yet handed over
+  std::unique_ptr<char[]> FBuffer;  // the lines
   std::size_t FCapacity = 0;        // bytes of FBuffer
   std::size_t FSize = 0;            // bytes in use
   bool FLineStarted = false;        // a value is on the current line
 };
+
+// TSV lines gathered in one large buffer that is handed to the stream
+// whenever it fills, so that a table of any size is written without
+// holding it, never with an allocation per value.
+//
+// Owns:    the buffer. Borrows: `out`, for the writer's life.
+// Threads: one thread at a time.
+class TTsvWriter {
+ public:
+  explicit TTsvWriter(std::ostream& out) : FOut(out) {}
+  TTsvWriter(const TTsvWriter&) = delete;
+  TTsvWriter& operator=(const TTsvWriter&) = delete;
+  // Drops what Flush has not handed over (a job that fails part way writes
+  // no more).
+  ~TTsvWriter() = default;
+
+  // As TTsvText's.
+  static constexpr std::size_t kTerminatedSlack = TTsvText::kTerminatedSlack;
+  void Value(std::string_view text) {
+    Room(2 * text.size());
+    FText.Value(text);
+  }
+  void TerminatedValue(const char* text, std::size_t limit) {
+    Room(2 * limit);
+    FText.TerminatedValue(text, limit);
+  }
+  void EndLine() { FText.EndLine(); }
+  // Hands the buffer to the stream and flushes it.
+  void Flush();
+
+ private:
+  // Hands the buffer over first when `bytes` more would pass its size.
+  void Room(std::size_t bytes);
+
+  std::ostream& FOut;
+  TTsvText FText;  // the lines not yet handed over
+};
+
 // The aligned table, or the Markdown one, in two passes over the same rows:
 // Measure each row, then Start (the names and the rule) and Row each row
 // again. A row holds one value per name.

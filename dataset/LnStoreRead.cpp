@@ -1,0 +1,113 @@
+// TLineStore: the texts of records in view for a host that writes many of
+// them out, read straight from the cells (ReadRecordTexts). A field's text
+// is what GetFieldData would give from a record buffer filled by GetRecord,
+// worked out from the cell the slot would have been filled from: the slot
+// holds the cell's first slot-size bytes, a field reads them up to the first
+// zero byte, a string field at most its Size, a typed field the value of
+// that text unless it fills the slot.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataset/LnStore.h"
+#include "grid/StrGrid.h"
+#include "host/classes/Consts.h"
+#include "host/db/DBErrors.h"
+#include "host/db/FieldText.h"
+#include "host/db/Fields.h"
+#include "host/rtl/Format.h"
+#include "host/rtl/ValueText.h"
+#include "host/rtl/WordScan.h"
+
+namespace {
+
+// Where a field's text comes from.
+struct TFieldSource {
+  int Column = -1;       // its grid column; -1: none (the empty text)
+  std::size_t Slot = 0;  // its slot's size
+  std::size_t Size = 0;  // a string field: its Size
+  TFieldType Type = ftString;
+};
+
+// The text of the slot that `cell` fills: its first `slot` bytes up to the
+// first zero byte. Searched a word at a time inline: most cells are short,
+// and a call per cell would cost more than the search.
+std::string_view SlotText(std::string_view cell, std::size_t slot) noexcept {
+  const std::size_t n = std::min(cell.size(), slot);
+  const char* const p = cell.data();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t zeros = ZeroByteFlags(LoadWord(p + i));
+    if (zeros != 0) return {p, i + FirstFlaggedByte(zeros)};
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (i < n) {
+      // The last bytes in the low end of a word; the bytes above them are
+      // not the cell's.
+      const std::uint64_t zeros =
+          ZeroByteFlags(LoadShortWord(p + i, n - i)) & ((std::uint64_t{1} << (8 * (n - i))) - 1);
+      if (zeros != 0) return {p, i + FirstFlaggedByte(zeros)};
+    }
+  } else {
+    for (; i < n; ++i)
+      if (p[i] == '\0') return {p, i};
+  }
+  return {p, n};
+}
+
+}  // namespace
+
+void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
+                                 TRecordTextSink& sink) const {
+  if (count <= 0) return;
+  const int records = FFieldOffsets ? RecordsInView() : 0;
+  if (first < 0 || first >= records) throw EListError(Format(SListIndexError, {IntToStr(first)}));
+  if (count > records - first) throw EListError(Format(SListIndexError, {IntToStr(records)}));
+  std::vector<TFieldSource> sources(fields.size());
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const TField& field = *fields[f];
+    if (field.GetDataSet() != this)
+      DatabaseError("Field '" + field.GetFieldName() + "' is not a field of " +
+                    (GetName().empty() ? std::string("this table") : GetName()));
+    TFieldSource& source = sources[f];
+    source.Type = field.GetDataType();
+    source.Size = static_cast<std::size_t>(std::max(FieldSizeOf(field), 0));
+    const int no = FieldNoOf(field);
+    if (no < 1 || no > FieldCount()) continue;
+    source.Column = no - 1;
+    source.Slot = static_cast<std::size_t>(SlotSize(no - 1));
+  }
+  const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
+  std::vector<std::string_view> cells(columns);
+  std::vector<std::string_view> texts(fields.size());
+  std::vector<std::string> typed(fields.size());
+  TStrGrid::TRowReader reader(*FGrid);
+  for (int p = first; p < first + count; ++p) {
+    reader.Read(RowInView(p), cells.data());
+    for (std::size_t f = 0; f < sources.size(); ++f) {
+      const TFieldSource& source = sources[f];
+      texts[f] = {};
+      if (source.Column < 0 || static_cast<std::size_t>(source.Column) >= columns) continue;
+      const std::string_view text =
+          SlotText(cells[static_cast<std::size_t>(source.Column)], source.Slot);
+      if (source.Type == ftString) {
+        texts[f] = text.substr(0, std::min(text.size(), source.Size));
+        continue;
+      }
+      // A typed field: null for a text that fills its slot (it may have
+      // been cut) or is not of the type's form, else the value's plain text.
+      alignas(8) char value[8] = {};
+      char plain[kValueTextMax];
+      std::size_t n = 0;
+      if (text.size() < source.Slot && ReadPlainFieldText(source.Type, text, value) &&
+          WritePlainFieldText(source.Type, value, plain, n)) {
+        typed[f].assign(plain, std::min(n, kValueTextMax));
+        texts[f] = typed[f];
+      }
+    }
+    sink.Record(texts.data());
+  }
+}

@@ -1,0 +1,163 @@
+// ReadRecordTexts: the texts a host reads straight from the cells are the
+// ones the fields give through the cursor and the record buffer, for every
+// view (filtered, sorted), kind of field and range; and reading moves
+// nothing.
+#include "LineStoreTestSupport.h"
+#include "host/db/FieldText.h"
+#include "host/rtl/ValueText.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+class LineStoreReadTest : public LineStoreTest {
+ public:
+  void SetUp() override {
+    LineStoreTest::SetUp();
+    Table().SetName("Table1");
+  }
+  // The fields' texts of every record in view through the cursor, as a host
+  // reads them one by one: a string field's GetData up to its first zero
+  // byte, a typed field's value in its plain text.
+  TRows CursorTexts(const std::vector<const TField*>& fields) {
+    TRows rows;
+    for (Table().First(); !Table().GetEof(); Table().Next()) {
+      rows.emplace_back();
+      for (const TField* field : fields) {
+        std::string text;
+        if (field->GetDataType() == ftString) {
+          std::vector<char> bytes(static_cast<std::size_t>(FieldSizeOf(*field)) + 1, '\0');
+          if (field->GetData(bytes.data())) text = bytes.data();
+        } else {
+          alignas(8) char value[8] = {};
+          char plain[kValueTextMax];
+          std::size_t n = 0;
+          if (field->GetData(value) && WritePlainFieldText(field->GetDataType(), value, plain, n))
+            text.assign(plain, n);
+        }
+        rows.back().push_back(text);
+      }
+    }
+    return rows;
+  }
+  // The same records through ReadRecordTexts.
+  TRows Direct(int first, int count, const std::vector<const TField*>& fields) {
+    class TCollect final : public TLineStore::TRecordTextSink {
+     public:
+      TCollect(TRows& rows, std::size_t fields) : FRows(rows), FFields(fields) {}
+      void Record(const std::string_view* texts) override {
+        FRows.emplace_back(texts, texts + FFields);
+      }
+
+     private:
+      TRows& FRows;
+      std::size_t FFields;
+    };
+    TRows rows;
+    TCollect sink(rows, fields.size());
+    Table().ReadRecordTexts(first, count, fields, sink);
+    return rows;
+  }
+  std::vector<const TField*> AllFields() {
+    std::vector<const TField*> fields;
+    for (int f = 0; f < Table().GetFieldCount(); ++f)
+      fields.push_back(Table().GetFields().GetField(f));
+    return fields;
+  }
+};
+
+const std::vector<std::string> kMixed = {
+    "A\tN\tF\tD\tB",
+    std::string("a\0b\tx", 5) + "\t12\t1.50\t2024-05-17\tyes",
+    "back\\slash tab\t\t-0\t\tNo",
+    "x\tNA\t1e3\t2024-02-30\ttrue",
+    "\t007\tabc\t1999-12-31\t",
+    "long value of the column\t2147483647\t-2.5\t0001-01-01\t0",
+};
+
+}  // namespace
+
+// Every view of an untyped and of a typed table: the whole of it, and a
+// range of some fields in another order.
+TEST_F(LineStoreReadTest, TextsAreThoseTheFieldsGiveThroughTheCursor) {
+  struct Case {
+    const char* name;
+    const char* types;
+    const char* filter;
+    const char* sort;
+  };
+  const Case cases[] = {
+      {"untyped", "", "", ""},
+      {"typed", "N=Integer\nF=Float\nD=Date\nB=Boolean", "", ""},
+      {"filtered", "N=Integer", "A <> 'x'", ""},
+      {"sorted", "F=Float", "", "F DESC"},
+      {"filtered and sorted", "", "B <> ''", "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringList types;
+    types.SetText(c.types);
+    Table().SetFieldTypes(types);
+    Table().SetFilterText(c.filter);
+    Table().SetFiltered(*c.filter != '\0');
+    Table().SetIndexFieldNames(c.sort);
+    OpenLines(kMixed);
+    const std::vector<const TField*> fields = AllFields();
+    const TRows expected = CursorTexts(fields);
+    const int count = Table().GetRecordCount();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(Direct(0, count, fields), expected);
+    const TRows some = Direct(1, 2, {fields[4], fields[0], fields[4]});
+    for (int r = 0; r < 2; ++r) {
+      const auto& row = expected[static_cast<std::size_t>(r) + 1];
+      EXPECT_EQ(some[static_cast<std::size_t>(r)],
+                (std::vector<std::string>{row[4], row[0], row[4]}));
+    }
+    Table().Close();
+  }
+}
+
+// Persistent fields: a Size shorter than the text cuts it as the field does,
+// a calculated field (no column) reads empty, and each field reads its own
+// column wherever it stands in the field list.
+TEST_F(LineStoreReadTest, PersistentFieldsReadAsTheyDoThroughTheCursor) {
+  TStringField calc(nullptr);
+  calc.SetFieldName("Calc");
+  calc.SetFieldKind(fkCalculated);
+  calc.SetSize(5);
+  calc.SetDataSet(&Table());
+  TStringField n(nullptr);
+  n.SetFieldName("N");
+  n.SetSize(3);
+  n.SetDataSet(&Table());
+  TStringField a(nullptr);
+  a.SetFieldName("A");
+  a.SetSize(40);
+  a.SetDataSet(&Table());
+  OpenLines(kMixed);
+  const std::vector<const TField*> fields = {&a, &calc, &n};
+  EXPECT_EQ(Direct(0, Table().GetRecordCount(), fields), CursorTexts(fields));
+  EXPECT_THAT(Direct(4, 1, fields).front(), ElementsAre("long value of the column", "", "214"));
+  Table().Close();
+}
+
+// A range outside the records in view and another table's field are
+// errors; reading leaves the cursor where it was.
+TEST_F(LineStoreReadTest, ErrorsAndTheCursorStayingWhereItWas) {
+  OpenLines(kMixed);
+  Table().SetRecNo(3);
+  const std::vector<const TField*> fields = AllFields();
+  EXPECT_EQ(Direct(0, 5, fields).size(), 5u);
+  EXPECT_TRUE(Direct(7, 0, fields).empty());
+  EXPECT_EQ(Table().GetRecNo(), 3);
+  EXPECT_EQ(RaisedBy([&] { Direct(-1, 1, fields); }), "List index out of bounds (-1)");
+  EXPECT_EQ(RaisedBy([&] { Direct(5, 1, fields); }), "List index out of bounds (5)");
+  EXPECT_EQ(RaisedBy([&] { Direct(3, 3, fields); }), "List index out of bounds (5)");
+  TLineStore other(nullptr);
+  other.SetFileName(WriteLines({"Q", "1"}, "other.txt"));
+  other.Open();
+  EXPECT_EQ(RaisedBy([&] { Direct(0, 1, {other.GetFields().GetField(0)}); }),
+            "Field 'Q' is not a field of Table1");
+  Table().Close();
+  EXPECT_EQ(RaisedBy([&] { Direct(0, 1, {}); }), "List index out of bounds (0)");
+}
