@@ -21,9 +21,11 @@ namespace {
 // enough that handing it over costs little, small enough that a wide table's
 // part stays small and many parts are in flight.
 constexpr std::size_t kValuesPerPart = std::size_t{1} << 14;
-// Helper threads pay off from this many values on.
+// Helper threads pay off from this many values on. Eight of them format
+// faster than a pipe or a disk takes the text (several GB/s); more only
+// compete with the writer for the memory.
 constexpr std::size_t kValuesPerThread = std::size_t{1} << 17;
-constexpr unsigned kMaxThreads = 16;
+constexpr unsigned kMaxThreads = 8;
 
 }  // namespace
 
