@@ -380,6 +380,16 @@ void WinText(TShell& shell, TShellArgs& args) {
   SetOnOff(shell, args, "wintext", "WinText");
 }
 
+void HeaderLine(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "headerline", "HeaderLine");
+}
+
+void LineEnd(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetPropText(shell.GetTable(), "LineEnd", ParseLineEnd(value, "lineend"));
+}
+
 void Echo(TShell& shell, TShellArgs& args) {
   shell.AnswerText(args.Rest());
 }
@@ -453,6 +463,11 @@ constexpr TShellCommand kCommands[] = {
      InferTypes},
     {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)", KeepData},
     {"Properties", "wintext", "on|off", "set WinText (off: the file is OEM text)", WinText},
+    {"Properties", "headerline", "on|off",
+     "set HeaderLine (off: no header line; every line is a record, fields Field1, ...)",
+     HeaderLine},
+    {"Properties", "lineend", "crlf|lf|keep",
+     "set LineEnd, the line end of the write-back (keep: the file's own)", LineEnd},
 
     {"The session", "echo", "TEXT", "print TEXT", Echo},
     {"The session", "help", "", "print this list", Help},
