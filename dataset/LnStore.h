@@ -128,9 +128,9 @@
 // row carries), a damaged-data error at the open (field names and grid
 // disagree, see InternalOpen), a FieldTypes error at the open (see
 // SetFieldTypes) and SIndexFieldNotFound (the open, or SetIndexFieldNames);
-// ELstpkgError from SetFileName, SetFieldTypes, SetHeaderLine and
-// SetLineEnd while active; the grid's EStringListError for a cursor outside
-// the records.
+// ELstpkgError from SetFileName, SetFieldTypes, SetHeaderLine, SetLineEnd
+// and SetCommentChar while active; the grid's EStringListError for a cursor
+// outside the records.
 //
 // Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
 //          while a filter is active FFilterRows and FParser, while an index
@@ -203,7 +203,8 @@ class TLineStore : public TDataSet {
   [[nodiscard]] std::string GetClassName() const override { return "TLineStore"; }
 
   // Published, after Name and Tag: DivChar, SepChar, WinText (always
-  // written), HeaderLine (when false), LineEnd (when not leCRLF), KeepData
+  // written), HeaderLine (when false), LineEnd (when not leCRLF),
+  // CommentChar (when not NUL), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), IndexFieldNames (when not
@@ -213,8 +214,9 @@ class TLineStore : public TDataSet {
   [[nodiscard]] const TPropList& GetPropList() const override;
   // The form data after the published properties: the component's own
   // definitions, "FldNames" (the field names, a list of strings; written
-  // when there is a name), then the grid's cell texts, "RowCount" and
-  // "ColCount" (written when the grid has cells). A streamed Active is
+  // when there is a name), "HeaderText" (the comment lines before the
+  // header; written when there are some), then the grid's cell texts,
+  // "RowCount" and "ColCount" (written when the grid has cells). A streamed Active is
   // applied by Loaded, after all of them are read. Reading a form into an
   // open table is refused (EReadError from the reader, with this table's
   // ELstpkgError) at its first property that would replace its data or
@@ -373,6 +375,16 @@ class TLineStore : public TDataSet {
   // The line end the write-back writes: LineEnd resolved against the file
   // that was read ("\r\n", "\n" or "\r"; a static text).
   [[nodiscard]] std::string_view GetLineBreak() const noexcept;
+  // CommentChar (default NUL: none). A line of the file that begins with it
+  // is not a record and not the header. Comment lines, and with them the
+  // empty lines, are kept where they stand and written back in place: those
+  // before the header in front of it, those before a record in front of it
+  // (a deleted record leaves them to the next one, or to the end), those
+  // after the last record at the end. A first field that begins with the
+  // character is quoted when written. Raises ELstpkgError (SLstpkgActive)
+  // while the table is active.
+  [[nodiscard]] char GetCommentChar() const noexcept;
+  void SetCommentChar(char value);
   // FieldTypes: "Name=Type" lines; the name is the text before the line's
   // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
   // spaces around it are dropped when no field has it as written), the type
@@ -537,7 +549,8 @@ class TLineStore : public TDataSet {
   // Raises ELstpkgError ("Cannot read form data into Table1 while it is
   // open") while a form is being read into this table and it is open: the
   // properties that replace its data or its file format (DivChar, SepChar,
-  // WinText, HeaderLine, LineEnd, KeepData, "FldNames", the grid's cells and counts) would put
+  // WinText, HeaderLine, LineEnd, CommentChar, KeepData, "FldNames",
+  // "HeaderText", the grid's cells and counts) would put
   // another table's rows under the open one, and its close would write them
   // into this table's file. The first of them refuses, before any changed.
   void CheckFormReadable() const;
@@ -623,4 +636,7 @@ class TLineStore : public TDataSet {
   // wrote; none for a table from another source.
   std::optional<TFileVersion> FFileVersion;
   bool FKeepInForm = false;  // KeepData
+  // The comment lines before the header line (each with its line end): the
+  // header is no grid row while the table is open. Streamed as "HeaderText".
+  std::string FHeaderText;
 };

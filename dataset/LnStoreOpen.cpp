@@ -47,10 +47,12 @@ void TLineStore::ReadDataGrid() {
       // missing file fields).
       FGrid->ClearAll();
       FFieldNames->Clear();
+      FHeaderText.clear();
       FGrid->LoadFromFile(FTableFile, FFileVersion);
       break;
     case gsClipboard:
       FGrid->ClearAll();
+      FHeaderText.clear();
       FGrid->PasteFromClipboard();
       break;
     case gsResource:
@@ -63,6 +65,11 @@ void TLineStore::TakeFieldNames() {
     if (FGrid->GetRowCount() == 0) return;
     FFieldNames->Clear();
     for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
+    // The comments before the header are kept apart: a deleted row would
+    // hand them to the first record, and the write-back puts them back in
+    // front of the header.
+    FHeaderText.assign(FGrid->GetRowText(0).Before);
+    FGrid->SetRowText(0, {}, {});
     FGrid->DeleteRow(0);
     return;
   }
@@ -210,14 +217,20 @@ void TLineStore::Save(bool force) {
   std::vector<std::string_view> names(static_cast<std::size_t>(std::max(cols, 0)));
   for (int c = 0; c < cols; ++c) names[static_cast<std::size_t>(c)] = FFieldNames->GetView(c);
   FGrid->InsertRow(0, {}, nullptr);
+  // The header row leaves without its comments, which stay the table's.
+  const auto removeHeader = [this] {
+    FGrid->SetRowText(0, {}, {});
+    FGrid->DeleteRow(0);
+  };
   try {
     FGrid->SetRowCells(0, names.data(), cols);
+    FGrid->SetRowText(0, FHeaderText, {});
     FFileVersion = ReplaceFile(FTableFile, write, expected);
   } catch (...) {
-    FGrid->DeleteRow(0);
+    removeHeader();
     throw;
   }
-  FGrid->DeleteRow(0);
+  removeHeader();
   FModified = false;
 }
 

@@ -84,6 +84,8 @@ const TPropList& TLineStore::PublishedProps() {
                                   checked(&TLineStore::SetHeaderLine), true));
     l.Add(EnumProp<TLineStore>("LineEnd", &TLineStore::GetLineEnd, checked(&TLineStore::SetLineEnd),
                                {"leCRLF", "leLF", "leAsRead"}, leCRLF));
+    l.Add(CharProp<TLineStore>("CommentChar", &TLineStore::GetCommentChar,
+                               checked(&TLineStore::SetCommentChar), '\0'));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
     l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
@@ -157,6 +159,14 @@ void TLineStore::SetHeaderLine(bool value) {
   if (GetActive()) throw ELstpkgError(SLstpkgActive);
   FGrid->SetHeaderLine(value);
 }
+char TLineStore::GetCommentChar() const noexcept {
+  return FGrid->GetCommentChar();
+}
+void TLineStore::SetCommentChar(char value) {
+  // The open read its comments by it.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetCommentChar(value);
+}
 TLineEnd TLineStore::GetLineEnd() const noexcept {
   return FGrid->GetLineEnd();
 }
@@ -178,6 +188,10 @@ void TLineStore::DefineProperties(TFiler& filer) {
   checked.DefineProperty(
       "FldNames", [this](TReader& reader) { ReadFld(reader); },
       [this](TWriter& writer) { WriteFld(writer); }, FFieldNames->GetCount() > 0);
+  // The comment lines before the header, which the grid does not hold.
+  checked.DefineProperty(
+      "HeaderText", [this](TReader& reader) { FHeaderText = reader.ReadString(); },
+      [this](TWriter& writer) { writer.WriteString(FHeaderText); }, !FHeaderText.empty());
   // The grid's cells and counts are stored as properties of the table.
   FGrid->DefineProperties(checked);
 }

@@ -8,7 +8,8 @@
 // Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
 // the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file,
 // bit 1 for a file without a header line, bits 2-3 the line end written
-// (TLineEnd; 3 is CR LF too); the file's bytes follow.
+// (TLineEnd; 3 is CR LF too), bit 4 for '#' as the comment character; the
+// file's bytes follow.
 // Allowed to escape: EInOutError from saving (loading never raises).
 #include <algorithm>
 #include <cstddef>
@@ -39,13 +40,34 @@ void CheckShape(const TStrGrid& grid) {
 
 // What the format cannot carry back: a quote character directly before the
 // divider inside a cell (it reads back as the end of the field, the writer's
-// documented limit); without a quote character, an empty record of a
-// one-column grid (it is written as an empty line, which holds no record).
+// documented limit); without a quote character, a record written as one
+// empty field, of a one-column grid or short (an empty line, which holds no
+// record).
 bool RoundTrips(const TStrGrid& grid) {
+  const char comment = grid.GetCommentChar();
+  if (comment != '\0') {
+    // Without quoting a line that begins with the comment character is a
+    // comment; with the quote character as the comment character, so is a
+    // quoted first field.
+    if (comment == grid.GetSepChar()) return false;
+    if (grid.GetSepChar() == '\0')
+      for (int r = 0; r < grid.GetRowCount(); ++r) {
+        const std::string_view first = grid.GetCellView(0, r);
+        if (first.empty() ? comment == grid.GetDivChar() && grid.GetColCount() > 1
+                          : first.front() == comment)
+          return false;
+      }
+  }
   if (grid.GetSepChar() == '\0') {
-    if (grid.GetColCount() != 1) return true;
-    for (int r = grid.GetHeaderLine() ? 1 : 0; r < grid.GetRowCount(); ++r) {
-      if (grid.GetCellView(0, r).empty()) return false;
+    // A line of one empty field: a one-column grid's, or a short record's;
+    // with a comment character the header's too (an empty line is then a
+    // comment line, not even an empty header).
+    const bool headerToo = !grid.GetHeaderLine() || comment != '\0';
+    for (int r = headerToo ? 0 : 1; r < grid.GetRowCount(); ++r) {
+      if (grid.GetColCount() != 1 && grid.GetRowText(r).Fields != 1) continue;
+      bool empty = true;
+      for (int c = 0; c < grid.GetColCount() && empty; ++c) empty = grid.GetCellView(c, r).empty();
+      if (empty) return false;
     }
     return true;
   }
@@ -77,10 +99,13 @@ std::vector<std::string> LinesOf(std::string_view file) {
 // Without a header every non-empty line is a record, as wide as the widest
 // of the first 1,000 (at least one field).
 std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
-                                    bool header, int& rows, int& columns,
+                                    bool header, char comment, int& rows, int& columns,
                                     std::vector<std::string>& surplus) {
   if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
   std::vector<std::string> lines = LinesOf(file);
+  // Comment lines, and with them empty lines, are side text: no records.
+  if (comment != '\0')
+    std::erase_if(lines, [&](const std::string& l) { return l.empty() || l[0] == comment; });
   if (lines.empty() && header) lines.emplace_back();
   TDelimitedReader reader(divider, quote);
   std::vector<std::string> cells;
@@ -129,6 +154,7 @@ void Configure(TStrGrid& grid, char divider, char quote, std::uint8_t flags) {
   grid.SetHeaderLine((flags & 2) == 0);
   const unsigned lineEnd = (flags >> 2) & 3;
   grid.SetLineEnd(lineEnd <= leAsRead ? static_cast<TLineEnd>(lineEnd) : leCRLF);
+  grid.SetCommentChar((flags & 16) != 0 ? '#' : '\0');
 }
 
 }  // namespace
@@ -155,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> surplus;
     const std::vector<std::string> cells =
         ModelCells({reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, header,
-                   rows, columns, surplus);
+                   grid.GetCommentChar(), rows, columns, surplus);
     LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
     LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
     for (int i = 0; i < grid.GetCount(); ++i) {

@@ -23,8 +23,8 @@
 #include "host/rtl/TextFile.h"
 #include "host/rtl/WordScan.h"
 
-TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem) noexcept
-    : FDivider(divider), FQuote(quote), FOem(oem) {
+TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment) noexcept
+    : FDivider(divider), FQuote(quote), FComment(comment), FOem(oem) {
   FClass[static_cast<unsigned char>('\r')] = bcLineBreak;
   FClass[static_cast<unsigned char>('\n')] = bcLineBreak;
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
@@ -55,19 +55,25 @@ unsigned TDelimitedWriter::Holds(std::string_view cell) const noexcept {
   return holds;
 }
 
-void TDelimitedWriter::AppendCell(std::string& out, std::string_view cell, bool onlyCell) const {
+void TDelimitedWriter::AppendCell(std::string& out, std::string_view cell, bool onlyCell,
+                                  bool lineStart) const {
   const std::size_t size = out.size();
   out.resize(size + 2 * cell.size() + 2);
-  char* const end = AppendCellTo(out.data() + size, cell, onlyCell);
+  char* const end = AppendCellTo(out.data() + size, cell, onlyCell, lineStart);
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell,
-                                     bool onlyCell) const noexcept {
+char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool onlyCell,
+                                     bool lineStart) const noexcept {
   const unsigned holds = Holds(cell);
+  // A line must not begin with the comment character: not by its first
+  // cell's text, nor, when the divider is that character, by the divider
+  // after an empty first cell.
+  const bool commentLike = lineStart && FComment != '\0' &&
+                           (cell.empty() ? FDivider == FComment : cell.front() == FComment);
   const bool quoted =
       FQuote != '\0' && ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
-                         (cell.empty() && onlyCell));
+                         commentLike || (cell.empty() && onlyCell));
   if (!quoted && (holds & bcLineBreak) == 0) {
     CopySmall(out, cell.data(), cell.size());
     return out + cell.size();
@@ -98,6 +104,22 @@ std::string_view TDelimitedWriter::EndLine() {
 
 namespace {
 
+// Copies the lines of `text` to `out`, each line end (CR LF, LF or a lone
+// CR) written as `lineBreak`, and answers the end of what it wrote.
+// REQUIRES: room for 2 * text.size() bytes at out.
+char* EndLinesAs(char* out, std::string_view text, std::string_view lineBreak) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      *out++ = c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out = std::copy(lineBreak.begin(), lineBreak.end(), out);
+  }
+  return out;
+}
+
 // A share's first buffer: room for a round of rows of ordinary width, so
 // that it does not grow (and move) while the first rounds are encoded.
 constexpr std::size_t kFirstCapacity = std::size_t{2} << 20;
@@ -123,7 +145,6 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   // Rows whose cells are all there; a row beyond them meets the list's end
   // (counts streamed without their cells) and raises its index error.
   const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells->GetCount() / cols);
-  const bool oneColumn = cols == 1;
   const bool oem = !FWinText;
   const std::string_view lineBreak = GetLineBreak();  // one or two bytes
   // The file's last line had no line end: the last line written has none
@@ -170,17 +191,31 @@ void TStrGrid::SaveToText(TTextFile& file) const {
         std::memcpy(w, text.data(), text.size());
         w += text.size();
       };
+      // Whole lines of side text (comments), each ended as the rows are.
+      const auto lines = [&](std::string_view text) {
+        if (text.empty()) return;
+        room(2 * text.size());
+        w = EndLinesAs(w, text, lineBreak);
+      };
       std::vector<std::string_view> scratch;
       FCells->ScanRows(
           first, last - first, cols, scratch,
           [&](const std::string_view* cells, std::size_t stored, const TRowText& text) {
-            verbatim(text.Before);
-            for (std::size_t c = 0; c < static_cast<std::size_t>(cols); ++c) {
+            lines(text.Before);
+            // A short record keeps its own fields, and those after them that
+            // got a value.
+            std::size_t fields = static_cast<std::size_t>(cols);
+            if (text.Fields != 0) {
+              std::size_t valued = std::min(stored, fields);
+              while (valued > text.Fields && cells[valued - 1].empty()) --valued;
+              fields = std::min(fields, std::max(text.Fields, valued));
+            }
+            for (std::size_t c = 0; c < fields; ++c) {
               const std::string_view cell = c < stored ? cells[c] : kEmptyCell;
               // The cell at worst doubled and quoted, a divider and a line end.
               room(2 * cell.size() + 5);
               if (c > 0) *w++ = divider;
-              w = writer.AppendCellTo(w, cell, oneColumn);
+              w = writer.AppendCellTo(w, cell, fields == 1, c == 0);
             }
             verbatim(text.After);
             room(2);
@@ -201,7 +236,7 @@ void TStrGrid::SaveToText(TTextFile& file) const {
                                : 1;
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
-    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem));
+    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar));
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
   std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};
@@ -213,12 +248,13 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   // text itself begins with its bytes (a first cell that does), which a
   // reader would take for the mark otherwise.
   bool markDecided = false;
-  const auto writeMark = [&](const TText& first) {
+  const auto writeMark = [&](std::string_view first) {
     if (markDecided) return;
     markDecided = true;
-    const std::string_view start(first.Bytes ? first.Bytes.get() : "",
-                                 std::min(first.Size, kByteOrderMark.size()));
-    if (FLayout.ByteOrderMark || start == kByteOrderMark) file.Write(kByteOrderMark);
+    if (FLayout.ByteOrderMark || first.starts_with(kByteOrderMark)) file.Write(kByteOrderMark);
+  };
+  const auto textOf = [](const TText& text) {
+    return std::string_view(text.Bytes ? text.Bytes.get() : "", text.Size);
   };
   std::thread writer;
   std::exception_ptr writeError;
@@ -253,13 +289,13 @@ void TStrGrid::SaveToText(TTextFile& file) const {
       // The earlier round's writes come first, then this round's in order up
       // to the share that failed (the lowest-numbered one, whose error this is).
       finishWrite();
-      if (encoded[0] != 0) writeMark(round[0]);
+      if (encoded[0] != 0) writeMark(textOf(round[0]));
       writeAll(round, static_cast<std::size_t>(std::find(encoded.begin(), encoded.end(), 0) -
                                                encoded.begin()));
       throw;
     }
     finishWrite();
-    writeMark(round[0]);
+    writeMark(textOf(round[0]));
     const std::size_t count = shares.size();
     if (openEnd && tail.empty() && r >= rows) {
       for (std::size_t i = count; i-- > 0;) {
@@ -285,16 +321,19 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     }
   }
   finishWrite();
-  writeMark(TText{});  // a table of no rows: the mark alone, when the file had it
   if (rows < FRowCount) IndexError(FCells->GetCount());
-  // The lines after the last row, in the file's code page.
+  // The lines after the last row, ended as the rows are, in the file's code
+  // page; the last one as the file's last line was.
+  std::string text;
   if (!tail.empty()) {
-    std::string text = tail;
-    if (openEnd && (text.back() == '\n' || text.back() == '\r')) {
-      text.pop_back();
-      if (!text.empty() && text.back() == '\r' && tail.back() == '\n') text.pop_back();
-    }
+    text.resize(2 * tail.size() + lineBreak.size());
+    char* end = EndLinesAs(text.data(), tail, lineBreak);
+    if (tail.back() != '\n' && tail.back() != '\r')
+      end = std::copy(lineBreak.begin(), lineBreak.end(), end);
+    if (openEnd) end -= lineBreak.size();
+    text.resize(static_cast<std::size_t>(end - text.data()));
     if (oem) AnsiToOem(text.data(), text.size());
-    file.Write(text);
   }
+  writeMark(text);  // a table of no rows: the mark, when the file had it
+  file.Write(text);
 }

@@ -4,8 +4,11 @@
 // Rules, when the quote character is not NUL: a cell is written quoted (the
 // quote character, the content with every quote character doubled, the quote
 // character) when it contains the divider, begins with the quote character,
-// or is the empty only cell of a one-column row (which would otherwise be an
-// empty line, and empty lines hold no record). Every other cell is written as
+// is the empty only cell of a one-column row (which would otherwise be an
+// empty line, and empty lines hold no record), or is the first cell of its
+// line and the line would begin with the comment character (the cell begins
+// with it, or is empty and the divider is that character): the line would
+// read as a comment. Every other cell is written as
 // it stands. CR and LF inside a cell are written as spaces: the format is
 // line-based and a line break would split the record. With the quote
 // character NUL cells are written as they stand (CR and LF still become
@@ -17,7 +20,8 @@
 // closing quote of the field. (Settings that cannot carry a table at all are
 // outside this promise: a divider or quote character that is CR or LF, and,
 // with quoting off, the empty record of a one-column grid, which is written
-// as an empty line.)
+// as an empty line, and a first cell that begins with the comment character;
+// with any settings, a comment character that is the quote character.)
 //
 // OEM files: the finished line is converted from the ANSI to the OEM code
 // page, the exact inverse of the reader's conversion, so a file keeps its
@@ -35,8 +39,9 @@
 
 class TDelimitedWriter {
  public:
-  // REQUIRES: divider != NUL and divider != quote.
-  TDelimitedWriter(char divider, char quote, bool oem) noexcept;
+  // REQUIRES: divider != NUL and divider != quote. `comment`: the comment
+  // character of the file (NUL: none).
+  TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0') noexcept;
   TDelimitedWriter(const TDelimitedWriter&) = delete;
   TDelimitedWriter& operator=(const TDelimitedWriter&) = delete;
 
@@ -48,16 +53,20 @@ class TDelimitedWriter {
   // Appends one cell (with a divider in front of every cell but the first).
   // onlyCell: the cell is the whole row (a one-column grid).
   void AddCell(std::string_view cell, bool onlyCell) {
+    const bool lineStart = FFirstCell;
     if (!FFirstCell) FLine.push_back(FDivider);
     FFirstCell = false;
-    AppendCell(FLine, cell, onlyCell);
+    AppendCell(FLine, cell, onlyCell, lineStart);
   }
   // Appends the encoded cell alone (no divider, no conversion) to `out`, for
-  // callers that build many lines in one buffer.
-  void AppendCell(std::string& out, std::string_view cell, bool onlyCell) const;
+  // callers that build many lines in one buffer. lineStart: the cell is the
+  // first of its line.
+  void AppendCell(std::string& out, std::string_view cell, bool onlyCell,
+                  bool lineStart = false) const;
   // As AppendCell, writing at `out` and answering the end of what it wrote.
   // REQUIRES: room for 2 * cell.size() + 2 bytes at out.
-  char* AppendCellTo(char* out, std::string_view cell, bool onlyCell) const noexcept;
+  char* AppendCellTo(char* out, std::string_view cell, bool onlyCell,
+                     bool lineStart = false) const noexcept;
   [[nodiscard]] char GetDivider() const noexcept { return FDivider; }
   // The finished line without its line end, converted for OEM files.
   // Valid until the next BeginLine or AddCell.
@@ -75,5 +84,6 @@ class TDelimitedWriter {
   bool FFirstCell = true;                // no divider before the next cell
   char FDivider;                         // field divider
   char FQuote;                           // quote character, NUL for none
+  char FComment;                         // comment character, NUL for none
   bool FOem;                             // convert lines to the OEM code page
 };

@@ -81,6 +81,10 @@ inline constexpr std::string_view kEmptyCell{"", 0};
 struct TRowText {
   std::string_view Before;  // whole lines, each with its line end, written before the row
   std::string_view After;   // written after the row's cells, before its line end
+  // The fields its line had when fewer than the grid's columns (a short
+  // record, written back so: only the cells after them that have a value
+  // add fields); 0 for a full row.
+  std::size_t Fields = 0;
 };
 
 class TStrGrid : public TStringList {
@@ -225,7 +229,10 @@ class TStrGrid : public TStringList {
   // A byte-order mark at the file's start is not read as text. Without
   // HeaderLine every line is a record, and the columns are as many as the
   // widest of the first kWidthSampleRecords records has fields (at least
-  // one). The layout found (GetTextLayout) replaces the grid's.
+  // one). With a CommentChar, comment lines and empty lines are kept in
+  // place as side text: those before the header as row 0's Before, those
+  // before a record as its Before, those after the last record as the tail.
+  // The layout found (GetTextLayout) replaces the grid's.
   // A file that cannot be opened leaves the grid as it was, without an
   // error. A load that does not reach the file's end raises EInOutError
   // naming the file and the reason (a read error; a line longer than 1 GiB,
@@ -241,10 +248,12 @@ class TStrGrid : public TStringList {
   // Writes rows 0..RowCount-1, quoting cells so that they read back the same
   // (see grid/DelimitedWriter.h for the one exception), each row between its
   // Before and After text, then the tail text, in the OEM code page when
-  // WinText is false, each line ended with GetLineBreak(). The layout read
-  // is kept: the byte-order mark goes first when the file had one, and with
-  // leAsRead a file whose last line had no line end is written so again.
-  // Raises EInOutError naming the file.
+  // WinText is false, each line (side text too) ended with GetLineBreak();
+  // a short record with its own fields (TRowText::Fields). The layout read
+  // is kept: the byte-order mark goes first when the file had one (or when
+  // the text begins with its bytes), and with leAsRead a file whose last
+  // line had no line end is written so again. Raises EInOutError naming the
+  // file.
   void SaveToFile(const std::string& fileName) const override;
   // The same rows into a text file open for writing (see ReplaceFile), which
   // stays open.
@@ -267,6 +276,11 @@ class TStrGrid : public TStringList {
   // False: the text has no header line; every line is a record.
   [[nodiscard]] bool GetHeaderLine() const noexcept { return FHeaderLine; }
   void SetHeaderLine(bool headerLine) noexcept { FHeaderLine = headerLine; }
+  // A line that begins with the comment character (NUL: none) is no record
+  // and not the header; a load keeps such lines, and the empty lines among
+  // them, as side text (the Before text of the row after them, or the tail).
+  [[nodiscard]] char GetCommentChar() const noexcept { return FCommentChar; }
+  void SetCommentChar(char commentChar) noexcept { FCommentChar = commentChar; }
   [[nodiscard]] TLineEnd GetLineEnd() const noexcept { return FLineEnd; }
   void SetLineEnd(TLineEnd lineEnd) noexcept { FLineEnd = lineEnd; }
   // The layout of the file last read; the default one after ClearAll, a
@@ -327,6 +341,7 @@ class TStrGrid : public TStringList {
   char FSepChar = kDefaultSepChar;  // quote character; NUL switches quoting off
   bool FWinText = true;             // true: ANSI files; false: OEM files
   bool FHeaderLine = true;          // the first line names the columns
+  char FCommentChar = '\0';         // lines beginning with it are comments; NUL: none
   TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
   TTextLayout FLayout;              // of the file last read
 };

@@ -418,7 +418,76 @@ void TCellBlock::DropRowText(std::size_t r) noexcept {
 // ---- rows ------------------------------------------------------------------
 
 void TCellBlock::AddLoadedAfter(std::size_t offset, std::size_t length) {
-  Sides.push_back(TRowSide{static_cast<std::uint32_t>(Rows() - 1), 0, Ref(offset, length, false)});
+  const auto r = static_cast<std::uint32_t>(Rows() - 1);
+  if (!Sides.empty() && Sides.back().Row == r) {  // its Before is set
+    Sides.back().After = Ref(offset, length, false);
+    return;
+  }
+  Sides.push_back(TRowSide{r, 0, Ref(offset, length, false)});
+}
+
+std::size_t TCellBlock::FieldsOf(std::size_t r) const noexcept {
+  const auto it =
+      std::upper_bound(Shorts.begin(), Shorts.end(), r,
+                       [](std::size_t row, const TShortRun& run) { return row < run.Row; });
+  if (it == Shorts.begin()) return 0;
+  const TShortRun& run = *(it - 1);
+  return r < std::size_t{run.Row} + run.Count ? run.Fields : 0;
+}
+
+std::size_t TCellBlock::CutShortsAt(std::size_t r) {
+  const auto j = static_cast<std::size_t>(
+      std::lower_bound(Shorts.begin(), Shorts.end(), r,
+                       [](const TShortRun& run, std::size_t row) { return run.Row < row; }) -
+      Shorts.begin());
+  if (j == 0) return 0;
+  TShortRun& run = Shorts[j - 1];
+  if (std::size_t{run.Row} + run.Count <= r) return j;
+  const TShortRun tail{static_cast<std::uint32_t>(r),
+                       static_cast<std::uint32_t>(run.Row + run.Count - r), run.Fields};
+  run.Count = static_cast<std::uint32_t>(r - run.Row);
+  Shorts.insert(Shorts.begin() + static_cast<std::ptrdiff_t>(j), tail);
+  return j;
+}
+
+void TCellBlock::JoinShorts(std::size_t j) noexcept {
+  if (j == 0 || j >= Shorts.size()) return;
+  TShortRun& head = Shorts[j - 1];
+  const TShortRun& next = Shorts[j];
+  if (head.Row + head.Count != next.Row || head.Fields != next.Fields) return;
+  head.Count += next.Count;
+  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(j));
+}
+
+void TCellBlock::SetFieldsOf(std::size_t r, std::size_t fields) {
+  if (!Shorts.empty()) {
+    TShortRun& last = Shorts.back();
+    if (std::size_t{last.Row} + last.Count == r && last.Fields == fields && fields != 0) {
+      ++last.Count;  // the loader's case: the next row of a run
+      return;
+    }
+  }
+  if (fields == 0 && FieldsOf(r) == 0) return;
+  const std::size_t j = CutShortsAt(r);
+  const std::size_t after = CutShortsAt(r + 1);
+  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(j),
+               Shorts.begin() + static_cast<std::ptrdiff_t>(after));
+  if (fields != 0) {
+    Shorts.insert(Shorts.begin() + static_cast<std::ptrdiff_t>(j),
+                  TShortRun{static_cast<std::uint32_t>(r), 1, static_cast<std::uint32_t>(fields)});
+    JoinShorts(j + 1);
+  }
+  JoinShorts(j);
+}
+
+void TCellBlock::SetLoadedBefore(std::size_t r, std::size_t offset, std::size_t length) {
+  const std::size_t j = SideAtOrAfter(r);
+  if (j < Sides.size() && Sides[j].Row == r) {
+    Sides[j].Before = Ref(offset, length, false);
+    return;
+  }
+  Sides.insert(Sides.begin() + static_cast<std::ptrdiff_t>(j),
+               TRowSide{static_cast<std::uint32_t>(r), Ref(offset, length, false), 0});
 }
 
 void TCellBlock::ReplaceUnits(std::size_t r, const std::uint16_t* units, std::size_t count,
@@ -442,6 +511,7 @@ void TCellBlock::ReplaceUnits(std::size_t r, const std::uint16_t* units, std::si
 
 void TCellBlock::InsertRows(std::size_t r, std::size_t count) {
   if (count == 0) return;
+  const std::size_t shorts = CutShortsAt(r);  // first: it may allocate
   First.insert(First.begin() + static_cast<std::ptrdiff_t>(r), count,
                static_cast<std::uint32_t>(UnitOf(r)));
   // A run that holds r is cut there; the runs from r on move down.
@@ -462,12 +532,17 @@ void TCellBlock::InsertRows(std::size_t r, std::size_t count) {
     ObjAt[k] += static_cast<std::uint32_t>(count * width);
   for (std::size_t k = SideAtOrAfter(r); k < Sides.size(); ++k)
     Sides[k].Row += static_cast<std::uint32_t>(count);
+  for (std::size_t k = shorts; k < Shorts.size(); ++k)
+    Shorts[k].Row += static_cast<std::uint32_t>(count);
 }
 
 std::string TCellBlock::EraseRows(std::size_t r, std::size_t count, TObjectIndex* index) {
   std::string before;
   if (count == 0) return before;
   const std::size_t end = r + count;
+  // Cut first: it may allocate, and nothing has changed yet.
+  const std::size_t h0 = CutShortsAt(r);
+  const std::size_t h1 = CutShortsAt(end);
   for (std::size_t i = r; i < end; ++i) DropRowText(i);
   ClearFirstObjects(r, count, index);
   const std::size_t after = RunsEndingAfter(r);
@@ -496,6 +571,11 @@ std::string TCellBlock::EraseRows(std::size_t r, std::size_t count, TObjectIndex
   Sides.erase(Sides.begin() + static_cast<std::ptrdiff_t>(s0),
               Sides.begin() + static_cast<std::ptrdiff_t>(s1));
   for (std::size_t j = s0; j < Sides.size(); ++j) Sides[j].Row -= static_cast<std::uint32_t>(count);
+  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(h0),
+               Shorts.begin() + static_cast<std::ptrdiff_t>(h1));
+  for (std::size_t j = h0; j < Shorts.size(); ++j)
+    Shorts[j].Row -= static_cast<std::uint32_t>(count);
+  JoinShorts(h0);
   const std::size_t u0 = UnitOf(r);
   const std::size_t u1 = UnitOf(end);
   Data.erase(Data.begin() + static_cast<std::ptrdiff_t>(u0),
@@ -677,6 +757,13 @@ std::unique_ptr<TCellBlock> TCellBlock::SplitOff(std::size_t r, TObjectIndex* in
   tail->SetWidth(Width);
   tail->Piece = Piece;
   tail->Base = Base;
+  // A cut run is the same rows in two runs: it may happen first.
+  const std::size_t h0 = CutShortsAt(r);
+  for (std::size_t j = h0; j < Shorts.size(); ++j) {
+    TShortRun run = Shorts[j];
+    run.Row -= static_cast<std::uint32_t>(r);
+    tail->Shorts.push_back(run);
+  }
   const std::size_t u0 = UnitOf(r);
   tail->Data.assign(Data.begin() + static_cast<std::ptrdiff_t>(u0), Data.end());
   tail->First.clear();
@@ -721,6 +808,7 @@ std::unique_ptr<TCellBlock> TCellBlock::SplitOff(std::size_t r, TObjectIndex* in
   ObjAt.resize(j0);
   Objs.resize(j0);
   Sides.resize(s0);
+  Shorts.resize(h0);
   Data.resize(u0);
   First.resize(r + 1);
   First[r] = static_cast<std::uint32_t>(u0);
@@ -744,6 +832,7 @@ void TCellBlock::AppendRowOf(const TCellBlock& from, std::size_t r, TObjectIndex
     before.assign(from.ViewOf(side->Before));
     after.assign(from.ViewOf(side->After));
   }
+  const std::size_t fields = from.FieldsOf(r);
   std::vector<std::string> texts;
   if (&from == this) {
     // Own may move as the row goes in: the texts are copied out first.
@@ -755,4 +844,5 @@ void TCellBlock::AppendRowOf(const TCellBlock& from, std::size_t r, TObjectIndex
   PutRow(row, views.data(), n);
   for (const auto& [c, object] : objects) PutObject(row * width + c, object, index);
   if (!before.empty() || !after.empty()) PutSide(row, before, after);
+  if (fields != 0) SetFieldsOf(row, fields);
 }

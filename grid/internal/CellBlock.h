@@ -52,7 +52,8 @@
 // none of their values is 0 (null); ObjAt is strictly increasing, every entry
 // is a cell of a column > 0, and Objs[j] (never null) is the object of cell
 // ObjAt[j]; Sides are sorted by Row, one entry a row at most, never both
-// texts empty; OwnDead counts the bytes of Own that nothing refers to.
+// texts empty; Shorts are sorted by Row, disjoint, Count >= 1, 0 < Fields <
+// Width; OwnDead counts the bytes of Own that nothing refers to.
 #pragma once
 
 #include <cstddef>
@@ -94,6 +95,15 @@ struct TRowSide {
   std::uint32_t Row;
   TTextRef Before;
   TTextRef After;
+};
+
+// Rows Row .. Row + Count - 1 were read from lines of Fields fields, fewer
+// than the block's width (short records): a write gives them that many
+// fields again, not the padding, so that their lines come back as they were.
+struct TShortRun {
+  std::uint32_t Row;
+  std::uint32_t Count;
+  std::uint32_t Fields;
 };
 
 struct TCellBlock {
@@ -302,6 +312,9 @@ struct TCellBlock {
   // ---- side texts ------------------------------------------------------------
   // The side entry of row r, or null.
   [[nodiscard]] const TRowSide* SideOf(std::size_t r) const noexcept;
+  // The fields row r's line had when they were fewer than Width (a short
+  // record); 0 for any other row.
+  [[nodiscard]] std::size_t FieldsOf(std::size_t r) const noexcept;
 
   // ---- building (the loader, the clipboard) ------------------------------------
   // Appends a row of Width cells whose stored cells are packed in Base at
@@ -343,6 +356,14 @@ struct TCellBlock {
   }
   // Sets the After text of the last row to [offset, offset + length) of Base.
   void AddLoadedAfter(std::size_t offset, std::size_t length);
+  // Sets the Before text of row r, whose After is not set yet (a row being
+  // loaded, or the first row of a block being loaded), to [offset, offset +
+  // length) of Base.
+  void SetLoadedBefore(std::size_t r, std::size_t offset, std::size_t length);
+  // Notes that row r was read from a line of `fields` fields (0 < fields <
+  // Width), or (fields 0) that it is a full row. The loader notes its rows
+  // in order, which extends a run at no cost.
+  void SetFieldsOf(std::size_t r, std::size_t fields);
 
   // ---- changing (raise EStringListError for a text or row beyond the limits) --
   // Inserts `count` rows without stored cells in front of row r (r <= Rows()).
@@ -394,6 +415,7 @@ struct TCellBlock {
   std::vector<std::uint32_t> ObjAt;         // cells of other columns that carry an object
   std::vector<void*> Objs;                  // their objects, beside ObjAt
   std::vector<TRowSide> Sides;              // side texts, by row
+  std::vector<TShortRun> Shorts;            // short records, by row
   int Index = 0;                            // position among the store's blocks
 
  private:
@@ -423,4 +445,9 @@ struct TCellBlock {
   void ClearFirstObjects(std::size_t r, std::size_t count, TObjectIndex* index);
   // The position in Sides of the first entry for row r or after it.
   [[nodiscard]] std::size_t SideAtOrAfter(std::size_t r) const noexcept;
+  // Cuts the short run that holds row r so that one starts at r, and
+  // answers the position in Shorts of the first run at or after r.
+  std::size_t CutShortsAt(std::size_t r);
+  // Joins run j to run j - 1 when it continues it.
+  void JoinShorts(std::size_t j) noexcept;
 };

@@ -382,9 +382,13 @@ TRowText TCellStore::GetRowText(int first) const {
   const std::size_t k = static_cast<std::size_t>(first) - StartOf(block);
   const auto width = static_cast<std::size_t>(block.Width);
   if (k % width != 0) return {};
-  const TRowSide* const side = block.SideOf(k / width);
-  if (side == nullptr) return {};
-  return {block.ViewOf(side->Before), block.ViewOf(side->After)};
+  TRowText text;
+  text.Fields = block.FieldsOf(k / width);
+  if (const TRowSide* const side = block.SideOf(k / width)) {
+    text.Before = block.ViewOf(side->Before);
+    text.After = block.ViewOf(side->After);
+  }
+  return text;
 }
 
 void TCellStore::PutRowText(int first, std::string_view before, std::string_view after) {
@@ -400,7 +404,8 @@ std::size_t TCellStore::HeapBytes() const noexcept {
   const TTextPiece* piece = nullptr;  // blocks of one piece follow each other
   for (const auto& block : FBlocks) {
     total += sizeof(TCellBlock) + block->Own.capacity() + bytes(block->First) + bytes(block->Data) +
-             bytes(block->Runs) + bytes(block->ObjAt) + bytes(block->Objs) + bytes(block->Sides);
+             bytes(block->Runs) + bytes(block->ObjAt) + bytes(block->Objs) + bytes(block->Sides) +
+             bytes(block->Shorts);
     if (block->Piece && block->Piece.get() != piece) {
       piece = block->Piece.get();
       total += piece->Size;

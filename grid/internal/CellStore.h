@@ -313,6 +313,7 @@ void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::st
     if (static_cast<std::size_t>(block.Width) == w && k % w == 0) {
       // The block's rows are the grid's rows: each decoded straight into scratch.
       std::size_t side = 0;
+      std::size_t shortRun = 0;
       for (std::size_t r = k / w; r < block.Rows() && index < end; ++r, index += w) {
         const std::size_t stored = block.StoredViews(r, scratch.data());
         TRowText text;
@@ -321,6 +322,11 @@ void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::st
           text.Before = block.ViewOf(block.Sides[side].Before);
           text.After = block.ViewOf(block.Sides[side].After);
         }
+        const std::vector<TShortRun>& shorts = block.Shorts;
+        while (shortRun < shorts.size() && shorts[shortRun].Row + shorts[shortRun].Count <= r)
+          ++shortRun;
+        if (shortRun < shorts.size() && shorts[shortRun].Row <= r)
+          text.Fields = shorts[shortRun].Fields;
         visit(static_cast<const std::string_view*>(scratch.data()), stored, text);
       }
       continue;

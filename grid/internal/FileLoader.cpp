@@ -65,6 +65,7 @@ class TPieceSplitter {
         // character never opens a field; as one it would be taken for the
         // opening quote at a line's end and the scan would run past it.
         FQuote(format.Quote == '\r' || format.Quote == '\n' ? '\0' : format.Quote),
+        FComment(format.Comment),
         FOem(format.Oem) {
     FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
     FClass['\r'] = bcLineEnd;  // after the divider: lines are cut before fields
@@ -74,20 +75,38 @@ class TPieceSplitter {
   // Takes the header line at `pos` (an empty range is an empty line) and
   // answers its number of fields; `pos` moves past it.
   int Header(std::size_t& pos, std::size_t end) {
-    if (pos >= end) {  // an empty file: one empty column name
+    const std::size_t sides = pos;  // comment lines before the header are its Before
+    while (pos < end && IsSideLine(pos)) pos = TakeSideLine(pos, end);
+    if (pos >= end) {  // an empty file, or one of comments: one empty column name
       FEndCount = 0;
       AddRow(1, static_cast<std::uint32_t>(pos), 0);
+      if (pos > sides) FBlock->SetLoadedBefore(0, sides, pos - sides);
       return 1;
     }
     const std::size_t start = pos;
     const int columns = Line(pos, end, INT_MAX);
     AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
+    if (start > sides) FBlock->SetLoadedBefore(0, sides, start - sides);
     return columns;
   }
 
+  // The first line at or after `pos` that is no side line (`end` when
+  // none); reads only.
+  [[nodiscard]] std::size_t FindRecordLine(std::size_t pos, std::size_t end) const noexcept {
+    while (pos < end && IsSideLine(pos)) pos = SkipLineEnd(ScanLineEnd(pos), end);
+    return pos;
+  }
+
   // Takes the record lines of [pos, end), each as a row of `columns` cells.
+  // Runs of side lines go to the row after them as its Before text; a run
+  // at the end is left for the caller (TrailingSides).
   void Records(std::size_t pos, std::size_t end, int columns) {
     while (pos < end) {
+      if (IsSideLine(pos)) {
+        if (FSideStart == kNone) FSideStart = pos;
+        pos = TakeSideLine(pos, end);
+        continue;
+      }
       if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
         pos = SkipLineEnd(pos, end);  // an empty line holds no record
         ++FEmptyLines;
@@ -95,12 +114,28 @@ class TPieceSplitter {
       }
       const std::size_t start = pos;
       FAfter = 0;
-      Line(pos, end, columns);
+      const int fields = Line(pos, end, columns);
       AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
+      // A short record is written back as short as it was, not padded.
+      if (fields < columns)
+        FBlock->SetFieldsOf(FBlock->Rows() - 1, static_cast<std::size_t>(fields));
+      if (FFirstRowStart == kNone) FFirstRowStart = start;
+      if (FSideStart != kNone) {
+        FBlock->SetLoadedBefore(FBlock->Rows() - 1, FSideStart, start - FSideStart);
+        FSideStart = kNone;
+      }
       if (FAfterLength != 0) FBlock->AddLoadedAfter(FAfter, FAfterLength);
     }
     Finish();
   }
+
+  // No such position.
+  static constexpr std::size_t kNone = std::size_t(-1);
+  // Where the side lines after the last row begin; kNone when a row ends
+  // the range.
+  [[nodiscard]] std::size_t TrailingSides() const noexcept { return FSideStart; }
+  // Where the first row's line begins; kNone without rows.
+  [[nodiscard]] std::size_t FirstRowStart() const noexcept { return FFirstRowStart; }
 
   // The most fields that one of the first `records` records of [pos, end)
   // has (empty lines hold none), at least 1; `seen` says how many records
@@ -110,8 +145,8 @@ class TPieceSplitter {
     seen = 0;
     std::string converted;  // an OEM line in the code page it is split in
     while (pos < end && seen < records) {
-      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
-        pos = SkipLineEnd(pos, end);
+      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd || IsSideLine(pos)) {
+        pos = SkipLineEnd(ScanLineEnd(pos), end);
         continue;
       }
       const std::size_t lineEnd = ScanLineEnd(pos);
@@ -130,10 +165,26 @@ class TPieceSplitter {
 
   std::vector<std::unique_ptr<TCellBlock>> Blocks;  // the rows, in order
   [[nodiscard]] int GetRows() const noexcept { return FRows; }
-  // Empty lines skipped, for the line numbers of messages.
+  // Lines that held no record (empty ones, comments), for the line numbers
+  // of messages.
   [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
 
  private:
+  // True when the line at `pos` is side text: with a comment character, a
+  // comment line or an empty line.
+  [[nodiscard]] bool IsSideLine(std::size_t pos) const noexcept {
+    return FComment != '\0' &&
+           (FData[pos] == FComment || FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd);
+  }
+  // Takes the side line at `pos` (converted in place when OEM, as records
+  // are) and answers the position after it.
+  std::size_t TakeSideLine(std::size_t pos, std::size_t end) noexcept {
+    const std::size_t lineEnd = ScanLineEnd(pos);
+    if (FOem) OemToAnsi(FData + pos, lineEnd - pos);  // no byte maps to CR or LF
+    ++FEmptyLines;
+    return SkipLineEnd(lineEnd, end);
+  }
+
   // Cuts one non-empty line at `pos` into at most `limit` fields, packing
   // them in place from the line's start (one separator byte between two),
   // their ends relative to the start in FEnds; the text after the
@@ -359,8 +410,11 @@ class TPieceSplitter {
   std::array<TByteClass, 256> FClass{};
   char FDivider;
   char FQuote;
+  char FComment;  // NUL: no comment lines, and empty lines are skipped
   bool FOem;
-  TCellBlock* FBlock = nullptr;       // the block being filled (the last of Blocks)
+  TCellBlock* FBlock = nullptr;    // the block being filled (the last of Blocks)
+  std::size_t FSideStart = kNone;  // the side lines not yet given to a row
+  std::size_t FFirstRowStart = kNone;
   int FRows = 0;                      // lines taken
   long long FEmptyLines = 0;          // empty lines skipped
   std::vector<std::uint32_t> FFirst;  // room for the arrays of the block being filled
@@ -542,6 +596,10 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
   bool header = false;  // the columns are known (and the header taken, if any)
   // The first line end was a CR that ended its piece: the next byte decides.
   bool firstLineEndPending = false;
+  // Side lines not yet given to a row: from `pendingAt` in this piece, or
+  // copied from earlier pieces (they go in front).
+  std::size_t pendingAt = TPieceSplitter::kNone;
+  std::string pendingText;
   long long bytesRead = 0;  // of the file, for the final line end
   char lastByte = '\n';     // the last one read
   for (;;) {
@@ -614,10 +672,18 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
                              std::string_view(d, kByteOrderMark.size()) == kByteOrderMark;
       if (layout.ByteOrderMark) pos = kByteOrderMark.size();
       const std::size_t textStart = pos;
+      if (FFormat.HeaderLine && FFormat.Comment != '\0' && !eof && capacity < maxLine &&
+          TPieceSplitter(format, piece).FindRecordLine(pos, end) >= end) {
+        // Only comments so far: the header is further on.
+        carry.assign(d, fill);
+        capacity = std::min(maxLine, capacity * 2);
+        continue;
+      }
       if (FFormat.HeaderLine) {
         TPieceSplitter first(format, piece);
         columns = first.Header(pos, end);
         cells.AdoptBlocks(std::move(first.Blocks));
+        emptyLines += first.GetEmptyLines();
         rows = 1;
       } else {
         int seen = 0;
@@ -651,14 +717,30 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
                                 std::to_string(INT_MAX) + " cells (from line " + lineNumber() +
                                 " on)",
                             EFBIG);
+        if (part.GetRows() > 0 && (pendingAt != TPieceSplitter::kNone || !pendingText.empty())) {
+          // The side lines before this part's first row began before the
+          // part: in this piece they run on into its own.
+          TCellBlock& block = *part.Blocks.front();
+          if (pendingAt != TPieceSplitter::kNone)
+            block.SetLoadedBefore(0, pendingAt, part.FirstRowStart() - pendingAt);
+          block.PrependBefore(0, pendingText);
+          pendingAt = TPieceSplitter::kNone;
+          pendingText.clear();
+        }
+        if (pendingAt == TPieceSplitter::kNone) pendingAt = part.TrailingSides();
         cells.AdoptBlocks(std::move(part.Blocks));
         rows += part.GetRows();
         emptyLines += part.GetEmptyLines();
       }
     }
+    if (pendingAt != TPieceSplitter::kNone) {  // the next row is in another piece
+      pendingText.append(d + pendingAt, end - pendingAt);
+      pendingAt = TPieceSplitter::kNone;
+    }
     progress.Split(static_cast<long long>(fill - carry.size()));
     carry.assign(d + end, fill - end);
     if (eof) {
+      cells.SetTail(pendingText);  // the side lines after the last row
       const auto mark = static_cast<long long>(layout.ByteOrderMark ? kByteOrderMark.size() : 0);
       layout.FinalLineEnd = bytesRead == mark || lastByte == '\n' || lastByte == '\r';
       return;
@@ -691,6 +773,7 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
   try {
     TLoadFormat format{FDivChar, FSepChar, !FWinText};
     format.HeaderLine = FHeaderLine;
+    format.Comment = FCommentChar;
     TFileLoader(fd, fileName, format).Run(*FCells, FRowCount, FColCount, FLayout);
   } catch (const std::bad_alloc&) {
     ClearAll();

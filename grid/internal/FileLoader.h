@@ -16,6 +16,11 @@
 // A UTF-8 byte-order mark at the start is no text of the first line. Without
 // a header line every line is a record, and the columns are as many as the
 // widest of the first TStrGrid::kWidthSampleRecords records has fields.
+// With a comment character, a line that begins with it is no record and not
+// the header: such lines, and the empty lines among them, are side text,
+// each run of them the Before text of the row after it (referenced in the
+// piece where one piece holds both, copied otherwise), the last run the
+// store's tail.
 //
 // A large piece is split on helper threads at line ends; each thread builds
 // the blocks of its own lines and they are joined in order, so the result is
@@ -45,6 +50,9 @@ struct TLoadFormat {
   char Quote = '"';        // NUL: no quoting
   bool Oem = false;        // convert each line from the OEM code page first
   bool HeaderLine = true;  // false: the first line is a record too
+  // Lines that begin with it are comments; NUL: none. With one, comment
+  // lines and empty lines are kept as the rows' side text.
+  char Comment = '\0';
   // The longest line (without its line end) the file may hold; a piece
   // stays below 4 GiB, so at most 1 GiB.
   std::size_t MaxLine = std::size_t{1} << 30;

@@ -123,4 +123,47 @@ TEST_F(LineStoreDialectTest, LineEndAsReadKeepsTheFilesLineEnds) {
   EXPECT_EQ(Table().GetLineBreak(), "\n");
 }
 
+// iso3166.tab's shape through the table: comments before the header,
+// between records and at the end stay where they stand; a deleted record
+// takes none with it (its comments stay before the next record, or at the
+// end).
+TEST_F(LineStoreDialectTest, CommentsStayInPlaceThroughEditsAndDeletes) {
+  const std::string file =
+      "# iso3166.tab\n#\nCode\tName\n# Nordic\nNO\tNorway\n# about Sweden\nSE\tSweden\n# end\n";
+  const auto comments = [](TLineStore& t) {
+    t.SetCommentChar('#');
+    t.SetLineEnd(leAsRead);
+  };
+  EXPECT_EQ(EditFile(file, comments, 2, "SV"),
+            "# iso3166.tab\n#\nCode\tName\n# Nordic\nNO\tNorway\n# about Sweden\nSV\tSweden\n"
+            "# end\n");
+  struct Case {
+    const char* name;
+    int recNo;  // the record deleted
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"the first record", 1,
+       "# iso3166.tab\n#\nCode\tName\n# Nordic\n# about Sweden\nSE\tSweden\n# end\n"},
+      {"the last record", 2,
+       "# iso3166.tab\n#\nCode\tName\n# Nordic\nNO\tNorway\n# about Sweden\n# end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(file);
+    Table().SetFileName(path);
+    Table().Open();
+    EXPECT_EQ(Rows(), (TRows{{"NO", "Norway"}, {"SE", "Sweden"}}));
+    Table().SetRecNo(c.recNo);
+    Table().Delete();
+    Table().Close();
+    EXPECT_EQ(ReadFile(path), c.saved);
+  }
+  // Without a CommentChar the comment lines are records, as they always were.
+  Table().SetCommentChar('\0');
+  OpenLines({"# x", "a"});
+  EXPECT_EQ(Rows(), (TRows{{"a"}}));
+  EXPECT_EQ(Table().GetFields().GetField(0)->GetFieldName(), "# x");
+}
+
 }  // namespace

@@ -93,12 +93,12 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   EXPECT_THAT(
       names,
       ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                  "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                  "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen", "AfterOpen",
-                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
-                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
-                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+                  "CommentChar", "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered",
+                  "Filter", "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen",
+                  "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert",
+                  "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel",
+                  "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll",
+                  "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -132,6 +132,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetWT(false);
          s.SetHeaderLine(false);
          s.SetLineEnd(leAsRead);
+         s.SetCommentChar('#');
          s.SetFileName("t.txt");
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
@@ -152,6 +153,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    WinText = false\n"
        "    HeaderLine = false\n"
        "    LineEnd = leAsRead\n"
+       "    CommentChar = '#'\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
        "    FieldTypes = (\n"
@@ -301,6 +303,28 @@ TEST_F(LineStoreFormTest, FileNameAndActiveActAfterKeepDataAndTheData) {
     EXPECT_FALSE(read.HasState(csLoading));
     EXPECT_EQ(Records(read), (TRows{{"kept"}}));
   }
+}
+
+// The comment lines before the header are the table's, not the grid's: with
+// KeepData they go into the form ("HeaderText") beside the grid's side text,
+// and a table written out of the form again has them all where they were.
+TEST_F(LineStoreFormTest, CommentsGoIntoTheFormWithTheData) {
+  Stored().SetCommentChar('#');
+  Stored().SetLineEnd(leAsRead);
+  KeepFile(Stored(), {"# head", "A", "# one", "1", "# end"});
+  Stored().SetFileName("");
+  const std::string form = WriteFormText(*FForm);
+  EXPECT_NE(form.find("    HeaderText = \"# head\\r\\n\"\r\n"), std::string::npos) << form;
+
+  TLineStore& read = ReadBack(form);
+  read.SetFileName(PathOf("out.txt"));
+  read.SetKeepDataInMem(true);
+  read.Open();
+  read.Append();  // a change, so that the close writes
+  read.Post();
+  read.Delete();
+  read.Close();
+  EXPECT_EQ(ReadFile(PathOf("out.txt")), "# head\r\nA\r\n# one\r\n1\r\n# end\r\n");
 }
 
 // Reading "FldNames" replaces the names, without slot sizes, and ends the

@@ -1,6 +1,6 @@
 // The dialects of delimited text the grid reads and writes back as they
 // were: line ends (CR LF, LF, CR, none at the end), a UTF-8 byte-order mark,
-// files without a header line.
+// files without a header line, comment lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -166,6 +166,112 @@ TEST_F(GridDialectTest, FirstLineEndAcrossTheFirstPieceOfAPipe) {
   LoadThroughPipe(grid, header + "\r\nx\r\n");
   EXPECT_EQ(grid.GetTextLayout().FirstLineEnd, "\r\n");
   EXPECT_EQ(grid.GetRowCount(), 2);
+}
+
+// The system tables' shape (zone1970.tab, iso3166.tab): a comment preamble,
+// comments and empty lines between records, comments at the end. Every
+// case comes back byte for byte but for its one edited cell.
+TEST_F(GridDialectTest, CommentLinesStayWhereTheyStand) {
+  struct Case {
+    const char* name;
+    std::string file;
+    TRows rows;
+    std::string saved;
+    bool header = true;
+    TLineEnd lineEnd = leAsRead;
+  };
+  const Case cases[] = {
+      {"a preamble before the header",
+       "# tzdb\n#\nA\tB\n1\t2\n3\t4\n",
+       {{"A", "B"}, {"1", "2"}, {"3", "4"}},
+       "# tzdb\n#\nA\tB\n1\t2\nX\t4\n"},
+      {"comments and empty lines between records",
+       "A\tB\n1\t2\n# two\n\n#\t3\n3\t4\n",
+       {{"A", "B"}, {"1", "2"}, {"3", "4"}},
+       "A\tB\n1\t2\n# two\n\n#\t3\nX\t4\n"},
+      {"comments at the end, the last without a line end",
+       "A\tB\n1\t2\n# end\n#",
+       {{"A", "B"}, {"1", "2"}},
+       "A\tB\nX\t2\n# end\n#"},
+      {"a file of comments only", "# a\n\n# b\n", {{""}}, "# a\n\n# b\nX\n"},
+      {"no header line",
+       "# codes\tTZ\nNO\tEurope/Oslo\n# more\nSE\tEurope/Stockholm\n",
+       {{"NO", "Europe/Oslo"}, {"SE", "Europe/Stockholm"}},
+       "# codes\tTZ\nNO\tEurope/Oslo\n# more\nX\tEurope/Stockholm\n",
+       false},
+      {"comments take the line end written",
+       "# c\r\nA\r\n\r\n1\r\n",
+       {{"A"}, {"1"}},
+       "# c\nA\n\nX\n",
+       true,
+       leLF},
+      {"a quoted field that begins with the character is a record",
+       "A\n\"#1\"\n#2\n",
+       {{"A"}, {"#1"}},
+       "A\nX\n#2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetCommentChar('#');
+    grid.SetHeaderLine(c.header);
+    grid.SetLineEnd(c.lineEnd);
+    Load(grid, c.file);
+    EXPECT_EQ(RowsOf(grid), c.rows);
+    EXPECT_EQ(EditAndSave(grid, c.file), c.saved);
+  }
+  // A first field that begins with the character is quoted, so that it
+  // reads back as a field, not as a comment; further fields need nothing.
+  TStrGrid grid;
+  grid.SetCommentChar('#');
+  Load(grid, "A\tB\n1\t2\n");
+  grid.SetCells(0, 1, "#1");
+  grid.SetCells(1, 1, "#2");
+  EXPECT_EQ(Save(grid), "A\tB\r\n\"#1\"\t#2\r\n");
+  // OEM comments come back in their code page.
+  TStrGrid oem;
+  oem.SetCommentChar('#');
+  oem.SetWinText(false);
+  EXPECT_EQ(EditAndSave(oem, "# \x8c\xae\r\nA\r\n1\r\n"), "# \x8c\xae\r\nA\r\nX\r\n");
+}
+
+// Regression: a record with fewer fields than the header (zone1970.tab's
+// three-field lines among four-field ones) came back padded with dividers.
+// It keeps its own fields now, and gains one only when a later cell gets a
+// value; a row appended from another grid keeps them too.
+TEST_F(GridDialectTest, ShortRecordsAreWrittenBackAsShortAsTheyWere) {
+  TStrGrid grid;
+  grid.SetLineEnd(leAsRead);
+  Load(grid, "a\tb\tc\n1\n2\t\n3\t4\t5\n6\t7\n");
+  EXPECT_EQ(
+      RowsOf(grid),
+      (TRows{{"a", "b", "c"}, {"1", "", ""}, {"2", "", ""}, {"3", "4", "5"}, {"6", "7", ""}}));
+  EXPECT_EQ(grid.GetRowText(1).Fields, 1u);
+  EXPECT_EQ(grid.GetRowText(2).Fields, 2u);
+  EXPECT_EQ(grid.GetRowText(3).Fields, 0u);
+  grid.SetCells(0, 1, "one");  // an edit of its own fields
+  grid.SetCells(2, 4, "x");    // a value after them
+  EXPECT_EQ(Save(grid), "a\tb\tc\none\n2\t\n3\t4\t5\n6\t7\tx\n");
+  TStrGrid copy;
+  copy.SetLineEnd(leAsRead);
+  Load(copy, "a\tb\tc\n");
+  copy.AddGrid(grid);
+  EXPECT_EQ(copy.GetRowText(2).Fields, 1u);
+}
+
+// A pipe is read in pieces: comments that run across the end of the first
+// piece stay one run before the record after them.
+TEST_F(GridDialectTest, CommentsAcrossThePiecesOfAPipe) {
+  std::string file = "Id\tText\n";
+  for (int r = 0; file.size() < (std::size_t{1} << 20) - 3000; ++r)
+    file += std::to_string(r) + "\t" + std::string(90, 'a') + "\n";
+  for (int r = 0; r < 60; ++r) file += "# comment " + std::string(90, 'c') + "\n";
+  file += "last\tz\n";
+  TStrGrid grid;
+  grid.SetCommentChar('#');
+  grid.SetLineEnd(leAsRead);
+  LoadThroughPipe(grid, file);
+  EXPECT_EQ(Save(grid), file);
 }
 
 TEST_F(GridDialectTest, ClipboardWithoutHeaderLineTakesTheWidestLine) {

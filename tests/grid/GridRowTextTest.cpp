@@ -35,8 +35,8 @@ TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
       {"one empty surplus field", "a\tb\r\n1\t2\r\n3\t4\t\r\n", 2, "\t",
        "a\tb\r\nE\t2\r\n3\t4\t\r\n"},
       {"LF line ends", "a\tb\n1\t2\n3\t4\t5\n", 2, "\t5", "a\tb\r\nE\t2\r\n3\t4\t5\r\n"},
-      {"a short row keeps none", "a\tb\tc\r\n1\r\n2\t3\t4\t5\r\n", 1, "",
-       "a\tb\tc\r\nE\t\t\r\n2\t3\t4\t5\r\n"},
+      {"a short row keeps none, and its own fields", "a\tb\tc\r\n1\r\n2\t3\t4\t5\r\n", 1, "",
+       "a\tb\tc\r\nE\r\n2\t3\t4\t5\r\n"},
       {"OEM text comes back in its code page", "a\tb\r\n1\t2\r\n3\t4" + oemSurplus + "\r\n", 2,
        ansiSurplus, "a\tb\r\nE\t2\r\n3\t4" + oemSurplus + "\r\n", true},
       {"the file's own line ends, the last line without one", "a\tb\n1\t2\n3\t4\t5", 2, "\t5",
@@ -56,22 +56,42 @@ TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
   }
 }
 
-// Rows with surplus fields among many others, spread over many blocks:
-// random inserts, deletes, cell and row edits against a model of rows and
-// their surplus; a row's surplus goes only with the row's own delete.
-TEST_F(GridFileTest, SurplusFieldsFollowTheirRowsThroughInsertsAndDeletes) {
+// Rows with surplus fields and short records among many others, spread over
+// many blocks: random inserts, deletes, cell and row edits against a model
+// of rows, their surplus and their own field counts; a row's surplus goes
+// only with the row's own delete, and a short record is written as short as
+// it was, but with every later field that got a value.
+TEST_F(GridFileTest, SurplusFieldsAndShortRecordsFollowTheirRowsThroughEdits) {
   struct TModelRow {
     std::vector<std::string> Cells;
     std::string After;
+    std::size_t Fields = 0;  // of a short record's line
+    [[nodiscard]] std::string Line() const {
+      std::size_t n = Cells.size();
+      if (Fields != 0) {
+        std::size_t valued = n;
+        while (valued > Fields && Cells[valued - 1].empty()) --valued;
+        n = std::max(Fields, valued);
+      }
+      std::string line;
+      for (std::size_t c = 0; c < n; ++c) line += (c ? "\t" : "") + Cells[c];
+      if (line.empty()) line = "\"\"";  // a line of one empty field, quoted: no empty line
+      return line + After + "\r\n";
+    }
   };
   std::vector<TModelRow> model{{{"a", "b", "c"}, ""}};
-  std::string file = "a\tb\tc\r\n";
   for (int r = 1; r <= 6000; ++r) {
     TModelRow row{{std::to_string(r), "v" + std::to_string(r % 13), r % 5 ? "w" : ""}, ""};
     if (r % 7 == 0) row.After = "\tx" + std::to_string(r) + (r % 3 ? "\tmore" : "");
-    file += row.Cells[0] + "\t" + row.Cells[1] + "\t" + row.Cells[2] + row.After + "\r\n";
+    if (r % 11 == 0) {  // "r"
+      row = TModelRow{{std::to_string(r), "", ""}, "", 1};
+    } else if (r % 17 == 0) {  // "r\t": a trailing empty field of its own
+      row = TModelRow{{std::to_string(r), "", ""}, "", 2};
+    }
     model.push_back(row);
   }
+  std::string file;
+  for (const TModelRow& row : model) file += row.Line();
   TStrGrid grid;
   Load(grid, file);
   std::mt19937 random(17);
@@ -79,7 +99,7 @@ TEST_F(GridFileTest, SurplusFieldsFollowTheirRowsThroughInsertsAndDeletes) {
   for (int step = 0; step < 3000; ++step) {
     const int rows = grid.GetRowCount();
     switch (pick(4)) {
-      case 0: {  // a new row carries no surplus
+      case 0: {  // a new row carries no surplus, and is no short record
         const int r = 1 + pick(static_cast<std::size_t>(rows));
         grid.InsertRow(r, "n" + std::to_string(step), nullptr);
         model.insert(model.begin() + r, TModelRow{{"n" + std::to_string(step), "", ""}, ""});
@@ -94,28 +114,30 @@ TEST_F(GridFileTest, SurplusFieldsFollowTheirRowsThroughInsertsAndDeletes) {
       }
       case 2: {  // one cell, or the whole row at once
         const int r = 1 + pick(static_cast<std::size_t>(rows - 1));
-        const std::string text = "e" + std::to_string(step);
+        const std::string text = step % 3 ? "e" + std::to_string(step) : "";
+        TModelRow& row = model[static_cast<std::size_t>(r)];
         if (pick(2)) {
-          grid.SetCells(1, r, text);
-          model[static_cast<std::size_t>(r)].Cells[1] = text;
+          const int c = 1 + pick(2);
+          grid.SetCells(c, r, text);
+          row.Cells[static_cast<std::size_t>(c)] = text;
         } else {
           const std::string_view texts[] = {text, grid.GetCellView(2, r), ""};
-          model[static_cast<std::size_t>(r)].Cells = {text, std::string(texts[1]), ""};
+          row.Cells = {text, std::string(texts[1]), ""};
           grid.SetRowCells(r, texts, 3);
         }
         break;
       }
       default: {
         const int r = pick(static_cast<std::size_t>(rows));
-        ASSERT_EQ(grid.GetRowText(r).After, model[static_cast<std::size_t>(r)].After)
-            << "step " << step;
+        const TModelRow& row = model[static_cast<std::size_t>(r)];
+        ASSERT_EQ(grid.GetRowText(r).After, row.After) << "step " << step;
+        ASSERT_EQ(grid.GetRowText(r).Fields, row.Fields) << "step " << step;
         break;
       }
     }
   }
   std::string expected;
-  for (const TModelRow& row : model)
-    expected += row.Cells[0] + "\t" + row.Cells[1] + "\t" + row.Cells[2] + row.After + "\r\n";
+  for (const TModelRow& row : model) expected += row.Line();
   EXPECT_EQ(Save(grid), expected);
 }
 

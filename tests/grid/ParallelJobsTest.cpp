@@ -68,6 +68,26 @@ TEST_F(ParallelJobsTest, AFileReadAndCutInPartsLoadsAsReadLineByLine) {
   }
 }
 
+// Comment lines where the parts are cut: each run stays before its record,
+// one that runs over a cut too, and those at the end stay at the end.
+TEST_F(ParallelJobsTest, CommentsOfAFileReadInPartsStayInPlace) {
+  std::string file = "# head\na\tb\n";
+  for (int r = 0; r < kRows; ++r) {
+    file += "r" + std::to_string(r) + "\tx\n";
+    if (r % 7 == 3) file += "# after " + std::to_string(r) + "\n";
+    if (r % 11 == 5) file += "\n#\n\n";
+  }
+  file += "# the end\n";
+  TStrGrid grid;
+  grid.SetCommentChar('#');
+  grid.SetLineEnd(leAsRead);
+  EXPECT_GT(ThreadsOf([&] { Load(grid, file); }), 0);
+  EXPECT_EQ(grid.GetRowCount(), kRows + 1);
+  const std::string path = PathOf("saved.txt");
+  grid.SaveToFile(path);
+  EXPECT_EQ(ReadFile(path), file);
+}
+
 TEST_F(ParallelJobsTest, ColumnsMeasuredInPartsGiveEachColumnsLongestCell) {
   TStrGrid grid;
   Load(grid, VariedFile(kRows, 4));

@@ -36,7 +36,7 @@ expect "--filter|--fields|--format|" lstore show people.txt --f
 expect "table|tsv|json|csv|markdown|raw|" lstore show people.txt --format ""
 expect "json|" lstore show people.txt --format = j
 expect "tab|comma|semicolon|" lstore --divider ""
-expect "--create|--clipboard-file|--clipboard-limit|" lstore shell --c
+expect "--create|--comment|--clipboard-file|--clipboard-limit|" lstore shell --c
 # Field names of the FILE's header, with the divider given anywhere.
 expect 'Full\ Name|' lstore show people.txt --fields F
 expect 'Id,City|' lstore show people.txt --limit 2 --fields Id,C

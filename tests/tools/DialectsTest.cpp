@@ -216,4 +216,43 @@ TEST_F(LstoreDialects, HeaderlessFilesAndLineEndsOfTheWriteBack) {
             "daemon:x:2:2::/:/bin/false\r\ndaemon:x:2:2::/:/bin/false\r\n");
 }
 
+// Regression: zone1970.tab's comment lines became the header and cut every
+// record to one field. With --comment they are no records, and a write-back
+// keeps them where they stand.
+TEST_F(LstoreDialects, CommentLinesAreNoRecordsAndStayInTheFile) {
+  const std::string zones = Write("zones.tab",
+                                  "# tzdb timezone descriptions\n"
+                                  "#codes\tcoordinates\tTZ\tcomments\n"
+                                  "AD\t+4230+00131\tEurope/Andorra\n"
+                                  "CH,DE,LI\t+4723+00832\tEurope/Zurich\tBusingen\n"
+                                  "# the end\n");
+  const std::vector<std::string> commented = {"--comment", "#", "--no-header"};
+  auto args = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = commented;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  EXPECT_EQ(RunLstore(args({"show", zones, "--fields", "Field1,Field3"})).Out,
+            "Field1\tField3\nAD\tEurope/Andorra\nCH,DE,LI\tEurope/Zurich\n");
+  EXPECT_EQ(RunLstore(args({"count", zones})).Out, "2\n");
+  // The write-back keeps the comments where they stand, and a record of
+  // three fields among those of four keeps its three.
+  const std::string clip = Write("clip.txt", "#XX\t+0000+00000\tEtc/Test\t\r\n");
+  EXPECT_EQ(RunLstore(args({"--clipboard-file", clip, "paste", zones})).Out, "1\n");
+  EXPECT_EQ(Read("zones.tab"),
+            "# tzdb timezone descriptions\n"
+            "#codes\tcoordinates\tTZ\tcomments\n"
+            "AD\t+4230+00131\tEurope/Andorra\n"
+            "CH,DE,LI\t+4723+00832\tEurope/Zurich\tBusingen\n"
+            "\"#XX\"\t+0000+00000\tEtc/Test\t\n"
+            "# the end\n");
+  // raw: the records as the write-back writes them (no comments: they are
+  // no records).
+  EXPECT_EQ(RunLstore(args({"show", zones, "--format", "raw", "--offset", "2"})).Out,
+            "\"#XX\"\t+0000+00000\tEtc/Test\t\n");
+  const TLstoreRun bad = RunLstore({"--comment", "ab", "count", zones});
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(bad.Err, "lstore: --comment wants one character or none: 'ab'\n");
+}
+
 }  // namespace

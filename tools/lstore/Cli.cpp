@@ -169,6 +169,8 @@ int Run(int argc, char** argv) {
   if (app.count("--quote") > 0) options.Settings.Quote = ParseQuote(a.Quote, "--quote");
   options.Settings.Oem = a.Oem;
   options.Settings.NoHeader = a.NoHeader;
+  // One character or none, as the quote character is given.
+  if (app.count("--comment") > 0) options.Settings.Comment = ParseQuote(a.Comment, "--comment");
   if (app.count("--line-end") > 0) options.Settings.LineEnd = ParseLineEnd(a.LineEnd, "--line-end");
   if (app.count("--clipboard-file") > 0) options.ClipboardFile = a.ClipboardFile;
   if (app.count("--types") > 0) options.Settings.FieldTypes = ParseFieldTypes(a.Types, "--types");

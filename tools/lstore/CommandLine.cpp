@@ -15,7 +15,8 @@ void AddFormat(CLI::App& command, TArgs& a) {
                   "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
                   "quotes where needed, CR LF), markdown (a pipe table, | as \\|) or raw (the "
                   "table's own format: its divider, quoting, code page and line ends, as its "
-                  "write-back writes it; no header line with --no-header); default: table on "
+                  "write-back writes it, without its comments; no header line with "
+                  "--no-header); default: table on "
                   "a terminal, else tsv. --divider and --quote choose how FILE is read, never "
                   "how csv is written")
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
@@ -89,6 +90,11 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   app.add_flag("--infer-types", a.InferTypes,
                "type every field by its values (InferTypes over the whole table; NA, N/A, NaN, "
                "null and None count as empty)");
+  app.add_option("--comment", a.Comment,
+                 "a line that begins with C is a comment: no record, not the header; comments "
+                 "(and the empty lines among them) are written back where they stand "
+                 "(CommentChar; none: no comments, the default)")
+      ->type_name("C|none");
   app.add_flag("--no-header", a.NoHeader,
                "the file has no header line: every line is a record, the fields are Field1, "
                "Field2, ... (HeaderLine false), and no header is written back");

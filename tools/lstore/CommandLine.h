@@ -21,6 +21,7 @@ struct TArgs {
   bool Oem = false;
   bool NoHeader = false;
   std::string LineEnd;
+  std::string Comment;
   std::string ClipboardFile;
   std::string ClipboardLimit;
   std::string Types;  // NAME=TYPE,...

@@ -116,6 +116,7 @@ TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
   dialect.Oem = !GetBoolProp(table, "WinText");
   dialect.LineBreak = session.GetLineBreak(table);
   dialect.HeaderLine = GetBoolProp(table, "HeaderLine");
+  dialect.Comment = GetCharProp(table, "CommentChar");
   return dialect;
 }
 

@@ -33,8 +33,9 @@ struct TTableSettings {
   bool Oem = false;             // --oem: the file is OEM text (WinText false)
   // --types: the FieldTypes lines, each ended by LF.
   std::optional<std::string> FieldTypes;
-  bool InferTypes = false;  // --infer-types: the fields typed by their values (InferTypes)
-  bool NoHeader = false;    // --no-header: HeaderLine false
+  bool InferTypes = false;      // --infer-types: the fields typed by their values (InferTypes)
+  bool NoHeader = false;        // --no-header: HeaderLine false
+  std::optional<char> Comment;  // --comment: CommentChar; '\0' for none
   // --line-end, as the LineEnd value it names ("leCRLF", "leLF",
   // "leAsRead"). A new table without it keeps the file's line ends.
   std::optional<std::string> LineEnd;

@@ -104,6 +104,7 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
   if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
   if (settings.NoHeader) SetBoolProp(table, "HeaderLine", false);
+  if (settings.Comment) SetCharProp(table, "CommentChar", *settings.Comment);
   if (settings.LineEnd) SetPropText(table, "LineEnd", *settings.LineEnd);
 }
 

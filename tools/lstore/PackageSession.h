@@ -55,8 +55,8 @@ class TPackageSession {
 
   // A new TLineStore owned by the form, with the settings applied through
   // its published properties (DivChar, SepChar, WinText, HeaderLine,
-  // LineEnd, FieldTypes, InferTypes; LineEnd is leAsRead unless the settings
-  // say otherwise).
+  // LineEnd, CommentChar, FieldTypes, InferTypes; LineEnd is leAsRead
+  // unless the settings say otherwise).
   [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
   // Applies the settings that were given to an existing table.
   static void ApplySettings(TDataSet& table, const TTableSettings& settings);

@@ -384,6 +384,12 @@ void HeaderLine(TShell& shell, TShellArgs& args) {
   SetOnOff(shell, args, "headerline", "HeaderLine");
 }
 
+void CommentChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "CommentChar", ParseQuote(value, "commentchar"));
+}
+
 void LineEnd(TShell& shell, TShellArgs& args) {
   const std::string value = args.NeedWord();
   args.End();
@@ -466,6 +472,8 @@ constexpr TShellCommand kCommands[] = {
     {"Properties", "headerline", "on|off",
      "set HeaderLine (off: no header line; every line is a record, fields Field1, ...)",
      HeaderLine},
+    {"Properties", "commentchar", "C|none",
+     "set CommentChar: lines that begin with C are comments, kept in place", CommentChar},
     {"Properties", "lineend", "crlf|lf|keep",
      "set LineEnd, the line end of the write-back (keep: the file's own)", LineEnd},
 

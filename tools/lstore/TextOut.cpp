@@ -513,7 +513,7 @@ void TCsvWriter::Record(std::span<const std::string_view> values) {
 
 TRawWriter::TRawWriter(std::ostream& out, const TRawDialect& dialect)
     : FOut(out),
-      FWriter(dialect.Divider, dialect.Quote, dialect.Oem),
+      FWriter(dialect.Divider, dialect.Quote, dialect.Oem, dialect.Comment),
       FLineBreak(dialect.LineBreak) {}
 
 void TRawWriter::Record(std::span<const std::string_view> values) {

@@ -64,6 +64,7 @@ struct TRawDialect {
   bool Oem = false;                // lines go out in the OEM code page
   std::string LineBreak = "\r\n";  // after every line
   bool HeaderLine = true;          // the names are a line of their own
+  char Comment = '\0';             // a first field beginning with it is quoted
 };
 
 // What a column holds, for the forms that show values by kind. The values
