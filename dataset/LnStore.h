@@ -491,6 +491,10 @@ class TLineStore : public TDataSet {
   // header row, which then leaves the grid, or without a header line
   // Field1..FieldN. Nothing for a source that gave nothing.
   void TakeFieldNames();
+  // Refuses, with a clear error and an emptied grid, a table of more columns
+  // than the memory left could hold as fields (a line of a hundred million
+  // dividers): such an open would otherwise end in the out-of-memory killer.
+  void CheckRoomForFields();
   // The grid row of the cursor. Raises EListError for a cursor outside an
   // active filter's list.
   [[nodiscard]] int RealCurRec() const;

@@ -2,6 +2,7 @@
 // taking the header, sizing the fields, numbering the rows) and closing
 // (writing the table back when it changed, releasing what the open built).
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
 #include "host/db/DBErrors.h"
+#include "host/db/FieldDefs.h"
+#include "host/db/Fields.h"
 #include "host/rtl/FileReplace.h"
+#include "host/rtl/MemoryInfo.h"
 #include "host/rtl/TextFile.h"
 
 using lst_dataset_detail::FromItem;
@@ -80,6 +84,28 @@ void TLineStore::TakeFieldNames() {
   for (int c = 1; c <= FGrid->GetColCount(); ++c) FFieldNames->Add("Field" + std::to_string(c));
 }
 
+void TLineStore::CheckRoomForFields() {
+  // What one column costs once it is a field, beyond its cells: its name in
+  // the list, its definition, its field object, its entry in the index by
+  // name, and a slot in each record buffer (the active record, the edit copy
+  // and one to spare at the least). An estimate: it only has to tell a table
+  // that cannot fit from one that can.
+  constexpr std::size_t kFieldBytes = sizeof(TFieldDef) + sizeof(TStringField) +
+                                      2 * sizeof(std::string) + 64 + 3 * (kSlotReserve + 1);
+  const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
+  const std::optional<TMemoryInfo> memory = ReadMemoryInfo();
+  if (!memory) return;
+  const std::size_t room = memory->Available + memory->SwapFree;
+  if (columns <= room / kFieldBytes) return;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t need = (columns * kFieldBytes + kMiB - 1) / kMiB;
+  FGrid->ClearAll();
+  FFieldNames->Clear();
+  DatabaseError("Table data of " + SourceText() + " has " + std::to_string(columns) +
+                " columns: their fields would need about " + std::to_string(need) +
+                " MiB of memory, and " + std::to_string(room / kMiB) + " MiB are free");
+}
+
 int TLineStore::StoredSlotSize(int field) const {
   return FromItem(FFieldNames->GetObject(field));
 }
@@ -126,7 +152,15 @@ void TLineStore::InternalOpen() {
   if (FGridSrc == gsFile) ReadDataGrid();
   FOpenTypes.clear();
   try {
-    if (FGridSrc != gsFile) ReadDataGrid();
+    try {
+      if (FGridSrc != gsFile) ReadDataGrid();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // A clipboard that cannot be read is not an error of the open: the
+      // table then has what the read left (nothing).
+    }
+    CheckRoomForFields();
     if (FGridSrc != gsResource) TakeFieldNames();
   } catch (const std::bad_alloc&) {
     // Not a source that cannot be read: a part of it that must not pass
@@ -134,9 +168,6 @@ void TLineStore::InternalOpen() {
     FGrid->ClearAll();
     FFieldNames->Clear();
     throw;
-  } catch (...) {
-    // A clipboard that cannot be read is not an error of the open: the
-    // table then has what the read left (nothing).
   }
   const int fields = FFieldNames->GetCount();
   if (fields == 0) return;

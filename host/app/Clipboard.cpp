@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "host/app/ProcessClipboard.h"
+#include "host/rtl/MemoryInfo.h"
 
 EClipboardError::~EClipboardError() = default;
 TClipboardBackend::~TClipboardBackend() = default;
@@ -39,27 +39,12 @@ constexpr std::size_t kGiB = std::size_t{1} << 30;
 
 std::atomic<std::size_t> gClipboardLimit{0};  // 0: the default
 
-// MemAvailable of /proc/meminfo, in bytes; 0 when it cannot be read.
-std::size_t AvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  for (std::string line; std::getline(meminfo, line);) {
-    if (line.rfind("MemAvailable:", 0) != 0) continue;
-    const std::size_t kib = std::strtoull(line.c_str() + 13, nullptr, 10);
-    return kib * 1024;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::size_t GetClipboardLimit() noexcept {
   if (const std::size_t set = gClipboardLimit.load(std::memory_order_relaxed); set != 0) return set;
-  std::size_t available = 0;
-  try {
-    available = AvailableMemory();
-  } catch (...) {
-    // No memory even for that: the fixed limit stands.
-  }
+  const std::optional<TMemoryInfo> info = ReadMemoryInfo();
+  const std::size_t available = info ? info->Available : 0;
   if (available == 0 || available >= kGiB) return kGiB;
   return std::max(kMiB, available / kMiB * kMiB);
 }
