@@ -317,8 +317,54 @@ TSortedView::TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields)
 
 void TSortedView::Build(std::vector<std::int32_t> rows) {
   std::vector<std::int32_t> sorted = TRowSorter(FGrid, FFields, rows).Run();
+  std::vector<TFence> fences;
+  if (!FFields.empty()) {
+    fences.reserve((sorted.size() + kFenceStep - 1) / kFenceStep);
+    for (std::size_t p = 0; p < sorted.size(); p += kFenceStep)
+      fences.push_back(FenceOfRow(sorted[p]));
+  }
   FRows = std::move(sorted);
+  FFences = std::move(fences);
   FInOrder = true;
+}
+
+TSortedView::TFence TSortedView::FenceOfRow(int row) const {
+  const TIndexField& field = FFields.front();
+  const std::string_view text = Cell(field.Column, row);
+  TFence fence;
+  if (field.Type == ftString) {
+    fence.HasValue = true;
+    fence.Key = TextKey(text, 0);
+  } else {
+    fence.HasValue = CellOrderKey(field.Type, text, fence.Key);
+  }
+  return fence;
+}
+
+TSortedView::TFence TSortedView::FenceOfKey(const TIndexKey& key) const {
+  if (FFields.front().Type == ftString) return {true, TextKey(key.Text, 0)};
+  return key.Null ? TFence{} : TFence{true, key.Order};
+}
+
+void TSortedView::FenceRange(const TIndexKey& key, std::size_t& lo, std::size_t& hi) const {
+  lo = 0;
+  hi = FRows.size();
+  if (FFences.empty()) return;
+  const TFence wanted = FenceOfKey(key);
+  const bool descending = FFields.front().Descending;
+  // Fence i stands before the key when its row's first field does, so the
+  // answer lies after it; one after the key, so the answer lies at or before
+  // it. Equal fences say nothing. In view order the fences that stand before
+  // come first, then the equal ones, then those after.
+  const auto before = [&](const TFence& f) { return descending ? wanted < f : f < wanted; };
+  const auto after = [&](const TFence& f) { return descending ? f < wanted : wanted < f; };
+  const auto firstNotBefore = std::partition_point(FFences.begin(), FFences.end(), before);
+  const auto firstAfter = std::partition_point(firstNotBefore, FFences.end(),
+                                               [&](const TFence& f) { return !after(f); });
+  if (firstNotBefore != FFences.begin())
+    lo = static_cast<std::size_t>(firstNotBefore - FFences.begin() - 1) * kFenceStep + 1;
+  if (firstAfter != FFences.end())
+    hi = static_cast<std::size_t>(firstAfter - FFences.begin()) * kFenceStep;
 }
 
 int TSortedView::Row(int position) const {
@@ -370,11 +416,13 @@ void TSortedView::Insert(int position, int row) {
   // The grid rows from `row` on moved down one place.
   for (std::int32_t& r : FRows) r += r >= row ? 1 : 0;
   FRows.insert(FRows.begin() + position, row);
+  FFences.clear();
 }
 
 void TSortedView::Append(int first, int count) {
   const std::size_t from = FRows.size();
   for (int i = 0; i < count; ++i) FRows.push_back(first + i);
+  FFences.clear();
   for (std::size_t p = from == 0 ? 1 : from; p < FRows.size() && FInOrder; ++p)
     FInOrder = CompareRows(FRows[p - 1], FRows[p]) < 0;
 }
@@ -382,11 +430,13 @@ void TSortedView::Append(int first, int count) {
 void TSortedView::Remove(int position) {
   const std::int32_t row = FRows[static_cast<std::size_t>(position)];
   FRows.erase(FRows.begin() + position);
+  FFences.clear();
   // The grid rows after it moved up one place.
   for (std::int32_t& r : FRows) r -= r > row ? 1 : 0;
 }
 
 void TSortedView::Changed(int position) {
+  FFences.clear();
   if (!FInOrder) return;
   const auto p = static_cast<std::size_t>(position);
   if (p > 0 && CompareRows(FRows[p - 1], FRows[p]) > 0) FInOrder = false;
@@ -395,11 +445,14 @@ void TSortedView::Changed(int position) {
 
 int TSortedView::FindKey(const std::vector<TIndexKey>& keys) const {
   if (FInOrder) {
+    std::size_t lo = 0;
+    std::size_t hi = FRows.size();
+    if (!keys.empty()) FenceRange(keys.front(), lo, hi);
+    const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(hi);
     const auto at = std::lower_bound(
-        FRows.begin(), FRows.end(), 0,
+        FRows.begin() + static_cast<std::ptrdiff_t>(lo), end, 0,
         [&](std::int32_t r, int /*unused*/) { return CompareToKeys(r, keys) < 0; });
-    return at != FRows.end() && CompareToKeys(*at, keys) == 0 ? static_cast<int>(at - FRows.begin())
-                                                              : -1;
+    return at != end && CompareToKeys(*at, keys) == 0 ? static_cast<int>(at - FRows.begin()) : -1;
   }
   for (std::size_t p = 0; p < FRows.size(); ++p)
     if (CompareToKeys(FRows[p], keys) == 0) return static_cast<int>(p);

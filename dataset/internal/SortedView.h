@@ -33,7 +33,16 @@
 // by the next index field; so a field's text is read a few bytes at a time
 // through views of the grid's cells, never copied, and a run deep in a long
 // text costs passes, never stack. Memory: the view's entries (4 bytes a
-// record in view), and while Build runs 52 bytes more a record.
+// record in view), a 16-byte fence every kFenceStep entries (half a byte a
+// record), and while Build runs 52 bytes more a record.
+//
+// Searching: a comparison reads a cell, which in a large table is a few
+// cache misses, so FindKey first narrows its range on the fences (the
+// first index field's order key at every kFenceStep-th position, read at
+// the Build) and compares cells only within the range they leave: a handful
+// of cells instead of one per halving. The fences describe the view as
+// built: any insert, removal or change drops them, and searching halves the
+// whole view again until the next Build.
 //
 // Errors: Row raises EListError "List index out of bounds (n)" for a
 // position outside the view, as the filter list does. Build raises
@@ -130,10 +139,28 @@ class TSortedView {
   [[nodiscard]] int CompareToKeys(int row, const std::vector<TIndexKey>& keys) const;
   [[nodiscard]] std::string_view Cell(int column, int row) const;
 
+  // The first index field's order key of a cell or of a key value: a text's
+  // first bytes (whose order never contradicts the texts'), or a typed
+  // value's order with null first. Compared ascending whatever the field's
+  // direction.
+  struct TFence {
+    bool HasValue = false;
+    std::uint64_t Key = 0;
+    friend auto operator<=>(const TFence&, const TFence&) = default;
+  };
+  [[nodiscard]] TFence FenceOfRow(int row) const;
+  [[nodiscard]] TFence FenceOfKey(const TIndexKey& key) const;
+  // The range [lo, hi) of positions where FindKey's first position can lie,
+  // as the fences tell it; the whole view when there are none.
+  void FenceRange(const TIndexKey& key, std::size_t& lo, std::size_t& hi) const;
+
+  static constexpr std::size_t kFenceStep = 32;
+
   const TStrGrid& FGrid;
   const std::vector<TIndexField> FFields;  // the index, most significant first
   std::vector<std::int32_t> FRows;         // grid rows in view, in view order
   bool FInOrder = true;                    // every entry in the index order
+  std::vector<TFence> FFences;             // of positions 0, kFenceStep, ...; empty: none
 };
 
 }  // namespace lst_dataset_detail

@@ -17,8 +17,7 @@ std::string MemoryInfoFile() {
 
 // "MemAvailable:   12345 kB": the figure in bytes, when the line has the key.
 bool ReadFigure(const std::string& line, std::string_view key, std::size_t& bytes) {
-  if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 ||
-      line[key.size()] != ':')
+  if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != ':')
     return false;
   const std::size_t kib = std::strtoull(line.c_str() + key.size() + 1, nullptr, 10);
   bytes = kib * 1024;

@@ -201,6 +201,83 @@ TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
   EXPECT_EQ(fresh.FindKey({TIndexKey{"Cz"}}), 3);
 }
 
+// On views large enough to search through their fences: every key in the
+// column, and keys between and beyond them, land where a walk down the view
+// lands, for texts sharing long prefixes (the fences' bytes tell them
+// apart only partly), descending ones, typed values with nulls, and a
+// second key field; the same once an edit has dropped the fences.
+TEST(SortedViewTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
+  using lst_dataset_detail::CompareValues;
+  using lst_dataset_detail::OrderKey;
+  using lst_dataset_detail::ReadCompareValue;
+  using lst_dataset_detail::TCompareValue;
+  struct Case {
+    const char* name;
+    std::vector<TIndexField> fields;
+    bool integers;  // column 0 holds numbers (and nulls), else texts
+  };
+  const Case cases[] = {
+      {"text", {{0, ftString, false}}, false},
+      {"text descending", {{0, ftString, true}}, false},
+      {"text, then a second field", {{0, ftString, false}, {1, ftString, false}}, false},
+      {"Integer with nulls", {{0, ftInteger, false}}, true},
+      {"Integer descending", {{0, ftInteger, true}, {1, ftString, false}}, true},
+  };
+  std::mt19937 rng(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    const int rows = 3000;
+    Fill(grid, rows, 2, [&](int, int col) {
+      if (col == 1) return std::string(1, "abc"[rng() % 3]);
+      if (!c.integers) return RandomText(rng);
+      return rng() % 10 == 0 ? std::string() : std::to_string(static_cast<int>(rng() % 400) - 200);
+    });
+    TSortedView view(grid, c.fields);
+    view.Build(AllRows(rows));
+    const auto keyOf = [&](const std::string& text) {
+      if (!c.integers) return TIndexKey{text};
+      TCompareValue value;
+      if (!ReadCompareValue(ftInteger, text, value)) return TIndexKey{"", true};
+      return TIndexKey{"", false, OrderKey(value)};
+    };
+    const auto same = [&](int row, const std::string& text) {
+      const std::string_view cell = grid.GetCellView(0, row);
+      if (!c.integers) return cell == text;
+      TCompareValue x, y;
+      const bool hasX = ReadCompareValue(ftInteger, cell, x);
+      const bool hasY = ReadCompareValue(ftInteger, text, y);
+      return hasX == hasY && (!hasX || CompareValues(x, y) == 0);
+    };
+    std::vector<std::string> probes;
+    for (int r = 0; r < rows; r += 7) probes.emplace_back(grid.GetCellView(0, r));
+    for (int i = 0; i < 200; ++i)
+      probes.push_back(c.integers ? std::to_string(static_cast<int>(rng() % 900) - 450)
+                                  : RandomText(rng));
+    const auto check = [&] {
+      for (const std::string& probe : probes) {
+        std::vector<TIndexKey> keys = {keyOf(probe)};
+        const bool both = c.fields.size() > 1;
+        if (both) keys.push_back(TIndexKey{"b"});
+        int expected = -1;
+        for (int p = 0; p < view.Count() && expected < 0; ++p) {
+          const int row = view.Rows()[static_cast<std::size_t>(p)];
+          if (same(row, probe) && (!both || grid.GetCellView(1, row) == "b")) expected = p;
+        }
+        ASSERT_EQ(view.FindKey(keys), expected) << "key '" << probe << "'";
+      }
+    };
+    check();
+    // An edit that keeps its record between its neighbours keeps the order
+    // but drops the fences.
+    const int row = view.Rows()[100];
+    grid.SetCells(0, row, std::string(grid.GetCellView(0, row)));
+    view.Changed(100);
+    ASSERT_TRUE(view.InOrder());
+    check();
+  }
+}
+
 // Rows inserted and deleted in the grid: the entries keep naming the same
 // records, the new one stands where it was put.
 TEST(SortedViewTest, InsertAndRemoveKeepTheEntriesOnTheirRecords) {
