@@ -15,8 +15,8 @@ void AddFormat(CLI::App& command, TArgs& a) {
                   "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
                   "quotes where needed, CR LF), markdown (a pipe table, | as \\|) or raw (the "
                   "table's own format: its divider, quoting, code page and line ends, as its "
-                  "write-back writes it, without its comments; no header line with "
-                  "--no-header); default: table on "
+                  "write-back writes it, without its comments, each record with every field "
+                  "shown; no header line with --no-header); default: table on "
                   "a terminal, else tsv. --divider and --quote choose how FILE is read, never "
                   "how csv is written")
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));

@@ -38,7 +38,9 @@
 //
 // Raw: the table's own format, as its write-back writes a file: its
 // divider, its quoting (grid/DelimitedWriter.h), its code page and its line
-// end; the names line only when the table has a header line.
+// end; the names line only when the table has a header line. A record is
+// the values given: a short record of the file comes out padded, which its
+// write-back keeps short (the grid's own knowledge, not the fields').
 //
 // Every form is written as it streams, a line at a time: nothing holds the
 // whole text (the table measures its widths in a first pass of its own).
