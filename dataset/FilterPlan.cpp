@@ -5,6 +5,7 @@
 #include "host/db/DataSet.h"
 #include "host/db/Fields.h"
 #include "host/rtl/SysStrings.h"
+#include "host/rtl/WordScan.h"
 
 using lst_dataset_detail::CompareValues;
 using lst_dataset_detail::ReadCompareValue;
@@ -27,6 +28,18 @@ bool Holds(CANOp op, int c) noexcept {
     default:  // opLessEqual
       return c <= 0;
   }
+}
+
+// a == b, inline for short texts: the call a comparison of bytes makes
+// costs more than the rest of a row's evaluation.
+bool EqualBytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n <= 8) return LoadShortWord(a.data(), n) == LoadShortWord(b.data(), n);
+  if (n <= 16)
+    return LoadWord(a.data()) == LoadWord(b.data()) &&
+           LoadWord(a.data() + n - 8) == LoadWord(b.data() + n - 8);
+  return a == b;
 }
 
 bool IsComparison(CANOp op) noexcept {
@@ -262,6 +275,10 @@ bool TFilterPlan::TEvaluator::CompareTexts(std::size_t at, std::string_view x, s
     const bool begins = cell.substr(0, step.PrefixText.size()) == step.PrefixText;
     return step.Op == opEqual ? begins : !begins;
   }
+  // Equality first by length: most cells a filter meets differ from the
+  // constant in length, and a call to compare the bytes costs more than the
+  // rest of the row.
+  if (step.Op == opEqual || step.Op == opNotEqual) return EqualBytes(x, y) == (step.Op == opEqual);
   // char_traits<char> compares as unsigned char, as the run time's
   // CompareStr does.
   return Holds(step.Op, x.compare(y));
