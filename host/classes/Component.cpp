@@ -26,9 +26,15 @@ TComponent::~TComponent() {
   DestroyComponents();
 }
 
+const std::string& TComponent::NoName() noexcept {
+  static const std::string kNone;
+  return kNone;
+}
+
 void TComponent::Destroying() noexcept {
   SetStateFlag(csDestroying, true);
-  for (const auto& c : FComponents) c->Destroying();
+  if (FComponents)
+    for (const auto& c : *FComponents) c->Destroying();
 }
 
 const TPropList& TComponent::PublishedProps() {
@@ -49,7 +55,7 @@ const TPropList& TComponent::GetPropList() const {
 }
 
 void TComponent::SetName(const std::string& name) {
-  if (name == FName) return;
+  if (name == GetName()) return;
   if (!name.empty() && !IsValidIdent(name))
     throw EComponentError("'" + name + "' is not a valid component name");
   if (FOwner != nullptr && !name.empty()) {
@@ -57,60 +63,70 @@ void TComponent::SetName(const std::string& name) {
     if (other != nullptr && other != this)
       throw EComponentError("A component named " + name + " already exists");
   }
-  FName = name;
+  if (name.empty()) {
+    FName.reset();
+  } else if (FName) {
+    *FName = name;
+  } else {
+    FName = std::make_unique<std::string>(name);
+  }
 }
 
 TComponent* TComponent::GetComponent(int index) const {
   if (index < 0 || index >= GetComponentCount())
     throw EListError(Format(SListIndexError, {IntToStr(index)}));
-  return FComponents[static_cast<std::size_t>(index)].get();
+  return (*FComponents)[static_cast<std::size_t>(index)].get();
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
-  if (name.empty()) return nullptr;
-  for (const auto& c : FComponents)
-    if (SameText(c->FName, name)) return c.get();
+  if (name.empty() || !FComponents) return nullptr;
+  for (const auto& c : *FComponents)
+    if (SameText(c->GetName(), name)) return c.get();
   return nullptr;
 }
 
 int TComponent::GetComponentIndex() const noexcept {
-  if (FOwner == nullptr) return -1;
-  for (std::size_t i = 0; i < FOwner->FComponents.size(); ++i)
-    if (FOwner->FComponents[i].get() == this) return static_cast<int>(i);
+  if (FOwner == nullptr || !FOwner->FComponents) return -1;
+  const auto& siblings = *FOwner->FComponents;
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i].get() == this) return static_cast<int>(i);
   return -1;
 }
 
 TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
   if (!component) throw EComponentError("Cannot insert a null component");
   if (component->FOwner != nullptr && component->FOwner != this)
-    throw EComponentError("Component " + component->FName + " belongs to another owner");
+    throw EComponentError("Component " + component->GetName() + " belongs to another owner");
   if (component.get() == this) throw EComponentError("A component cannot own itself");
-  if (!component->FName.empty() && FindComponent(component->FName) != nullptr)
-    throw EComponentError("A component named " + component->FName + " already exists");
+  const std::string& name = component->GetName();
+  if (!name.empty() && FindComponent(name) != nullptr)
+    throw EComponentError("A component named " + name + " already exists");
   component->FOwner = this;
-  FComponents.push_back(std::move(component));
-  return *FComponents.back();
+  if (!FComponents) FComponents = std::make_unique<std::vector<std::unique_ptr<TComponent>>>();
+  FComponents->push_back(std::move(component));
+  return *FComponents->back();
 }
 
 std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent& component) {
-  for (auto it = FComponents.begin(); it != FComponents.end(); ++it) {
-    if (it->get() == &component) {
+  if (FComponents) {
+    for (auto it = FComponents->begin(); it != FComponents->end(); ++it) {
+      if (it->get() != &component) continue;
       std::unique_ptr<TComponent> out = std::move(*it);
-      FComponents.erase(it);
+      FComponents->erase(it);
       out->FOwner = nullptr;
       return out;
     }
   }
-  throw EComponentError("Component " + component.FName + " is not owned by " +
-                        (FName.empty() ? GetClassName() : FName));
+  throw EComponentError("Component " + component.GetName() + " is not owned by " +
+                        (GetName().empty() ? GetClassName() : GetName()));
 }
 
 void TComponent::DestroyComponents() noexcept {
   // Newest first; each leaves the list before it is destroyed, so that its
   // destructor sees a consistent owner.
-  while (!FComponents.empty()) {
-    std::unique_ptr<TComponent> last = std::move(FComponents.back());
-    FComponents.pop_back();
+  while (FComponents && !FComponents->empty()) {
+    std::unique_ptr<TComponent> last = std::move(FComponents->back());
+    FComponents->pop_back();
     last->Destroying();
     last.reset();
   }

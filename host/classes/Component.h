@@ -72,7 +72,7 @@ class TComponent : public TPersistent {
   // The table of this class: Name, then Tag.
   static const TPropList& PublishedProps();
 
-  [[nodiscard]] const std::string& GetName() const noexcept { return FName; }
+  [[nodiscard]] const std::string& GetName() const noexcept { return FName ? *FName : NoName(); }
   virtual void SetName(const std::string& name);  // raises EComponentError
   [[nodiscard]] int GetTag() const noexcept { return FTag; }
   void SetTag(int tag) noexcept { FTag = tag; }
@@ -81,7 +81,7 @@ class TComponent : public TPersistent {
 
   // --- owned components, in creation order ---
   [[nodiscard]] int GetComponentCount() const noexcept {
-    return static_cast<int>(FComponents.size());
+    return FComponents ? static_cast<int>(FComponents->size()) : 0;
   }
   // Raises EListError "List index out of bounds (3)" for a bad index.
   [[nodiscard]] TComponent* GetComponent(int index) const;
@@ -138,11 +138,18 @@ class TComponent : public TPersistent {
   friend class TReader;
   friend class TWriter;
 
-  TComponent* FOwner;                                    // borrowed; null for a root
-  std::string FName;                                     // empty or an identifier
-  int FTag = 0;                                          // free for the user
-  TComponentState FState = 0;                            // csXxx flags
-  std::vector<std::unique_ptr<TComponent>> FComponents;  // owned, in creation order
+  // The empty name, for a component that has none.
+  static const std::string& NoName() noexcept;
+
+  // The name and the owned components are kept apart, made when first
+  // needed: most components have neither (a wide table's fields are
+  // millions of components), and each empty one would cost its full size.
+  TComponent* FOwner;                  // borrowed; null for a root
+  std::unique_ptr<std::string> FName;  // an identifier; null: none
+  int FTag = 0;                        // free for the user
+  TComponentState FState = 0;          // csXxx flags
+  std::unique_ptr<std::vector<std::unique_ptr<TComponent>>> FComponents;  // owned, in creation
+                                                                          // order; null: none
 };
 
 // Creates a T owned by `owner`: T(&owner, args...), handed to the owner.

@@ -62,8 +62,8 @@ class TField : public TComponent {
   void SetRequired(bool required) noexcept { FRequired = required; }
   // The display label when one is set, else the field name.
   [[nodiscard]] const std::string& GetDisplayName() const noexcept;
-  [[nodiscard]] const std::string& GetDisplayLabel() const noexcept { return FDisplayLabel; }
-  void SetDisplayLabel(const std::string& label) { FDisplayLabel = label; }
+  [[nodiscard]] const std::string& GetDisplayLabel() const noexcept;
+  void SetDisplayLabel(const std::string& label);
 
 #if LST_HOST_VERSION >= 4
   [[nodiscard]] int GetFieldNo() const noexcept {
@@ -165,7 +165,9 @@ class TField : public TComponent {
   void CheckDataSet() const;   // SFieldNoDataSet without a dataset
 
   std::string FFieldName;
-  std::string FDisplayLabel;
+  // Kept apart, made when one is set: most fields have none (a wide table
+  // makes millions of fields).
+  std::unique_ptr<std::string> FDisplayLabel;
   TFieldType FDataType = ftUnknown;
   TFieldKind FFieldKind = fkData;
   bool FRequired = false;
