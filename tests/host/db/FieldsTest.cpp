@@ -184,6 +184,19 @@ TEST_F(MemTable, FieldByNameIgnoresCaseAndNamesTheDatasetWhenMissing) {
   }
 }
 
+TEST_F(MemTable, DisplayNameIsTheLabelWhileOneIsSet) {
+  OpenWith({"A"});
+  TField& field = *ds->FieldByName("Name");
+  EXPECT_EQ(field.GetDisplayLabel(), "");
+  EXPECT_EQ(field.GetDisplayName(), "Name");
+  field.SetDisplayLabel("Full name");
+  EXPECT_EQ(field.GetDisplayName(), "Full name");
+  field.SetDisplayLabel("Given name");
+  EXPECT_EQ(field.GetDisplayLabel(), "Given name");
+  field.SetDisplayLabel("");  // none again: the field name shows
+  EXPECT_EQ(field.GetDisplayName(), "Name");
+}
+
 TEST_F(MemTable, DefaultFieldsAreNumberedFromTheirDefinitions) {
   OpenWith({"A"});
   EXPECT_EQ(ds->GetFieldDefs().GetCount(), 2);
