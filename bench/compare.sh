@@ -21,7 +21,10 @@
 # Floors, timed before and after each size's jobs (the ratios use the faster
 # median): the read floor, one thread reading the file and counting TABs and
 # line ends (bench/floor.cpp), and the write floor, dd conv=fsync of the
-# same bytes and a rename over a file of the same size.
+# same bytes and a rename over a file of the same size. Beside them the
+# output floor, the file's bytes written to standard output in 1 MiB blocks
+# (bench/floor.cpp --out): what handing a SCAN's text to the launcher costs
+# any tool, whatever made it.
 #
 #   bench/compare.sh [--install] [--build DIR] [--data DIR]
 #                    [--sizes "10000 100000 1000000 10000000"] [--runs N]
@@ -70,7 +73,7 @@ while [ $# -gt 0 ]; do
     --tools) TOOLS=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --cores) CORES=$2; shift ;;
-    -h|--help) sed -n '2,48p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,52p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -170,6 +173,7 @@ set_command() {
   [ "$job" = SAVE ] && [ "$tool" != lstore ] && FINISH=(--finish "$tmp" "$work")
   case $tool in
     floor) CMD=("$FLOOR" "$work") ;;
+    out-floor) CMD=("$FLOOR" --out "$work") ;;
     write-floor)
       CMD=(dd "if=$DATAFILE" "of=$tmp" bs=1M conv=fsync status=none)
       FINISH=(--rename "$tmp" "$work") ;;
@@ -238,17 +242,21 @@ sec() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # Times the floors: appends the runs (wall microseconds, one a line) to
-# READ_TIMES and WRITE_TIMES.
+# READ_TIMES, WRITE_TIMES and OUT_TIMES.
 measure_floors() {
   local i
   for i in $(seq 0 "$RUNS"); do
-    for tool in floor write-floor; do
+    for tool in floor write-floor out-floor; do
       local work=$DATAFILE
       [ "$tool" = write-floor ] && { work=$WORK/floor-target.tsv; cp "$DATAFILE" "$work"; sync "$work"; }
       set_command "$tool" LOAD "$work" 0 "$WORK/floor-tmp.tsv"
       run_once || { echo "compare.sh: the $tool failed: $(head -c 200 "$WORK/err")" >&2; exit 1; }
       [ "$i" = 0 ] && continue
-      if [ "$tool" = floor ]; then READ_TIMES+="${RESULT%% *}"$'\n'; else WRITE_TIMES+="${RESULT%% *}"$'\n'; fi
+      case $tool in
+        floor) READ_TIMES+="${RESULT%% *}"$'\n' ;;
+        write-floor) WRITE_TIMES+="${RESULT%% *}"$'\n' ;;
+        out-floor) OUT_TIMES+="${RESULT%% *}"$'\n' ;;
+      esac
     done
   done
   rm -f "$WORK/floor-target.tsv" "$WORK/floor-tmp.tsv"
@@ -307,10 +315,11 @@ for n in $SIZES; do
   printf 'recno %s\nedit\nset city Paris\npost\n' $((n / 2)) >"$WORK/save-script"
   read -r cached_before cached <<<"$("$LAUNCH" --cache "$DATAFILE")"
   declare -A WALL=() CPU=() RSS=() HASH=() FAIL=()
-  READ_TIMES="" WRITE_TIMES=""
+  READ_TIMES="" WRITE_TIMES="" OUT_TIMES=""
   measure_floors
   read_before=$(printf '%s' "$READ_TIMES" | median)
   write_before=$(printf '%s' "$WRITE_TIMES" | median)
+  out_before=$(printf '%s' "$OUT_TIMES" | median)
   for job in $JOBS; do
     "$LAUNCH" --cache "$DATAFILE" >/dev/null
     tools=$AVAILABLE
@@ -318,19 +327,23 @@ for n in $SIZES; do
     measure_job "$job" "$n" "$tools"
   done
   all_read=$READ_TIMES
-  READ_TIMES="" WRITE_TIMES=""
+  READ_TIMES="" WRITE_TIMES="" OUT_TIMES=""
   measure_floors
   read_after=$(printf '%s' "$READ_TIMES" | median)
   write_after=$(printf '%s' "$WRITE_TIMES" | median)
+  out_after=$(printf '%s' "$OUT_TIMES" | median)
   read_floor=$((read_before < read_after ? read_before : read_after))
   write_floor=$((write_before < write_after ? write_before : write_after))
+  out_floor=$((out_before < out_after ? out_before : out_after))
 
   echo
   echo "## $n records, $bytes bytes ($cached_before % in the page cache before the pass, $cached % after reading it)"
   read -r _ read_min read_max <<<"$(printf '%s%s' "$all_read" "$READ_TIMES" | stats)"
   echo "read floor $(sec "$read_floor") s (median $(sec "$read_before") before the jobs, $(sec "$read_after") after;" \
     "min $(sec "$read_min"), max $(sec "$read_max")), write floor $(sec "$write_floor") s" \
-    "(dd conv=fsync and a rename; $(sec "$write_before") before, $(sec "$write_after") after)"
+    "(dd conv=fsync and a rename; $(sec "$write_before") before, $(sec "$write_after") after)," \
+    "output floor $(sec "$out_floor") s (the file written to the launcher; $(sec "$out_before") before," \
+    "$(sec "$out_after") after)"
   printf '%-7s %-12s %8s %8s %8s %8s %9s %8s %8s %5s\n' job tool "wall s" "min s" "max s" "cpu s" "rss MiB" "/lstore" "/floor" same
   declare -A MED=()
   for job in $JOBS; do
@@ -364,7 +377,8 @@ for n in $SIZES; do
     echo "  LOAD peak RSS $(awk -v r="${RSS[LOAD.lstore]}" -v b="$bytes" 'BEGIN { printf "%.2f", r * 1024 / b }') x the file" \
       "(<= 1.5 at 10^6 and 10^7, <= 2 at 10^5)"
   fi
-  [ -n "$(L SCAN)" ] && [ -n "$(L LOAD)" ] && echo "  SCAN $(ratio "$(L SCAN)" "$(L LOAD)") x LOAD (<= 2 at 10^6 and 10^7)"
+  [ -n "$(L SCAN)" ] && [ -n "$(L LOAD)" ] && echo "  SCAN $(ratio "$(L SCAN)" "$(L LOAD)") x LOAD (<= 2 at 10^6 and 10^7);" \
+    "SCAN - LOAD $(ratio $(($(L SCAN) - $(L LOAD))) "$out_floor") x the output floor"
   [ -n "$(L SCAN)" ] && [ -n "${MED[SCAN.duckdb]:-}" ] &&
     echo "  DuckDB's SCAN $(ratio "${MED[SCAN.duckdb]}" "$(L SCAN)") x lstore's (>= 3 at 10^7)"
   [ -n "$(L FILTER)" ] && [ -n "$(L LOAD)" ] &&
