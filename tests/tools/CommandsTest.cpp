@@ -1,9 +1,16 @@
 // lstore's commands and options, run as a process on small tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <regex>
+#include <thread>
 
 #include "tests/tools/ProcessRunner.h"
 
@@ -584,6 +591,37 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
     EXPECT_TRUE(std::regex_match(r.Err, std::regex(pattern))) << r.Err;
   }
   EXPECT_EQ(Read("people.txt"), kPeople);  // no failed paste changed it
+}
+
+// A table read from a FIFO is the writer's text. lstore once opened FILE to
+// see whether it could, and closed it again: on a FIFO that took the
+// writer's connection, so the table's own open met an empty pipe (an empty
+// table, reported as success) or waited for a writer that had gone.
+TEST_F(LstoreCommands, FifoTableLostItsTextToTheReadableCheck) {
+  const std::string fifo = Path("live.tsv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);  // a reader gone early
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+    if (fd < 0) return;
+    const std::string text = "Name\tCity\nAl\tRome\nBo\tOslo\n";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    // A reader still waiting for a writer gets an end of file instead of a
+    // hang, so that the fault shows as a wrong count.
+    while (!done) {
+      const int again = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (again >= 0) ::close(again);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const TLstoreRun r = RunLstore({"count", fifo});
+  done = true;
+  writer.join();
+  std::signal(SIGPIPE, oldPipe);
+  EXPECT_EQ(r.Out, "2\n") << r.Err;
+  EXPECT_EQ(r.Status, 0);
 }
 
 // Standard output on a full disk: whatever the command, its writes and the

@@ -86,14 +86,21 @@ void RequireFields(const TDataSet& table, const std::string& what) {
 }  // namespace
 
 void RequireReadable(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
+  const auto cannotOpen = [&file](int error) {
     if (file == kStandardInputFile)
-      throw EInOutError("Cannot open standard input: " + std::string(std::strerror(error)), error);
-    throw EInOutError::ForFile("Cannot open", file, error);
-  }
+      return EInOutError("Cannot open standard input: " + std::string(std::strerror(error)), error);
+    return EInOutError::ForFile("Cannot open", file, error);
+  };
+  // A FIFO (or a device) is only asked whether it may be read: opening it to
+  // find out would take the writer's connection, and its bytes would go with
+  // the close, leaving the table's own open an empty pipe or none at all.
   struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) throw cannotOpen(errno);
+    return;
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw cannotOpen(errno);
   const bool isDir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(fd);
   if (isDir) throw EInOutError::ForFile("Cannot open", file, EISDIR);
