@@ -109,6 +109,26 @@ TEST(LstoreDocs, ManPageHasEveryCommandAndOptionOfTheHelp) {
   EXPECT_GE(shellCommands, 40);
 }
 
+// The footer of --help is wrapped for 80 columns; the page once kept those
+// wraps as forced breaks, so that at any width its lines broke mid-sentence
+// ("... explain --file" / "(a file named - ..."). A wrapped line runs on.
+TEST(LstoreDocs, ManPageBrokeLinesWhereTheHelpWrapsThem) {
+  const std::string man = ManText();
+  const TLstoreRun help = RunLstore({"--help"});
+  ASSERT_EQ(help.Status, 0) << help.Err;
+  const std::size_t footer = help.Out.rfind("\n\n");
+  ASSERT_NE(footer, std::string::npos);
+  std::istringstream in(help.Out.substr(footer + 2));
+  std::string line, next;
+  int wraps = 0;
+  for (std::getline(in, line); std::getline(in, next); line = next) {
+    if (line.empty() || next.empty() || line.back() == '.') continue;
+    EXPECT_NE(man.find(line + " " + next), std::string::npos) << line;
+    ++wraps;
+  }
+  EXPECT_GE(wraps, 2);
+}
+
 // The rows "| `FILTER` | MESSAGE |" of the reference's tables of errors, and
 // "| `OPTIONS` | `FILTER` | MESSAGE |" of those that need lstore's options.
 TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {

@@ -129,9 +129,15 @@ std::string ManPage(const CLI::App& app, const std::string& version) {
   man += ".SH NAME\nlstore, lstore30 \\- delimited text files as database tables\n";
   man += ".SH SYNOPSIS\n.B lstore\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGS\\fR]\n";
   man += ".SH DESCRIPTION\n" + Roff(app.get_description()) + "\n.PP\n";
+  // The footer is wrapped for the 80 columns of --help, and man fills lines
+  // to the reader's width: a wrapped line runs on into the next, and only a
+  // line that ends a sentence ends its line on the page too.
   std::string footer = Roff(app.get_footer());
-  for (std::size_t at = footer.find('\n'); at != std::string::npos; at = footer.find('\n', at + 5))
-    footer.replace(at, 1, "\n.br\n");
+  for (std::size_t at = footer.find('\n'); at != std::string::npos; at = footer.find('\n', at)) {
+    const bool sentenceEnds = at > 0 && footer[at - 1] == '.';
+    footer.replace(at, 1, sentenceEnds ? "\n.br\n" : " ");
+    at += sentenceEnds ? 5 : 1;
+  }
   man += footer + "\n.PP\n";
   man +=
       ".B lstore30\nis the same tool for the version\\-3 host of the class library; it loads "
