@@ -43,6 +43,8 @@ expect 'Id,City|' lstore show people.txt --limit 2 --fields Id,C
 expect 'A|B|' lstore --divider semicolon count semi.txt --filter ""
 expect '\[Full\ Name\]|' lstore show people.txt --filter Fu
 expect 'Id|' lstore explain "x" --file people.txt --fields I
+expect 'Full\ Name|' lstore show people.txt --sort F
+expect 'City,-Id|' lstore find people.txt --sort City,-I
 expect "" lstore show missing.txt --fields ""
 # Files where a file goes.
 expect "people.txt|" lstore show peo

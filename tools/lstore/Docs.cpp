@@ -331,17 +331,19 @@ _lstore() {
   s += valueCases;
   s += R"sh(    --divider) words="tab comma semicolon" ;;
     --quote) words="none" ;;
-    --fields | --filter)
-      # A list of names: complete the one after the last comma.
+    --fields | --filter | --sort)
+      # A list of names: complete the one after the last comma (in a sort
+      # list after the '-' of a descending field too).
       local start=""
-      [[ $prev == --fields && $cur == *,* ]] && start=${cur%,*}, && cur=${cur##*,}
+      [[ $prev != --filter && $cur == *,* ]] && start=${cur%,*}, && cur=${cur##*,}
+      [[ $prev == --sort && $cur == -* ]] && start+=- && cur=${cur#-}
       local name
       while IFS= read -r name; do
         # In a filter a name that is no plain word stands in brackets.
         [[ $prev == --filter && ! $name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] && name="[$name]"
         [[ $name == "$cur"* || ${name#[} == "$cur"* ]] && COMPREPLY+=("$start$(printf '%q' "$name")")
       done < <(_lstore_field_names "$file" "$divider")
-      [[ $prev == --fields ]] && compopt -o nospace 2>/dev/null
+      [[ $prev != --filter ]] && compopt -o nospace 2>/dev/null
       return 0
       ;;
     --package | --clipboard-file | --file)
