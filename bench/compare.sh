@@ -92,9 +92,12 @@ for t in $TOOLS; do
   esac
 done
 
-WORK=$BUILD/bench/compare
-NODE_DIR=$WORK/node
-mkdir -p "$WORK" "$DATA"
+NODE_DIR=$BUILD/bench/compare/node
+mkdir -p "$BUILD/bench/compare" "$DATA"
+# This run's own files (scripts, copies, errors), so that runs at the same
+# time (say, with different --cores) do not take each other's.
+WORK=$(mktemp -d "$BUILD/bench/compare/run.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
 
 if [ "$INSTALL" = 1 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -403,4 +406,3 @@ for n in $SIZES; do
   echo "${line%;} (> 1)"
   unset MED WALL CPU RSS HASH FAIL
 done
-rm -f "$WORK/save-copy.tsv" "$WORK/save-tmp.tsv" "$WORK/err"
