@@ -253,19 +253,26 @@ void BM_DeleteMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
+// Switching the filter of `table` on, `records` records, each time: the
+// list of the records in view is built. `every`: the filter keeps them all.
+void TimeFilterBuild(benchmark::State& state, TLineStore& table, int records, bool every) {
+  for (auto _ : state) {
+    table.SetFiltered(true);
+    state.PauseTiming();
+    if (every ? table.GetRecordCount() != records : table.GetRecordCount() == 0)
+      state.SkipWithError(every ? "a record out of view" : "no record in view");
+    table.SetFiltered(false);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+
 // Switching the filter on lists the records in view (city Paris, 1 in 7).
 void BM_FilterBuild(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   auto table = OpenTable(records, false);
   table->SetFilterText("city = 'Paris'");
-  for (auto _ : state) {
-    table->SetFiltered(true);
-    state.PauseTiming();
-    if (table->GetRecordCount() == 0) state.SkipWithError("no record in view");
-    table->SetFiltered(false);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * records);
+  TimeFilterBuild(state, *table, records, false);
 }
 BENCHMARK(BM_FilterBuild)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
@@ -276,14 +283,7 @@ void FilterIdAbove(benchmark::State& state, const char* types, const std::string
   const int records = static_cast<int>(state.range(0));
   auto table = OpenTyped(records, types);
   table->SetFilterText(filter);
-  for (auto _ : state) {
-    table->SetFiltered(true);
-    state.PauseTiming();
-    if (table->GetRecordCount() == 0) state.SkipWithError("no record in view");
-    table->SetFiltered(false);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * records);
+  TimeFilterBuild(state, *table, records, false);
 }
 void BM_FilterText(benchmark::State& state) {
   FilterIdAbove(state, "", "id > '5'");
@@ -300,14 +300,7 @@ void BM_FilterBuildEvery(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   auto table = OpenTable(records, false);
   table->SetFilterText("city <> 'Atlantis'");
-  for (auto _ : state) {
-    table->SetFiltered(true);
-    state.PauseTiming();
-    if (table->GetRecordCount() != records) state.SkipWithError("a record out of view");
-    table->SetFiltered(false);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * records);
+  TimeFilterBuild(state, *table, records, true);
 }
 BENCHMARK(BM_FilterBuildEvery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
