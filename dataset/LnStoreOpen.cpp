@@ -93,11 +93,14 @@ void TLineStore::CheckRoomForFields() {
   constexpr std::size_t kFieldBytes = sizeof(TFieldDef) + sizeof(TStringField) +
                                       2 * sizeof(std::string) + 64 + 3 * (kSlotReserve + 1);
   const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
+  // Fields that take less than this always fit: an ordinary open reads no
+  // memory figures.
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (columns <= kMiB / kFieldBytes) return;
   const std::optional<TMemoryInfo> memory = ReadMemoryInfo();
   if (!memory) return;
   const std::size_t room = memory->Available + memory->SwapFree;
   if (columns <= room / kFieldBytes) return;
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
   const std::size_t need = (columns * kFieldBytes + kMiB - 1) / kMiB;
   FGrid->ClearAll();
   FFieldNames->Clear();
