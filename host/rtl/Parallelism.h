@@ -55,8 +55,14 @@ void SetParallelism(const TParallelism& setting) noexcept;
 // each (parts for which no thread can be had run on the calling thread), and
 // returns when all are done. Every part runs, also when another has failed;
 // then the exception of the lowest-numbered part that failed is raised. With
-// one part nothing but the call happens.
+// one part nothing but the call happens. Helpers are started when first
+// needed and kept, idle, for the next job: a job pays for starting threads
+// only while the process has fewer than it asks for.
 void RunPartsOnThreads(std::size_t parts, const std::function<void(std::size_t)>& work);
+
+// The parts run on helper threads so far in this process (for tests: whether
+// a job was shared out, now that helpers are kept between jobs).
+[[nodiscard]] std::size_t HelperPartsRun() noexcept;
 
 template <class Work>
 void RunParts(std::size_t parts, const Work& work) {

@@ -45,12 +45,12 @@ class ParallelJobsTest : public GridFileTest {
   static void InParts() { SetParallelism({3, 1}); }
   static void OnOneThread() { SetParallelism({1, 0}); }
 
-  // Threads started while `job` runs.
+  // Parts run on helper threads while `job` runs.
   template <class Job>
-  static int ThreadsOf(const Job& job) {
-    const int before = ThreadsStarted();
+  static int HelperPartsOf(const Job& job) {
+    const std::size_t before = HelperPartsRun();
     job();
-    return ThreadsStarted() - before;
+    return static_cast<int>(HelperPartsRun() - before);
   }
 
   TParallelism FSaved;
@@ -63,7 +63,7 @@ TEST_F(ParallelJobsTest, AFileReadAndCutInPartsLoadsAsReadLineByLine) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string file = VariedFile(kRows + static_cast<int>(seed) * 7, seed);
     TStrGrid grid;
-    EXPECT_GT(ThreadsOf([&] { Load(grid, file); }), 0);
+    EXPECT_GT(HelperPartsOf([&] { Load(grid, file); }), 0);
     EXPECT_EQ(RowsOf(grid), ReadLineByLine(file));
   }
 }
@@ -81,7 +81,7 @@ TEST_F(ParallelJobsTest, CommentsOfAFileReadInPartsStayInPlace) {
   TStrGrid grid;
   grid.SetCommentChar('#');
   grid.SetLineEnd(leAsRead);
-  EXPECT_GT(ThreadsOf([&] { Load(grid, file); }), 0);
+  EXPECT_GT(HelperPartsOf([&] { Load(grid, file); }), 0);
   EXPECT_EQ(grid.GetRowCount(), kRows + 1);
   const std::string path = PathOf("saved.txt");
   grid.SaveToFile(path);
@@ -97,7 +97,7 @@ TEST_F(ParallelJobsTest, ColumnsMeasuredInPartsGiveEachColumnsLongestCell) {
   for (const auto& row : RowsOf(grid))
     for (std::size_t c = 0; c < row.size(); ++c) longest[c] = std::max(longest[c], row[c].size());
   std::vector<std::size_t> measured;
-  EXPECT_EQ(ThreadsOf([&] { measured = grid.LongestCells(); }), 2);
+  EXPECT_EQ(HelperPartsOf([&] { measured = grid.LongestCells(); }), 2);
   EXPECT_EQ(measured, longest);
 }
 
@@ -110,7 +110,7 @@ TEST_F(ParallelJobsTest, RowIdsPutAsARunLandAsPutOneByOneWithoutThreads) {
   Load(single, file);
   single.PutRObject(7, Id(99));  // a block that carries an object already
   parts.PutRObject(7, Id(99));
-  EXPECT_EQ(ThreadsOf([&] { parts.PutRObjectRun(1, kRows, 1); }), 0);
+  EXPECT_EQ(HelperPartsOf([&] { parts.PutRObjectRun(1, kRows, 1); }), 0);
   for (int r = 1; r <= kRows; ++r) single.PutRObject(r, Id(r));
   for (int r = 0; r <= kRows; ++r) ASSERT_EQ(parts.GetRObject(r), single.GetRObject(r)) << r;
   EXPECT_EQ(parts.IndexOfObject(Id(kRows)), kRows);
@@ -139,7 +139,7 @@ TEST_F(ParallelJobsTest, AColumnSearchedInPartsFindsTheFirstRowFromTheOneGiven) 
     SCOPED_TRACE(c.Text + " from row " + std::to_string(c.FirstRow));
     EXPECT_EQ(grid.FindInColumn(c.Col, c.Text, c.FirstRow), c.Row);
   }
-  EXPECT_EQ(ThreadsOf([&] { (void)grid.FindInColumn(0, "absent"); }), 2);
+  EXPECT_EQ(HelperPartsOf([&] { (void)grid.FindInColumn(0, "absent"); }), 2);
 }
 
 TEST_F(ParallelJobsTest, AGridSavedInRoundsOfPartsWritesWhatOneThreadWrites) {
@@ -152,7 +152,7 @@ TEST_F(ParallelJobsTest, AGridSavedInRoundsOfPartsWritesWhatOneThreadWrites) {
   // next is encoded.
   SetParallelism({3, 100});
   std::string inParts;
-  EXPECT_GT(ThreadsOf([&] { inParts = Save(grid); }), 2);
+  EXPECT_GT(HelperPartsOf([&] { inParts = Save(grid); }), 2);
   EXPECT_TRUE(inParts == alone);
   EXPECT_EQ(inParts.size(), alone.size());
 }
@@ -160,7 +160,8 @@ TEST_F(ParallelJobsTest, AGridSavedInRoundsOfPartsWritesWhatOneThreadWrites) {
 TEST_F(ParallelJobsTest, HeldToOneThreadNoJobStartsAThread) {
   OnOneThread();
   const std::string path = PathOf("table.txt");
-  const int started = ThreadsOf([&] {
+  const int before = ThreadsStarted();
+  const int shared = HelperPartsOf([&] {
     TStrGrid grid;
     Load(grid, NumberedFile(kRows));
     (void)grid.LongestCells();
@@ -168,7 +169,8 @@ TEST_F(ParallelJobsTest, HeldToOneThreadNoJobStartsAThread) {
     EXPECT_EQ(grid.FindInColumn(2, "r2999c2"), kRows);
     ReplaceFile(path, [&](TTextFile& out) { grid.SaveToText(out); });
   });
-  EXPECT_EQ(started, 0);
+  EXPECT_EQ(shared, 0);
+  EXPECT_EQ(ThreadsStarted(), before);
   EXPECT_EQ(ReadFile(path), NumberedFile(kRows));
 }
 

@@ -2,6 +2,7 @@
 // from control-group trees laid out in a test folder, how work is cut into
 // parts, and how parts run and fail.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -187,7 +188,7 @@ TEST_F(ParallelismTest, EveryPartRunsOnItsOwnThreadAndTheLowestNumberedFailureIs
   std::vector<std::atomic<int>> runs(kParts);
   std::vector<std::thread::id> ids(kParts);
   std::atomic<bool> laterFailed{false};
-  const int before = ThreadsStarted();
+  const std::size_t before = HelperPartsRun();
   try {
     RunParts(kParts, [&](std::size_t p) {
       ++runs[p];
@@ -207,10 +208,53 @@ TEST_F(ParallelismTest, EveryPartRunsOnItsOwnThreadAndTheLowestNumberedFailureIs
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "part 1");
   }
-  EXPECT_EQ(ThreadsStarted() - before, static_cast<int>(kParts) - 1);
+  EXPECT_EQ(HelperPartsRun() - before, kParts - 1);
   for (std::size_t p = 0; p < kParts; ++p) EXPECT_EQ(runs[p].load(), 1) << "part " << p;
   EXPECT_EQ(ids[0], std::this_thread::get_id());
   for (std::size_t p = 1; p < kParts; ++p) EXPECT_NE(ids[p], ids[0]) << "part " << p;
+}
+
+// Helpers stay for the next job; a part may run a job of its own, which
+// takes what helpers are idle and runs the rest itself.
+TEST_F(ParallelismTest, HelpersAreKeptForTheNextJobAndNoJobWaitsForOneItHasNot) {
+  constexpr std::size_t kParts = 4;
+  // Each part waits for all to have begun, so the job has a helper a part.
+  const auto together = [](std::atomic<int>& begun) {
+    ++begun;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (begun < static_cast<int>(kParts) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  };
+  std::atomic<int> first{0};
+  RunParts(kParts, [&](std::size_t) { together(first); });
+  const int started = ThreadsStarted();
+  std::atomic<int> second{0};
+  RunParts(kParts, [&](std::size_t) { together(second); });
+  EXPECT_EQ(ThreadsStarted(), started);
+  EXPECT_EQ(second.load(), static_cast<int>(kParts));
+
+  std::atomic<int> inner{0};
+  RunParts(kParts, [&](std::size_t) { RunParts(kParts, [&](std::size_t) { ++inner; }); });
+  EXPECT_EQ(inner.load(), static_cast<int>(kParts * kParts));
+}
+
+TEST_F(ParallelismTest, AChildOfForkStartsHelpersOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in the child of a process with threads";
+#endif
+  constexpr std::size_t kParts = 4;
+  RunParts(kParts, [](std::size_t) {});  // the parent has helpers
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::alarm(20);  // a job waiting for a helper that is not there ends the child
+    std::atomic<int> childRuns{0};
+    RunParts(kParts, [&](std::size_t) { ++childRuns; });
+    ::_exit(childRuns.load() == static_cast<int>(kParts) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(ParallelismTest, OnePartRunsOnTheCallingThreadAndLetsItsErrorThrough) {
