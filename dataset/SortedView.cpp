@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "grid/StrGrid.h"
 #include "host/classes/Consts.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Format.h"
+#include "host/rtl/Parallelism.h"
 
 namespace lst_dataset_detail {
 
@@ -88,9 +92,36 @@ int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexce
   return hasX ? CompareOrder(x, y) : 0;
 }
 
+// A cell's text while the rows are sorted: a plain pair, so that the list of
+// them is made without writing it first (its pages are first touched by
+// the threads that fill it).
+struct TText {
+  const char* Data;
+  std::size_t Size;
+};
+
+// The least rows in view a part of a sort on helper threads has (fewer in
+// all: the calling thread sorts alone), and the most parts.
+constexpr std::size_t kRowsPerPart = std::size_t{1} << 15;
+constexpr unsigned kMaxParts = 16;
+// The first split on the threads sorts into at most 2^kBucketBits buckets
+// by the leading bits of the keys' spread, one for the nulls beside them.
+constexpr int kBucketBits = 10;
+// A run of at least so many entries that a thread makes while sorting on
+// several is left for any thread to take.
+constexpr std::size_t kShareRun = 4096;
+
 // Sorts the rows in view once. Work is a list of runs, each sorted on its
 // own (runs never overlap), so no run waits on another and nothing recurses:
 // a column of long equal prefixes costs passes, never stack.
+//
+// A large view is sorted on helper threads: the keys of the whole view are
+// made in parts, the entries split by their keys' leading bits into buckets
+// (each part's entries kept in order, so the split is stable), and the
+// buckets sorted as runs of their own, each thread taking the largest left,
+// the large runs they make shared out again. While every key of the view is
+// the same (a common prefix, a column of one value) the split moves on to
+// the bytes after the prefix or to the next field, on the threads too.
 class TRowSorter {
  public:
   TRowSorter(const TStrGrid& grid, const std::vector<TIndexField>& fields,
@@ -98,83 +129,202 @@ class TRowSorter {
       : FGrid(grid),
         FFields(fields),
         FRows(rows),
-        FEntries(rows.size()),
-        FScratch(rows.size()),
-        FTexts(rows.size()) {}
+        FSize(rows.size()),
+        FEntries(std::make_unique_for_overwrite<TEntry[]>(FSize)),
+        FScratch(std::make_unique_for_overwrite<TEntry[]>(FSize)),
+        FTexts(std::make_unique_for_overwrite<TText[]>(FSize)) {}
 
-  std::vector<std::int32_t> Run() {
-    for (std::size_t i = 0; i < FEntries.size(); ++i)
-      FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
-    FWork.push_back({0, FEntries.size(), 0, 0, false});
-    while (!FWork.empty()) {
-      const TRun run = FWork.back();
-      FWork.pop_back();
-      SortRun(run);
+  // The rows given, sorted. `parts`: the threads to share the work out to.
+  std::vector<std::int32_t> Run(unsigned parts) {
+    if (parts > 1) {
+      SortOnThreads(parts);
+    } else {
+      for (std::size_t i = 0; i < FSize; ++i)
+        FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
+      TWorker worker(FGrid);
+      worker.Work.push_back({0, FSize, 0, 0, false});
+      Drain(worker);
     }
-    std::vector<std::int32_t> sorted(FEntries.size());
-    for (std::size_t i = 0; i < FEntries.size(); ++i) sorted[i] = FRows[FEntries[i].Index];
+    std::vector<std::int32_t> sorted(FSize);
+    RunParts(parts, [&](std::size_t p) {
+      for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i)
+        sorted[i] = FRows[FEntries[i].Index];
+    });
     return sorted;
   }
 
  private:
   // Entries [Lo, Hi) agree in every field before Field and in its first
-  // Depth bytes; with HaveNext their Next holds their key at Depth.
+  // Depth bytes; with HaveNext their Next holds their key at Depth; Keyed:
+  // their keys at Depth are made (Key, and for a text Next after it), not
+  // yet sorted by.
   struct TRun {
     std::size_t Lo, Hi, Field, Depth;
     bool HaveNext;
+    bool Keyed = false;
   };
 
-  void SortRun(const TRun& run) {
-    if (run.Hi - run.Lo < 2 || run.Field == FFields.size()) return;  // ties keep their rank
-    const TIndexField& field = FFields[run.Field];
-    if (run.Depth == 0) {
-      for (std::size_t i = run.Lo; i < run.Hi; ++i) {
-        const std::uint32_t k = FEntries[i].Index;
-        FTexts[k] = FGrid.GetCellView(field.Column, FRows[k]);
+  // The runs of a sort on several threads: a thread out of runs takes the
+  // largest one left, and one that makes a run worth sharing leaves it here,
+  // so that a bucket much larger than the others does not keep one thread
+  // at work while the rest wait.
+  class TSharedRuns {
+   public:
+    void Push(const TRun& run) {
+      {
+        const std::lock_guard lock(FLock);
+        FRuns.push_back(run);
+        std::push_heap(FRuns.begin(), FRuns.end(), Smaller);
+      }
+      FWake.notify_one();
+    }
+    // The largest run left, for the caller to sort (then Done); false when
+    // none is left and none is being sorted, so that none can come.
+    bool Take(TRun& run) {
+      std::unique_lock lock(FLock);
+      FWake.wait(lock, [&] { return !FRuns.empty() || FBusy == 0; });
+      if (FRuns.empty()) return false;
+      std::pop_heap(FRuns.begin(), FRuns.end(), Smaller);
+      run = FRuns.back();
+      FRuns.pop_back();
+      ++FBusy;
+      return true;
+    }
+    // A run taken is sorted, with every run it made that was not shared
+    // (or its sort failed).
+    void Done() {
+      bool last = false;
+      {
+        const std::lock_guard lock(FLock);
+        last = --FBusy == 0 && FRuns.empty();
+      }
+      if (last) FWake.notify_all();
+    }
+
+   private:
+    static bool Smaller(const TRun& a, const TRun& b) noexcept { return a.Hi - a.Lo < b.Hi - b.Lo; }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::vector<TRun> FRuns;  // a heap, the largest on top
+    unsigned FBusy = 0;       // runs taken and not done
+  };
+
+  // What one thread sorts with: its runs still to sort, and a position of
+  // its own in the grid (the grid's own reads are for one thread); on
+  // several threads, the runs they share.
+  struct TWorker {
+    explicit TWorker(const TStrGrid& grid, TSharedRuns* shared = nullptr, std::size_t shareFrom = 0)
+        : Reader(grid), Shared(shared), ShareFrom(shareFrom) {}
+    void Push(const TRun& run) {
+      if (Shared != nullptr && run.Hi - run.Lo >= ShareFrom) {
+        Shared->Push(run);
+      } else {
+        Work.push_back(run);
       }
     }
+    TStrGrid::TRowReader Reader;
+    std::vector<TRun> Work;
+    TSharedRuns* const Shared;
+    const std::size_t ShareFrom;  // the least entries a run shared has
+  };
+
+  // The first entry of part p of `parts` equal parts of the view.
+  [[nodiscard]] std::size_t Bound(std::size_t p, std::size_t parts) const noexcept {
+    return FSize * p / parts;
+  }
+
+  [[nodiscard]] std::string_view Text(std::uint32_t k) const noexcept {
+    return {FTexts[k].Data, FTexts[k].Size};
+  }
+  void FetchText(std::uint32_t k, int column, TWorker& worker) {
+    const std::string_view text = worker.Reader.Cell(column, FRows[k]);
+    FTexts[k] = TText{text.data(), text.size()};
+  }
+
+  // The key of an entry at a field and depth whose text is fetched: a text's
+  // bytes from `depth` (Key) and after them (Next), in the field's
+  // direction; a typed value's order in it, Next 1 for a null.
+  void MakeKey(TEntry& e, const TIndexField& field, std::size_t depth) const noexcept {
+    const std::string_view text = Text(e.Index);
+    if (field.Type == ftString) {
+      const std::uint64_t flip = field.Descending ? ~std::uint64_t{0} : 0;
+      e.Key = TextKey(text, depth) ^ flip;
+      e.Next = NextKey(text, depth + kChunk) ^ static_cast<std::uint32_t>(flip);
+    } else {
+      std::uint64_t key = 0;
+      e.Next = CellOrderKey(field.Type, text, key) ? 0 : 1;
+      e.Key = key ^ (field.Descending ? ~std::uint64_t{0} : 0);
+    }
+  }
+
+  void Drain(TWorker& worker) {
+    while (!worker.Work.empty()) {
+      const TRun run = worker.Work.back();
+      worker.Work.pop_back();
+      SortRun(run, worker);
+    }
+  }
+
+  void SortRun(const TRun& run, TWorker& worker) {
+    if (run.Hi - run.Lo < 2 || run.Field == FFields.size()) return;  // ties keep their rank
+    const TIndexField& field = FFields[run.Field];
+    if (run.Depth == 0 && !run.Keyed) {
+      for (std::size_t i = run.Lo; i < run.Hi; ++i)
+        FetchText(FEntries[i].Index, field.Column, worker);
+    }
     if (run.Hi - run.Lo <= kSmallRun) {
-      SmallSort(run);
+      SmallSort(run, worker);
+      return;
+    }
+    if (run.Keyed) {
+      if (field.Type != ftString) {
+        SortKeyedValues(run, worker);
+      } else {
+        SortKeyedText(run, worker);
+      }
       return;
     }
     if (field.Type != ftString) {
-      SortValues(run);
+      SortValues(run, worker);
       return;
     }
+    if (run.HaveNext) {
+      for (std::size_t i = run.Lo; i < run.Hi; ++i) FEntries[i].Key = FEntries[i].Next;
+    } else {
+      for (std::size_t i = run.Lo; i < run.Hi; ++i) {
+        // Below the first field's first bytes the texts lie all over the
+        // memory: ask for them a few entries ahead (their views further).
+        if (i + 2 * kAhead < run.Hi) __builtin_prefetch(&FTexts[FEntries[i + 2 * kAhead].Index]);
+        if (i + kAhead < run.Hi)
+          __builtin_prefetch(FTexts[FEntries[i + kAhead].Index].Data + run.Depth);
+        MakeKey(FEntries[i], field, run.Depth);
+      }
+    }
+    SortKeyedText(run, worker);
+  }
+
+  // A run by a string field whose keys are made: radix passes, then runs
+  // of equal keys: the text goes on (more bytes to sort by), or it ended and
+  // the next field decides.
+  void SortKeyedText(const TRun& run, TWorker& worker) {
+    const TIndexField& field = FFields[run.Field];
     // A key of a run ends in the count of the bytes that remain; one more
     // than the key holds says that the text goes on.
     const std::uint64_t flip =
         field.Descending ? (run.HaveNext ? std::uint64_t{0xFFFFFFFF} : ~std::uint64_t{0}) : 0;
     const std::uint64_t more = run.HaveNext ? kNextChunk + 1 : kChunk + 1;
     const std::size_t width = run.HaveNext ? kNextChunk : kChunk;
-    if (run.HaveNext) {
-      for (std::size_t i = run.Lo; i < run.Hi; ++i) FEntries[i].Key = FEntries[i].Next;
-    } else {
-      const auto nextFlip = static_cast<std::uint32_t>(flip);
-      for (std::size_t i = run.Lo; i < run.Hi; ++i) {
-        // Below the first field's first bytes the texts lie all over the
-        // memory: ask for them a few entries ahead (their views further).
-        if (i + 2 * kAhead < run.Hi) __builtin_prefetch(&FTexts[FEntries[i + 2 * kAhead].Index]);
-        if (i + kAhead < run.Hi)
-          __builtin_prefetch(FTexts[FEntries[i + kAhead].Index].data() + run.Depth);
-        TEntry& e = FEntries[i];
-        const std::string_view text = FTexts[e.Index];
-        e.Key = TextKey(text, run.Depth) ^ flip;
-        e.Next = NextKey(text, run.Depth + kChunk) ^ nextFlip;
-      }
-    }
     RadixSort(run.Lo, run.Hi);
-    // Runs of equal keys: the text goes on (more bytes to sort by), or it
-    // ended and the next field decides.
     for (std::size_t a = run.Lo, b = run.Lo; a < run.Hi; a = b) {
       const std::uint64_t key = FEntries[a].Key;
       for (b = a + 1; b < run.Hi && FEntries[b].Key == key; ++b) {
       }
       if (b - a < 2) continue;
       if (((key ^ flip) & 0xFF) == more) {
-        FWork.push_back({a, b, run.Field, run.Depth + width, !run.HaveNext});
+        worker.Push({a, b, run.Field, run.Depth + width, !run.HaveNext});
       } else {
-        FWork.push_back({a, b, run.Field + 1, 0, false});
+        worker.Push({a, b, run.Field + 1, 0, false});
       }
     }
   }
@@ -182,16 +332,12 @@ class TRowSorter {
   // A run by a typed field: the nulls apart (first, or last when
   // descending), the values by their order key; then each run of equal ones
   // by the next field.
-  void SortValues(const TRun& run) {
+  void SortValues(const TRun& run, TWorker& worker) {
     const TIndexField& field = FFields[run.Field];
-    const std::uint64_t flip = field.Descending ? ~std::uint64_t{0} : 0;
     std::size_t nulls = 0;
     for (std::size_t i = run.Lo; i < run.Hi; ++i) {
-      TEntry& e = FEntries[i];
-      std::uint64_t key = 0;
-      e.Next = CellOrderKey(field.Type, FTexts[e.Index], key) ? 0 : 1;  // 1: null
-      e.Key = key ^ flip;
-      nulls += e.Next;
+      MakeKey(FEntries[i], field, 0);
+      nulls += FEntries[i].Next;
     }
     const std::size_t values = run.Hi - run.Lo - nulls;
     // Stable: each side keeps the order of the run.
@@ -199,18 +345,22 @@ class TRowSorter {
     std::size_t toValue = field.Descending ? run.Lo : run.Lo + nulls;
     for (std::size_t i = run.Lo; i < run.Hi; ++i)
       FScratch[FEntries[i].Next != 0 ? toNull++ : toValue++] = FEntries[i];
-    std::copy(FScratch.begin() + static_cast<std::ptrdiff_t>(run.Lo),
-              FScratch.begin() + static_cast<std::ptrdiff_t>(run.Hi),
-              FEntries.begin() + static_cast<std::ptrdiff_t>(run.Lo));
+    std::copy(FScratch.get() + run.Lo, FScratch.get() + run.Hi, FEntries.get() + run.Lo);
     const std::size_t valueLo = field.Descending ? run.Lo : run.Lo + nulls;
     const std::size_t nullLo = field.Descending ? run.Lo + values : run.Lo;
-    if (nulls > 1) FWork.push_back({nullLo, nullLo + nulls, run.Field + 1, 0, false});
-    if (values == 0) return;
-    RadixSort(valueLo, valueLo + values);
-    for (std::size_t a = valueLo, b = valueLo; a < valueLo + values; a = b) {
-      for (b = a + 1; b < valueLo + values && FEntries[b].Key == FEntries[a].Key; ++b) {
+    if (nulls > 1) worker.Push({nullLo, nullLo + nulls, run.Field + 1, 0, false});
+    SortKeyedValues({valueLo, valueLo + values, run.Field, 0, false}, worker);
+  }
+
+  // Values of a typed field whose keys are made: radix passes, then each run
+  // of equal ones by the next field.
+  void SortKeyedValues(const TRun& run, TWorker& worker) {
+    if (run.Hi - run.Lo < 2) return;
+    RadixSort(run.Lo, run.Hi);
+    for (std::size_t a = run.Lo, b = run.Lo; a < run.Hi; a = b) {
+      for (b = a + 1; b < run.Hi && FEntries[b].Key == FEntries[a].Key; ++b) {
       }
-      if (b - a > 1) FWork.push_back({a, b, run.Field + 1, 0, false});
+      if (b - a > 1) worker.Push({a, b, run.Field + 1, 0, false});
     }
   }
 
@@ -223,8 +373,8 @@ class TRowSorter {
       const std::uint64_t key = FEntries[i].Key;
       for (std::size_t d = 0; d < 8; ++d) ++counts[d][(key >> (8 * d)) & 0xFF];
     }
-    TEntry* from = FEntries.data() + lo;
-    TEntry* to = FScratch.data() + lo;
+    TEntry* from = FEntries.get() + lo;
+    TEntry* to = FScratch.get() + lo;
     const std::uint64_t any = from[0].Key;
     for (std::size_t d = 0; d < 8; ++d) {
       std::array<std::uint32_t, 256>& count = counts[d];
@@ -238,44 +388,188 @@ class TRowSorter {
       for (std::size_t i = 0; i < n; ++i) to[count[(from[i].Key >> (8 * d)) & 0xFF]++] = from[i];
       std::swap(from, to);
     }
-    if (from != FEntries.data() + lo) std::copy(from, from + n, FEntries.data() + lo);
+    if (from != FEntries.get() + lo) std::copy(from, from + n, FEntries.get() + lo);
   }
 
-  void SmallSort(const TRun& run) {
-    std::sort(FEntries.begin() + static_cast<std::ptrdiff_t>(run.Lo),
-              FEntries.begin() + static_cast<std::ptrdiff_t>(run.Hi),
-              [&](const TEntry& a, const TEntry& b) { return Compare(a, b, run) < 0; });
+  void SmallSort(const TRun& run, TWorker& worker) {
+    std::sort(FEntries.get() + run.Lo, FEntries.get() + run.Hi,
+              [&](const TEntry& a, const TEntry& b) { return Compare(a, b, run, worker) < 0; });
   }
 
   // The order of two entries of `run`: the run's field from its depth (the
   // bytes before agree), then the later fields, then their rank.
-  int Compare(const TEntry& a, const TEntry& b, const TRun& run) const {
+  int Compare(const TEntry& a, const TEntry& b, const TRun& run, TWorker& worker) const {
     for (std::size_t f = run.Field; f < FFields.size(); ++f) {
       const TIndexField& field = FFields[f];
       int c = 0;
       if (f == run.Field) {
-        const std::string_view x = FTexts[a.Index];
-        const std::string_view y = FTexts[b.Index];
+        const std::string_view x = Text(a.Index);
+        const std::string_view y = Text(b.Index);
         c = CompareCells(field.Type, x.substr(std::min(run.Depth, x.size())),
                          y.substr(std::min(run.Depth, y.size())));
       } else {
-        c = CompareCells(field.Type, FGrid.GetCellView(field.Column, FRows[a.Index]),
-                         FGrid.GetCellView(field.Column, FRows[b.Index]));
+        c = CompareCells(field.Type, worker.Reader.Cell(field.Column, FRows[a.Index]),
+                         worker.Reader.Cell(field.Column, FRows[b.Index]));
       }
       if (c != 0) return field.Descending ? -c : c;
     }
     return a.Index < b.Index ? -1 : (a.Index > b.Index ? 1 : 0);
   }
 
+  // ---- the sort on helper threads ----
+
+  // What a part of the view found while its keys were made.
+  struct TPartKeys {
+    std::size_t Nulls = 0;
+    std::uint64_t Min = ~std::uint64_t{0};
+    std::uint64_t Max = 0;
+  };
+
+  void SortOnThreads(unsigned parts) {
+    // The whole view is one run while every key agrees; `fresh`: its entries
+    // are still to be made.
+    TRun top{0, FSize, 0, 0, false};
+    bool fresh = true;
+    std::vector<TPartKeys> found(parts);
+    while (top.Field < FFields.size()) {
+      const TIndexField& field = FFields[top.Field];
+      RunParts(parts, [&](std::size_t p) {
+        TWorker worker(FGrid);
+        TPartKeys mine;
+        for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i) {
+          if (fresh) FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
+          TEntry& e = FEntries[i];
+          if (top.Depth == 0) FetchText(e.Index, field.Column, worker);
+          MakeKey(e, field, top.Depth);
+          if (field.Type != ftString && e.Next != 0) {
+            ++mine.Nulls;
+            continue;
+          }
+          mine.Min = std::min(mine.Min, e.Key);
+          mine.Max = std::max(mine.Max, e.Key);
+        }
+        found[p] = mine;
+      });
+      fresh = false;
+      TPartKeys all;
+      for (const TPartKeys& part : found) {
+        all.Nulls += part.Nulls;
+        all.Min = std::min(all.Min, part.Min);
+        all.Max = std::max(all.Max, part.Max);
+      }
+      if (all.Nulls == FSize || (all.Nulls == 0 && all.Min == all.Max)) {
+        // One key: the text goes on past it, or the next field decides.
+        const std::uint64_t flip = field.Descending ? ~std::uint64_t{0} : 0;
+        if (field.Type == ftString && ((all.Min ^ flip) & 0xFF) == kChunk + 1) {
+          top.Depth += CommonPrefix(parts, top.Depth);
+        } else {
+          top = {0, FSize, top.Field + 1, 0, false};
+        }
+        continue;
+      }
+      SplitOnThreads(parts, top, all);
+      return;
+    }
+    if (fresh) {
+      for (std::size_t i = 0; i < FSize; ++i)
+        FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
+    }
+  }
+
+  // The bytes from `depth` on that every text of the view shares, when the
+  // first seven of them are shared and every text goes on past them.
+  std::size_t CommonPrefix(unsigned parts, std::size_t depth) {
+    const std::string_view first = Text(FEntries[0].Index).substr(depth);
+    std::vector<std::size_t> shared(parts);
+    RunParts(parts, [&](std::size_t p) {
+      std::size_t mine = first.size();
+      for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts) && mine > 0; ++i) {
+        const std::string_view text = Text(FEntries[i].Index).substr(depth, mine);
+        mine = static_cast<std::size_t>(
+            std::mismatch(text.begin(), text.end(), first.begin()).first - text.begin());
+      }
+      shared[p] = mine;
+    });
+    return *std::min_element(shared.begin(), shared.end());
+  }
+
+  // Splits the view, whose keys are made at `top`, into buckets by the
+  // keys' leading bits (the nulls one bucket of their own), then sorts the
+  // buckets on the threads.
+  void SplitOnThreads(unsigned parts, const TRun& top, const TPartKeys& all) {
+    const TIndexField& field = FFields[top.Field];
+    const bool typed = field.Type != ftString;
+    const int spread = std::bit_width(all.Max - all.Min);
+    const int shift = std::max(0, spread - kBucketBits);
+    const std::size_t values = static_cast<std::size_t>((all.Max - all.Min) >> shift) + 1;
+    const std::size_t buckets = values + 1;  // the last one: the nulls
+    const auto bucketOf = [&](const TEntry& e) -> std::size_t {
+      if (typed && e.Next != 0) return values;
+      return static_cast<std::size_t>((e.Key - all.Min) >> shift);
+    };
+    // offsets[p * buckets + b]: where part p's first entry of bucket b goes.
+    std::vector<std::size_t> offsets(parts * buckets);
+    RunParts(parts, [&](std::size_t p) {
+      std::size_t* mine = offsets.data() + p * buckets;
+      for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i)
+        ++mine[bucketOf(FEntries[i])];
+    });
+    // Nulls first, or last when descending; in each bucket part after part.
+    std::vector<std::size_t> order(buckets);
+    for (std::size_t b = 0; b < values; ++b) order[b + (field.Descending ? 0 : 1)] = b;
+    order[field.Descending ? values : 0] = values;
+    struct TBucket {
+      std::size_t Lo, Hi;
+      bool Nulls;
+    };
+    std::vector<TBucket> filled;
+    std::size_t at = 0;
+    for (const std::size_t b : order) {
+      const std::size_t lo = at;
+      for (unsigned p = 0; p < parts; ++p) {
+        const std::size_t count = offsets[p * buckets + b];
+        offsets[p * buckets + b] = at;
+        at += count;
+      }
+      if (at - lo > 1) filled.push_back({lo, at, b == values});
+    }
+    RunParts(parts, [&](std::size_t p) {
+      std::size_t* next = offsets.data() + p * buckets;
+      for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i)
+        FScratch[next[bucketOf(FEntries[i])]++] = FEntries[i];
+    });
+    std::swap(FEntries, FScratch);
+    TSharedRuns shared;
+    for (const TBucket& bucket : filled) {
+      if (bucket.Nulls) {
+        shared.Push({bucket.Lo, bucket.Hi, top.Field + 1, 0, false});
+      } else {
+        shared.Push({bucket.Lo, bucket.Hi, top.Field, top.Depth, false, true});
+      }
+    }
+    const std::size_t shareFrom = MinWorkPerPart(kShareRun);
+    RunParts(parts, [&](std::size_t) {
+      TWorker worker(FGrid, &shared, shareFrom);
+      for (TRun run; shared.Take(run);) {
+        const struct TDone {
+          TSharedRuns& Runs;
+          ~TDone() { Runs.Done(); }
+        } done{shared};
+        worker.Work.push_back(run);
+        Drain(worker);
+      }
+    });
+  }
+
   const TStrGrid& FGrid;
   const std::vector<TIndexField>& FFields;
   const std::vector<std::int32_t>& FRows;  // the rows given, in their rank order
-  std::vector<TEntry> FEntries;            // the records, sorted in place
-  std::vector<TEntry> FScratch;            // the radix passes' other half
+  const std::size_t FSize;                 // how many
+  std::unique_ptr<TEntry[]> FEntries;      // the records, sorted in place
+  std::unique_ptr<TEntry[]> FScratch;      // the radix passes' other half
   // By Index: the cell of the field its run is sorted by (set when the run
   // reaches the field).
-  std::vector<std::string_view> FTexts;
-  std::vector<TRun> FWork;  // runs still to sort
+  std::unique_ptr<TText[]> FTexts;
 };
 
 }  // namespace
@@ -316,21 +610,25 @@ TSortedView::TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields)
     : FGrid(grid), FFields(std::move(fields)) {}
 
 void TSortedView::Build(std::vector<std::int32_t> rows) {
-  std::vector<std::int32_t> sorted = TRowSorter(FGrid, FFields, rows).Run();
+  const unsigned parts = PartsFor(rows.size(), kRowsPerPart, kMaxParts);
+  std::vector<std::int32_t> sorted = TRowSorter(FGrid, FFields, rows).Run(parts);
   std::vector<TFence> fences;
   if (!FFields.empty()) {
-    fences.reserve((sorted.size() + kFenceStep - 1) / kFenceStep);
-    for (std::size_t p = 0; p < sorted.size(); p += kFenceStep)
-      fences.push_back(FenceOfRow(sorted[p]));
+    fences.resize((sorted.size() + kFenceStep - 1) / kFenceStep);
+    RunParts(parts, [&](std::size_t p) {
+      TStrGrid::TRowReader reader(FGrid);
+      const int column = FFields.front().Column;
+      for (std::size_t f = fences.size() * p / parts; f < fences.size() * (p + 1) / parts; ++f)
+        fences[f] = FenceOfText(reader.Cell(column, sorted[f * kFenceStep]));
+    });
   }
   FRows = std::move(sorted);
   FFences = std::move(fences);
   FInOrder = true;
 }
 
-TSortedView::TFence TSortedView::FenceOfRow(int row) const {
+TSortedView::TFence TSortedView::FenceOfText(std::string_view text) const noexcept {
   const TIndexField& field = FFields.front();
-  const std::string_view text = Cell(field.Column, row);
   TFence fence;
   if (field.Type == ftString) {
     fence.HasValue = true;

@@ -48,6 +48,12 @@ void TStrGrid::TRowReader::Read(int row, std::string_view* out) {
   FGrid.FCells->RowViewsFrom(FHint, first, cols, out);
 }
 
+std::string_view TStrGrid::TRowReader::Cell(int col, int row) {
+  const int index = FGrid.CellIndex(col, row);
+  FGrid.CheckIndex(index);
+  return FGrid.FCells->ViewFrom(FHint, index);
+}
+
 void TStrGrid::CheckIndex(int index) const {
   if (index < 0 || index >= FCells->GetCount()) IndexError(index);
 }

@@ -121,10 +121,10 @@ class TStrGrid : public TStringList {
   // The views of the row's cells into out[0, ColCount): as GetCellView for
   // each column, with the same index error for a row outside the grid.
   void GetRowViews(int row, std::string_view* out) const;
-  // Reads rows with a position of its own: the grid's own reads keep one
-  // position for all callers, so that only one thread may use them, while
-  // each thread may read the grid through a reader of its own as long as
-  // the grid does not change. Rows read in order cost no search.
+  // Reads rows and cells with a position of its own: the grid's own reads
+  // keep one position for all callers, so that only one thread may use
+  // them, while each thread may read the grid through a reader of its own
+  // as long as the grid does not change. Rows read in order cost no search.
   //
   // Borrows: the grid, for the reader's life.
   class TRowReader {
@@ -132,6 +132,8 @@ class TStrGrid : public TStringList {
     explicit TRowReader(const TStrGrid& grid) noexcept : FGrid(grid) {}
     // As GetRowViews, with the same index error for a row outside the grid.
     void Read(int row, std::string_view* out);
+    // As GetCellView, with the same index error.
+    [[nodiscard]] std::string_view Cell(int col, int row);
 
    private:
     const TStrGrid& FGrid;

@@ -32,9 +32,12 @@
 // passes, then each run of equal keys by the next bytes, or
 // by the next index field; so a field's text is read a few bytes at a time
 // through views of the grid's cells, never copied, and a run deep in a long
-// text costs passes, never stack. Memory: the view's entries (4 bytes a
-// record in view), a 16-byte fence every kFenceStep entries (half a byte a
-// record), and while Build runs 52 bytes more a record.
+// text costs passes, never stack. A large view is sorted on the helper
+// threads (host/rtl/Parallelism.h): its keys made in parts, split into
+// buckets by their leading bits, the buckets' runs shared out; the order is
+// the same. Memory: the view's entries (4 bytes a record in view), a 16-byte
+// fence every kFenceStep entries (half a byte a record), and while Build
+// runs 52 bytes more a record.
 //
 // Searching: a comparison reads a cell, which in a large table is a few
 // cache misses, so FindKey first narrows its range on the fences (the
@@ -51,7 +54,9 @@
 // Owns:    the list of rows in view.
 // Borrows: the grid, for the view's life; the view never changes it, and
 //          the caller tells it of every row inserted or deleted.
-// Threads: one thread at a time, with the grid.
+// Threads: one thread at a time, with the grid; Build reads the grid on
+//          helper threads too, each through a reader of its own, and returns
+//          when they are done.
 #pragma once
 
 #include <cstdint>
@@ -148,7 +153,7 @@ class TSortedView {
     std::uint64_t Key = 0;
     friend auto operator<=>(const TFence&, const TFence&) = default;
   };
-  [[nodiscard]] TFence FenceOfRow(int row) const;
+  [[nodiscard]] TFence FenceOfText(std::string_view text) const noexcept;
   [[nodiscard]] TFence FenceOfKey(const TIndexKey& key) const;
   // The range [lo, hi) of positions where FindKey's first position can lie,
   // as the fences tell it; the whole view when there are none.

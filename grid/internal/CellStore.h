@@ -36,8 +36,8 @@
 //          text that follows the last row (Tail).
 // Borrows: nothing; objects are opaque values.
 // Threads: one thread at a time, also for const calls (lookups update a
-//          position cache and the row read last), except ScanRows, RowViewsFrom and
-//          FindTextEvery, which write nothing (the grid runs them on helper
+//          position cache and the row read last), except ScanRows, RowViewsFrom, ViewFrom
+//          and FindTextEvery, which write nothing (the grid runs them on helper
 //          threads).
 #pragma once
 
@@ -181,6 +181,22 @@ class TCellStore {
       holder.DivideByWidth(at - static_cast<std::size_t>(FStarts[b]), r, c);
       out[i] = holder.Cell(r, c);
     }
+  }
+
+  // The view of cell `index`, from the block `hint` names (updated to the
+  // cell's block): as View, writing nothing of the store's, so threads may
+  // read one store at the same time, each with its own hint. Cells read in
+  // order cost no search. REQUIRES: 0 <= index < GetCount().
+  [[nodiscard]] std::string_view ViewFrom(std::size_t& hint, int index) const noexcept {
+    std::size_t b = hint;
+    if (b >= FBlocks.size() || index < FStarts[b] ||
+        static_cast<std::size_t>(index - FStarts[b]) >= FBlocks[b]->Size())
+      b = BlockOf(index);
+    hint = b;
+    const TCellBlock& block = *FBlocks[b];
+    std::size_t r, c;
+    block.DivideByWidth(static_cast<std::size_t>(index - FStarts[b]), r, c);
+    return block.Cell(r, c);
   }
 
   // Calls visit(cells, stored, text) for the rows [firstRow, firstRow +

@@ -2,8 +2,10 @@
 // reach every path of its radix build: zero bytes, bytes above 0x7f, texts
 // that begin others, long shared prefixes (several key widths deep), runs of
 // equal keys just below and above the size sorted by comparisons, several
-// fields and descending ones. Then the searches it answers while its order
-// holds and after an edit broke it.
+// fields and descending ones; each on one thread and shared out to helper
+// threads (which split the view first, so a view where every text shares a
+// prefix or every value is one takes paths of its own). Then the searches
+// it answers while its order holds and after an edit broke it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
+#include "host/rtl/Parallelism.h"
 
 using lst_dataset_detail::TIndexField;
 using lst_dataset_detail::TIndexKey;
@@ -63,12 +66,31 @@ std::string RandomText(std::mt19937& rng) {
   return text;
 }
 
-TEST(SortedViewTest, BuildsTheOrderOfAComparisonSort) {
+// The builds run with the policy of the parameter: one thread, or any work
+// worth a part of its own on three threads.
+class SortedViewBuildTest : public testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override { SetParallelism({GetParam(), GetParam() > 1 ? 1u : 0u}); }
+  void TearDown() override { SetParallelism(FSaved); }
+
+ private:
+  TParallelism FSaved = GetParallelism();
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, SortedViewBuildTest, testing::Values(1u, 3u),
+                         [](const testing::TestParamInfo<unsigned>& setting) {
+                           return setting.param == 1 ? "OneThread" : "HelperThreads";
+                         });
+
+TEST_P(SortedViewBuildTest, BuildsTheOrderOfAComparisonSort) {
   struct Case {
     const char* name;
     int rows;
     std::vector<TIndexField> fields;
+    std::string prefix = "";  // in front of every text of column 0
+    bool oneValue = false;    // column 0 holds the prefix alone
   };
+  const std::string longPrefix = "every text begins so, for more than one key";
   const Case cases[] = {
       {"one field, few rows (comparisons only)", 40, {{0, ftString, false}}},
       {"one field, radix passes", 3000, {{0, ftString, false}}},
@@ -77,12 +99,25 @@ TEST(SortedViewTest, BuildsTheOrderOfAComparisonSort) {
       {"three fields, ties in all",
        2000,
        {{1, ftString, true}, {0, ftString, false}, {1, ftString, false}}},
+      {"a prefix every text shares", 3000, {{0, ftString, false}}, longPrefix},
+      {"a shared prefix, descending",
+       3000,
+       {{0, ftString, true}, {1, ftString, false}},
+       longPrefix},
+      {"one value in the first field",
+       3000,
+       {{0, ftString, false}, {1, ftString, true}},
+       longPrefix,
+       true},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TStrGrid grid;
-    Fill(grid, c.rows, 2, [&](int, int) { return RandomText(rng); });
+    Fill(grid, c.rows, 2, [&](int, int col) {
+      if (col == 0 && c.oneValue) return c.prefix;
+      return (col == 0 ? c.prefix : std::string()) + RandomText(rng);
+    });
     // Filtered views give rows with gaps: every third row is left out.
     std::vector<std::int32_t> rows;
     for (int r = 0; r < c.rows; ++r)
@@ -96,7 +131,7 @@ TEST(SortedViewTest, BuildsTheOrderOfAComparisonSort) {
 
 // Runs of equal texts of every length around the radix's key width and the
 // comparison sort's size, and a column where every text is the same long one.
-TEST(SortedViewTest, EqualRunsKeepTheGridOrder) {
+TEST_P(SortedViewBuildTest, EqualRunsKeepTheGridOrder) {
   for (const int runLength : {2, 63, 64, 65, 200}) {
     SCOPED_TRACE(runLength);
     TStrGrid grid;
@@ -123,7 +158,7 @@ TEST(SortedViewTest, EqualRunsKeepTheGridOrder) {
 // Typed fields against a comparison of the values the filter compares
 // (TypedValues.h), null first: texts of every form, with nulls among them,
 // extremes of each width, -0 beside 0, and spaces around.
-TEST(SortedViewTest, TypedFieldsOrderAsTheirValuesCompare) {
+TEST_P(SortedViewBuildTest, TypedFieldsOrderAsTheirValuesCompare) {
   using lst_dataset_detail::CompareValues;
   using lst_dataset_detail::ReadCompareValue;
   using lst_dataset_detail::TCompareValue;
@@ -137,6 +172,9 @@ TEST(SortedViewTest, TypedFieldsOrderAsTheirValuesCompare) {
     {ftDate, {"2024-02-29", "0001-01-01", "9999-12-31", "2024-02-30", "", "1999-12-31"}},
     {ftDateTime, {"2024-01-01", "2024-01-01 00:00:01", "2023-12-31T23:59:59.999", "bad"}},
     {ftBoolean, {"true", "no", "1", "0", "YES", "maybe", ""}},
+    {ftInteger, {"", "NA"}},      // nulls only
+    {ftInteger, {"5", " 5"}},     // one value
+    {ftFloat, {"2.5", "", "x"}},  // one value and nulls
 #if LST_HOST_VERSION >= 4
     {ftLargeint, {"9223372036854775807", "-9223372036854775808", "0", "-1", "", "1e3"}},
 #endif
@@ -206,7 +244,7 @@ TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
 // lands, for texts sharing long prefixes (the fences' bytes tell them
 // apart only partly), descending ones, typed values with nulls, and a
 // second key field; the same once an edit has dropped the fences.
-TEST(SortedViewTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
+TEST_P(SortedViewBuildTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
   using lst_dataset_detail::CompareValues;
   using lst_dataset_detail::OrderKey;
   using lst_dataset_detail::ReadCompareValue;
