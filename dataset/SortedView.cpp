@@ -7,7 +7,6 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "grid/StrGrid.h"
@@ -15,6 +14,7 @@
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Format.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/ScratchMemory.h"
 
 namespace lst_dataset_detail {
 
@@ -93,8 +93,8 @@ int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexce
 }
 
 // A cell's text while the rows are sorted: a plain pair, so that the list of
-// them is made without writing it first (its pages are first touched by
-// the threads that fill it).
+// them is made without writing it first (its pages are first touched by the
+// threads that fill it).
 struct TText {
   const char* Data;
   std::size_t Size;
@@ -130,9 +130,10 @@ class TRowSorter {
         FFields(fields),
         FRows(rows),
         FSize(rows.size()),
-        FEntries(std::make_unique_for_overwrite<TEntry[]>(FSize)),
-        FScratch(std::make_unique_for_overwrite<TEntry[]>(FSize)),
-        FTexts(std::make_unique_for_overwrite<TText[]>(FSize)) {}
+        FMemory(FSize * (2 * sizeof(TEntry) + sizeof(TText))),
+        FEntries(FMemory.Array<TEntry>(0, FSize)),
+        FScratch(FMemory.Array<TEntry>(FSize * sizeof(TEntry), FSize)),
+        FTexts(FMemory.Array<TText>(2 * FSize * sizeof(TEntry), FSize)) {}
 
   // The rows given, sorted. `parts`: the threads to share the work out to.
   std::vector<std::int32_t> Run(unsigned parts) {
@@ -345,7 +346,7 @@ class TRowSorter {
     std::size_t toValue = field.Descending ? run.Lo : run.Lo + nulls;
     for (std::size_t i = run.Lo; i < run.Hi; ++i)
       FScratch[FEntries[i].Next != 0 ? toNull++ : toValue++] = FEntries[i];
-    std::copy(FScratch.get() + run.Lo, FScratch.get() + run.Hi, FEntries.get() + run.Lo);
+    std::copy(FScratch + run.Lo, FScratch + run.Hi, FEntries + run.Lo);
     const std::size_t valueLo = field.Descending ? run.Lo : run.Lo + nulls;
     const std::size_t nullLo = field.Descending ? run.Lo + values : run.Lo;
     if (nulls > 1) worker.Push({nullLo, nullLo + nulls, run.Field + 1, 0, false});
@@ -373,8 +374,8 @@ class TRowSorter {
       const std::uint64_t key = FEntries[i].Key;
       for (std::size_t d = 0; d < 8; ++d) ++counts[d][(key >> (8 * d)) & 0xFF];
     }
-    TEntry* from = FEntries.get() + lo;
-    TEntry* to = FScratch.get() + lo;
+    TEntry* from = FEntries + lo;
+    TEntry* to = FScratch + lo;
     const std::uint64_t any = from[0].Key;
     for (std::size_t d = 0; d < 8; ++d) {
       std::array<std::uint32_t, 256>& count = counts[d];
@@ -388,11 +389,11 @@ class TRowSorter {
       for (std::size_t i = 0; i < n; ++i) to[count[(from[i].Key >> (8 * d)) & 0xFF]++] = from[i];
       std::swap(from, to);
     }
-    if (from != FEntries.get() + lo) std::copy(from, from + n, FEntries.get() + lo);
+    if (from != FEntries + lo) std::copy(from, from + n, FEntries + lo);
   }
 
   void SmallSort(const TRun& run, TWorker& worker) {
-    std::sort(FEntries.get() + run.Lo, FEntries.get() + run.Hi,
+    std::sort(FEntries + run.Lo, FEntries + run.Hi,
               [&](const TEntry& a, const TEntry& b) { return Compare(a, b, run, worker) < 0; });
   }
 
@@ -565,11 +566,12 @@ class TRowSorter {
   const std::vector<TIndexField>& FFields;
   const std::vector<std::int32_t>& FRows;  // the rows given, in their rank order
   const std::size_t FSize;                 // how many
-  std::unique_ptr<TEntry[]> FEntries;      // the records, sorted in place
-  std::unique_ptr<TEntry[]> FScratch;      // the radix passes' other half
+  TScratchMemory FMemory;                  // what the three lists below lie in
+  TEntry* FEntries;                        // the records, sorted in place
+  TEntry* FScratch;                        // the radix passes' other half
   // By Index: the cell of the field its run is sorted by (set when the run
   // reaches the field).
-  std::unique_ptr<TText[]> FTexts;
+  TText* FTexts;
 };
 
 }  // namespace
