@@ -161,11 +161,7 @@ class TCellStore {
   // store's, so threads may read one store at the same time, each with its
   // own hint. REQUIRES: first + width <= GetCount().
   void RowViewsFrom(std::size_t& hint, int first, int width, std::string_view* out) const noexcept {
-    std::size_t b = hint;
-    if (b >= FBlocks.size() || first < FStarts[b] ||
-        static_cast<std::size_t>(first - FStarts[b]) >= FBlocks[b]->Size())
-      b = BlockOf(first);
-    hint = b;
+    std::size_t b = BlockFrom(hint, first);
     const TCellBlock& block = *FBlocks[b];
     std::size_t r, c;
     block.DivideByWidth(static_cast<std::size_t>(first - FStarts[b]), r, c);
@@ -188,11 +184,7 @@ class TCellStore {
   // read one store at the same time, each with its own hint. Cells read in
   // order cost no search. REQUIRES: 0 <= index < GetCount().
   [[nodiscard]] std::string_view ViewFrom(std::size_t& hint, int index) const noexcept {
-    std::size_t b = hint;
-    if (b >= FBlocks.size() || index < FStarts[b] ||
-        static_cast<std::size_t>(index - FStarts[b]) >= FBlocks[b]->Size())
-      b = BlockOf(index);
-    hint = b;
+    const std::size_t b = BlockFrom(hint, index);
     const TCellBlock& block = *FBlocks[b];
     std::size_t r, c;
     block.DivideByWidth(static_cast<std::size_t>(index - FStarts[b]), r, c);
@@ -222,6 +214,14 @@ class TCellStore {
       if (index >= start && static_cast<std::size_t>(index - start) < block.Size()) return block;
     }
     return LocateAfterHint(index);
+  }
+  // The position of the block holding `index`, trying the one `hint` names
+  // first; the hint is set to it.
+  [[nodiscard]] std::size_t BlockFrom(std::size_t& hint, int index) const noexcept {
+    if (hint >= FBlocks.size() || index < FStarts[hint] ||
+        static_cast<std::size_t>(index - FStarts[hint]) >= FBlocks[hint]->Size())
+      hint = BlockOf(index);
+    return hint;
   }
   // Locate when the block found last does not hold `index`.
   [[nodiscard]] const TCellBlock& LocateAfterHint(int index) const noexcept;
