@@ -212,7 +212,7 @@ class TPieceSplitter {
       if (FQuote != '\0' && d[p] == FQuote) {
         Quoted(p, first, last, lineDone);
       } else {
-        const std::size_t q = ScanContent(p);
+        const std::size_t q = ScanContent(p, end);
         first = p;
         last = q;
         lineDone = FClass[static_cast<unsigned char>(d[q])] == bcLineEnd;
@@ -338,16 +338,16 @@ class TPieceSplitter {
     }
   }
 
-  // Position of the first divider, CR or LF at or after p (the sentinel
-  // stops it). Sixteen bytes at a time: the piece's slack after its
-  // sentinel covers the last load.
-  [[nodiscard]] std::size_t ScanContent(std::size_t p) const noexcept {
+  // Position of the first divider, CR or LF at or after p, in a line that
+  // ends before `end` (or at the sentinel there). Sixteen bytes at a time
+  // while they lie before `end`, the rest byte by byte: the bytes after a
+  // part's end are the next part's, which its thread may be packing.
+  [[nodiscard]] std::size_t ScanContent(std::size_t p, std::size_t end) const noexcept {
 #if defined(__SSE2__)
-    static_assert(kSlack >= 16);
     const __m128i divider = _mm_set1_epi8(FDivider);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (;; p += 16) {
+    for (; p + 16 <= end; p += 16) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + p));
       const __m128i stops =
           _mm_or_si128(_mm_cmpeq_epi8(chunk, divider),
@@ -355,10 +355,9 @@ class TPieceSplitter {
       const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
       if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
     }
-#else
+#endif
     while (FClass[static_cast<unsigned char>(FData[p])] == bcContent) ++p;
     return p;
-#endif
   }
   // Position of the first CR or LF at or after p (the sentinel stops it).
   [[nodiscard]] std::size_t ScanLineEnd(std::size_t p) const noexcept {
