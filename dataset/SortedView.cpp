@@ -140,8 +140,7 @@ class TRowSorter {
     if (parts > 1) {
       SortOnThreads(parts);
     } else {
-      for (std::size_t i = 0; i < FSize; ++i)
-        FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
+      MakeEntries(0, FSize);
       TWorker worker(FGrid);
       worker.Work.push_back({0, FSize, 0, 0, false});
       Drain(worker);
@@ -229,6 +228,11 @@ class TRowSorter {
     TSharedRuns* const Shared;
     const std::size_t ShareFrom;  // the least entries a run shared has
   };
+
+  // The entries [lo, hi) as given: each its own rank, no key yet.
+  void MakeEntries(std::size_t lo, std::size_t hi) noexcept {
+    for (std::size_t i = lo; i < hi; ++i) FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
+  }
 
   // The first entry of part p of `parts` equal parts of the view.
   [[nodiscard]] std::size_t Bound(std::size_t p, std::size_t parts) const noexcept {
@@ -437,8 +441,8 @@ class TRowSorter {
       RunParts(parts, [&](std::size_t p) {
         TWorker worker(FGrid);
         TPartKeys mine;
+        if (fresh) MakeEntries(Bound(p, parts), Bound(p + 1, parts));
         for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i) {
-          if (fresh) FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
           TEntry& e = FEntries[i];
           if (top.Depth == 0) FetchText(e.Index, field.Column, worker);
           MakeKey(e, field, top.Depth);
@@ -471,10 +475,7 @@ class TRowSorter {
       SplitOnThreads(parts, top, all);
       return;
     }
-    if (fresh) {
-      for (std::size_t i = 0; i < FSize; ++i)
-        FEntries[i] = TEntry{0, 0, static_cast<std::uint32_t>(i)};
-    }
+    if (fresh) MakeEntries(0, FSize);
   }
 
   // The bytes from `depth` on that every text of the view shares, when the
@@ -519,11 +520,9 @@ class TRowSorter {
     std::vector<std::size_t> order(buckets);
     for (std::size_t b = 0; b < values; ++b) order[b + (field.Descending ? 0 : 1)] = b;
     order[field.Descending ? values : 0] = values;
-    struct TBucket {
-      std::size_t Lo, Hi;
-      bool Nulls;
-    };
-    std::vector<TBucket> filled;
+    // Each bucket a run for the threads: the values' keys are made at the
+    // split's depth; the nulls are equal in this field.
+    TSharedRuns shared;
     std::size_t at = 0;
     for (const std::size_t b : order) {
       const std::size_t lo = at;
@@ -532,7 +531,12 @@ class TRowSorter {
         offsets[p * buckets + b] = at;
         at += count;
       }
-      if (at - lo > 1) filled.push_back({lo, at, b == values});
+      if (at - lo < 2) continue;
+      if (b == values) {
+        shared.Push({lo, at, top.Field + 1, 0, false});
+      } else {
+        shared.Push({lo, at, top.Field, top.Depth, false, true});
+      }
     }
     RunParts(parts, [&](std::size_t p) {
       std::size_t* next = offsets.data() + p * buckets;
@@ -540,14 +544,6 @@ class TRowSorter {
         FScratch[next[bucketOf(FEntries[i])]++] = FEntries[i];
     });
     std::swap(FEntries, FScratch);
-    TSharedRuns shared;
-    for (const TBucket& bucket : filled) {
-      if (bucket.Nulls) {
-        shared.Push({bucket.Lo, bucket.Hi, top.Field + 1, 0, false});
-      } else {
-        shared.Push({bucket.Lo, bucket.Hi, top.Field, top.Depth, false, true});
-      }
-    }
     const std::size_t shareFrom = MinWorkPerPart(kShareRun);
     RunParts(parts, [&](std::size_t) {
       TWorker worker(FGrid, &shared, shareFrom);
