@@ -26,11 +26,6 @@ TComponent::~TComponent() {
   DestroyComponents();
 }
 
-const std::string& TComponent::NoName() noexcept {
-  static const std::string kNone;
-  return kNone;
-}
-
 void TComponent::Destroying() noexcept {
   SetStateFlag(csDestroying, true);
   if (FComponents)
@@ -63,13 +58,7 @@ void TComponent::SetName(const std::string& name) {
     if (other != nullptr && other != this)
       throw EComponentError("A component named " + name + " already exists");
   }
-  if (name.empty()) {
-    FName.reset();
-  } else if (FName) {
-    *FName = name;
-  } else {
-    FName = std::make_unique<std::string>(name);
-  }
+  FName.Set(name);
 }
 
 TComponent* TComponent::GetComponent(int index) const {

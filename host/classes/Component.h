@@ -33,6 +33,7 @@
 
 #include "host/classes/Persistent.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/SparseText.h"
 
 class TReader;
 
@@ -72,7 +73,7 @@ class TComponent : public TPersistent {
   // The table of this class: Name, then Tag.
   static const TPropList& PublishedProps();
 
-  [[nodiscard]] const std::string& GetName() const noexcept { return FName ? *FName : NoName(); }
+  [[nodiscard]] const std::string& GetName() const noexcept { return FName.Get(); }
   virtual void SetName(const std::string& name);  // raises EComponentError
   [[nodiscard]] int GetTag() const noexcept { return FTag; }
   void SetTag(int tag) noexcept { FTag = tag; }
@@ -138,16 +139,13 @@ class TComponent : public TPersistent {
   friend class TReader;
   friend class TWriter;
 
-  // The empty name, for a component that has none.
-  static const std::string& NoName() noexcept;
-
   // The name and the owned components are kept apart, made when first
   // needed: most components have neither (a wide table's fields are
   // millions of components), and each empty one would cost its full size.
-  TComponent* FOwner;                  // borrowed; null for a root
-  std::unique_ptr<std::string> FName;  // an identifier; null: none
-  int FTag = 0;                        // free for the user
-  TComponentState FState = 0;          // csXxx flags
+  TComponent* FOwner;          // borrowed; null for a root
+  TSparseText FName;           // an identifier, or empty
+  int FTag = 0;                // free for the user
+  TComponentState FState = 0;  // csXxx flags
   std::unique_ptr<std::vector<std::unique_ptr<TComponent>>> FComponents;  // owned, in creation
                                                                           // order; null: none
 };

@@ -85,24 +85,9 @@ void TField::SetSize(int size) {
   SizeRef() = size;
 }
 
-const std::string& TField::GetDisplayLabel() const noexcept {
-  static const std::string kNone;
-  return FDisplayLabel ? *FDisplayLabel : kNone;
-}
-
-void TField::SetDisplayLabel(const std::string& label) {
-  // An empty label is none: the display name is the field name then.
-  if (label.empty()) {
-    FDisplayLabel.reset();
-  } else if (FDisplayLabel) {
-    *FDisplayLabel = label;
-  } else {
-    FDisplayLabel = std::make_unique<std::string>(label);
-  }
-}
-
 const std::string& TField::GetDisplayName() const noexcept {
-  return FDisplayLabel ? *FDisplayLabel : FFieldName;
+  // An empty label is none: the display name is the field name then.
+  return FDisplayLabel.IsEmpty() ? FFieldName : FDisplayLabel.Get();
 }
 
 int TField::GetIndex() const {

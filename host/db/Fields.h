@@ -39,6 +39,7 @@
 #include "host/classes/Component.h"
 #include "host/db/DBEnums.h"
 #include "host/rtl/DateTime.h"
+#include "host/rtl/SparseText.h"
 #include "host/rtl/Variant.h"
 
 class TDataSet;
@@ -62,8 +63,8 @@ class TField : public TComponent {
   void SetRequired(bool required) noexcept { FRequired = required; }
   // The display label when one is set, else the field name.
   [[nodiscard]] const std::string& GetDisplayName() const noexcept;
-  [[nodiscard]] const std::string& GetDisplayLabel() const noexcept;
-  void SetDisplayLabel(const std::string& label);
+  [[nodiscard]] const std::string& GetDisplayLabel() const noexcept { return FDisplayLabel.Get(); }
+  void SetDisplayLabel(const std::string& label) { FDisplayLabel.Set(label); }
 
 #if LST_HOST_VERSION >= 4
   [[nodiscard]] int GetFieldNo() const noexcept {
@@ -165,9 +166,7 @@ class TField : public TComponent {
   void CheckDataSet() const;   // SFieldNoDataSet without a dataset
 
   std::string FFieldName;
-  // Kept apart, made when one is set: most fields have none (a wide table
-  // makes millions of fields).
-  std::unique_ptr<std::string> FDisplayLabel;
+  TSparseText FDisplayLabel;  // most fields have none
   TFieldType FDataType = ftUnknown;
   TFieldKind FFieldKind = fkData;
   bool FRequired = false;
