@@ -28,7 +28,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) noexcept {
 
 // One argument of a command as its table entry writes it: "N", "[N]",
 // "on|off", "[FIELD...]", "[-i]".
-struct TArgSpec {
+struct TArgSlot {
   enum TKind : unsigned char { akNone, akField, akExpr, akBookmark };
   std::vector<std::string> Literals;  // words that stand as they are
   TKind Kind = akNone;                // what a placeholder stands for
@@ -41,8 +41,8 @@ struct TArgSpec {
   }
 };
 
-std::vector<TArgSpec> ParseArgs(std::string_view args) {
-  std::vector<TArgSpec> specs;
+std::vector<TArgSlot> ParseArgs(std::string_view args) {
+  std::vector<TArgSlot> slots;
   std::size_t p = 0;
   while (p < args.size()) {
     while (p < args.size() && IsBlank(args[p])) ++p;
@@ -51,13 +51,13 @@ std::vector<TArgSpec> ParseArgs(std::string_view args) {
     std::string_view token = args.substr(p, end - p);
     p = end;
     if (token.empty()) break;
-    TArgSpec spec;
+    TArgSlot slot;
     if (token.size() >= 2 && token.front() == '[' && token.back() == ']') {
-      spec.Optional = true;
+      slot.Optional = true;
       token = token.substr(1, token.size() - 2);
     }
     if (token.size() > 3 && token.substr(token.size() - 3) == "...") {
-      spec.Repeats = true;
+      slot.Repeats = true;
       token.remove_suffix(3);
     }
     for (std::size_t start = 0; start <= token.size();) {
@@ -68,19 +68,19 @@ std::vector<TArgSpec> ParseArgs(std::string_view args) {
           !alternative.empty() &&
           (alternative[0] == '-' || (alternative[0] >= 'a' && alternative[0] <= 'z'));
       if (literal) {
-        spec.Literals.emplace_back(alternative);
+        slot.Literals.emplace_back(alternative);
       } else if (alternative == "FIELD") {
-        spec.Kind = TArgSpec::akField;
+        slot.Kind = TArgSlot::akField;
       } else if (alternative == "EXPR") {
-        spec.Kind = TArgSpec::akExpr;
+        slot.Kind = TArgSlot::akExpr;
       } else if (alternative == "NAME") {
-        spec.Kind = TArgSpec::akBookmark;
+        slot.Kind = TArgSlot::akBookmark;
       }
       start = bar + 1;
     }
-    specs.push_back(std::move(spec));
+    slots.push_back(std::move(slot));
   }
-  return specs;
+  return slots;
 }
 
 // A field name as "get" and "set" read it.
@@ -170,21 +170,21 @@ TCompletion CompleteShellLine(std::string_view before, const TCompletionSource& 
   } else {
     const TShellCommand* command = FindShellCommand(before.substr(p, commandEnd - p));
     if (command == nullptr) return c;
-    const std::vector<TArgSpec> specs = ParseArgs(command->Args);
+    const std::vector<TArgSlot> slots = ParseArgs(command->Args);
     const TSplit split = SplitWords(before.substr(commandEnd), commandEnd);
     std::size_t k = 0;
     bool expression = false;
     for (const std::string& word : split.Done) {
-      for (; k < specs.size(); ++k) {
-        if (specs[k].Kind == TArgSpec::akExpr) break;
-        if (specs[k].Optional && !specs[k].Takes(word)) continue;
-        if (!specs[k].Repeats) ++k;
+      for (; k < slots.size(); ++k) {
+        if (slots[k].Kind == TArgSlot::akExpr) break;
+        if (slots[k].Optional && !slots[k].Takes(word)) continue;
+        if (!slots[k].Repeats) ++k;
         break;
       }
     }
     c.From = split.Current;
     std::string_view typed = before.substr(split.Current);
-    if (k < specs.size() && specs[k].Kind == TArgSpec::akExpr) {
+    if (k < slots.size() && slots[k].Kind == TArgSlot::akExpr) {
       // Inside an expression the word at the cursor is the name being
       // written: an open bracket and what follows it, or a run of word bytes.
       expression = true;
@@ -198,16 +198,16 @@ TCompletion CompleteShellLine(std::string_view before, const TCompletionSource& 
       }
       typed = before.substr(c.From);
     }
-    for (; k < specs.size(); ++k) {
-      const TArgSpec& spec = specs[k];
-      for (const std::string& literal : spec.Literals) Offer(c, typed, literal, literal);
-      if (spec.Kind == TArgSpec::akField || spec.Kind == TArgSpec::akExpr) {
+    for (; k < slots.size(); ++k) {
+      const TArgSlot& slot = slots[k];
+      for (const std::string& literal : slot.Literals) Offer(c, typed, literal, literal);
+      if (slot.Kind == TArgSlot::akField || slot.Kind == TArgSlot::akExpr) {
         for (const std::string& name : source.FieldNames)
           Offer(c, typed, expression ? FilterFieldName(name) : ShellFieldName(name), name);
-      } else if (spec.Kind == TArgSpec::akBookmark) {
+      } else if (slot.Kind == TArgSlot::akBookmark) {
         for (const std::string& name : source.Bookmarks) Offer(c, typed, name, name);
       }
-      if (!spec.Optional) break;
+      if (!slot.Optional) break;
     }
   }
   std::sort(c.Choices.begin(), c.Choices.end());
