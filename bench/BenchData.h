@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace bench {
 
 // A small deterministic generator, so a size always gives the same bytes.
@@ -55,7 +57,9 @@ std::string GeneratedFile(const std::string& name, int records, const Format& fo
     format(i, random, line);
     text += line;
   }
-  const std::string temporary = path + ".part";
+  // A temporary name of this process's own: the smoke tests of several
+  // benchmarks run at once and may all find the file missing.
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
   std::ofstream(temporary, std::ios::binary) << text;
   std::filesystem::rename(temporary, path);
   return path;
