@@ -185,7 +185,7 @@ cpu_set_t ParseCores(std::string_view list) {
       last = number(i);
     }
     if (last < first) Fail("bad --cores list");
-    for (int c = first; c <= last; ++c) CPU_SET(c, &set);
+    for (int c = first; c <= last; ++c) CPU_SET(static_cast<std::size_t>(c), &set);
     if (i == list.size()) return set;
     if (list[i++] != ',') Fail("bad --cores list");
   }

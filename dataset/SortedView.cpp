@@ -501,7 +501,7 @@ class TRowSorter {
   void SplitOnThreads(unsigned parts, const TRun& top, const TPartKeys& all) {
     const TIndexField& field = FFields[top.Field];
     const bool typed = field.Type != ftString;
-    const int spread = std::bit_width(all.Max - all.Min);
+    const int spread = static_cast<int>(std::bit_width(all.Max - all.Min));
     const int shift = std::max(0, spread - kBucketBits);
     const std::size_t values = static_cast<std::size_t>((all.Max - all.Min) >> shift) + 1;
     const std::size_t buckets = values + 1;  // the last one: the nulls

@@ -24,12 +24,12 @@ enum ByteClass : std::uint8_t {
 
 constexpr std::array<ByteClass, 256> MakeByteClasses() {
   std::array<ByteClass, 256> t{};
-  for (int c = 1; c <= 32; ++c) t[c] = bcBlank;
-  for (int c = '0'; c <= '9'; ++c) t[c] = bcDigit;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = bcLetter;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = bcLetter;
+  for (std::size_t c = 1; c <= 32; ++c) t[c] = bcBlank;
+  for (std::size_t c = '0'; c <= '9'; ++c) t[c] = bcDigit;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = bcLetter;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = bcLetter;
   t['_'] = bcLetter;
-  for (int c = 0x81; c <= 0xFE; ++c) t[c] = bcHigh;
+  for (std::size_t c = 0x81; c <= 0xFE; ++c) t[c] = bcHigh;
   return t;
 }
 constexpr std::array<ByteClass, 256> ByteClasses = MakeByteClasses();

@@ -61,13 +61,13 @@ constexpr TByteMaps MakeMaps() {
   TByteMaps maps;
   std::array<bool, 128> oemDone{};
   std::array<bool, 128> ansiUsed{};
-  for (int c = 0; c < 0x80; ++c) {
+  for (std::size_t c = 0; c < 0x80; ++c) {
     maps.OemToAnsi[c] = static_cast<unsigned char>(c);
     maps.AnsiToOem[c] = static_cast<unsigned char>(c);
   }
   // Same character in both code pages: map to it.
-  for (int o = 0; o < 128; ++o) {
-    for (int a = 0; a < 128; ++a) {
+  for (std::size_t o = 0; o < 128; ++o) {
+    for (std::size_t a = 0; a < 128; ++a) {
       if (Cp1251Upper[a] != 0 && Cp1251Upper[a] == Cp866Upper[o]) {
         maps.OemToAnsi[0x80 + o] = static_cast<unsigned char>(0x80 + a);
         maps.AnsiToOem[0x80 + a] = static_cast<unsigned char>(0x80 + o);
@@ -78,8 +78,8 @@ constexpr TByteMaps MakeMaps() {
     }
   }
   // The rest pair up in ascending order on both sides.
-  int a = 0;
-  for (int o = 0; o < 128; ++o) {
+  std::size_t a = 0;
+  for (std::size_t o = 0; o < 128; ++o) {
     if (oemDone[o]) continue;
     while (ansiUsed[a]) ++a;
     maps.OemToAnsi[0x80 + o] = static_cast<unsigned char>(0x80 + a);
@@ -92,7 +92,7 @@ constexpr TByteMaps MakeMaps() {
 constexpr TByteMaps Maps = MakeMaps();
 
 constexpr bool IsBijection() {
-  for (int c = 0; c < 256; ++c) {
+  for (std::size_t c = 0; c < 256; ++c) {
     if (Maps.AnsiToOem[Maps.OemToAnsi[c]] != c) return false;
   }
   return true;

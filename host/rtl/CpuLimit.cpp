@@ -15,7 +15,7 @@
 unsigned AffinityCpus() noexcept {
   // The mask's size is not known beforehand: a machine may have more CPUs
   // than the default set holds, and then the call fails with EINVAL.
-  for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
+  for (std::size_t cpus = 1024; cpus <= (std::size_t{1} << 20); cpus *= 2) {
     const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(cpus),
                                                                [](cpu_set_t* s) { CPU_FREE(s); });
     if (!set) break;

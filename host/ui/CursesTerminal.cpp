@@ -204,7 +204,7 @@ int TCursesTerminal::GetHeight() const {
 
 void TCursesTerminal::Put(int row, int col, std::string_view text, TTextStyle style) {
   if (row < 0 || row >= LINES || col < 0 || col >= COLS) return;
-  attrset(AttributesOf(style, FColors));
+  attrset(static_cast<int>(AttributesOf(style, FColors)));
   // The bottom right cell cannot be written without scrolling on some
   // terminals; ncurses then reports an error for a text that was put.
   (void)mvaddnstr(row, col, text.data(), static_cast<int>(text.size()));

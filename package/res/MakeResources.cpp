@@ -34,7 +34,7 @@ void Set16(TBytes& b, std::size_t at, std::uint32_t v) {
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 void PutUtf16Z(TBytes& b, const std::string& text) {
-  for (unsigned char c : text) Put16(b, c);
+  for (const char c : text) Put16(b, static_cast<unsigned char>(c));
   Put16(b, 0);
 }
 void PutZ(TBytes& b, const std::string& text) {

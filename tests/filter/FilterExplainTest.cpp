@@ -139,7 +139,8 @@ TEST(FilterExplain, NeverReadsOutsideTheBlob) {
     EXPECT_FALSE(ExplainBlob(prefix.data(), prefix.size()).empty());
   }
   for (std::size_t pos = 0; pos < whole.size(); ++pos) {
-    for (const std::uint8_t value : {0x00, 0x01, 0x05, 0x3C, 0x7F, 0xFF}) {
+    for (const std::uint8_t value :
+         std::initializer_list<std::uint8_t>{0x00, 0x01, 0x05, 0x3C, 0x7F, 0xFF}) {
       std::vector<std::uint8_t> b = whole;
       b[pos] = value;
       EXPECT_FALSE(ExplainBlob(b.data(), b.size()).empty());

@@ -26,10 +26,11 @@ TEST_F(GridFileTest, SaveQuotesWhatWouldNotReadBack) {
     SCOPED_TRACE(c.name);
     TStrGrid grid;
     // The import would treat TAB and CR as structure, so set cells directly.
-    const int cols = c.rows.empty() ? 1 : static_cast<int>(c.rows[0].size());
+    const std::size_t cols = c.rows.empty() ? 1 : c.rows[0].size();
     FillGrid(grid, TRows(c.rows.size(), std::vector<std::string>(cols)));
-    for (int r = 0; r < grid.GetRowCount(); ++r)
-      for (int col = 0; col < cols; ++col) grid.SetCells(col, r, c.rows[r][col]);
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      for (std::size_t col = 0; col < cols; ++col)
+        grid.SetCells(static_cast<int>(col), static_cast<int>(r), c.rows[r][col]);
     EXPECT_EQ(Save(grid), c.file);
   }
 
@@ -61,7 +62,9 @@ std::string RandomCell(std::mt19937& random, char divider, char quote) {
   std::string cell;
   for (int n = length(random); n > 0; --n) {
     const int p = pick(random);
-    cell.push_back(p < 4 ? quote : p < 7 ? divider : kPool[p % sizeof kPool]);
+    cell.push_back(p < 4   ? quote
+                   : p < 7 ? divider
+                           : kPool[static_cast<std::size_t>(p) % sizeof kPool]);
   }
   return cell;
 }
@@ -97,7 +100,8 @@ TEST_F(GridFileTest, SavedRandomGridsReadBackCellForCell) {
     grid.SetDivChar(s.divider);
     grid.SetSepChar(s.quote);
     grid.SetWinText(s.winText);
-    FillGrid(grid, TRows(static_cast<std::size_t>(rows), std::vector<std::string>(cols)));
+    FillGrid(grid, TRows(static_cast<std::size_t>(rows),
+                         std::vector<std::string>(static_cast<std::size_t>(cols))));
     TRows expected(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
@@ -126,7 +130,8 @@ TEST_F(GridFileTest, LargeGridSavesBackByteForByte) {
   std::string expected;
   for (int r = 0; r < kRows; ++r) {
     const std::string number = std::to_string(r);
-    const std::string line = "row " + number + "\t" + std::string(20, 'a' + r % 26) + "\r\n";
+    const std::string line =
+        "row " + number + "\t" + std::string(20, static_cast<char>('a' + r % 26)) + "\r\n";
     text += line;
     expected += r == kRows / 2 ? "row " + number + "\tchanged\r\n" : line;
   }

@@ -367,7 +367,7 @@ std::string FirstAllowedCpu() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0)
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) return std::to_string(cpu);
+      if (CPU_ISSET(static_cast<std::size_t>(cpu), &set)) return std::to_string(cpu);
   return "0";
 }
 
