@@ -237,22 +237,22 @@ TEST_F(LineStoreFilterTest, SettersActWhenTheTableIsOpen) {
 TEST_F(LineStoreFilterTest, AFilterThatFailsLeavesTheStateAsItWas) {
   OpenFiltered(kEight, "K = 'y'");
   Table().SetRecNo(2);
-  EXPECT_EQ(RaisedBy([&] { Table().SetFilterText("K = "); }), kNoOperand);
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFilterText("K = "); }), kNoOperand);
   EXPECT_EQ(Table().GetFilterText(), "K = 'y'");
   EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(2, 5, 7));
   EXPECT_EQ(Current(), "r5");  // not moved
-  EXPECT_EQ(RaisedBy([&] { Table().SetFilterText("Missing = 'y'"); }),
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFilterText("Missing = 'y'"); }),
             "Table1: Field 'Missing' not found");
 
   Table().SetFiltered(false);
   Table().SetFilterText("");
-  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), kNoOperand);
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFiltered(true); }), kNoOperand);
   EXPECT_FALSE(Table().GetFiltered());
   EXPECT_EQ(Table().GetRecordCount(), 8);
   Table().Close();
 
   // The open fails, and the table stays closed.
-  EXPECT_EQ(RaisedBy([&] { OpenFiltered(kEight, "K = ("); }), kNoOperand);
+  EXPECT_EQ(RaisedMessage([&] { OpenFiltered(kEight, "K = ("); }), kNoOperand);
   EXPECT_FALSE(Table().GetActive());
 
   Table().SetFilterText("K = 'y'");
@@ -318,7 +318,7 @@ TEST_F(LineStoreFilterTest, AnErrorWhileTheListIsBuiltKeepsTheRowsBeforeIt) {
   OpenLines(kEight);  // K = y at rows 2, 5 and 7
   TLineStoreProbe::InstallParser(
       Table(), std::make_unique<TFakeExprParser>(&other, "K = 'n' or Missing = 'z'", 0));
-  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
   EXPECT_FALSE(Table().GetFiltered());
   EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 1));
   EXPECT_TRUE(TLineStoreProbe::HasParser(Table()));
@@ -327,7 +327,7 @@ TEST_F(LineStoreFilterTest, AnErrorWhileTheListIsBuiltKeepsTheRowsBeforeIt) {
   Table().SetFiltered(false);
   TLineStoreProbe::InstallParser(Table(), std::make_unique<TFakeExprParser>(
                                               &other, "K = 'y' or Missing = 'z' and K = 'q'", 0));
-  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
   EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), IsEmpty());
   Table().Close();
 }

@@ -93,7 +93,7 @@ TEST_F(LineStoreIndexTest, AnIndexFieldThatIsNoFieldChangesNothing) {
   for (const Case& c : {Case{"Town", "Town"}, Case{"Name;Town DESC", "Town"}, Case{"DESC", "DESC"},
                         Case{"Name DESC DESC", "Name DESC"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(RaisedBy([&] { Table().SetIndexFieldNames(c.text); }),
+    EXPECT_EQ(RaisedMessage([&] { Table().SetIndexFieldNames(c.text); }),
               std::string("Index field '") + c.name + "' not found");
     EXPECT_EQ(Table().GetIndexFieldNames(), "City");
     EXPECT_EQ(Table().GetState(), dsEdit);
@@ -104,7 +104,7 @@ TEST_F(LineStoreIndexTest, AnIndexFieldThatIsNoFieldChangesNothing) {
   // Closed, the text is only recorded; the open looks it up.
   Table().Close();
   Table().SetIndexFieldNames("Town");
-  EXPECT_EQ(RaisedBy([&] { Table().Open(); }), "Index field 'Town' not found");
+  EXPECT_EQ(RaisedMessage([&] { Table().Open(); }), "Index field 'Town' not found");
   EXPECT_FALSE(Table().GetActive());
   // A table without fields has no records to order.
   Table().SetFileName(PathOf("missing.txt"));
@@ -179,7 +179,7 @@ TEST_F(LineStoreIndexTest, AFilterThatFailsPartWayLeavesTheViewAsItWas) {
   OpenLines({"N\tM", "a0\tm0", "a1\tm1", "a2\tlast"});
   TLineStoreProbe::InstallParser(
       Table(), std::make_unique<TFakeExprParser>(&other, "N <> 'a2' or Missing = 'z'", 0));
-  EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
+  EXPECT_EQ(RaisedMessage([&] { Table().SetFiltered(true); }), "Table1: Field 'Missing' not found");
   EXPECT_FALSE(Table().GetFiltered());
   EXPECT_THAT(TLineStoreProbe::FilterRows(Table()), ElementsAre(0, 1));
   EXPECT_THAT(*TLineStoreProbe::IndexRows(Table()), ElementsAre(2, 1, 0));
@@ -312,7 +312,7 @@ TEST_F(LineStoreIndexTest, FindKeySearchesTheIndexFields) {
   Table().SetFiltered(false);
   Table().SetIndexFieldNames("Name");
   OpenLines(lines);
-  EXPECT_EQ(RaisedBy([&] {
+  EXPECT_EQ(RaisedMessage([&] {
               Table().FindKey({s("Al"), s("Oslo")});
             }),
             "2 key values given for 1 key fields");
@@ -407,7 +407,7 @@ TEST_F(LineStoreIndexTest, TypedFieldsOrderByValueWithNullsFirst) {
     }
   }
   Table().SetIndexFieldNames("Age");
-  EXPECT_EQ(RaisedBy([&] { Table().FindKey({s("x")}); }),
+  EXPECT_EQ(RaisedMessage([&] { Table().FindKey({s("x")}); }),
             "'x' is not a valid value for field 'Age'");
 }
 

@@ -150,14 +150,14 @@ TEST_F(LineStoreReadTest, ErrorsAndTheCursorStayingWhereItWas) {
   EXPECT_EQ(Direct(0, 5, fields).size(), 5u);
   EXPECT_TRUE(Direct(7, 0, fields).empty());
   EXPECT_EQ(Table().GetRecNo(), 3);
-  EXPECT_EQ(RaisedBy([&] { Direct(-1, 1, fields); }), "List index out of bounds (-1)");
-  EXPECT_EQ(RaisedBy([&] { Direct(5, 1, fields); }), "List index out of bounds (5)");
-  EXPECT_EQ(RaisedBy([&] { Direct(3, 3, fields); }), "List index out of bounds (5)");
+  EXPECT_EQ(RaisedMessage([&] { Direct(-1, 1, fields); }), "List index out of bounds (-1)");
+  EXPECT_EQ(RaisedMessage([&] { Direct(5, 1, fields); }), "List index out of bounds (5)");
+  EXPECT_EQ(RaisedMessage([&] { Direct(3, 3, fields); }), "List index out of bounds (5)");
   TLineStore other(nullptr);
   other.SetFileName(WriteLines({"Q", "1"}, "other.txt"));
   other.Open();
-  EXPECT_EQ(RaisedBy([&] { Direct(0, 1, {other.GetFields().GetField(0)}); }),
+  EXPECT_EQ(RaisedMessage([&] { Direct(0, 1, {other.GetFields().GetField(0)}); }),
             "Field 'Q' is not a field of Table1");
   Table().Close();
-  EXPECT_EQ(RaisedBy([&] { Direct(0, 1, {}); }), "List index out of bounds (0)");
+  EXPECT_EQ(RaisedMessage([&] { Direct(0, 1, {}); }), "List index out of bounds (0)");
 }

@@ -27,6 +27,7 @@
 #include "host/app/Clipboard.h"
 #include "host/classes/List.h"
 #include "tests/FolderTest.h"
+#include "tests/RaisedMessage.h"
 
 using TRows = std::vector<std::vector<std::string>>;
 
@@ -202,15 +203,6 @@ class LineStoreTest : public TFolderTest {
   // The current record's first field.
   std::string Current() { return Table().GetFields().GetField(0)->GetAsString(); }
   void Clip(const std::string& text) { Clipboard().SetAsText(text); }
-  // The message of what `action` raises; empty when it raises nothing.
-  static std::string RaisedBy(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Exception& e) {
-      return e.GetMessage();
-    }
-    return {};
-  }
 
   std::vector<std::string> FHandled;  // messages given to Application().HandleException
   std::unique_ptr<TLineStore> FTable;

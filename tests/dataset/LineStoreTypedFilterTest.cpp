@@ -122,7 +122,7 @@ TEST_F(LineStoreTypedFilterTest, ConstantsThatDoNotConvertFailTheSwitchOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     Table().SetFilterText(c.filter);
-    EXPECT_EQ(RaisedBy([&] { Table().SetFiltered(true); }), c.message);
+    EXPECT_EQ(RaisedMessage([&] { Table().SetFiltered(true); }), c.message);
     EXPECT_FALSE(Table().GetFiltered());
     EXPECT_EQ(Table().GetRecordCount(), 5);
   }

@@ -138,7 +138,7 @@ TEST_F(LineStoreTypesTest, AFloatWithoutAPlainFormIsRefused) {
   SetTypes("Price=Float\n");
   OpenLines({"Price", "1"});
   Table().Edit();
-  EXPECT_EQ(RaisedBy([&] { Field("Price").SetAsFloat(INFINITY); }),
+  EXPECT_EQ(RaisedMessage([&] { Field("Price").SetAsFloat(INFINITY); }),
             "'INF' is not a valid value for field 'Price'");
   EXPECT_EQ(Field("Price").GetAsFloat(), 1.0);
 }
@@ -171,7 +171,7 @@ TEST_F(LineStoreTypesTest, FieldTypesThatDoNotFitFailTheOpen) {
     TStringList types;
     types.SetText(c.types);
     table.SetFieldTypes(types);
-    EXPECT_EQ(RaisedBy([&] { table.Open(); }), c.message);
+    EXPECT_EQ(RaisedMessage([&] { table.Open(); }), c.message);
     EXPECT_FALSE(table.GetActive());
   }
   // Blank lines say nothing; a name and a type may stand with spaces.
@@ -179,7 +179,7 @@ TEST_F(LineStoreTypesTest, FieldTypesThatDoNotFitFailTheOpen) {
   Table().SetFileName(file);
   Table().Open();
   EXPECT_EQ(Field("Price").GetDataType(), ftFloat);
-  EXPECT_EQ(RaisedBy([&] { SetTypes(""); }), SLstpkgActive);
+  EXPECT_EQ(RaisedMessage([&] { SetTypes(""); }), SLstpkgActive);
   EXPECT_EQ(Table().GetFieldTypes().GetCount(), 3);
 }
 
@@ -223,7 +223,7 @@ TEST_F(LineStoreTypesTest, InferTypesTypesTheFieldsAtTheOpen) {
   EXPECT_EQ(Rows(), (TRows{{"1", "18.7", "2024-01-01"}, {"3", "9.5", "2024-01-03"}}));
   EXPECT_EQ(TLineStoreProbe::SlotSizes(Table()), (std::vector<int>{9, 29, 15}));
   EXPECT_EQ(Table().GetFieldTypes().GetText(), "Code=String\r\n");
-  EXPECT_EQ(RaisedBy([&] { Table().SetInferTypes(false); }), SLstpkgActive);
+  EXPECT_EQ(RaisedMessage([&] { Table().SetInferTypes(false); }), SLstpkgActive);
 }
 
 // The way a host types an open table with one load: KeepData on, close, set

@@ -196,14 +196,9 @@ TEST(FilterBlob, ConvertsConstantVariantsToTheFieldType) {
   }
 }
 
-template <class F>
-std::string ConvertMessage(F&& f) {
-  return MessageOf<EConvertError>(f);
-}
-
 TEST(FilterBlob, RejectsWhatTheFieldsDoNotAllow) {
   TFilterTestDataSet ds;
-  const std::string notFound = MessageOf([&] { (void)ds.FieldByName("Nope"); });
+  const std::string notFound = RaisedMessage<EDatabaseError>([&] { (void)ds.FieldByName("Nope"); });
   struct Case {
     std::string Text;
     std::string Message;
@@ -233,7 +228,8 @@ TEST(FilterBlob, RejectsWhatTheFieldsDoNotAllow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(MessageOf([&] { TFakeExprParser parser(&ds, c.Text, 0); }), c.Message);
+    EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { TFakeExprParser parser(&ds, c.Text, 0); }),
+              c.Message);
   }
 }
 
@@ -243,23 +239,24 @@ TEST(FilterBlob, RaisesTheConversionErrorOfTheFieldType) {
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {"Int = 'abc'", ConvertMessage([] { (void)StrToInt("abc"); })},
-      {"Int = 1.5", ConvertMessage([] { (void)StrToInt("1.5"); })},
-      {"Int = 99999999999", ConvertMessage([] { (void)StrToInt("99999999999"); })},
-      {"Small = -", ConvertMessage([] { (void)StrToInt("-"); })},
-      {"Float = 'x'", ConvertMessage([] { (void)StrToFloat("x"); })},
-      {"Money = '1,5'", ConvertMessage([] { (void)StrToFloat("1,5"); })},
-      {"Bcd = 'x'", ConvertMessage([] { (void)StrToCurr("x"); })},
-      {"Date = '2000-13-01'", ConvertMessage([] { (void)StrToDate("2000-13-01"); })},
-      {"Time = '25:00'", ConvertMessage([] { (void)StrToTime("25:00"); })},
-      {"Stamp = 'x'", ConvertMessage([] { (void)StrToDateTime("x"); })},
-      {"Flag = 'maybe'", ConvertMessage([] { (void)VarToBool(Variant("maybe")); })},
+      {"Int = 'abc'", RaisedMessage<EConvertError>([] { (void)StrToInt("abc"); })},
+      {"Int = 1.5", RaisedMessage<EConvertError>([] { (void)StrToInt("1.5"); })},
+      {"Int = 99999999999", RaisedMessage<EConvertError>([] { (void)StrToInt("99999999999"); })},
+      {"Small = -", RaisedMessage<EConvertError>([] { (void)StrToInt("-"); })},
+      {"Float = 'x'", RaisedMessage<EConvertError>([] { (void)StrToFloat("x"); })},
+      {"Money = '1,5'", RaisedMessage<EConvertError>([] { (void)StrToFloat("1,5"); })},
+      {"Bcd = 'x'", RaisedMessage<EConvertError>([] { (void)StrToCurr("x"); })},
+      {"Date = '2000-13-01'", RaisedMessage<EConvertError>([] { (void)StrToDate("2000-13-01"); })},
+      {"Time = '25:00'", RaisedMessage<EConvertError>([] { (void)StrToTime("25:00"); })},
+      {"Stamp = 'x'", RaisedMessage<EConvertError>([] { (void)StrToDateTime("x"); })},
+      {"Flag = 'maybe'", RaisedMessage<EConvertError>([] { (void)VarToBool(Variant("maybe")); })},
   };
   TFilterTestDataSet ds;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    ASSERT_NE(c.Message, "no error");
-    EXPECT_EQ(ConvertMessage([&] { TFakeExprParser parser(&ds, c.Text, 0); }), c.Message);
+    ASSERT_NE(c.Message, kNoError);
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { TFakeExprParser parser(&ds, c.Text, 0); }),
+              c.Message);
   }
 }
 
@@ -321,7 +318,7 @@ TEST(FilterBlob, LimitsTheDepthOfOperators) {
     builder.GetFilterData(notChain(builder, MaxFilterTreeDepth));
     EXPECT_EQ(builder.GetBlobSize(), 10 + MaxFilterTreeDepth * 10 + 38 + 7);
   }
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] {
               TFakeFilterExpr builder(&ds, 0);
               builder.GetFilterData(notChain(builder, MaxFilterTreeDepth + 1));
             }),
@@ -329,7 +326,8 @@ TEST(FilterBlob, LimitsTheDepthOfOperators) {
   // An OR chain is as deep as it is long.
   std::string chain = "Flag";
   for (int i = 0; i < MaxFilterTreeDepth + 1; ++i) chain += " OR Flag";
-  EXPECT_EQ(MessageOf([&] { TFakeExprParser parser(&ds, chain, 0); }), tooComplex);
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { TFakeExprParser parser(&ds, chain, 0); }),
+            tooComplex);
 }
 
 TEST(FilterBlob, HandBuiltTreeWithoutOperandsIsIncorrect) {
@@ -337,7 +335,7 @@ TEST(FilterBlob, HandBuiltTreeWithoutOperandsIsIncorrect) {
   const std::vector<CANOp> ops = {opAnd, opNot, opEqual};
   for (const CANOp op : ops) {
     SCOPED_TRACE(op);
-    EXPECT_EQ(MessageOf([&] {
+    EXPECT_EQ(RaisedMessage<EDatabaseError>([&] {
                 TFakeFilterExpr builder(&ds, 0);
                 TExprNode* field =
                     builder.NewNode(nkField, opNone, Variant("Flag"), nullptr, nullptr);

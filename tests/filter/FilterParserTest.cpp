@@ -22,11 +22,11 @@ struct TreeCase {
 
 std::string TreeOf(TDataSet& ds, const std::string& text) {
   std::string tree;
-  const std::string error = MessageOf([&] {
+  const std::string error = RaisedMessage<EDatabaseError>([&] {
     TFakeExprParser parser(&ds, text, 0);
     tree = Shape(parser.GetNodes());
   });
-  return error == "no error" ? tree : "error: " + error;
+  return error == kNoError ? tree : "error: " + error;
 }
 
 TEST(FilterParser, BuildsTrees) {
@@ -72,7 +72,7 @@ struct ErrorCase {
 };
 
 std::string ErrorOf(TDataSet& ds, const std::string& text, TFilterOptions options = 0) {
-  return MessageOf([&] { TFakeExprParser parser(&ds, text, options); });
+  return RaisedMessage<EDatabaseError>([&] { TFakeExprParser parser(&ds, text, options); });
 }
 
 TEST(FilterParser, RejectsBadTexts) {
@@ -120,7 +120,7 @@ TEST(FilterParser, LimitsNesting) {
   // Sequential groups are not nested.
   std::string many = "Flag";
   for (int i = 0; i < 2 * MaxFilterNesting; ++i) many += " and (Flag)";
-  EXPECT_EQ(ErrorOf(ds, many), "no error");
+  EXPECT_EQ(ErrorOf(ds, many), kNoError);
 }
 
 TEST(FilterParser, FarEastNames) {

@@ -12,6 +12,7 @@
 #include "host/db/DBErrors.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Variant.h"
+#include "tests/RaisedMessage.h"
 
 // A tree as text: [field], 'string', NULL, #integer, (op left right),
 // (not operand). A node that breaks the tree's shape rules (a leaf with an
@@ -70,21 +71,6 @@ inline std::string Shape(const TExprNode* node) {
       return "!op";
   }
   return std::string("(") + name + " " + Shape(node->Left) + " " + Shape(node->Right) + ")";
-}
-
-// The message of the E that f raises; "no error" when it returns, and a
-// marked message when it raises another exception. E must be a class
-// derived from Exception.
-template <class E = EDatabaseError, class F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.GetMessage();
-  } catch (const Exception& e) {
-    return "other exception: " + e.GetMessage();
-  }
-  return "no error";
 }
 
 // Bytes from hex pairs separated by blanks: "02 00 3C 00".

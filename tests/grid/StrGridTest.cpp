@@ -4,20 +4,12 @@
 #include "GridTestSupport.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/Exceptions.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
 void* Id(std::intptr_t value) {
   return reinterpret_cast<void*>(value);
-}
-
-std::string IndexErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EStringListError& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 TEST(StrGrid, NewGridIsEmptyWithDefaultFormat) {
@@ -43,9 +35,11 @@ TEST(StrGrid, CellsAreRowMajorAndOnlyTheFlatIndexIsChecked) {
   EXPECT_EQ(grid.GetObject(4), Id(8));
   EXPECT_EQ(RowsOf(grid), (TRows{{"a", "b", "c"}, {"D", "e", "f"}}));
 
-  EXPECT_EQ(IndexErrorOf([&] { (void)grid.GetCells(0, 2); }), "List index out of bounds (6)");
-  EXPECT_EQ(IndexErrorOf([&] { grid.SetCells(-1, 0, "x"); }), "List index out of bounds (-1)");
-  EXPECT_EQ(IndexErrorOf([&] { (void)grid.GetRObject(1 << 30); }),
+  EXPECT_EQ(RaisedMessage<EStringListError>([&] { (void)grid.GetCells(0, 2); }),
+            "List index out of bounds (6)");
+  EXPECT_EQ(RaisedMessage<EStringListError>([&] { grid.SetCells(-1, 0, "x"); }),
+            "List index out of bounds (-1)");
+  EXPECT_EQ(RaisedMessage<EStringListError>([&] { (void)grid.GetRObject(1 << 30); }),
             "List index out of bounds (2147483647)");
 }
 
@@ -68,8 +62,10 @@ TEST(StrGrid, InsertRowAndDeleteRow) {
   EXPECT_EQ(grid.GetRObject(1), Id(2));
 
   // Rows beyond the grid fail on the list's first operation and change nothing.
-  EXPECT_EQ(IndexErrorOf([&] { grid.InsertRow(3, "x", nullptr); }), "List index out of bounds (6)");
-  EXPECT_EQ(IndexErrorOf([&] { grid.DeleteRow(2); }), "List index out of bounds (4)");
+  EXPECT_EQ(RaisedMessage<EStringListError>([&] { grid.InsertRow(3, "x", nullptr); }),
+            "List index out of bounds (6)");
+  EXPECT_EQ(RaisedMessage<EStringListError>([&] { grid.DeleteRow(2); }),
+            "List index out of bounds (4)");
   EXPECT_EQ(RowsOf(grid), (TRows{{"a", "b"}, {"c", "d"}}));
 
   TStrGrid single;

@@ -11,6 +11,7 @@
 
 #include "host/app/Clipboard.h"
 #include "host/app/ProcessClipboard.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
@@ -106,15 +107,6 @@ TEST(Clipboard, InstalledBackendIsUsedAndItsErrorsPropagate) {
   EXPECT_FALSE(clipboard.HasText());
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EClipboardError& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
 TEST(ProcessClipboard, PastesToolOutputAndCopiesToToolInput) {
   TClipboard clipboard;
   const std::string path =
@@ -136,15 +128,15 @@ TEST(ProcessClipboard, FailuresAndEmptyClipboard) {
   const std::vector<std::string> none;
   TProcessClipboard failing({"sh", "-c", "echo 'boom here' >&2; exit 3"}, {"false"});
   std::string text;
-  EXPECT_EQ(MessageOf([&] { failing.GetText(text); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { failing.GetText(text); }),
             "Clipboard tool 'sh' failed with exit status 3: boom here");
-  EXPECT_EQ(MessageOf([&] { failing.SetText("x"); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { failing.SetText("x"); }),
             "Clipboard tool 'false' failed with exit status 1");
 
   TProcessClipboard missing({"no-such-clipboard-tool"}, none);
-  EXPECT_EQ(MessageOf([&] { missing.GetText(text); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { missing.GetText(text); }),
             "Cannot run clipboard tool 'no-such-clipboard-tool': not found on PATH");
-  EXPECT_EQ(MessageOf([&] { missing.SetText("x"); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { missing.SetText("x"); }),
             "Cannot run clipboard tool '': not found on PATH");
 
   TProcessClipboard empty({"sh", "-c", "echo 'Nothing is copied' >&2; exit 1"}, none,
@@ -180,7 +172,7 @@ TEST(ProcessClipboard, AToolIsStoppedAtTheLimitAndAtTheTimeoutWithItsChildren) {
   SetClipboardLimit(std::size_t{1} << 20);
   TProcessClipboard endless({"cat", "/dev/zero"}, {"true"});
   std::string text;
-  EXPECT_EQ(MessageOf([&] { endless.GetText(text); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { endless.GetText(text); }),
             "the clipboard text exceeds 1 MiB (from cat)");
   SetClipboardLimit(0);
 
@@ -188,7 +180,7 @@ TEST(ProcessClipboard, AToolIsStoppedAtTheLimitAndAtTheTimeoutWithItsChildren) {
       std::string(LST_BINARY_DIR) + "/clipboard-child-" + std::to_string(::getpid()) + ".pid";
   TProcessClipboard stuck({"sh", "-c", "sleep 60 & echo $! > '" + pidFile + "'; wait"}, {"true"});
   stuck.SetTimeout(std::chrono::milliseconds(300));
-  EXPECT_EQ(MessageOf([&] { stuck.GetText(text); }),
+  EXPECT_EQ(RaisedMessage<EClipboardError>([&] { stuck.GetText(text); }),
             "Clipboard tool 'sh' did not finish within 300 ms");
   std::ifstream in(pidFile);
   pid_t child = 0;

@@ -14,6 +14,7 @@
 
 #include "host/app/ElfNeeded.h"
 #include "host/app/PackageError.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
@@ -60,12 +61,7 @@ struct TImage {
 };
 
 std::string ParseError(const TBytes& bytes) {
-  try {
-    (void)ParseNeededLibraries(bytes, "x.so");
-    return "no error";
-  } catch (const EPackageError& e) {
-    return e.GetMessage();
-  }
+  return RaisedMessage<EPackageError>([&] { (void)ParseNeededLibraries(bytes, "x.so"); });
 }
 
 TEST(ElfNeeded, ReadsTheNeededLibrariesOfAPackage) {

@@ -18,6 +18,7 @@
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/Component.h"
 #include "host/rtl/Locale.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ std::string TestPackage(const std::string& variant, const std::string& suffix = 
 }
 
 std::string LoadError(const std::string& file) {
-  try {
-    (void)LoadPackage(file);
-    return "no error";
-  } catch (const Exception& e) {
-    return e.GetMessage();
-  }
+  return RaisedMessage([&] { (void)LoadPackage(file); });
 }
 
 bool IsModule(const std::string& file) {

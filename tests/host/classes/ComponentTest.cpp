@@ -11,18 +11,9 @@
 #include "host/classes/Component.h"
 #include "host/classes/PropInfo.h"
 #include "host/rtl/Exceptions.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
-
-template <class E, class F>
-void ExpectError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(e.GetMessage(), message);
-  }
-}
 
 // Logs its destruction with what it sees of its owner at that moment. Like
 // any class whose components may use it while they go, it destroys them at
@@ -86,10 +77,11 @@ TEST(TComponentTest, RemoveAndInsertHandOwnershipOver) {
   root.InsertComponent(std::move(taken));
   EXPECT_EQ(root.GetComponent(0), &a);
   EXPECT_EQ(a.GetComponentIndex(), 0);
-  ExpectError<EListError>([&] { (void)root.GetComponent(1); }, "List index out of bounds (1)");
+  EXPECT_EQ(RaisedMessage<EListError>([&] { (void)root.GetComponent(1); }),
+            "List index out of bounds (1)");
   TLogged stranger(nullptr, "Stranger", log);
-  ExpectError<EComponentError>([&] { (void)root.RemoveComponent(stranger); },
-                               "Component Stranger is not owned by Root");
+  EXPECT_EQ(RaisedMessage<EComponentError>([&] { (void)root.RemoveComponent(stranger); }),
+            "Component Stranger is not owned by Root");
   root.DestroyComponents();
   EXPECT_EQ(root.GetComponentCount(), 0);
   EXPECT_EQ(log, std::vector<std::string>{"A(destroying)"});
@@ -117,7 +109,7 @@ TEST(TComponentTest, NamesAreIdentifiersUniqueInTheOwner) {
       b.SetName(c.name);
       EXPECT_EQ(b.GetName(), c.name);
     } else {
-      ExpectError<EComponentError>([&] { b.SetName(c.name); }, c.message);
+      EXPECT_EQ(RaisedMessage<EComponentError>([&] { b.SetName(c.name); }), c.message);
     }
   }
   a.SetName("Table1");  // its own name again is fine
@@ -189,9 +181,10 @@ TEST(PropInfoTest, TableListsInheritedPropertiesFirst) {
   EXPECT_EQ(t.GetPropList().Find("Nope"), nullptr);
 
   TPropList copy(TComponent::PublishedProps());
-  ExpectError<EPropertyError>(
-      [&] { copy.Add(IntegerProp<TComponent>("TAG", &TComponent::GetTag, &TComponent::SetTag)); },
-      "Property TAG is published twice in one table");
+  EXPECT_EQ(RaisedMessage<EPropertyError>([&] {
+              copy.Add(IntegerProp<TComponent>("TAG", &TComponent::GetTag, &TComponent::SetTag));
+            }),
+            "Property TAG is published twice in one table");
   copy.AddFrom(TPropThing::PublishedProps(), "Flag");
   EXPECT_EQ(copy.GetCount(), 3);
 }
@@ -251,16 +244,16 @@ TEST(PropInfoTest, BadNamesAndValuesAreNamed) {
   TPropThing t(nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.prop) + " = " + c.input);
-    ExpectError<EPropertyError>([&] { SetPropText(t, c.prop, c.input); }, c.message);
+    EXPECT_EQ(RaisedMessage<EPropertyError>([&] { SetPropText(t, c.prop, c.input); }), c.message);
   }
   EXPECT_EQ(t.count, 0);
-  ExpectError<EPropertyError>([&] { (void)GetPropText(t, "Colour"); },
-                              "Property Colour not found in TPropThing");
+  EXPECT_EQ(RaisedMessage<EPropertyError>([&] { (void)GetPropText(t, "Colour"); }),
+            "Property Colour not found in TPropThing");
   // A property of one class used on an object of another.
   TComponent plain(nullptr);
   const TPropInfo& count = *TPropThing::PublishedProps().Find("Count");
-  ExpectError<EPropertyError>([&] { (void)GetPropText(plain, count); },
-                              "Property Count does not belong to TComponent");
+  EXPECT_EQ(RaisedMessage<EPropertyError>([&] { (void)GetPropText(plain, count); }),
+            "Property Count does not belong to TComponent");
 }
 
 TEST(PropInfoTest, DefaultsAndStoredDecideWhatIsWritten) {
@@ -290,13 +283,14 @@ class TRegistered : public TComponent {
 };
 
 TEST(ClassRegistryTest, FindRegisterAndUnregister) {
-  ExpectError<EClassNotFound>([] { (void)FindClass("TRegistered"); },
-                              "Class TRegistered not found");
+  EXPECT_EQ(RaisedMessage<EClassNotFound>([] { (void)FindClass("TRegistered"); }),
+            "Class TRegistered not found");
   EXPECT_EQ(GetClass("TRegistered"), nullptr);
   {
     TClassRegistration registration("TRegistered", ComponentFactory<TRegistered>());
-    ExpectError<EFilerError>([] { RegisterClass("tregistered", ComponentFactory<TRegistered>()); },
-                             "Class tregistered is already registered");
+    EXPECT_EQ(RaisedMessage<EFilerError>(
+                  [] { RegisterClass("tregistered", ComponentFactory<TRegistered>()); }),
+              "Class tregistered is already registered");
     TComponent owner(nullptr);
     std::unique_ptr<TComponent> made = FindClass("tREGISTERED")(&owner);
     EXPECT_EQ(made->GetClassName(), "TRegistered");

@@ -12,21 +12,12 @@
 #include "host/classes/List.h"
 #include "host/classes/StringList.h"
 #include "host/rtl/Exceptions.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
 void* Obj(std::intptr_t v) {
   return reinterpret_cast<void*>(v);
-}
-
-template <class E, class F>
-void ExpectError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(e.GetMessage(), message);
-  }
 }
 
 // Three items "a", "b", "c" with objects 1, 2, 3.
@@ -55,7 +46,7 @@ TEST(TListTest, IndexErrorsNameTheIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectError<EListError>([&] { c.call(list); }, c.message);
+    EXPECT_EQ(RaisedMessage<EListError>([&] { c.call(list); }), c.message);
   }
   EXPECT_EQ(list.GetCount(), 2);  // failed calls change nothing
 }
@@ -104,7 +95,7 @@ TEST(TStringListTest, IndexErrorsNameTheIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectError<EStringListError>([&] { c.call(list); }, c.message);
+    EXPECT_EQ(RaisedMessage<EStringListError>([&] { c.call(list); }), c.message);
   }
   ASSERT_EQ(list.GetCount(), 3);
   EXPECT_EQ(list.GetText(), "a\r\nb\r\nc\r\n");
@@ -328,13 +319,14 @@ TEST(TCollectionTest, OwnsItemsAndKnowsTheirPositions) {
   items.Delete(0);
   EXPECT_EQ(second.GetIndex(), 0);
   EXPECT_EQ(&items.GetItem(1), &third);
-  ExpectError<EListError>([&] { (void)items.GetItem(2); }, "List index out of bounds (2)");
-  ExpectError<EListError>([&] { items.Delete(-1); }, "List index out of bounds (-1)");
+  EXPECT_EQ(RaisedMessage<EListError>([&] { (void)items.GetItem(2); }),
+            "List index out of bounds (2)");
+  EXPECT_EQ(RaisedMessage<EListError>([&] { items.Delete(-1); }), "List index out of bounds (-1)");
   items.Clear();
   EXPECT_EQ(items.GetCount(), 0);
 
   TCollection plain;
-  ExpectError<EListError>([&] { plain.Add(); }, "Collection has no item class");
+  EXPECT_EQ(RaisedMessage<EListError>([&] { plain.Add(); }), "Collection has no item class");
   TNamedItem loose;
   EXPECT_EQ(loose.GetIndex(), -1);
 }

@@ -8,19 +8,9 @@
 
 #include "host/rtl/Convert.h"
 #include "host/rtl/Exceptions.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
-
-// The message of the EConvertError that f raises, or "" when it raises none.
-template <typename F>
-std::string ConvertError(F f) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.GetMessage();
-  }
-  return "";
-}
 
 TEST(StrToIntTest, AcceptsTheClassicForms) {
   struct Case {
@@ -55,12 +45,12 @@ TEST(StrToIntTest, RejectsWithTheTextQuoted) {
                        "1.5", "0x10",       "--1",         "99999999999999999999"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToInt(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToInt(text); }),
               std::string("'") + text + "' is not a valid integer value");
   }
   // The text is quoted byte for byte, also past a NUL.
   const char expected[] = "'1\0002' is not a valid integer value";
-  EXPECT_EQ(ConvertError([] { (void)StrToInt(std::string_view("1\0002", 3)); }),
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)StrToInt(std::string_view("1\0002", 3)); }),
             std::string(expected, sizeof expected - 1));
   EXPECT_EQ(StrToIntDef("x", -5), -5);
   EXPECT_EQ(StrToIntDef("12", -5), 12);
@@ -84,8 +74,8 @@ TEST(StrToIntTest, Int64CoversItsRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string outcome = ConvertError([&] { (void)StrToInt64(c.text); });
-    if (outcome.empty()) outcome = std::to_string(StrToInt64(c.text));
+    std::string outcome = RaisedMessage<EConvertError>([&] { (void)StrToInt64(c.text); });
+    if (outcome == kNoError) outcome = std::to_string(StrToInt64(c.text));
     EXPECT_EQ(outcome, c.expected);
   }
 }
@@ -107,7 +97,7 @@ TEST(StrToFloatTest, ParsesAndRejects) {
                        "1.2.3", "inf", "nan", "1e400", "- 1", "0x10"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToFloat(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToFloat(text); }),
               std::string("'") + text + "' is not a valid floating point value");
   }
 }
@@ -138,7 +128,7 @@ TEST(StrToCurrTest, ConvertsExactlyAndRoundsHalfAway) {
   }
   for (const char* text : {"922337203685477.5808", "1e20", "922337203685477.58075", "x", ""}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToCurr(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToCurr(text); }),
               std::string("'") + text + "' is not a valid floating point value");
   }
 }
@@ -161,17 +151,17 @@ TEST(StrToDateTest, RejectsWithTheTextQuoted) {
   for (const char* text : {"", "2001-02-29", "2001-13-01", "2001-00-10", "10000-01-01",
                            "2001/01/01", "2001-01-01x", "0-01-01"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToDate(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToDate(text); }),
               std::string("'") + text + "' is not a valid date");
   }
   for (const char* text : {"", "24:00", "12:60", "12:00:60", "12", "12:", "1:2:3.", "12:00 x"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToTime(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToTime(text); }),
               std::string("'") + text + "' is not a valid time");
   }
   for (const char* text : {"2000-01-0112:00", "2000-01-01 25:00", "12:00", "2000-01-01 12:00 x"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ConvertError([&] { (void)StrToDateTime(text); }),
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)StrToDateTime(text); }),
               std::string("'") + text + "' is not a valid date and time");
   }
 }

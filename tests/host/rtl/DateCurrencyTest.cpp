@@ -10,6 +10,7 @@
 #include "host/rtl/Currency.h"
 #include "host/rtl/DateTime.h"
 #include "host/rtl/Exceptions.h"
+#include "tests/RaisedMessage.h"
 
 namespace {
 
@@ -47,25 +48,20 @@ TEST(DateTimeTest, EveryDayRoundTrips) {
 }
 
 TEST(DateTimeTest, RejectsBadArguments) {
-  auto message = [](auto f) {
-    try {
-      f();
-    } catch (const EConvertError& e) {
-      return e.GetMessage();
-    }
-    return std::string();
-  };
   for (auto [y, m, d] : {std::array{1900, 2, 29}, std::array{2001, 4, 31}, std::array{0, 1, 1},
                          std::array{10000, 1, 1}, std::array{2001, 0, 1}, std::array{2001, 1, 0}}) {
-    EXPECT_EQ(message([&] { (void)EncodeDate(y, m, d); }), "Invalid argument to date encode");
+    EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)EncodeDate(y, m, d); }),
+              "Invalid argument to date encode");
   }
-  EXPECT_EQ(message([] { (void)EncodeTime(24, 0, 0, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(message([] { (void)EncodeTime(0, 0, 0, 1000); }), "Invalid argument to time encode");
-  EXPECT_EQ(message([] { (void)DateTimeToTimeStamp(2958466.0); }),
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)EncodeTime(24, 0, 0, 0); }),
+            "Invalid argument to time encode");
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)EncodeTime(0, 0, 0, 1000); }),
+            "Invalid argument to time encode");
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)DateTimeToTimeStamp(2958466.0); }),
             "2958466 is not a valid date and time value");
-  EXPECT_EQ(message([] { (void)DateTimeToTimeStamp(-693594.0); }),
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)DateTimeToTimeStamp(-693594.0); }),
             "-693594 is not a valid date and time value");
-  EXPECT_EQ(message([] { (void)DateTimeToTimeStamp(std::nan("")); }),
+  EXPECT_EQ(RaisedMessage<EConvertError>([] { (void)DateTimeToTimeStamp(std::nan("")); }),
             "NAN is not a valid date and time value");
 }
 
