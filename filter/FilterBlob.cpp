@@ -30,7 +30,7 @@ namespace {
 
 // The operator that keeps a comparison's meaning when its operands trade
 // places, indexed by code - opEqual.
-constexpr CANOp MirroredOps[] = {
+constexpr CANOp kMirroredOps[] = {
     opEqual,         // opEqual
     opNotEqual,      // opNotEqual
     opLess,          // opGreater
@@ -47,26 +47,27 @@ bool IsText(const Variant& value) {
   return VarType(value) == varString;
 }
 
-// Work buffer of the dataset's Translate: a text of at most BlobMaxText
+// Work buffer of the dataset's Translate: a text of at most kBlobMaxText
 // bytes and its zero byte. Zero-filled, so that a text holding a zero byte
 // still yields defined bytes after it.
 struct TTextBuffer {
-  char Bytes[BlobMaxText + 1] = {};
+  char Bytes[kBlobMaxText + 1] = {};
 };
 
 }  // namespace
 
 const std::uint8_t* TFakeFilterExpr::GetFilterData(TExprNode* root) {
-  FBlob.assign(BlobHeaderSize, 0);
+  FBlob.assign(kBlobHeaderSize, 0);
   FNodeAreaSize = 0;
   FLiteralAreaSize = 0;
   PutExprNode(root, 1);
   std::uint8_t* header = FBlob.data();
-  PutLE16(header + BlobVersionPos, BlobVersion);
-  PutLE16(header + BlobSizePos, static_cast<std::uint16_t>(FBlob.size()));
-  PutLE16(header + BlobNodeCountPos, BlobNodeCount);
-  PutLE16(header + BlobNodeStartPos, static_cast<std::uint16_t>(BlobHeaderSize));
-  PutLE16(header + BlobLiteralStartPos, static_cast<std::uint16_t>(BlobHeaderSize + FNodeAreaSize));
+  PutLE16(header + kBlobVersionPos, kBlobVersion);
+  PutLE16(header + kBlobSizePos, static_cast<std::uint16_t>(FBlob.size()));
+  PutLE16(header + kBlobNodeCountPos, kBlobNodeCount);
+  PutLE16(header + kBlobNodeStartPos, static_cast<std::uint16_t>(kBlobHeaderSize));
+  PutLE16(header + kBlobLiteralStartPos,
+          static_cast<std::uint16_t>(kBlobHeaderSize + FNodeAreaSize));
   return FBlob.data();
 }
 
@@ -82,9 +83,9 @@ std::uint8_t* TFakeFilterExpr::GetExprData(std::int32_t pos, std::int32_t size) 
 
 std::int32_t TFakeFilterExpr::PutNode(NODEClass nodeClass, CANOp op, int count) {
   const std::int32_t size = BlobNodeSize(count);
-  std::uint8_t* p = GetExprData(BlobHeaderSize + FNodeAreaSize, size);
+  std::uint8_t* p = GetExprData(kBlobHeaderSize + FNodeAreaSize, size);
   PutLE32(p, static_cast<std::uint32_t>(nodeClass));
-  PutLE32(p + BlobNodeOpPos, static_cast<std::uint32_t>(op));
+  PutLE32(p + kBlobNodeOpPos, static_cast<std::uint32_t>(op));
   const std::int32_t node = FNodeAreaSize;
   FNodeAreaSize += size;
   return node;
@@ -92,7 +93,7 @@ std::int32_t TFakeFilterExpr::PutNode(NODEClass nodeClass, CANOp op, int count) 
 
 void TFakeFilterExpr::SetNodeOp(std::int32_t node, int index, std::int32_t value) {
   // Addressed through the current buffer: it moves whenever it grows.
-  PutLE16(FBlob.data() + BlobHeaderSize + node + BlobNodeFixedSize + 2 * index,
+  PutLE16(FBlob.data() + kBlobHeaderSize + node + kBlobNodeFixedSize + 2 * index,
           static_cast<std::uint16_t>(value));
 }
 
@@ -115,10 +116,10 @@ std::int32_t TFakeFilterExpr::PutConstNode(std::int32_t code, const void* data, 
 std::int32_t TFakeFilterExpr::PutFieldNode(TField* field) {
   // A longer name is cut rather than overrun the work buffer.
   std::string name = field->GetFieldName();
-  if (name.size() > BlobMaxText) name.resize(BlobMaxText);
+  if (name.size() > kBlobMaxText) name.resize(kBlobMaxText);
   TTextBuffer buffer;
   FFieldSource->Translate(name.c_str(), buffer.Bytes, true);
-  const std::size_t length = strnlen(buffer.Bytes, BlobMaxText);
+  const std::size_t length = strnlen(buffer.Bytes, kBlobMaxText);
   const std::int32_t node = PutNode(ncField, opField, 2);
   SetNodeOp(node, 0, FieldNoOf(*field));
   SetNodeOp(node, 1, PutData(buffer.Bytes, static_cast<std::int32_t>(length + 1)));
@@ -126,7 +127,7 @@ std::int32_t TFakeFilterExpr::PutFieldNode(TField* field) {
 }
 
 std::int32_t TFakeFilterExpr::PutConstStr(const std::string& value) {
-  const std::string text = value.substr(0, BlobMaxText);
+  const std::string text = value.substr(0, kBlobMaxText);
   TTextBuffer buffer;
   FFieldSource->Translate(text.c_str(), buffer.Bytes, true);
   return PutConstNode(fldZSTRING, buffer.Bytes, static_cast<std::int32_t>(text.size() + 1));
@@ -171,11 +172,11 @@ std::int32_t TFakeFilterExpr::PutConstBCD(const Variant& value, int decimals) {
   const Currency c = IsText(value) ? StrToCurr(VarToStr(value)) : VarToCurr(value);
   TFMTBcd bcd{};
   CurrToFMTBCD(c, bcd, 32, decimals);  // a value it cannot hold is left to the engine
-  std::uint8_t bytes[BlobBcdSize];
+  std::uint8_t bytes[kBlobBcdSize];
   bytes[0] = bcd.Precision;
   bytes[1] = bcd.SignSpecialPlaces;
-  std::memcpy(bytes + 2, bcd.Fraction, BlobBcdSize - 2);
-  return PutConstNode(fldBCD, bytes, BlobBcdSize);
+  std::memcpy(bytes + 2, bcd.Fraction, kBlobBcdSize - 2);
+  return PutConstNode(fldBCD, bytes, kBlobBcdSize);
 }
 
 std::int32_t TFakeFilterExpr::PutConstDate(const Variant& value) {
@@ -227,8 +228,8 @@ std::int32_t TFakeFilterExpr::PutExprNode(const TExprNode* node, int depth) {
     }
     case nkOperator: {
       if (IsComparison(node->Op)) return PutCompareNode(node);
-      if (depth > MaxFilterTreeDepth) {
-        DatabaseErrorFmt(SExprTooComplex, {std::to_string(MaxFilterTreeDepth)});
+      if (depth > kMaxFilterTreeDepth) {
+        DatabaseErrorFmt(SExprTooComplex, {std::to_string(kMaxFilterTreeDepth)});
       }
       if (node->Op == opAnd || node->Op == opOr) {
         const std::int32_t result = PutNode(ncBinary, node->Op, 2);
@@ -253,7 +254,7 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
   // The field goes first in the blob: 'abc' < Name is Name > 'abc'.
   if (right->Kind == nkField && left->Kind != nkField) {
     std::swap(left, right);
-    op = MirroredOps[op - opEqual];
+    op = kMirroredOps[op - opEqual];
   }
   TField* field = FieldFromNode(left);
 

@@ -41,20 +41,20 @@
 #include <cstring>
 
 // Header.
-inline constexpr std::int32_t BlobHeaderSize = 10;
-inline constexpr std::uint16_t BlobVersion = 2;
-inline constexpr std::uint16_t BlobNodeCount = 0xFFFF;
-inline constexpr int BlobVersionPos = 0;
-inline constexpr int BlobSizePos = 2;
-inline constexpr int BlobNodeCountPos = 4;
-inline constexpr int BlobNodeStartPos = 6;
-inline constexpr int BlobLiteralStartPos = 8;
+inline constexpr std::int32_t kBlobHeaderSize = 10;
+inline constexpr std::uint16_t kBlobVersion = 2;
+inline constexpr std::uint16_t kBlobNodeCount = 0xFFFF;
+inline constexpr int kBlobVersionPos = 0;
+inline constexpr int kBlobSizePos = 2;
+inline constexpr int kBlobNodeCountPos = 4;
+inline constexpr int kBlobNodeStartPos = 6;
+inline constexpr int kBlobLiteralStartPos = 8;
 
 // A node: class, operator, then the operand words.
-inline constexpr std::int32_t BlobNodeFixedSize = 8;
-inline constexpr int BlobNodeOpPos = 4;
+inline constexpr std::int32_t kBlobNodeFixedSize = 8;
+inline constexpr int kBlobNodeOpPos = 4;
 [[nodiscard]] constexpr std::int32_t BlobNodeSize(int operandCount) noexcept {
-  return BlobNodeFixedSize + 2 * operandCount;
+  return kBlobNodeFixedSize + 2 * operandCount;
 }
 
 // Data-type codes of constants.
@@ -73,11 +73,11 @@ enum TBlobDataType : std::int32_t {
 };
 
 // Bytes of a BCD constant: the head of a TFMTBcd.
-inline constexpr std::int32_t BlobBcdSize = 18;
+inline constexpr std::int32_t kBlobBcdSize = 18;
 
 // A string constant or field name keeps at most this many bytes (a zero byte
 // follows).
-inline constexpr std::size_t BlobMaxText = 255;
+inline constexpr std::size_t kBlobMaxText = 255;
 
 // Little-endian stores and loads. p must have room for the width.
 inline void PutLE16(std::uint8_t* p, std::uint16_t v) noexcept {

@@ -134,7 +134,7 @@ struct TLiteralRef {
 // The calendar form of a date, time or date-time constant, after its number:
 // " (2024-05-17)"; nothing for a number that is no such value.
 std::string DayText(std::int32_t day) {
-  if (day < 1 || day > MaxStampDate) return {};
+  if (day < 1 || day > kMaxStampDate) return {};
   char text[kValueTextMax];
   return " (" + std::string(text, WriteDateText(day, text)) + ")";
 }
@@ -145,7 +145,7 @@ std::string TimeText(std::int32_t ms) {
   return " (" + std::string(text + 11, n - 11) + ")";  // the time after "0001-01-01 "
 }
 std::string MSecsText(double ms) {
-  if (!(ms >= MSecsPerDay && ms < (static_cast<double>(MaxStampDate) + 1) * MSecsPerDay) ||
+  if (!(ms >= MSecsPerDay && ms < (static_cast<double>(kMaxStampDate) + 1) * MSecsPerDay) ||
       ms != std::floor(ms)) {
     return {};
   }
@@ -202,7 +202,7 @@ std::string DecodeConst(std::uint16_t type, const std::uint8_t* p, std::size_t n
       if (fits(8)) return "date-time " + Num(GetLEDouble(p)) + MSecsText(GetLEDouble(p));
       break;
     case fldBCD:
-      if (fits(BlobBcdSize)) return "BCD " + Hex(p, n);
+      if (fits(kBlobBcdSize)) return "BCD " + Hex(p, n);
       break;
     default:
       return DataTypeName(type) + " " + Hex(p, n);
@@ -227,11 +227,12 @@ std::string NodeKindName(int kind) {
 }
 
 std::string OperatorName(int op) {
-  static constexpr const char* Names[] = {
+  static constexpr const char* kNames[] = {
       "opNone",    "opIsBlank", "opNotBlank",     "opEqual",     "opNotEqual",
       "opGreater", "opLess",    "opGreaterEqual", "opLessEqual", "opNot",
       "opAnd",     "opOr",      nullptr,          "opField",     "opConst"};
-  if (op >= 0 && op < static_cast<int>(std::size(Names)) && Names[op] != nullptr) return Names[op];
+  if (op >= 0 && op < static_cast<int>(std::size(kNames)) && kNames[op] != nullptr)
+    return kNames[op];
   return "?" + Num(static_cast<long long>(op));
 }
 
@@ -285,22 +286,22 @@ std::string ExplainTree(const TExprNode* root) {
 
 std::string ExplainBlob(const std::uint8_t* data, std::size_t size) {
   std::string out;
-  if (data == nullptr || size < static_cast<std::size_t>(BlobHeaderSize)) {
+  if (data == nullptr || size < static_cast<std::size_t>(kBlobHeaderSize)) {
     return "blob too short: " + Num(static_cast<long long>(data == nullptr ? 0 : size)) +
-           " bytes, the header needs " + Num(static_cast<long long>(BlobHeaderSize)) + "\n";
+           " bytes, the header needs " + Num(static_cast<long long>(kBlobHeaderSize)) + "\n";
   }
-  const std::size_t declaredSize = GetLE16(data + BlobSizePos);
-  const std::size_t nodeStart = GetLE16(data + BlobNodeStartPos);
-  const std::size_t literalStart = GetLE16(data + BlobLiteralStartPos);
-  out += "header: version " + Num(static_cast<long long>(GetLE16(data + BlobVersionPos))) +
+  const std::size_t declaredSize = GetLE16(data + kBlobSizePos);
+  const std::size_t nodeStart = GetLE16(data + kBlobNodeStartPos);
+  const std::size_t literalStart = GetLE16(data + kBlobLiteralStartPos);
+  out += "header: version " + Num(static_cast<long long>(GetLE16(data + kBlobVersionPos))) +
          ", size " + Num(static_cast<long long>(declaredSize)) + ", node count " +
-         Num(static_cast<long long>(GetLE16(data + BlobNodeCountPos))) + ", node area " +
+         Num(static_cast<long long>(GetLE16(data + kBlobNodeCountPos))) + ", node area " +
          Num(static_cast<long long>(nodeStart)) + ", literal area " +
          Num(static_cast<long long>(literalStart)) + "\n";
   if (declaredSize != (size & 0xFFFF)) {
     out += "! the blob has " + Num(static_cast<long long>(size)) + " bytes\n";
   }
-  if (nodeStart < static_cast<std::size_t>(BlobHeaderSize) || nodeStart > literalStart ||
+  if (nodeStart < static_cast<std::size_t>(kBlobHeaderSize) || nodeStart > literalStart ||
       literalStart > size) {
     out += "! the areas do not fit the blob\n";
     return out;
@@ -310,12 +311,12 @@ std::string ExplainBlob(const std::uint8_t* data, std::size_t size) {
   std::size_t pos = nodeStart;
   while (pos < literalStart) {
     const std::string at = "node " + Num(static_cast<long long>(pos - nodeStart)) + ": ";
-    if (literalStart - pos < static_cast<std::size_t>(BlobNodeFixedSize)) {
+    if (literalStart - pos < static_cast<std::size_t>(kBlobNodeFixedSize)) {
       out += at + "! cut short by the literal area\n";
       break;
     }
     const std::uint32_t nodeClass = GetLE32(data + pos);
-    const std::uint32_t op = GetLE32(data + pos + BlobNodeOpPos);
+    const std::uint32_t op = GetLE32(data + pos + kBlobNodeOpPos);
     const int count = OperandCount(nodeClass);
     if (count < 0) {
       out += at + "! unknown node class " + Num(static_cast<long long>(nodeClass)) + "\n";
@@ -327,7 +328,7 @@ std::string ExplainBlob(const std::uint8_t* data, std::size_t size) {
       break;
     }
     std::uint16_t w[4] = {};
-    for (int i = 0; i < count; ++i) w[i] = GetLE16(data + pos + BlobNodeFixedSize + 2 * i);
+    for (int i = 0; i < count; ++i) w[i] = GetLE16(data + pos + kBlobNodeFixedSize + 2 * i);
     auto node = [](std::uint16_t v) { return "@" + Num(static_cast<long long>(v)); };
     auto literal = [](std::uint16_t v) { return "#" + Num(static_cast<long long>(v)); };
     std::string operands;

@@ -14,7 +14,7 @@
 namespace {
 
 // Byte classes of the tokenizer, one table lookup per byte.
-enum ByteClass : std::uint8_t {
+enum TByteClass : std::uint8_t {
   bcNone = 0,    // begins no token
   bcBlank = 1,   // 1..32: skipped between tokens
   bcDigit = 2,   // 0..9
@@ -22,8 +22,8 @@ enum ByteClass : std::uint8_t {
   bcHigh = 4,    // 0x81..0xFE: may begin a word
 };
 
-constexpr std::array<ByteClass, 256> MakeByteClasses() {
-  std::array<ByteClass, 256> t{};
+constexpr std::array<TByteClass, 256> MakeByteClasses() {
+  std::array<TByteClass, 256> t{};
   for (std::size_t c = 1; c <= 32; ++c) t[c] = bcBlank;
   for (std::size_t c = '0'; c <= '9'; ++c) t[c] = bcDigit;
   for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = bcLetter;
@@ -32,14 +32,14 @@ constexpr std::array<ByteClass, 256> MakeByteClasses() {
   for (std::size_t c = 0x81; c <= 0xFE; ++c) t[c] = bcHigh;
   return t;
 }
-constexpr std::array<ByteClass, 256> ByteClasses = MakeByteClasses();
+constexpr std::array<TByteClass, 256> kByteClasses = MakeByteClasses();
 
-ByteClass ClassOf(char c) {
-  return ByteClasses[static_cast<unsigned char>(c)];
+TByteClass ClassOf(char c) {
+  return kByteClasses[static_cast<unsigned char>(c)];
 }
 
 bool IsWordByte(char c) {
-  const ByteClass k = ClassOf(c);
+  const TByteClass k = ClassOf(c);
   return k == bcDigit || k == bcLetter;
 }
 
@@ -50,8 +50,8 @@ bool IsNumberByte(char c) {
 }  // namespace
 
 bool IsHalfWidthKana(unsigned char b) {
-  constexpr int LangJapanese = 17;
-  return SysLocale().PriLangID == LangJapanese && b >= 0xA1 && b <= 0xDF;
+  constexpr int kLangJapanese = 17;
+  return SysLocale().PriLangID == kLangJapanese && b >= 0xA1 && b <= 0xDF;
 }
 
 TFilterLexer::TFilterLexer(std::string sourceText)
@@ -138,7 +138,7 @@ void TFilterLexer::ReadQuoted() {
       // quote, or the end, closes the string.
       if (p == FEnd || text[p] != '\'') break;
     }
-    if (FTokenText.size() < MaxFilterLiteralLength) FTokenText.push_back(text[p]);
+    if (FTokenText.size() < kMaxFilterLiteralLength) FTokenText.push_back(text[p]);
     ++p;
   }
   FTokenKind = tokLiteral;

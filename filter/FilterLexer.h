@@ -34,7 +34,7 @@ enum TFilterTokenKind : std::uint8_t {
 [[nodiscard]] bool IsHalfWidthKana(unsigned char b);
 
 // The longest value a quoted string keeps; the rest is read and dropped.
-inline constexpr std::size_t MaxFilterLiteralLength = 256;
+inline constexpr std::size_t kMaxFilterLiteralLength = 256;
 
 // Reads the tokens of one filter text.
 //

@@ -4,11 +4,11 @@
 #pragma once
 
 // Parentheses may be nested this deep.
-inline constexpr int MaxFilterNesting = 256;
+inline constexpr int kMaxFilterNesting = 256;
 // Operators (AND, OR, NOT) may stand this deep in a tree. A chain of ORs
 // without parentheses is as deep as it is long, so this is set well above
 // any filter a person writes.
-inline constexpr int MaxFilterTreeDepth = 4096;
+inline constexpr int kMaxFilterTreeDepth = 4096;
 
 inline constexpr const char* SExprTooDeep =
     "Filter expression nested too deeply: more than %s levels of parentheses";

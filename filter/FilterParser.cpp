@@ -11,7 +11,7 @@
 namespace {
 
 // Operator of each comparison token, indexed by token kind - tokEqual.
-constexpr CANOp CompareOps[] = {
+constexpr CANOp kCompareOps[] = {
     opEqual,         // tokEqual
     opNotEqual,      // tokNotEqual
     opGreaterEqual,  // tokGreaterEqual
@@ -73,7 +73,7 @@ TExprNode* TFakeExprParser::ParseExpr4() {
   TExprNode* left = ParseExpr5();
   const TFilterTokenKind kind = FLexer.GetTokenKind();
   if (!IsCompareToken(kind)) return left;
-  const CANOp op = CompareOps[kind - tokEqual];
+  const CANOp op = kCompareOps[kind - tokEqual];
   NextToken();
   TExprNode* right = ParseExpr5();
   return FBuilder->NewNode(nkOperator, op, Variant(), left, right);
@@ -102,8 +102,8 @@ TExprNode* TFakeExprParser::ParseExpr5() {
       node = FBuilder->NewNode(nkConst, opNone, Variant(FLexer.GetTokenText()), nullptr, nullptr);
       break;
     case tokOpenParen:
-      if (FNesting >= MaxFilterNesting) {
-        DatabaseErrorFmt(SExprTooDeep, {std::to_string(MaxFilterNesting)});
+      if (FNesting >= kMaxFilterNesting) {
+        DatabaseErrorFmt(SExprTooDeep, {std::to_string(kMaxFilterNesting)});
       }
       ++FNesting;
       NextToken();

@@ -105,14 +105,14 @@ bool WritePlainFieldText(TFieldType type, const void* data, char* out, std::size
       return true;
     case ftDate: {
       const auto day = Get<std::int32_t>(data);
-      if (day < 1 || day > MaxStampDate) return false;
+      if (day < 1 || day > kMaxStampDate) return false;
       n = WriteDateText(day, out);
       return true;
     }
     case ftDateTime: {
       // Milliseconds since 0001-01-01 minus a day; whole milliseconds count.
       const double ms = Get<double>(data);
-      if (!(ms >= MSecsPerDay && ms < (MaxStampDate + 1.0) * MSecsPerDay)) return false;
+      if (!(ms >= MSecsPerDay && ms < (kMaxStampDate + 1.0) * MSecsPerDay)) return false;
       const auto all = static_cast<std::int64_t>(std::floor(ms));
       n = WriteDateTimeText(TTimeStamp{static_cast<std::int32_t>(all % MSecsPerDay),
                                        static_cast<std::int32_t>(all / MSecsPerDay)},

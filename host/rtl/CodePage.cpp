@@ -14,7 +14,7 @@ namespace {
 
 using TUpperHalf = std::array<std::uint16_t, 128>;
 
-constexpr TUpperHalf Cp866Upper = {
+constexpr TUpperHalf kCp866Upper = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 80
     0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 88
     0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 90
@@ -33,7 +33,7 @@ constexpr TUpperHalf Cp866Upper = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,  // F8
 };
 
-constexpr TUpperHalf Cp1251Upper = {
+constexpr TUpperHalf kCp1251Upper = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -68,7 +68,7 @@ constexpr TByteMaps MakeMaps() {
   // Same character in both code pages: map to it.
   for (std::size_t o = 0; o < 128; ++o) {
     for (std::size_t a = 0; a < 128; ++a) {
-      if (Cp1251Upper[a] != 0 && Cp1251Upper[a] == Cp866Upper[o]) {
+      if (kCp1251Upper[a] != 0 && kCp1251Upper[a] == kCp866Upper[o]) {
         maps.OemToAnsi[0x80 + o] = static_cast<unsigned char>(0x80 + a);
         maps.AnsiToOem[0x80 + a] = static_cast<unsigned char>(0x80 + o);
         oemDone[o] = true;
@@ -89,11 +89,11 @@ constexpr TByteMaps MakeMaps() {
   return maps;
 }
 
-constexpr TByteMaps Maps = MakeMaps();
+constexpr TByteMaps kMaps = MakeMaps();
 
 constexpr bool IsBijection() {
   for (std::size_t c = 0; c < 256; ++c) {
-    if (Maps.AnsiToOem[Maps.OemToAnsi[c]] != c) return false;
+    if (kMaps.AnsiToOem[kMaps.OemToAnsi[c]] != c) return false;
   }
   return true;
 }
@@ -102,20 +102,20 @@ static_assert(IsBijection(), "the OEM/ANSI maps must invert each other");
 }  // namespace
 
 unsigned char OemToAnsiByte(unsigned char c) noexcept {
-  return Maps.OemToAnsi[c];
+  return kMaps.OemToAnsi[c];
 }
 unsigned char AnsiToOemByte(unsigned char c) noexcept {
-  return Maps.AnsiToOem[c];
+  return kMaps.AnsiToOem[c];
 }
 
 void OemToAnsi(char* data, std::size_t size) noexcept {
   for (std::size_t i = 0; i < size; ++i) {
-    data[i] = static_cast<char>(Maps.OemToAnsi[static_cast<unsigned char>(data[i])]);
+    data[i] = static_cast<char>(kMaps.OemToAnsi[static_cast<unsigned char>(data[i])]);
   }
 }
 
 void AnsiToOem(char* data, std::size_t size) noexcept {
   for (std::size_t i = 0; i < size; ++i) {
-    data[i] = static_cast<char>(Maps.AnsiToOem[static_cast<unsigned char>(data[i])]);
+    data[i] = static_cast<char>(kMaps.AnsiToOem[static_cast<unsigned char>(data[i])]);
   }
 }

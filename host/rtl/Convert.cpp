@@ -57,10 +57,10 @@ struct TDecimal {
   const char* IntEnd = nullptr;
   const char* FracBegin = nullptr;  // fraction digits [FracBegin, FracEnd)
   const char* FracEnd = nullptr;
-  long Exponent = 0;  // saturated at +-ExponentLimit
+  long Exponent = 0;  // saturated at +-kExponentLimit
 };
 
-constexpr long ExponentLimit = 100000;
+constexpr long kExponentLimit = 100000;
 
 bool ParseDecimal(std::string_view text, TDecimal& d) noexcept {
   TScan s = ScanOf(text);
@@ -84,7 +84,7 @@ bool ParseDecimal(std::string_view text, TDecimal& d) noexcept {
     if (!s.IsDigit()) return false;
     long e = 0;
     while (s.IsDigit()) {
-      if (e < ExponentLimit) e = e * 10 + (*s.P - '0');
+      if (e < kExponentLimit) e = e * 10 + (*s.P - '0');
       ++s.P;
     }
     d.Exponent = negExp ? -e : e;

@@ -11,8 +11,8 @@
 Currency Currency::FromDouble(double d) {
   const double scaled = std::round(d * 10000.0);  // halves away from zero
   // 2^63 is exactly representable; anything at or beyond it does not fit.
-  constexpr double Limit = 9223372036854775808.0;
-  if (!std::isfinite(scaled) || scaled >= Limit || scaled < -Limit) {
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit) {
     throw EConvertError(Format("%s is not a valid currency value", {FloatToStr(d)}));
   }
   return Currency{static_cast<std::int64_t>(scaled)};

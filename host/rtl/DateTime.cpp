@@ -11,40 +11,40 @@
 namespace {
 
 int DaysInMonth(int year, int month) noexcept {
-  static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && IsLeapYear(year)) return 29;
-  return days[month - 1];
+  return kDays[month - 1];
 }
 
 // Days since 0001-01-01 (which is day 0). REQUIRES: a valid date.
 std::int32_t DaysFromCivil(int year, int month, int day) noexcept {
   // Days of a common year before each month (a table: reading the dates of
   // a large table calls this for every cell).
-  static constexpr std::int32_t before[12] = {0,   31,  59,  90,  120, 151,
-                                              181, 212, 243, 273, 304, 334};
+  static constexpr std::int32_t kBefore[12] = {0,   31,  59,  90,  120, 151,
+                                               181, 212, 243, 273, 304, 334};
   const int y = year - 1;
-  std::int32_t days = y * 365 + y / 4 - y / 100 + y / 400 + before[month - 1];
+  std::int32_t days = y * 365 + y / 4 - y / 100 + y / 400 + kBefore[month - 1];
   if (month > 2 && IsLeapYear(year)) ++days;
   return days + day - 1;
 }
 
-// The reverse of DaysFromCivil. REQUIRES: 0 <= days < MaxStampDate.
+// The reverse of DaysFromCivil. REQUIRES: 0 <= days < kMaxStampDate.
 void CivilFromDays(std::int32_t days, int& year, int& month, int& day) noexcept {
   // Split into 400-, 100-, 4- and 1-year cycles from 0001-01-01.
-  constexpr std::int32_t D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
+  constexpr std::int32_t kD1 = 365, kD4 = kD1 * 4 + 1, kD100 = kD4 * 25 - 1, kD400 = kD100 * 4 + 1;
   int y = 1;
-  y += (days / D400) * 400;
-  days %= D400;
-  int c = days / D100;
+  y += (days / kD400) * 400;
+  days %= kD400;
+  int c = days / kD100;
   if (c == 4) c = 3;  // the last day of a 400-year cycle
   y += c * 100;
-  days -= c * D100;
-  y += (days / D4) * 4;
-  days %= D4;
-  int n = days / D1;
+  days -= c * kD100;
+  y += (days / kD4) * 4;
+  days %= kD4;
+  int n = days / kD1;
   if (n == 4) n = 3;  // the last day of a leap 4-year cycle
   y += n;
-  days -= n * D1;
+  days -= n * kD1;
   int m = 1;
   while (days >= DaysInMonth(y, m)) {
     days -= DaysInMonth(y, m);
@@ -65,7 +65,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   // The whole part is the day; the fraction, taken as positive, the time of
   // that day, so that -1.25 is 1899-12-29 06:00.
   const double whole = std::trunc(value);
-  if (!std::isfinite(value) || whole < 1.0 - DateDelta || whole > MaxStampDate - DateDelta) {
+  if (!std::isfinite(value) || whole < 1.0 - DateDelta || whole > kMaxStampDate - DateDelta) {
     throw EConvertError(Format("%s is not a valid date and time value", {FloatToStr(value)}));
   }
   std::int32_t date = static_cast<std::int32_t>(whole) + DateDelta;
@@ -74,7 +74,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime value) {
     time -= MSecsPerDay;
     ++date;
   }
-  if (date > MaxStampDate) {
+  if (date > kMaxStampDate) {
     throw EConvertError(Format("%s is not a valid date and time value", {FloatToStr(value)}));
   }
   return TTimeStamp{time, date};

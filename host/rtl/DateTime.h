@@ -22,7 +22,7 @@ struct TTimeStamp {
 inline constexpr std::int32_t DateDelta = 693594;
 inline constexpr std::int32_t MSecsPerDay = 86400000;
 // TTimeStamp.Date of 9999-12-31, the last date there is.
-inline constexpr std::int32_t MaxStampDate = 3652059;
+inline constexpr std::int32_t kMaxStampDate = 3652059;
 
 // Splits value into date and time, rounding to the nearest millisecond.
 // Raises EConvertError when the date falls outside 0001-01-01..9999-12-31.
@@ -50,7 +50,7 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) noexc
 // The same calendar on TTimeStamp.Date day numbers, without a TDateTime
 // between: TryEncodeStampDate answers false for a date that does not exist
 // (or lies outside years 1..9999); DecodeStampDate REQUIRES 1 <= date <=
-// MaxStampDate.
+// kMaxStampDate.
 [[nodiscard]] bool TryEncodeStampDate(int year, int month, int day, std::int32_t& date) noexcept;
 void DecodeStampDate(std::int32_t date, int& year, int& month, int& day) noexcept;
 

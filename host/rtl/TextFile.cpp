@@ -12,7 +12,7 @@
 namespace {
 
 // FNextLf / FNextCr before the block has been searched.
-constexpr std::size_t Unknown = static_cast<std::size_t>(-1);
+constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void TTextFile::Reset() noexcept {
   FAttached = false;
   FMode = fmClosed;
   FPos = FEnd = 0;
-  FNextLf = FNextCr = Unknown;
+  FNextLf = FNextCr = kUnknown;
   FAtEof = false;
   FSkipLf = false;
   FLine.clear();
@@ -43,7 +43,7 @@ void TTextFile::Open(const std::string& path, int flags, TMode mode, const char*
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(action, errno);
-  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
   Reset();
   FFd = fd;
   FMode = mode;
@@ -52,7 +52,7 @@ void TTextFile::Open(const std::string& path, int flags, TMode mode, const char*
 void TTextFile::AttachWrite(int fd, const std::string& name) {
   Close();
   FFileName = name;
-  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
   Reset();
   FFd = fd;
   FMode = fmWrite;
@@ -71,12 +71,12 @@ bool TTextFile::FillBuffer() {
   if (FAtEof) return false;
   ssize_t n = 0;
   do {
-    n = ::read(FFd, FBuffer.get(), BlockSize);
+    n = ::read(FFd, FBuffer.get(), kBlockSize);
   } while (n < 0 && errno == EINTR);
   if (n < 0) Fail("Cannot read file", errno);
   FPos = 0;
   FEnd = static_cast<std::size_t>(n);
-  FNextLf = FNextCr = Unknown;
+  FNextLf = FNextCr = kUnknown;
   if (n == 0) FAtEof = true;
   return n > 0;
 }
@@ -102,11 +102,11 @@ bool TTextFile::ReadLine(std::string_view& line) {
     }
     // Two memchr searches, each resumed only once passed, find the first line
     // end faster than a byte loop testing for both characters.
-    if (FNextLf == Unknown || FNextLf < FPos) {
+    if (FNextLf == kUnknown || FNextLf < FPos) {
       const void* p = std::memchr(buf + FPos, '\n', FEnd - FPos);
       FNextLf = p ? static_cast<std::size_t>(static_cast<const char*>(p) - buf) : FEnd;
     }
-    if (FNextCr == Unknown || FNextCr < FPos) {
+    if (FNextCr == kUnknown || FNextCr < FPos) {
       const void* p = std::memchr(buf + FPos, '\r', FEnd - FPos);
       FNextCr = p ? static_cast<std::size_t>(static_cast<const char*>(p) - buf) : FEnd;
     }
@@ -175,9 +175,9 @@ void TTextFile::FlushBuffer() {
 
 void TTextFile::Write(std::string_view text) {
   if (FMode != fmWrite) Fail("Cannot write file", EBADF);
-  if (text.size() > BlockSize - FEnd) {
+  if (text.size() > kBlockSize - FEnd) {
     FlushBuffer();
-    if (text.size() >= BlockSize) {
+    if (text.size() >= kBlockSize) {
       // Too big to buffer: write it straight from the caller's memory.
       std::size_t done = 0;
       while (done < text.size()) {

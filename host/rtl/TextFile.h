@@ -30,7 +30,7 @@
 class TTextFile {
  public:
   // Size of a read or write block.
-  static constexpr std::size_t BlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
   TTextFile() = default;
   ~TTextFile();  // closes quietly (a pending write error is lost: call Close)
@@ -82,7 +82,7 @@ class TTextFile {
   int FFd = -1;            // the open descriptor, or -1
   bool FAttached = false;  // FFd is the caller's: never closed here
   TMode FMode = fmClosed;
-  std::unique_ptr<char[]> FBuffer;  // BlockSize bytes: read block or pending output
+  std::unique_ptr<char[]> FBuffer;  // kBlockSize bytes: read block or pending output
   std::size_t FPos = 0;             // reading: next unread byte in FBuffer
   std::size_t FEnd = 0;             // bytes valid in FBuffer
   // Reading: positions of the next LF / CR at or after FPos, FEnd when the

@@ -64,7 +64,7 @@ std::size_t WriteIntText(std::int64_t value, char* out) noexcept;
 // Not for infinities and NaN, which have no plain form (REQUIRES: finite).
 std::size_t WriteFloatText(double value, char* out) noexcept;
 std::size_t WriteBoolText(bool value, char* out) noexcept;
-// REQUIRES: 1 <= day <= MaxStampDate.
+// REQUIRES: 1 <= day <= kMaxStampDate.
 std::size_t WriteDateText(std::int32_t day, char* out) noexcept;
 // REQUIRES: a date as for WriteDateText, 0 <= Time < MSecsPerDay.
 std::size_t WriteDateTimeText(const TTimeStamp& value, char* out) noexcept;

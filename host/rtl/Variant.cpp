@@ -197,8 +197,8 @@ Currency VarToCurr(const Variant& v) {
       return Currency{std::int64_t{BoolNumber(v)} * 10000};
     case varInt64: {
       const std::int64_t i = v.GetInt64();
-      constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10000;
-      if (i > limit || i < -limit) Overflow(v, varCurrency);
+      constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 10000;
+      if (i > kLimit || i < -kLimit) Overflow(v, varCurrency);
       return Currency{i * 10000};
     }
     case varDouble:

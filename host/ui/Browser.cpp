@@ -635,9 +635,9 @@ void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
 void TBrowser::DrawHelp(TTextScreen& screen) {
   const int rows = FHeight - kLinesBelow;
   const std::string blank(static_cast<std::size_t>(FWidth), ' ');
-  constexpr int lines = static_cast<int>(std::size(kHelp));
+  constexpr int kLines = static_cast<int>(std::size(kHelp));
   for (int r = 0; r < rows; ++r) {
     screen.Put(r, 0, blank, r == 0 ? tsHeader : tsNormal);
-    if (r < lines) screen.Put(r, 0, CutText(kHelp[r], FWidth), r == 0 ? tsHeader : tsNormal);
+    if (r < kLines) screen.Put(r, 0, CutText(kHelp[r], FWidth), r == 0 ? tsHeader : tsNormal);
   }
 }

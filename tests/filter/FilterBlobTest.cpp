@@ -306,7 +306,7 @@ TEST(FilterBlob, HeaderKeepsTheLow16BitsOfALargeSize) {
 
 TEST(FilterBlob, LimitsTheDepthOfOperators) {
   TFilterTestDataSet ds;
-  const std::string tooComplex = Format(SExprTooComplex, {std::to_string(MaxFilterTreeDepth)});
+  const std::string tooComplex = Format(SExprTooComplex, {std::to_string(kMaxFilterTreeDepth)});
   auto notChain = [&](TFakeFilterExpr& builder, int depth) {
     TExprNode* node = builder.NewNode(nkField, opNone, Variant("Flag"), nullptr, nullptr);
     for (int i = 0; i < depth; ++i)
@@ -315,17 +315,17 @@ TEST(FilterBlob, LimitsTheDepthOfOperators) {
   };
   {
     TFakeFilterExpr builder(&ds, 0);
-    builder.GetFilterData(notChain(builder, MaxFilterTreeDepth));
-    EXPECT_EQ(builder.GetBlobSize(), 10 + MaxFilterTreeDepth * 10 + 38 + 7);
+    builder.GetFilterData(notChain(builder, kMaxFilterTreeDepth));
+    EXPECT_EQ(builder.GetBlobSize(), 10 + kMaxFilterTreeDepth * 10 + 38 + 7);
   }
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] {
               TFakeFilterExpr builder(&ds, 0);
-              builder.GetFilterData(notChain(builder, MaxFilterTreeDepth + 1));
+              builder.GetFilterData(notChain(builder, kMaxFilterTreeDepth + 1));
             }),
             tooComplex);
   // An OR chain is as deep as it is long.
   std::string chain = "Flag";
-  for (int i = 0; i < MaxFilterTreeDepth + 1; ++i) chain += " OR Flag";
+  for (int i = 0; i < kMaxFilterTreeDepth + 1; ++i) chain += " OR Flag";
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { TFakeExprParser parser(&ds, chain, 0); }),
             tooComplex);
 }

@@ -113,13 +113,13 @@ TEST(FilterParser, LimitsNesting) {
     return std::string(static_cast<std::size_t>(depth), '(') + "Flag" +
            std::string(static_cast<std::size_t>(depth), ')');
   };
-  const std::string tooDeep = Format(SExprTooDeep, {std::to_string(MaxFilterNesting)});
-  EXPECT_EQ(TreeOf(ds, nested(MaxFilterNesting)), "[Flag]");
-  EXPECT_EQ(ErrorOf(ds, nested(MaxFilterNesting + 1)), tooDeep);
+  const std::string tooDeep = Format(SExprTooDeep, {std::to_string(kMaxFilterNesting)});
+  EXPECT_EQ(TreeOf(ds, nested(kMaxFilterNesting)), "[Flag]");
+  EXPECT_EQ(ErrorOf(ds, nested(kMaxFilterNesting + 1)), tooDeep);
   EXPECT_EQ(ErrorOf(ds, std::string(100000, '(')), tooDeep);
   // Sequential groups are not nested.
   std::string many = "Flag";
-  for (int i = 0; i < 2 * MaxFilterNesting; ++i) many += " and (Flag)";
+  for (int i = 0; i < 2 * kMaxFilterNesting; ++i) many += " and (Flag)";
   EXPECT_EQ(ErrorOf(ds, many), kNoError);
 }
 

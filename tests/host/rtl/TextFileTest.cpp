@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t Block = TTextFile::BlockSize;
+constexpr std::size_t Block = TTextFile::kBlockSize;
 
 // A fresh directory per test, with verbs to write raw bytes and read them
 // back as lines or as bytes.
