@@ -14,6 +14,8 @@
 #   make format          reformat every C++ source with the project's .clang-format
 #   make check-format    fail when a source differs from it (run by CI)
 #   make check-layers    fail on an include that breaks the layering (run by CI)
+#   make check-tidy      fail on a name against the project's style (.clang-tidy;
+#                        run by CI)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -36,7 +38,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps test test-sanitize test-thread build run release install bench clean fuzz fuzz-deps format check-format check-layers check-deps
+.PHONY: deps test test-sanitize test-thread build run release install bench clean fuzz fuzz-deps format check-format check-layers check-tidy check-deps
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -129,7 +131,7 @@ bench: deps
 
 # Checks of the sources themselves: their format (.clang-format), and
 # their includes against the layering.
-CHECK_DEB_PACKAGES := clang-format git python3
+CHECK_DEB_PACKAGES := clang-format clang-tidy git python3
 check-deps:
 	$(call install_missing,$(CHECK_DEB_PACKAGES))
 
@@ -142,6 +144,16 @@ check-format: check-deps
 # No source includes a header of a higher layer or another layer's internal/ one.
 check-layers: check-deps
 	.ci/check-layers
+
+# The names of the library's layers against .clang-tidy (identifier naming
+# only), with the compile commands of $(BUILD); about 20 s on 4 cores. The
+# tests keep their case tables' lower-case columns and are not checked.
+TIDY_DIRS := host grid filter dataset
+check-tidy: deps check-deps
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	set -o pipefail; git ls-files -z $(foreach d,$(TIDY_DIRS),'$(d)/*.cpp') | \
+	  xargs -0 -P $(JOBS) -n 8 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option \
+	  2>&1 | sed '/^[0-9]* warnings\{0,1\} generated\.$$/d'
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) $(RUN_BUILD)
