@@ -18,8 +18,8 @@
 #include "dataset/LnStore.h"
 #include "grid/StrGrid.h"
 #include "package/TableMethods.h"
-#include "tools/lstore/Records.h"
-#include "tools/lstore/TextOut.h"
+#include "tools/lstore/output/Records.h"
+#include "tools/lstore/output/TextOut.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "host/classes/PropInfo.h"
 #include "host/rtl/Parallelism.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/lstore/PackageSession.h"
-#include "tools/lstore/Records.h"
+#include "tools/lstore/output/Records.h"
+#include "tools/lstore/session/PackageSession.h"
 
 namespace {
 

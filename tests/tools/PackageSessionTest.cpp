@@ -7,7 +7,7 @@
 
 #include "host/classes/PropInfo.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/lstore/PackageSession.h"
+#include "tools/lstore/session/PackageSession.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // lstore's progress line: drawn on a terminal once a load has run for half
 // a second, wiped at its end, never written when standard error is no
 // terminal (the case of every script and of these tests' runs of lstore).
-#include "tools/lstore/ProgressBar.h"
+#include "tools/lstore/output/ProgressBar.h"
 
 #include <gtest/gtest.h>
 

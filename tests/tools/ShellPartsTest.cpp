@@ -8,9 +8,9 @@
 
 #include "host/rtl/Exceptions.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/lstore/ShellCompletion.h"
-#include "tools/lstore/ShellHistory.h"
-#include "tools/lstore/ShellInput.h"
+#include "tools/lstore/shell/ShellCompletion.h"
+#include "tools/lstore/shell/ShellHistory.h"
+#include "tools/lstore/shell/ShellInput.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lstore/Activity.h"
-#include "tools/lstore/Options.h"
-#include "tools/lstore/ShellLine.h"
-#include "tools/lstore/TextOut.h"
+#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/Options.h"
+#include "tools/lstore/shell/ShellLine.h"
 
 namespace {
 

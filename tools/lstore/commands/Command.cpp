@@ -1,0 +1,120 @@
+// What the commands share (see Command.h).
+#include "tools/lstore/commands/Command.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "host/classes/PropInfo.h"
+#include "tools/lstore/session/PackageSession.h"
+
+const char* const kLstoreFooter =
+    "Tables are delimited text files: one record a line, the first line names the fields.\n"
+    "Every table is a TLineStore created from the loaded package.\n"
+    "FILE - is standard input, read to its end, for show, count, find and explain --file\n"
+    "(a file named - is ./-); the commands that write a table refuse it.\n"
+    "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
+    "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
+    "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
+    "quota), so under 'taskset -c 0' lstore starts no helper thread.\n"
+    "Run 'lstore COMMAND --help' for a command's arguments.";
+
+TCommand::~TCommand() = default;
+
+void AddTableFile(CLI::App& command, TViewArgs& args, const std::string& help) {
+  command.add_option("FILE", args.File, help)->required();
+}
+
+void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help) {
+  command.add_option("--filter", args.Filter, help)->type_name("EXPR");
+  AddFilterOptions(command, args);
+}
+
+void AddFilterOptions(CLI::App& command, TViewArgs& args) {
+  command.add_flag("--case-insensitive", args.CaseInsensitive,
+                   "texts compare without regard to case: ASCII, and the Latin, Greek and "
+                   "Cyrillic letters of UTF-8 (with --oem: of code page 1251) (FilterOptions; "
+                   "lstore sets ApplyFilterOptions, so the options take effect)");
+  command.add_flag("--no-partial", args.NoPartial,
+                   "a '*' at the end of a text constant is a star, not \"begins with\"");
+}
+
+void AddSort(CLI::App& command, TViewArgs& args) {
+  command
+      .add_option("--sort", args.Sort,
+                  "show the records sorted by these fields (IndexFieldNames), '-' before one "
+                  "for descending; in the order of each field's type (text: byte by byte), "
+                  "equal ones in file order")
+      ->type_name("A,-B");
+}
+
+void AddFormat(CLI::App& command, std::string& format) {
+  command
+      .add_option("--format", format,
+                  "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF "
+                  "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
+                  "quotes where needed, CR LF), markdown (a pipe table, | as \\|) or raw (the "
+                  "table's own format: its divider, quoting, code page and line ends, as its "
+                  "write-back writes it, without its comments, each record with every field "
+                  "shown; no header line with --no-header); default: table on "
+                  "a terminal, else tsv. --divider and --quote choose how FILE is read, never "
+                  "how csv is written")
+      ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
+}
+
+TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command) {
+  TViewOptions view;
+  view.File = args.File == "-" ? kStandardInputFile : args.File;
+  view.Filter = args.Filter;
+  view.CaseInsensitive = args.CaseInsensitive;
+  view.NoPartial = args.NoPartial;
+  const CLI::Option* sort = command.get_option_no_throw("--sort");
+  if (sort != nullptr && sort->count() > 0) view.Sort = ParseSortList(args.Sort, "--sort");
+  return view;
+}
+
+void RequireFilterExpression(const TViewArgs& args, const CLI::App& command) {
+  const CLI::Option* filter = command.get_option_no_throw("--filter");
+  if (filter != nullptr && filter->count() > 0 && args.Filter.empty())
+    throw EUsageError("--filter wants an expression");
+}
+
+TTextFormat FormatOf(const std::string& format) {
+  if (format == "table") return tfTable;
+  if (format == "json") return tfJson;
+  if (format == "tsv") return tfTsv;
+  if (format == "csv") return tfCsv;
+  if (format == "markdown") return tfMarkdown;
+  if (format == "raw") return tfRaw;
+  return ::isatty(STDOUT_FILENO) ? tfTable : tfTsv;  // not given
+}
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  if (list.empty()) return names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    names.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
+  TRawDialect dialect;
+  dialect.Divider = GetCharProp(table, "DivChar");
+  dialect.Quote = GetCharProp(table, "SepChar");
+  dialect.Oem = !GetBoolProp(table, "WinText");
+  dialect.LineBreak = session.GetLineBreak(table);
+  dialect.HeaderLine = GetBoolProp(table, "HeaderLine");
+  dialect.Comment = GetCharProp(table, "CommentChar");
+  return dialect;
+}
+
+void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
+                TTextFormat format, const TRecordRange& range, std::string_view progressSubject) {
+  TRecordsOutput output{format, range, {}, session.GetRecordTexts()};
+  if (format == tfRaw) output.Raw = RawDialectOf(session, table);
+  WriteRecords(std::cout, table, fields, output, progressSubject);
+}

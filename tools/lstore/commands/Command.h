@@ -1,0 +1,98 @@
+// A top-level command of lstore, as the command table (cli/CommandTable.h)
+// makes it: the command declares its arguments and options on its CLI11
+// command, bound to members of its own, and runs its job once the command
+// line is parsed. What several commands declare alike (FILE and a filter,
+// --sort, --format) is declared by the helpers below, so that it reads the
+// same in every command's help.
+//
+//   class TCountCommand final : public TCommand {
+//     void Declare(CLI::App& command, const THelpPlaces&) override {
+//       AddTableFile(command, FView, "the table file; - reads standard input");
+//     }
+//     int Run(const TGlobalOptions& options, const CLI::App& command) override {...}
+//     TViewArgs FView;
+//   };
+//
+// Owns:    the values its options write into; they must not move while the
+//          command line lives, so a command lives behind a pointer.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "host/db/DataSet.h"
+#include "tools/lstore/output/Records.h"
+#include "tools/lstore/session/OpenTable.h"
+
+class TPackageSession;
+
+// Places the help names, which the program knows but a man page made at
+// build time describes.
+struct THelpPlaces {
+  std::string Package;          // the package loaded without --package
+  std::string FilterReference;  // the reference of the filter language
+};
+
+// The footer of lstore's --help (and of show's, after its own note).
+extern const char* const kLstoreFooter;
+
+class TCommand {
+ public:
+  TCommand() = default;
+  TCommand(const TCommand&) = delete;
+  TCommand& operator=(const TCommand&) = delete;
+  virtual ~TCommand();
+
+  // Declares the command's arguments, options and footer on `command`, each
+  // bound to a member.
+  virtual void Declare(CLI::App& command, const THelpPlaces& places) = 0;
+  // The job, once the line is parsed, lstore's own options read and the
+  // clipboard set up. `command` is the parsed command (whether an option was
+  // given: command.count("--sort")). Answers the exit status: 0 done, 1 the
+  // job failed without an error to raise (find found nothing). Raises
+  // EUsageError for wrong use (exit status 2), any Exception for a failed
+  // job (exit status 1).
+  virtual int Run(const TGlobalOptions& options, const CLI::App& command) = 0;
+};
+
+// The arguments of a command that reads a table, as given.
+struct TViewArgs {
+  std::string File;
+  std::string Filter;
+  bool CaseInsensitive = false, NoPartial = false;
+  std::string Sort;  // --sort: names separated by commas, '-' for descending
+};
+
+// FILE, required, described as `help`.
+void AddTableFile(CLI::App& command, TViewArgs& args, const std::string& help);
+// --filter EXPR, described as `help`, with --case-insensitive and --no-partial.
+void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help);
+// --case-insensitive and --no-partial alone (explain, which has no --filter).
+void AddFilterOptions(CLI::App& command, TViewArgs& args);
+// --sort A,-B.
+void AddSort(CLI::App& command, TViewArgs& args);
+// --format, into `format` (one of the words, or empty when not given).
+void AddFormat(CLI::App& command, std::string& format);
+
+// The view the arguments ask for: FILE - as standard input, --sort (when
+// given) as IndexFieldNames. Raises EUsageError for a wrong sort list.
+[[nodiscard]] TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command);
+// Raises EUsageError "--filter wants an expression" for a --filter given
+// empty, which would show every record as if no filter were asked for.
+void RequireFilterExpression(const TViewArgs& args, const CLI::App& command);
+// The text form `format` names; not given: table on a terminal, else tsv.
+[[nodiscard]] TTextFormat FormatOf(const std::string& format);
+// "A,B" -> {"A", "B"}; "" -> {}.
+[[nodiscard]] std::vector<std::string> SplitNames(const std::string& list);
+
+// The table's own file format, for the raw output form.
+[[nodiscard]] TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table);
+// Writes the records of `range` among those in view of an open table to
+// standard output in `format` (raw in the table's own format), read
+// straight from its cells where the package can. With a `progressSubject`,
+// reports its progress as "Showing <subject>" (WriteRecords).
+void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
+                TTextFormat format, const TRecordRange& range,
+                std::string_view progressSubject = {});

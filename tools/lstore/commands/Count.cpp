@@ -1,0 +1,34 @@
+// lstore count FILE: the number of records in view.
+#include <iostream>
+
+#include "tools/lstore/commands/Commands.h"
+#include "tools/lstore/session/PackageSession.h"
+
+namespace {
+
+class TCountCommand final : public TCommand {
+ public:
+  void Declare(CLI::App& command, const THelpPlaces&) override {
+    AddTableFile(command, FView, "the table file; - reads standard input");
+    AddFilter(command, FView, "a filter expression");
+  }
+
+  int Run(const TGlobalOptions& options, const CLI::App& command) override {
+    const TViewOptions view = ViewOf(FView, command);
+    RequireFilterExpression(FView, command);
+    TPackageSession session(PackageFileOf(options));
+    TDataSet& table = OpenView(session, options, view);
+    std::cout << table.GetRecordCount() << '\n';
+    table.Close();
+    return 0;
+  }
+
+ private:
+  TViewArgs FView;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeCountCommand() {
+  return std::make_unique<TCountCommand>();
+}

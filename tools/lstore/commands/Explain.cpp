@@ -1,0 +1,76 @@
+// lstore explain EXPR: a filter's parsed tree and its filter blob, parsed
+// against the fields of a table file or of a list of names.
+#include <iostream>
+#include <optional>
+
+#include "filter/FilterExplain.h"
+#include "filter/FilterParser.h"
+#include "tools/lstore/commands/Commands.h"
+#include "tools/lstore/commands/FieldListDataSet.h"
+#include "tools/lstore/session/PackageSession.h"
+
+namespace {
+
+class TExplainCommand final : public TCommand {
+ public:
+  void Declare(CLI::App& command, const THelpPlaces&) override {
+    command
+        .add_option("EXPR", FExpression,
+                    "the filter expression ('--' before one that "
+                    "begins with '-')")
+        ->required();
+    CLI::Option* fields =
+        command.add_option("--fields", FFields, "string fields, numbered in this order")
+            ->type_name("A,B,...");
+    CLI::Option* file = command
+                            .add_option("--file", FView.File,
+                                        "take the fields from this table file (-: standard input)")
+                            ->type_name("FILE");
+    fields->excludes(file);
+    AddFilterOptions(command, FView);
+  }
+
+  int Run(const TGlobalOptions& options, const CLI::App& command) override {
+    const TFilterOptions filterOptions = FilterOptionsOf(FView.CaseInsensitive, FView.NoPartial);
+    auto explain = [&](TDataSet& dataSet) {
+      TFakeExprParser parser(&dataSet, FExpression, filterOptions);
+      const auto* blob = parser.GetFilterBlob();
+      const auto size = static_cast<std::size_t>(parser.GetFilterBlobSize());
+      std::string hex;
+      static const char* const kHex = "0123456789abcdef";
+      for (std::size_t i = 0; i < size; ++i) {
+        hex += kHex[blob[i] >> 4];
+        hex += kHex[blob[i] & 0xF];
+      }
+      std::cout << ExplainTree(parser.GetNodes()) << '\n'
+                << ExplainBlob(blob, size) << '\n'
+                << "blob: " << hex << '\n';
+    };
+    if (command.count("--file") > 0) {
+      // The fields of the file, as the component makes them.
+      TPackageSession session(PackageFileOf(options));
+      TViewOptions view;
+      view.File = FView.File == "-" ? kStandardInputFile : FView.File;
+      TDataSet& table = OpenView(session, options, view);
+      explain(table);
+      table.Close();
+    } else {
+      TFieldListDataSet dataSet(nullptr, SplitNames(FFields));
+      dataSet.Open();
+      explain(dataSet);
+      dataSet.Close();
+    }
+    return 0;
+  }
+
+ private:
+  std::string FExpression;
+  std::string FFields;  // names separated by commas
+  TViewArgs FView;      // the table file and the filter options
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeExplainCommand() {
+  return std::make_unique<TExplainCommand>();
+}

@@ -1,0 +1,61 @@
+// lstore paste FILE: the clipboard's rows appended to the table, which is
+// written back.
+#include <algorithm>
+#include <iostream>
+
+#include "host/app/Clipboard.h"
+#include "tools/lstore/commands/Commands.h"
+#include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/PackageSession.h"
+
+namespace {
+
+// The columns the component sees in clipboard text: one more than the TABs
+// of its first line (which a CR ends; LF is no line end there).
+int ClipboardColumns(std::string_view text) {
+  const std::string_view firstLine = text.substr(0, text.find('\r'));
+  return 1 + static_cast<int>(std::count(firstLine.begin(), firstLine.end(), '\t'));
+}
+
+class TPasteCommand final : public TCommand {
+ public:
+  void Declare(CLI::App& command, const THelpPlaces&) override {
+    AddTableFile(command, FView, "the table file");
+  }
+
+  int Run(const TGlobalOptions& options, const CLI::App&) override {
+    TPackageSession session(PackageFileOf(options));
+    TViewOptions view;
+    view.File = FView.File;
+    TDataSet& table = OpenView(session, options, view);
+    // The text is read once: what is judged below is what the component
+    // pastes (a desktop clipboard could change between two reads).
+    const std::string text = [] {
+      const TActivity reading("reading the clipboard");
+      return Clipboard().GetAsText();
+    }();
+    Clipboard().SetBackend(nullptr);
+    Clipboard().SetAsText(text);
+    if (text.empty()) throw Exception("the clipboard holds no text");
+    const int before = table.GetRecordCount();
+    session.PasteFromClipboard(table);
+    const int appended = table.GetRecordCount() - before;
+    // The component appends nothing, without a word, when the columns differ.
+    const int columns = ClipboardColumns(text);
+    if (appended == 0 && columns != table.GetFieldCount())
+      throw Exception("the clipboard has " + std::to_string(columns) + " columns, the table " +
+                      std::to_string(table.GetFieldCount()) + "; nothing appended");
+    table.Close();
+    std::cout << appended << '\n';
+    return 0;
+  }
+
+ private:
+  TViewArgs FView;  // the table file
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakePasteCommand() {
+  return std::make_unique<TPasteCommand>();
+}

@@ -1,0 +1,62 @@
+// lstore show FILE: the records in view, in a text form.
+#include <unistd.h>
+
+#include "tools/lstore/commands/Commands.h"
+#include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/PackageSession.h"
+
+namespace {
+
+class TShowCommand final : public TCommand {
+ public:
+  void Declare(CLI::App& command, const THelpPlaces& places) override {
+    AddTableFile(command, FView, "the table file; - reads standard input");
+    command.footer("Filter expressions (--filter) are described in " + places.FilterReference +
+                   ".\n" + kLstoreFooter);
+    AddFilter(command, FView, "a filter expression, e.g. \"City = 'Oslo'\"");
+    command
+        .add_option("--fields", FFields,
+                    "the fields to print, in this order (default: all); a later field of a "
+                    "repeated name is NAME#2, NAME#3, as json output keys it")
+        ->type_name("A,B");
+    command.add_option("--offset", FOffset, "skip the first N records in view")->type_name("N");
+    command.add_option("--limit", FLimit, "print at most N records")->type_name("N");
+    AddSort(command, FView);
+    AddFormat(command, FFormat);
+  }
+
+  int Run(const TGlobalOptions& options, const CLI::App& command) override {
+    const TViewOptions view = ViewOf(FView, command);
+    TRecordRange range;
+    if (command.count("--limit") > 0) range.Limit = ParseLimit(FLimit, "--limit");
+    if (command.count("--offset") > 0) range.Offset = ParseLimit(FOffset, "--offset");
+    const TTextFormat format = FormatOf(FFormat);
+    RequireFilterExpression(FView, command);
+
+    TPackageSession session(PackageFileOf(options));
+    TDataSet& table = OpenView(session, options, view);
+    {
+      const TActivity writing("writing the records of '" + view.File + "'");
+      // Into a pipe or a file a long output shows how far it is, as a long
+      // load does (on a terminal the records themselves show it).
+      const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
+      WriteTable(session, table, SelectFields(table, SplitNames(FFields)), format, range,
+                 intoFile ? std::string_view(view.File) : std::string_view());
+    }
+    table.Close();
+    return 0;
+  }
+
+ private:
+  TViewArgs FView;
+  std::string FFields;  // names separated by commas
+  std::string FOffset;  // a whole number from 0, checked after parsing
+  std::string FLimit;   // the same
+  std::string FFormat;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeShowCommand() {
+  return std::make_unique<TShowCommand>();
+}

@@ -1,0 +1,61 @@
+// The terminal progress line of lstore (see ProgressBar.h).
+#include "tools/lstore/output/ProgressBar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TProgressBar::TProgressBar(std::ostream& out, bool terminal, TClock clock)
+    : FOut(out), FTerminal(terminal), FClock(clock ? std::move(clock) : TClock(SteadySeconds)) {}
+
+void TProgressBar::Show(const TProgress& progress) {
+  if (!FTerminal) return;
+  if (progress.Finished) {
+    if (FShown >= 0) FOut << '\r' << std::string(FWidth, ' ') << '\r' << std::flush;
+    FRunning = false;
+    FShown = -1;
+    FWidth = 0;
+    return;
+  }
+  const double now = FClock();
+  if (!FRunning) {
+    FRunning = true;
+    FStart = now;
+  }
+  if (now - FStart < kDelay) return;
+  long long percent = 0;
+  if (progress.Total > 0) percent = progress.Done * 100 / progress.Total;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (static_cast<int>(percent) == FShown) return;
+  FShown = static_cast<int>(percent);
+  std::string line(progress.What);
+  line += ' ';
+  line += progress.Subject;
+  line += ": " + std::to_string(percent) + "%";
+  // Blanks over what is left of a longer line drawn before.
+  const std::size_t width = line.size();
+  if (width < FWidth) line.append(FWidth - width, ' ');
+  FWidth = std::max(FWidth, width);
+  FOut << '\r' << line << std::flush;
+}
+
+TProgressScope::TProgressScope() {
+  if (::isatty(STDERR_FILENO) == 0) return;
+  FBar = std::make_unique<TProgressBar>(std::cerr, true);
+  SetProgressHandler([bar = FBar.get()](const TProgress& p) { bar->Show(p); });
+}
+
+TProgressScope::~TProgressScope() {
+  if (FBar) SetProgressHandler({});
+}

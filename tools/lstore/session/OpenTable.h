@@ -1,0 +1,70 @@
+// Opening a table for a command: the options every command takes, the
+// package file they name, the readable check that the component itself does
+// not make, and the table opened with the settings, filter and order asked
+// for.
+//
+//   TPackageSession session(PackageFileOf(options));
+//   TDataSet& table = OpenView(session, options, {.File = "staff.txt", .Sort = "City"});
+//
+// Errors: EInOutError "Cannot open 'FILE': <reason>" for a file that cannot
+// be read; what the table's open raises.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/db/DataSet.h"
+#include "tools/lstore/session/Options.h"
+
+class TPackageSession;
+
+// The options of lstore itself, given before or after the command's name.
+// --clipboard-limit is no member: it sets the process's clipboard limit
+// (host/app/Clipboard.h) as soon as it is read.
+struct TGlobalOptions {
+  std::string Package;  // --package; empty: DefaultPackageFile()
+  // How table files are read and written back: --divider, --quote, --oem,
+  // --no-header, --comment, --line-end, --types and --infer-types.
+  TTableSettings Settings;
+  std::optional<std::string> ClipboardFile;  // --clipboard-file ("-": standard input)
+};
+
+// What a command that reads a table shows of it.
+struct TViewOptions {
+  std::string File;              // kStandardInputFile for FILE -
+  std::string Filter;            // empty: no filter
+  bool CaseInsensitive = false;  // FilterOptions: case-insensitive
+  bool NoPartial = false;        // FilterOptions: no partial compare
+  std::string Sort;              // IndexFieldNames ("A;B DESC"); empty: the file's order
+};
+
+// The name lstore opens for FILE "-": the process's standard input.
+inline constexpr const char* kStandardInputFile = "/dev/stdin";
+
+// The package file lstore loads by default: the version's deliverable in
+// the folder of the lstore program.
+[[nodiscard]] std::string DefaultPackageFile();
+// The package the options name, or the default one.
+[[nodiscard]] std::string PackageFileOf(const TGlobalOptions& options);
+
+// The FilterOptions of --case-insensitive and --no-partial.
+[[nodiscard]] TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial);
+
+// Opens view.File as a new table of the session, with the table settings,
+// the filter and the order asked for. lstore opts in to ApplyFilterOptions,
+// so that --case-insensitive and a trailing '*' take effect. Raises
+// EInOutError for a file that cannot be read (the component alone would open
+// it as an empty table).
+TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
+                   const TViewOptions& view);
+
+// Raises EInOutError ("Cannot open 'FILE': ...") unless FILE is a readable
+// file: the component reads a file it cannot open as an empty table without
+// a word, and the commands that read a table want to say so instead.
+void RequireReadable(const std::string& file);
+
+// Makes an open table's next close write it back even when its records are
+// as they were (a record appended and deleted again): for the commands that
+// write a table whole.
+void MarkChanged(TDataSet& table);

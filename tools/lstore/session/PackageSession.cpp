@@ -1,0 +1,167 @@
+// Loading the package, making tables, and calling the package's entry points
+// (see PackageSession.h).
+#include "tools/lstore/session/PackageSession.h"
+
+#include <dlfcn.h>
+
+#include "host/app/Application.h"
+#include "host/classes/ClassRegistry.h"
+#include "host/classes/PropInfo.h"
+
+namespace {
+
+template <class Proc>
+Proc Lookup(void* handle, const TPackage& package, const char* name) {
+  void* address = ::dlsym(handle, name);
+  if (address == nullptr)
+    throw Exception("Package " + package.GetName() + " does not export " + name);
+  return reinterpret_cast<Proc>(address);
+}
+
+}  // namespace
+
+void SetCharProp(TComponent& component, const char* name, char value) {
+  SetPropText(component, name, "#" + std::to_string(static_cast<unsigned char>(value)));
+}
+
+void SetBoolProp(TComponent& component, const char* name, bool value) {
+  SetPropText(component, name, value ? "True" : "False");
+}
+
+char GetCharProp(const TComponent& component, const char* name) {
+  return static_cast<char>(GetOrdProp(component, name));
+}
+
+bool GetBoolProp(const TComponent& component, const char* name) {
+  return GetOrdProp(component, name) != 0;
+}
+
+TPackageSession::TPackageSession(const std::string& packageFile)
+    : FPackage(LoadPackage(packageFile)) {
+  // The loader keeps its handle to itself; asking the dynamic loader for the
+  // module already loaded (RTLD_NOLOAD) gives another reference to it.
+  FHandle = ::dlopen(FPackage->GetFileName().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (FHandle == nullptr) throw Exception("Cannot find the loaded package " + FPackage->GetName());
+  try {
+    FFindKeys = Lookup<TLstFindKeysProc>(FHandle, *FPackage, "LstFindKeys");
+    FPaste = Lookup<TLstTableProc>(FHandle, *FPackage, "LstPasteFromClipboard");
+    FCreate = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCreateFromClipboard");
+    FGetModified = Lookup<TLstTableQuery>(FHandle, *FPackage, "LstGetModified");
+    FCancelChanges = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCancelChanges");
+    FWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstWriteBack");
+    FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
+    FInferFieldTypes = Lookup<TLstInferProc>(FHandle, *FPackage, "LstInferFieldTypes");
+    FGetLineBreak = Lookup<TLstTableText>(FHandle, *FPackage, "LstGetLineBreak");
+    FReadTexts = Lookup<TLstReadTextsProc>(FHandle, *FPackage, "LstReadRecordTexts");
+    FForm = std::make_unique<TLstoreForm>(nullptr);
+    FForm->SetName("Form1");
+  } catch (...) {
+    ::dlclose(FHandle);
+    throw;
+  }
+}
+
+TPackageSession::~TPackageSession() {
+  // A table still open here is one whose close failed and was reported, or
+  // one a failed command left behind. Its destructor would try the
+  // write-back once more, unseen: the reported outcome would be false (a
+  // paste that said it failed would have written its rows). So every table
+  // is closed without writing.
+  for (int i = 0; i < FForm->GetComponentCount(); ++i) {
+    auto* table = dynamic_cast<TDataSet*>(FForm->GetComponent(i));
+    if (table == nullptr || table->GetClassName() != "TLineStore" || !table->GetActive()) continue;
+    try {
+      CancelChanges(*table);
+    } catch (...) {
+      // Then its destructor's attempt goes to the quiet handler below.
+    }
+  }
+  {
+    TApplication::TExceptionHandler quiet = [](const std::exception_ptr&, TComponent*) {};
+    Application().SetExceptionHandler(std::move(quiet));
+    FForm.reset();
+    Application().SetExceptionHandler(nullptr);
+  }
+  ::dlclose(FHandle);
+  // FPackage unloads last, when its member goes.
+}
+
+TDataSet& TPackageSession::NewTable(const TTableSettings& settings) {
+  std::unique_ptr<TComponent> component = FindClass("TLineStore")(FForm.get());
+  auto* table = dynamic_cast<TDataSet*>(component.get());
+  if (table == nullptr) throw Exception("Class TLineStore of the package is not a dataset");
+  FForm->InsertComponent(std::move(component));
+  // lstore's own default: a table written back keeps its file's line ends.
+  SetPropText(*table, "LineEnd", "leAsRead");
+  ApplySettings(*table, settings);
+  return *table;
+}
+
+void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& settings) {
+  if (settings.Divider) SetCharProp(table, "DivChar", *settings.Divider);
+  if (settings.Quote) SetCharProp(table, "SepChar", *settings.Quote);
+  if (settings.Oem) SetBoolProp(table, "WinText", false);
+  if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
+  if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
+  if (settings.NoHeader) SetBoolProp(table, "HeaderLine", false);
+  if (settings.Comment) SetCharProp(table, "CommentChar", *settings.Comment);
+  if (settings.LineEnd) SetPropText(table, "LineEnd", *settings.LineEnd);
+}
+
+TDataSet* TPackageSession::FindTable() const {
+  for (int i = 0; i < FForm->GetComponentCount(); ++i) {
+    TComponent* c = FForm->GetComponent(i);
+    if (c->GetClassName() == "TLineStore") return dynamic_cast<TDataSet*>(c);
+  }
+  return nullptr;
+}
+
+bool TPackageSession::FindKey(TDataSet& table, const std::vector<std::string>& keys) const {
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& key : keys) {
+    texts.push_back(key.data());
+    lengths.push_back(key.size());
+  }
+  return FFindKeys(&table, texts.data(), lengths.data(), keys.size());
+}
+
+void TPackageSession::PasteFromClipboard(TDataSet& table) const {
+  FPaste(&table);
+}
+
+void TPackageSession::CreateFromClipboard(TDataSet& table) const {
+  FCreate(&table);
+}
+
+bool TPackageSession::GetModified(TDataSet& table) const {
+  return FGetModified(&table);
+}
+
+void TPackageSession::CancelChanges(TDataSet& table) const {
+  FCancelChanges(&table);
+}
+
+void TPackageSession::WriteBack(TDataSet& table) const {
+  FWriteBack(&table);
+}
+
+void TPackageSession::ForceWriteBack(TDataSet& table) const {
+  FForceWriteBack(&table);
+}
+
+std::vector<std::string> TPackageSession::InferFieldTypes(TDataSet& table, int sampleRows,
+                                                          bool missingMarks) const {
+  std::vector<std::string> lines;
+  FInferFieldTypes(
+      &table, sampleRows, missingMarks,
+      [](void* context, const char* line, size_t length) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+      },
+      &lines);
+  return lines;
+}
+
+std::string TPackageSession::GetLineBreak(TDataSet& table) const {
+  return FGetLineBreak(&table);
+}

@@ -1,0 +1,107 @@
+// The loaded package and the components lstore makes from it.
+//
+// lstore is a host of the package like any application: it loads the package
+// file with the host's package loader, creates TLineStore by name through the
+// class registry the package filled, and works the component through the
+// dataset framework (TDataSet) and its published-property table. The
+// methods of TLineStore that are not framework operations (FindKey,
+// PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
+// WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak, ReadRecordTexts) are entry points
+// the package exports (package/TableMethods.h), looked up in the loaded
+// package.
+//
+// The components belong to the session's root, a form (TLstoreForm), which
+// is also what "form save" writes and "form show" reads into; they are
+// destroyed before the package is unloaded, since their code lives in it.
+// A table is written back only by a close (or write-back) that a command
+// makes and reports: the session's end closes every table still open
+// without writing it (after a failed close, or a failed command).
+//
+// Errors: EPackageError from the loader; Exception "Package x.so does not
+// export LstFindKeys" for a package without the entry points; EClassNotFound
+// "Class TLineStore not found" when the package registered no such class.
+//
+// Owns:    the package, the root form and (through it) every table.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/app/PackageLoader.h"
+#include "host/classes/Component.h"
+#include "host/db/DataSet.h"
+#include "package/TableMethods.h"
+#include "tools/lstore/session/Options.h"
+
+// The root of lstore's forms: a plain component that owns the tables.
+class TLstoreForm : public TComponent {
+ public:
+  using TComponent::TComponent;
+  [[nodiscard]] std::string GetClassName() const override { return "TLstoreForm"; }
+};
+
+class TPackageSession {
+ public:
+  // Loads `packageFile` and looks up the entry points.
+  explicit TPackageSession(const std::string& packageFile);
+  TPackageSession(const TPackageSession&) = delete;
+  TPackageSession& operator=(const TPackageSession&) = delete;
+  ~TPackageSession();
+
+  [[nodiscard]] TPackage& GetPackage() noexcept { return *FPackage; }
+  [[nodiscard]] TLstoreForm& GetForm() noexcept { return *FForm; }
+
+  // A new TLineStore owned by the form, with the settings applied through
+  // its published properties (DivChar, SepChar, WinText, HeaderLine,
+  // LineEnd, CommentChar, FieldTypes, InferTypes; LineEnd is leAsRead
+  // unless the settings say otherwise).
+  [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
+  // Applies the settings that were given to an existing table.
+  static void ApplySettings(TDataSet& table, const TTableSettings& settings);
+  // The first component of the form that is a TLineStore, or null.
+  [[nodiscard]] TDataSet* FindTable() const;
+
+  // The component's own methods, through the package's entry points.
+  // FindKey with one key value, or several (one per leading index field).
+  bool FindKey(TDataSet& table, const std::string& key) const {
+    return FindKey(table, std::vector<std::string>{key});
+  }
+  bool FindKey(TDataSet& table, const std::vector<std::string>& keys) const;
+  void PasteFromClipboard(TDataSet& table) const;
+  void CreateFromClipboard(TDataSet& table) const;
+  [[nodiscard]] bool GetModified(TDataSet& table) const;
+  void CancelChanges(TDataSet& table) const;
+  void WriteBack(TDataSet& table) const;
+  void ForceWriteBack(TDataSet& table) const;
+  [[nodiscard]] std::vector<std::string> InferFieldTypes(TDataSet& table, int sampleRows,
+                                                         bool missingMarks) const;
+  // The line end the table's write-back writes.
+  [[nodiscard]] std::string GetLineBreak(TDataSet& table) const;
+  // The package's reader of records straight from a table's cells, for the
+  // writers of Records.h (TRecordsOutput::Texts).
+  [[nodiscard]] TLstReadTextsProc GetRecordTexts() const noexcept { return FReadTexts; }
+
+ private:
+  // Declared first, destroyed last: everything below is code of the package.
+  std::unique_ptr<TPackage> FPackage;
+  void* FHandle = nullptr;  // a second reference to the loaded module, for dlsym
+  TLstFindKeysProc FFindKeys = nullptr;
+  TLstTableProc FPaste = nullptr;
+  TLstTableProc FCreate = nullptr;
+  TLstTableQuery FGetModified = nullptr;
+  TLstTableProc FCancelChanges = nullptr;
+  TLstTableProc FWriteBack = nullptr;
+  TLstTableProc FForceWriteBack = nullptr;
+  TLstInferProc FInferFieldTypes = nullptr;
+  TLstTableText FGetLineBreak = nullptr;
+  TLstReadTextsProc FReadTexts = nullptr;
+  std::unique_ptr<TLstoreForm> FForm;  // owns the tables
+};
+
+// The property helpers of the published-property table, by name.
+void SetCharProp(TComponent& component, const char* name, char value);
+void SetBoolProp(TComponent& component, const char* name, bool value);
+[[nodiscard]] char GetCharProp(const TComponent& component, const char* name);
+[[nodiscard]] bool GetBoolProp(const TComponent& component, const char* name);

@@ -1,0 +1,168 @@
+// The dataset shell's session: reading command lines and dispatching them
+// through the command table (see Shell.h, ShellCommands.h).
+#include "tools/lstore/shell/Shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <memory>
+
+#include "host/app/Clipboard.h"
+#include "host/classes/PropInfo.h"
+#include "host/rtl/VisibleText.h"
+#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/ClipboardSetUp.h"
+#include "tools/lstore/session/PackageSession.h"
+#include "tools/lstore/shell/ShellCommands.h"
+#include "tools/lstore/shell/ShellEditor.h"
+#include "tools/lstore/shell/ShellInput.h"
+#include "tools/lstore/shell/ShellLine.h"
+
+TShell::TShell(TPackageSession& session, const TTableSettings& settings, TShellStreams streams)
+    : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {
+  // filteroptions take effect, as a person expects of them.
+  SetBoolProp(FTable, "ApplyFilterOptions", true);
+}
+
+bool TShell::Execute(const std::string& line) {
+  TShellLine words(line);
+  const std::string name = words.Word();
+  if (name.empty() || name[0] == '#') return true;
+  try {
+    const TShellCommand* command = FindShellCommand(name);
+    if (command == nullptr) throw EShellUsage("Unknown command " + name + " (help lists them)");
+    TShellArgs args(words, *command);
+    command->Run(*this, args);
+  } catch (const std::exception& e) {
+    Fail(ErrorMessage(e));
+  }
+  FStreams.Out.flush();
+  return !FEnded;
+}
+
+void TShell::Fail(const std::string& message) {
+  // What the session answered so far comes first where both streams meet.
+  FStreams.Out.flush();
+  Message("error: ", message);
+  FFailed = true;
+}
+
+void TShell::Finish() {
+  try {
+    NoteDroppedEdit();
+    if (FTable.GetActive()) FTable.Close();
+  } catch (const std::exception& e) {
+    Fail(ErrorMessage(e));
+  }
+  FStreams.Out.flush();
+}
+
+void TShell::NoteDroppedEdit() {
+  const TDataSetState state = FTable.GetState();
+  if (state == dsEdit) {
+    FStreams.Out.flush();
+    Message("note: ",
+            "the unposted edit of record " + std::to_string(FTable.GetRecNo()) + " was dropped");
+  } else if (state == dsInsert) {
+    FStreams.Out.flush();
+    Message("note: ", "the unposted new record was dropped");
+  }
+}
+
+void TShell::Message(std::string_view prefix, std::string_view text) {
+  FStreams.Err << prefix << (FStreams.ErrIsTerminal ? VisibleMessage(text) : std::string(text))
+               << '\n';
+  FStreams.Err.flush();
+}
+
+void TShell::Answer(std::string_view line) {
+  FStreams.Out << line << '\n';
+}
+
+std::string TShell::Shown(std::string_view value) const {
+  return FStreams.OutIsTerminal ? VisibleText(value) : EscapeTsv(value);
+}
+
+void TShell::AnswerValues(const std::vector<std::string>& values) {
+  std::string line;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += Shown(values[i]);
+  }
+  Answer(line);
+}
+
+void TShell::AnswerText(std::string_view text) {
+  Answer(FStreams.OutIsTerminal ? VisibleText(text) : std::string(text));
+}
+
+namespace {
+
+// Opens the session's table on FILE, or starts FILE as a new table. The
+// component makes a table from text through the clipboard, so the new
+// table's header goes through a private one, before the session's own
+// clipboard is set up.
+void OpenFirst(TShell& shell, const TShellOptions& options) {
+  if (!options.File) return;
+  const std::string& file = *options.File;
+  struct stat st {};
+  const bool missing = ::stat(file.c_str(), &st) != 0 && errno == ENOENT;
+  TDataSet& table = shell.GetTable();
+  if (options.Create && missing) {
+    std::string header;
+    for (const std::string& name : options.Fields) header += (header.empty() ? "" : "\t") + name;
+    Clipboard().SetBackend(nullptr);
+    Clipboard().SetAsText(header + "\r\n");
+    SetPropText(table, "FileName", file);
+    shell.GetSession().CreateFromClipboard(table);
+    Clipboard().SetBackend(nullptr);
+    // Written at the end even when no record is added: the file was asked for.
+    MarkChanged(table);
+    return;
+  }
+  RequireReadable(file);
+  SetPropText(table, "FileName", file);
+  try {
+    table.Open();
+  } catch (const std::exception& e) {
+    shell.Fail(ErrorMessage(e));  // the session goes on, as after a failed "open"
+  }
+}
+
+}  // namespace
+
+int RunShell(const TGlobalOptions& global, const TShellOptions& options) {
+  TPackageSession session(PackageFileOf(global));
+  const bool outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  TShell shell(session, global.Settings,
+               {std::cout, std::cerr, outIsTerminal, ::isatty(STDERR_FILENO) != 0});
+  OpenFirst(shell, options);
+  SetUpClipboard(global);
+
+  std::unique_ptr<TShellInput> input;
+  if (outIsTerminal && ::isatty(STDIN_FILENO) != 0) {
+    auto source = [&shell] {
+      TCompletionSource s;
+      TDataSet& table = shell.GetTable();
+      for (int i = 0; i < table.GetFieldCount(); ++i)
+        s.FieldNames.push_back(table.GetFields().GetField(i)->GetFieldName());
+      for (const auto& [name, bookmark] : shell.GetBookmarks()) s.Bookmarks.push_back(name);
+      return s;
+    };
+    input = std::make_unique<TShellEditor>(THistoryFile(THistoryFile::DefaultPath()), source,
+                                           std::cerr);
+  } else {
+    input = std::make_unique<TStreamInput>(STDIN_FILENO);
+  }
+  try {
+    while (const auto line = input->ReadLine())
+      if (!shell.Execute(*line)) break;
+  } catch (const EInOutError& e) {
+    shell.Fail(e.what());  // the input failed: the lines after it never ran
+  }
+  shell.Finish();
+  return shell.Failed() ? 1 : 0;
+}

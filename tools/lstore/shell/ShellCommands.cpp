@@ -1,0 +1,523 @@
+// The table of the dataset shell's commands and their handlers (see
+// ShellCommands.h).
+#include "tools/lstore/shell/ShellCommands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "host/app/Clipboard.h"
+#include "host/classes/PropInfo.h"
+#include "tools/lstore/output/Records.h"
+#include "tools/lstore/session/Options.h"
+#include "tools/lstore/session/PackageSession.h"
+#include "tools/lstore/shell/Shell.h"
+
+std::string TShellArgs::NeedWord() {
+  std::string word = FLine.Word();
+  if (word.empty()) Usage();
+  return word;
+}
+
+void TShellArgs::End() const {
+  if (!FLine.AtEnd()) Usage();
+}
+
+TShellLine::TName TShellArgs::NeedFieldName() {
+  TShellLine::TName name = FLine.FieldName();
+  if (name.Text.empty() && !name.Quoted) Usage();
+  return name;
+}
+
+int TShellArgs::Count(const std::string& word) const {
+  // Read wider than the result, so that a number of any size is refused
+  // rather than wrapped; the bound keeps its negation (prior N) in range.
+  constexpr long long kMost = std::numeric_limits<int>::max();
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  const std::string name(FCommand.Name);
+  if (word.empty() || end != word.data() + word.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    throw EShellUsage(name + " wants a number: '" + word + "'");
+  if (ec == std::errc::result_out_of_range || value < -kMost || value > kMost)
+    throw EShellUsage(name + " wants a number from -" + std::to_string(kMost) + " to " +
+                      std::to_string(kMost) + ": '" + word + "'");
+  return static_cast<int>(value);
+}
+
+void TShellArgs::Usage() const {
+  throw EShellUsage("Usage: " + FCommand.Usage());
+}
+
+std::string TShellCommand::Usage() const {
+  std::string usage(Name);
+  if (!Args.empty()) usage.append(" ").append(Args);
+  return usage;
+}
+
+namespace {
+
+const char* TrueFalse(bool value) {
+  return value ? "true" : "false";
+}
+
+const char* StateName(TDataSetState state) {
+  static const char* const kNames[] = {"inactive",   "browse", "edit",     "insert",   "setkey",
+                                       "calcfields", "filter", "newvalue", "oldvalue", "curvalue"};
+  return state < std::size(kNames) ? kNames[state] : "unknown";
+}
+
+// Handlers: one per command, in the order of the table below.
+
+void Open(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Open();
+}
+
+// Runs a write-back; when another program changed the file, the message
+// says how to write anyway (the table stays open).
+template <class TWriteBack>
+void OfferForce(TWriteBack&& writeBack) {
+  try {
+    writeBack();
+  } catch (const EFileChanged& e) {
+    throw EInOutError(e.GetMessage() + "; write --force writes it anyway", 0);
+  }
+}
+
+void Close(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.NoteDroppedEdit();
+  OfferForce([&] { shell.GetTable().Close(); });
+}
+
+// `write` writes back now, as the close would, and keeps the table open;
+// `write --force` also over a file another program changed meanwhile.
+void Write(TShell& shell, TShellArgs& args) {
+  const std::string option = args.Word();
+  args.End();
+  if (!option.empty() && option != "--force") args.Usage();
+  if (option.empty()) {
+    OfferForce([&] { shell.GetSession().WriteBack(shell.GetTable()); });
+  } else {
+    shell.GetSession().ForceWriteBack(shell.GetTable());
+  }
+}
+
+void First(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().First();
+}
+
+void Last(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Last();
+}
+
+// next [N] and prior [N]: N records in the direction `sign`.
+void MoveOn(TShell& shell, TShellArgs& args, int sign) {
+  const std::string n = args.Word();
+  args.End();
+  const int distance = n.empty() ? 1 : args.Count(n);
+  shell.GetTable().MoveBy(sign * distance);
+}
+
+void Next(TShell& shell, TShellArgs& args) {
+  MoveOn(shell, args, 1);
+}
+
+void Prior(TShell& shell, TShellArgs& args) {
+  MoveOn(shell, args, -1);
+}
+
+void MoveBy(TShell& shell, TShellArgs& args) {
+  const int distance = args.Count(args.NeedWord());
+  args.End();
+  shell.GetTable().MoveBy(distance);
+}
+
+void Get(TShell& shell, TShellArgs& args) {
+  TDataSet& t = shell.GetTable();
+  const std::vector<std::string> names = args.FieldNames();
+  if (t.IsEmpty()) {
+    shell.Answer("(empty)");
+  } else {
+    shell.AnswerValues(CurrentValues(SelectFields(t, names)));
+  }
+}
+
+void RecNo(TShell& shell, TShellArgs& args) {
+  const std::string n = args.Word();
+  args.End();
+  if (n.empty()) {
+    shell.Answer(std::to_string(shell.GetTable().GetRecNo()));
+  } else {
+    shell.GetTable().SetRecNo(args.Count(n));
+  }
+}
+
+void Count(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(std::to_string(shell.GetTable().GetRecordCount()));
+}
+
+void Bof(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(TrueFalse(shell.GetTable().GetBof()));
+}
+
+void Eof(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(TrueFalse(shell.GetTable().GetEof()));
+}
+
+void State(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.Answer(StateName(shell.GetTable().GetState()));
+}
+
+void Fields(TShell& shell, TShellArgs& args) {
+  args.End();
+  const TDataSet& t = shell.GetTable();
+  std::string line;
+  for (int i = 0; i < t.GetFieldCount(); ++i) {
+    const TField& field = *t.GetFields().GetField(i);
+    if (i > 0) line += '\t';
+    line += shell.Shown(field.GetFieldName()) + ":";
+    // A typed field's value has no size in characters: its type instead.
+    line += field.GetDataType() == ftString ? std::to_string(FieldSizeOf(field))
+                                            : std::string(FieldTypeName(field.GetDataType()));
+  }
+  shell.Answer(line);
+}
+
+void Infer(TShell& shell, TShellArgs& args) {
+  const std::string n = args.Word();
+  args.End();
+  const int rows = n.empty() ? 0 : args.Count(n);
+  std::string line;
+  for (const std::string& type : shell.GetSession().InferFieldTypes(shell.GetTable(), rows, true))
+    line += (line.empty() ? "" : "\t") + EscapeTsv(type);
+  shell.Answer(line);
+}
+
+void List(TShell& shell, TShellArgs& args) {
+  args.End();
+  TDataSet& t = shell.GetTable();
+  const TBookmark start = t.GetBookmarkPtr();
+  const std::vector<TField*> fields = SelectFields(t, {});
+  for (t.First(); !t.GetEof(); t.Next()) shell.AnswerValues(CurrentValues(fields));
+  if (start) t.GotoBookmark(start);
+}
+
+void Edit(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Edit();
+}
+
+void Insert(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Insert();
+}
+
+void Append(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Append();
+}
+
+void Set(TShell& shell, TShellArgs& args) {
+  const std::string field = args.NeedFieldName().Text;
+  shell.GetTable().FieldByName(field)->SetAsString(Unescape(args.Rest()));
+}
+
+void Post(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Post();
+}
+
+void Cancel(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Cancel();
+}
+
+void Delete(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetTable().Delete();
+}
+
+void Bookmark(TShell& shell, TShellArgs& args) {
+  const std::string name = args.NeedWord();
+  args.End();
+  shell.GetBookmarks()[name] = shell.GetTable().GetBookmarkPtr();
+}
+
+void Goto(TShell& shell, TShellArgs& args) {
+  const std::string name = args.NeedWord();
+  args.End();
+  const auto it = shell.GetBookmarks().find(name);
+  if (it == shell.GetBookmarks().end()) throw EShellUsage("No bookmark named " + name);
+  shell.GetTable().GotoBookmark(it->second);
+}
+
+void FindKey(TShell& shell, TShellArgs& args) {
+  shell.Answer(TrueFalse(shell.GetSession().FindKey(shell.GetTable(), Unescape(args.Rest()))));
+}
+
+void Locate(TShell& shell, TShellArgs& args) {
+  TLocateOptions options = 0;
+  TShellLine::TName field = args.NeedFieldName();
+  for (; !field.Quoted && (field.Text == "-i" || field.Text == "-p"); field = args.NeedFieldName())
+    options |= LocateOptionBit(field.Text == "-i" ? loCaseInsensitive : loPartialKey);
+  shell.Answer(
+      TrueFalse(shell.GetTable().Locate(field.Text, Variant(Unescape(args.Rest())), options)));
+}
+
+void Filter(TShell& shell, TShellArgs& args) {
+  shell.GetTable().SetFilterText(args.Rest());
+}
+
+void Filtered(TShell& shell, TShellArgs& args) {
+  const bool on = ParseOnOff(args.NeedWord(), "filtered");
+  args.End();
+  shell.GetTable().SetFiltered(on);
+}
+
+void FilterOptions(TShell& shell, TShellArgs& args) {
+  TFilterOptions options = 0;
+  for (const auto& word : args.Words()) {
+    if (word == "ci") {
+      options |= FilterOptionBit(foCaseInsensitive);
+    } else if (word == "nopartial") {
+      options |= FilterOptionBit(foNoPartialCompare);
+    } else {
+      args.Usage();
+    }
+  }
+  shell.GetTable().SetFilterOptions(options);
+}
+
+// sort FIELD...: the records in view sorted by the fields, as IndexFieldNames.
+// A bare word is one name or several separated by commas, each with a '-' in
+// front when descending, as --sort takes them; a quoted or bracketed name is
+// one name, descending after a '-' word. sort alone: the file's order.
+void Sort(TShell& shell, TShellArgs& args) {
+  std::string index;
+  bool descending = false;  // a '-' word stood before the next name
+  for (TShellLine::TName name = args.FieldName(); name.Quoted || !name.Text.empty();
+       name = args.FieldName()) {
+    std::string entry;
+    if (!name.Quoted && name.Text == "-" && !descending) {
+      descending = true;
+      continue;
+    }
+    if (name.Quoted) {
+      if (name.Text.empty() || name.Text.find(';') != std::string::npos)
+        throw EShellUsage("sort cannot take the field name '" + name.Text + "'");
+      entry = name.Text + (descending ? " DESC" : "");
+    } else {
+      entry = ParseSortList((descending ? "-" : "") + name.Text, "sort");
+    }
+    index += (index.empty() ? "" : ";") + entry;
+    descending = false;
+  }
+  if (descending) args.Usage();
+  SetPropText(shell.GetTable(), "IndexFieldNames", index);
+}
+
+void Clip(TShell&, TShellArgs& args) {
+  Clipboard().SetAsText(Unescape(args.Rest()));
+}
+
+void Paste(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetSession().PasteFromClipboard(shell.GetTable());
+}
+
+void FromClip(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.GetSession().CreateFromClipboard(shell.GetTable());
+}
+
+void FileName(TShell& shell, TShellArgs& args) {
+  SetPropText(shell.GetTable(), "FileName", args.Rest());
+}
+
+void DivChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "DivChar", ParseDivider(value, "divchar"));
+}
+
+void SepChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "SepChar", ParseQuote(value, "sepchar"));
+}
+
+// keepdata and wintext: a Boolean published property.
+void SetOnOff(TShell& shell, TShellArgs& args, const char* command, const char* property) {
+  const bool on = ParseOnOff(args.NeedWord(), command);
+  args.End();
+  SetBoolProp(shell.GetTable(), property, on);
+}
+
+void FieldTypes(TShell& shell, TShellArgs& args) {
+  const std::string value = args.Word();
+  args.End();
+  SetPropText(shell.GetTable(), "FieldTypes",
+              value.empty() ? std::string() : ParseFieldTypes(value, "fieldtypes"));
+}
+
+void InferTypes(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "infertypes", "InferTypes");
+}
+
+void KeepData(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "keepdata", "KeepData");
+}
+
+void WinText(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "wintext", "WinText");
+}
+
+void HeaderLine(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "headerline", "HeaderLine");
+}
+
+void CommentChar(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetCharProp(shell.GetTable(), "CommentChar", ParseQuote(value, "commentchar"));
+}
+
+void LineEnd(TShell& shell, TShellArgs& args) {
+  const std::string value = args.NeedWord();
+  args.End();
+  SetPropText(shell.GetTable(), "LineEnd", ParseLineEnd(value, "lineend"));
+}
+
+void Echo(TShell& shell, TShellArgs& args) {
+  shell.AnswerText(args.Rest());
+}
+
+void Help(TShell& shell, TShellArgs& args) {
+  args.End();
+  std::string help = ShellHelp();
+  help.pop_back();  // Answer ends the line
+  shell.Answer(help);
+}
+
+void Quit(TShell& shell, TShellArgs& args) {
+  args.End();
+  shell.EndSession();
+}
+
+constexpr TShellCommand kCommands[] = {
+    {"The table", "open", "", "open the table", Open},
+    {"The table", "close", "", "close the table; written back if it changed", Close},
+    {"The table", "write", "[--force]",
+     "write the table back now; --force: over another program's change too", Write},
+
+    {"Moving", "first", "", "go to the first record", First},
+    {"Moving", "last", "", "go to the last record", Last},
+    {"Moving", "next", "[N]", "move N records forward (default 1)", Next},
+    {"Moving", "prior", "[N]", "move N records back (default 1)", Prior},
+    {"Moving", "moveby", "N", "move N records (negative: back)", MoveBy},
+
+    {"Reading", "get", "[FIELD...]", "print the current record's values, or (empty)", Get},
+    {"Reading", "recno", "[N]", "print RecNo, or set it to N", RecNo},
+    {"Reading", "count", "", "print RecordCount", Count},
+    {"Reading", "bof", "", "print true or false: Bof", Bof},
+    {"Reading", "eof", "", "print true or false: Eof", Eof},
+    {"Reading", "state", "", "print inactive, browse, edit or insert", State},
+    {"Reading", "fields", "",
+     "print NAME:SIZE (a typed field NAME:TYPE) of every field, TABs between", Fields},
+    {"Reading", "infer", "[N]", "print InferFieldTypes of the first N rows (default: all)", Infer},
+    {"Reading", "list", "", "print every record in view (position kept)", List},
+
+    {"Editing", "edit", "", "start editing the current record", Edit},
+    {"Editing", "insert", "", "start a new record before the current one", Insert},
+    {"Editing", "append", "", "start a new record at the end", Append},
+    {"Editing", "set", "FIELD VALUE", "set FIELD's AsString to the rest of the line", Set},
+    {"Editing", "post", "", "post the edit or the new record", Post},
+    {"Editing", "cancel", "", "cancel the edit or the new record", Cancel},
+    {"Editing", "delete", "", "delete the current record", Delete},
+
+    {"Positions", "bookmark", "NAME", "keep the current position as NAME", Bookmark},
+    {"Positions", "goto", "NAME", "return to the position kept as NAME", Goto},
+    {"Positions", "findkey", "KEY", "FindKey on the first (sort) field: true or false", FindKey},
+    {"Positions", "locate", "[-i] [-p] FIELD VALUE", "Locate: true/false (-i any case, -p partial)",
+     Locate},
+
+    {"Filtering", "filter", "EXPR", "set Filter to the rest of the line", Filter},
+    {"Filtering", "filtered", "on|off", "set Filtered", Filtered},
+    {"Filtering", "filteroptions", "[ci] [nopartial]", "set FilterOptions", FilterOptions},
+
+    {"Sorting", "sort", "[FIELD...]",
+     "sort the records in view by the fields (-FIELD: descending); none: the file's order", Sort},
+
+    {"The clipboard", "clip", "TEXT", "put TEXT on the clipboard", Clip},
+    {"The clipboard", "paste", "", "append the clipboard rows (PasteFromClipboard)", Paste},
+    {"The clipboard", "fromclip", "", "reopen from clipboard (CreateFromClipboard)", FromClip},
+
+    {"Properties", "filename", "PATH", "set FileName to the rest of the line", FileName},
+    {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon", DivChar},
+    {"Properties", "sepchar", "C|none", "set SepChar, the quote character, or none", SepChar},
+    {"Properties", "fieldtypes", "[NAME=TYPE,...]", "set FieldTypes (nothing: every field text)",
+     FieldTypes},
+    {"Properties", "infertypes", "on|off", "set InferTypes (the open types fields by their values)",
+     InferTypes},
+    {"Properties", "keepdata", "on|off", "set KeepData (the table is kept in the form)", KeepData},
+    {"Properties", "wintext", "on|off", "set WinText (off: the file is OEM text)", WinText},
+    {"Properties", "headerline", "on|off",
+     "set HeaderLine (off: no header line; every line is a record, fields Field1, ...)",
+     HeaderLine},
+    {"Properties", "commentchar", "C|none",
+     "set CommentChar: lines that begin with C are comments, kept in place", CommentChar},
+    {"Properties", "lineend", "crlf|lf|keep",
+     "set LineEnd, the line end of the write-back (keep: the file's own)", LineEnd},
+
+    {"The session", "echo", "TEXT", "print TEXT", Echo},
+    {"The session", "help", "", "print this list", Help},
+    {"The session", "quit", "", "end the session (as the end of the input does)", Quit},
+    {"The session", "exit", "", "the same as quit", Quit},
+};
+
+constexpr const char* kSessionNotes =
+    "At the end of the input (or at quit) the table is closed and written back when it\n"
+    "changed; an edit or insert that was not posted is dropped, with a note.\n"
+    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r and \\\\. A FIELD with blanks is\n"
+    "written \"in quotes\" (\"\" for a quote inside) or [in brackets]. Values print\n"
+    "escaped the same way; on a terminal other control characters show as \\e, \\xHH.\n"
+    "A failed command prints \"error: <message>\" on standard error and the session\n"
+    "goes on; its exit status is then 1.\n";
+
+}  // namespace
+
+std::span<const TShellCommand> ShellCommands() noexcept {
+  return kCommands;
+}
+
+const TShellCommand* FindShellCommand(std::string_view name) noexcept {
+  for (const TShellCommand& c : kCommands)
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+std::string ShellHelp() {
+  std::size_t width = 0;
+  for (const TShellCommand& c : kCommands) width = std::max(width, c.Usage().size());
+  width += 2;
+  std::string help = "Shell commands (one a line; '#' starts a comment line):\n";
+  std::string_view group;
+  for (const TShellCommand& c : kCommands) {
+    if (c.Group != group) {
+      group = c.Group;
+      help.append(group).append(":\n");
+    }
+    std::string usage = c.Usage();
+    usage.resize(width, ' ');
+    help.append("  ").append(usage).append(c.Help).append("\n");
+  }
+  return help + kSessionNotes;
+}
