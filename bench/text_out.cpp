@@ -19,7 +19,7 @@
 #include "grid/StrGrid.h"
 #include "package/TableMethods.h"
 #include "tools/lstore/output/Records.h"
-#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/output/TsvWriter.h"
 
 namespace {
 

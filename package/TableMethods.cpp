@@ -71,24 +71,17 @@ const char* LstGetLineBreak(TComponent* table) {
 
 void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* fields,
                         size_t fieldCount, TLstRecordSink sink, void* context) {
-  // The texts as the C form of the entry point has them.
   class TSink final : public TLineStore::TRecordTextSink {
    public:
-    TSink(size_t fields, TLstRecordSink sink, void* context)
-        : FTexts(fields), FSink(sink), FContext(context) {}
-    void Record(const std::string_view* texts) override {
-      for (size_t f = 0; f < FTexts.size(); ++f)
-        FTexts[f] = TLstText{texts[f].data(), texts[f].size()};
-      FSink(FContext, FTexts.data());
-    }
+    TSink(TLstRecordSink sink, void* context) : FSink(sink), FContext(context) {}
+    void Record(const std::string_view* texts) override { FSink(FContext, texts); }
 
    private:
-    std::vector<TLstText> FTexts;
     TLstRecordSink FSink;
     void* FContext;
   };
   const TLineStore& store = AsLineStore(table);
-  TSink adapter(fieldCount, sink, context);
+  TSink adapter(sink, context);
   store.ReadRecordTexts(first, count, std::vector<const TField*>(fields, fields + fieldCount),
                         adapter);
 }

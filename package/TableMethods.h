@@ -18,7 +18,9 @@
 // built by the same compiler against the same host.
 #pragma once
 
-#include <stddef.h>  // size_t, for a header that must stay C-compatible
+#include <stddef.h>
+
+#include <string_view>
 
 class TComponent;
 class TField;
@@ -44,13 +46,9 @@ typedef void (*TLstInferProc)(TComponent* table, int sampleRows, bool missingMar
                               TLstLineSink sink, void* context);
 // GetLineBreak: a static text ("\r\n", "\n" or "\r"), ended by NUL.
 typedef const char* (*TLstTableText)(TComponent* table);
-// One text of a record: `Length` bytes at `Text`.
-typedef struct TLstText {
-  const char* Text;
-  size_t Length;
-} TLstText;
-// Receives the texts of one record, one per field asked for, valid for the call.
-typedef void (*TLstRecordSink)(void* context, const TLstText* texts);
+// Receives the texts of one record, one per field asked for, valid for the
+// call: the views the table hands out, passed on as they are.
+typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
 // ReadRecordTexts(first, count, fields): the texts of each record in view
 // from `first` on go to sink(context, ...), in view order. Several threads
 // may call it at once on one table (see TLineStore::ReadRecordTexts).

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/output/JsonWriter.h"
+#include "tools/lstore/output/TableWriter.h"
+#include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/Options.h"
 #include "tools/lstore/shell/ShellLine.h"

@@ -5,7 +5,8 @@
 
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/commands/Commands.h"
-#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/output/TableWriter.h"
+#include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {

@@ -1,38 +1,34 @@
-// Reading the records in view straight from the table, for the writers of
-// Records.h: the package's LstReadRecordTexts hands out the texts of a run
-// of records without moving the cursor or filling a record buffer, so that
-// a long output costs no framework call and no copy per value, and a run of
-// records can be read (and formatted) on a helper thread while another is
-// written.
+// Reading the records in view straight from the table: the package's
+// LstReadRecordTexts hands out the texts of a run of records without moving
+// the cursor or filling a record buffer, so that a long output costs no
+// framework call and no copy per value, and a run of records can be read
+// (and formatted) on a helper thread while another is written. The texts
+// reach the writer as the table hands them out.
 //
 //   if (auto direct = TDirectRecords::For(readTexts, table, fields))
 //     direct->Read(0, 100, [](std::span<const std::string_view> row) { use(row); });
 //
-// The texts are those TRecordValues reads through the cursor, for the
-// fields it reads the plain way: a typed field's plain text (host/db's
-// FieldText), a TStringField's text up to the first zero byte and its Size;
-// For gives no reader when any field is read otherwise (through AsString).
+// The texts are those the cursor's reader reads (FieldReading.h); For gives
+// no reader when a field is read through AsString.
 //
 // Borrows: the dataset and the fields, for the reader's life.
 // Threads: Read from several threads at once while the dataset stays as it
-//          is (no edit, no move of the view); For and Span on the dataset's.
+//          is (no edit, no move of the view); For on the dataset's thread.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "host/db/DataSet.h"
-#include "host/rtl/Progress.h"
 #include "package/TableMethods.h"
 
 class TDirectRecords {
  public:
   // A reader of `fields` of `dataSet` through `read`; none when `read` is
-  // null or a field is not read the plain way.
+  // null or a field is not read straight from the cells.
   [[nodiscard]] static std::optional<TDirectRecords> For(TLstReadTextsProc read, TDataSet& dataSet,
                                                          const std::vector<TField*>& fields);
 
@@ -41,18 +37,13 @@ class TDirectRecords {
   // table's reader raises and what `write` raises.
   template <class Write>
   void Read(int first, int count, const Write& write) const {
-    struct TContext {
-      const Write& Out;
-      std::vector<std::string_view> Row;
-    };
-    TContext context{write, std::vector<std::string_view>(FFields.size())};
+    const std::size_t fields = FFields.size();
+    std::pair<const Write*, std::size_t> context{&write, fields};
     FRead(
-        &FDataSet, first, count, FFields.data(), FFields.size(),
-        [](void* c, const TLstText* texts) {
-          auto& self = *static_cast<TContext*>(c);
-          for (std::size_t i = 0; i < self.Row.size(); ++i)
-            self.Row[i] = std::string_view(texts[i].Text, texts[i].Length);
-          self.Out(std::span<const std::string_view>(self.Row));
+        &FDataSet, first, count, FFields.data(), fields,
+        [](void* c, const std::string_view* texts) {
+          const auto& [out, n] = *static_cast<std::pair<const Write*, std::size_t>*>(c);
+          (*out)(std::span<const std::string_view>(texts, n));
         },
         &context);
   }
@@ -67,14 +58,3 @@ class TDirectRecords {
   TDataSet& FDataSet;
   const std::vector<TField*>& FFields;
 };
-
-// Writes the records in view [first, first + count) as TSV lines (after
-// nothing: the names are the caller's) to `out`, as TTsvWriter writes them.
-// A long run is formatted in parts on helper threads, each part into a
-// buffer of its own, and the parts are written in order by the calling
-// thread, a bounded number of them ahead; each record written is a step of
-// `progress`. Raises the first error in record order:
-// what reading or formatting a record raised, or what the stream raised;
-// what came before it is written.
-void WriteTsvDirect(std::ostream& out, const TDirectRecords& records, int first, int count,
-                    TProgressSteps* progress = nullptr);

@@ -12,7 +12,7 @@
 #include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
 #include "host/rtl/VisibleText.h"
-#include "tools/lstore/output/TextOut.h"
+#include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/PackageSession.h"

@@ -9,6 +9,7 @@
 #include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
 #include "tools/lstore/output/Records.h"
+#include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/Options.h"
 #include "tools/lstore/session/PackageSession.h"
 #include "tools/lstore/shell/Shell.h"

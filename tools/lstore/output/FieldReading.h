@@ -1,0 +1,27 @@
+// How lstore reads a field's value for output, the one rule that the
+// cursor's reader and the reader straight from the cells (DirectRecords.h)
+// both follow, so that they give the same texts.
+//
+//   rkTyped   a typed field of the kinds a table's FieldTypes gives
+//             (Integer, Largeint, Float, Boolean, Date, DateTime): its value
+//             in its plain text form (host/db/FieldText.h: the shortest float
+//             that reads back, true/false, YYYY-MM-DD hh:mm:ss), empty when
+//             it has none;
+//   rkText    a string field of exactly the framework's class: its text up
+//             to the first zero byte, through GetData (as AsString answers
+//             it, without allocating);
+//   rkAsString any other field (a derived class may answer AsString its own
+//             way): AsString, and only through the cursor.
+#pragma once
+
+#include <string>
+
+#include "host/db/Fields.h"
+
+enum TReadingKind : unsigned char { rkTyped, rkText, rkAsString };
+
+[[nodiscard]] TReadingKind ReadingOf(const TField& field);
+
+// The plain text of an rkTyped field's value, into `out`; empty when the
+// field has no value.
+void ReadTypedText(const TField& field, std::string& out);

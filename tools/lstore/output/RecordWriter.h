@@ -1,0 +1,111 @@
+// The text forms in which lstore prints a table, behind one face: a writer
+// per form (TsvWriter.h, TableWriter.h, JsonWriter.h, CsvWriter.h,
+// RawWriter.h), made by MakeRecordWriter from the form's name, takes the
+// field names at its making and then the records, one at a time, in as many
+// passes as the form needs. The writers work on plain rows of 8-bit text, so
+// they know nothing of datasets; the record source (Records.h) reads the
+// records and hands them over.
+//
+//   auto writer = MakeRecordWriter(tfCsv, std::cout, names, kinds, {});
+//   for (int pass = 0; pass < writer->GetPasses(); ++pass) {
+//     writer->BeginPass(pass);
+//     for (const auto& row : rows) writer->Record(row);
+//   }
+//   writer->Finish();
+//
+// Every form is written as it streams, a line at a time: nothing holds the
+// whole text (the aligned forms measure their widths in a first pass of
+// their own).
+//
+// Owns (each writer): the names as it writes them and a line's scratch.
+// Borrows: the stream, for the writer's life. Threads: one at a time, but
+//          for what RecordsAtOnce starts itself.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDirectRecords;
+class TProgressSteps;
+
+enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson, tfCsv, tfMarkdown, tfRaw };
+
+// What a column holds, for the forms that show values by kind. The values
+// of a typed column are its field type's plain texts (host/rtl/ValueText.h),
+// empty for no value: numbers are JSON numbers as they stand, truth values
+// "true" or "false".
+enum TColumnKind : unsigned char {
+  ckText,       // any text (a string field)
+  ckNumber,     // a number: right-aligned, bare in JSON
+  ckBoolean,    // true or false: bare in JSON
+  ckTypedText,  // a date or date-time: a JSON string
+};
+
+// A value as the cursor reads it out of a record buffer: the text at Text,
+// up to its first zero byte and at most Limit bytes when Terminated (and
+// then Text[Limit, Limit + TTsvText::kTerminatedSlack) may be read too),
+// else exactly Text[0, Limit).
+struct TBufferText {
+  const char* Text;
+  std::size_t Limit;
+  bool Terminated;
+};
+
+// What the raw form writes like: a table's file format.
+struct TRawDialect {
+  char Divider = '\t';
+  char Quote = '"';                // NUL: no quoting
+  bool Oem = false;                // lines go out in the OEM code page
+  std::string LineBreak = "\r\n";  // after every line
+  bool HeaderLine = true;          // the names are a line of their own
+  char Comment = '\0';             // a first field beginning with it is quoted
+};
+
+class TRecordWriter {
+ public:
+  TRecordWriter() = default;
+  TRecordWriter(const TRecordWriter&) = delete;
+  TRecordWriter& operator=(const TRecordWriter&) = delete;
+  virtual ~TRecordWriter();
+
+  // The passes over the records the form needs: 2 for a form that measures
+  // its columns before it writes them.
+  [[nodiscard]] virtual int GetPasses() const noexcept { return 1; }
+  // Before the records of pass `pass` (from 0): a form writes its head (the
+  // names line) here.
+  virtual void BeginPass(int pass) = 0;
+  // One record: a value per name.
+  virtual void Record(std::span<const std::string_view> values) = 0;
+  // One record as the cursor reads it. The values are measured and given
+  // to Record; TSV escapes them as it measures.
+  virtual void RecordFromBuffer(std::span<const TBufferText> values);
+  // The records [first, first + count) of `records` at once, where the form
+  // has a faster way than a record at a time (TSV: formatted in parts on
+  // helper threads), each a step of `progress`. False: it has none, and the
+  // caller hands them to Record.
+  virtual bool RecordsAtOnce(const TDirectRecords& records, int first, int count,
+                             TProgressSteps* progress);
+  // After the last pass: the form's tail, and the stream flushed where the
+  // form buffers.
+  virtual void Finish() {}
+
+ private:
+  std::vector<std::string_view> FViews;  // RecordFromBuffer's scratch
+};
+
+// The writer of `format` for columns named `names`, of `kinds` (one per
+// name, or none: all text); `raw` is the table's format for tfRaw.
+[[nodiscard]] std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
+                                                              const std::vector<std::string>& names,
+                                                              const std::vector<TColumnKind>& kinds,
+                                                              const TRawDialect& raw);
+
+// A small table of texts (every column text) in `format` (raw in the
+// format's defaults), as the writers write it.
+void WriteRows(std::ostream& out, const std::vector<std::string>& names,
+               const std::vector<std::vector<std::string>>& rows, TTextFormat format);
