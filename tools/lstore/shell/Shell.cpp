@@ -53,11 +53,34 @@ void TShell::Fail(const std::string& message) {
 void TShell::Finish() {
   try {
     NoteDroppedEdit();
-    if (FTable.GetActive()) FTable.Close();
+    if (FTable.GetActive()) CloseTable();
   } catch (const std::exception& e) {
     Fail(ErrorMessage(e));
   }
   FStreams.Out.flush();
+}
+
+namespace {
+
+// Runs a write-back; when another program changed the file, the message
+// says how to write anyway.
+template <class TWriteBack>
+void OfferForce(TWriteBack&& writeBack) {
+  try {
+    writeBack();
+  } catch (const EFileChanged& e) {
+    throw EInOutError(e.GetMessage() + "; write --force writes it anyway", 0);
+  }
+}
+
+}  // namespace
+
+void TShell::CloseTable() {
+  OfferForce([&] { FTable.Close(); });
+}
+
+void TShell::WriteBack() {
+  OfferForce([&] { FSession.WriteBack(FTable); });
 }
 
 void TShell::NoteDroppedEdit() {

@@ -57,6 +57,15 @@ class TShell {
   // Closes the table (written back when it changed). Errors print as a
   // failing command does.
   void Finish();
+
+  // The shell's write-backs: every close (close, quit, the end of the
+  // input) and write go through these. A file that another program changed
+  // since the open is not overwritten: EInOutError says so and that
+  // "write --force writes it anyway"; the table stays open.
+  // Closes the table, written back when it changed.
+  void CloseTable();
+  // Writes the table back now, as the close would; it stays open.
+  void WriteBack();
   [[nodiscard]] bool Failed() const noexcept { return FFailed; }
 
   // What the commands work on.

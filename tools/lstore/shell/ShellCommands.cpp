@@ -75,21 +75,10 @@ void Open(TShell& shell, TShellArgs& args) {
   shell.GetTable().Open();
 }
 
-// Runs a write-back; when another program changed the file, the message
-// says how to write anyway (the table stays open).
-template <class TWriteBack>
-void OfferForce(TWriteBack&& writeBack) {
-  try {
-    writeBack();
-  } catch (const EFileChanged& e) {
-    throw EInOutError(e.GetMessage() + "; write --force writes it anyway", 0);
-  }
-}
-
 void Close(TShell& shell, TShellArgs& args) {
   args.End();
   shell.NoteDroppedEdit();
-  OfferForce([&] { shell.GetTable().Close(); });
+  shell.CloseTable();
 }
 
 // `write` writes back now, as the close would, and keeps the table open;
@@ -99,7 +88,7 @@ void Write(TShell& shell, TShellArgs& args) {
   args.End();
   if (!option.empty() && option != "--force") args.Usage();
   if (option.empty()) {
-    OfferForce([&] { shell.GetSession().WriteBack(shell.GetTable()); });
+    shell.WriteBack();
   } else {
     shell.GetSession().ForceWriteBack(shell.GetTable());
   }

@@ -1,0 +1,55 @@
+// The shell's write-backs, run in this process on the package that lstore
+// loads.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/tools/ProcessRunner.h"
+#include "tools/lstore/session/PackageSession.h"
+#include "tools/lstore/shell/Shell.h"
+
+namespace {
+
+std::string PackageBesideLstore() {
+  const std::string program = LstoreProgram();
+  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
+         "0.so";
+}
+
+// Only close said how to write over a file that another program had changed
+// since the open; quit and the end of the input closed the table the same
+// way and gave the bare error.
+TEST_F(TTempDirTest, QuitAndCloseOfAChangedFileBothSayWriteForceWritesIt) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Commands;  // after the edit
+  } cases[] = {
+      {"close", {"close"}},
+      {"quit", {"quit"}},
+      {"the end of the input", {}},
+      {"write", {"write"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Write("t.txt", "Name\tCity\r\nAl\tRome\r\n");
+    std::ostringstream out, err;
+    {
+      TPackageSession session(PackageBesideLstore());
+      TShell shell(session, {}, {out, err});
+      for (const char* line : {"filename ", "open", "edit", "set City Pisa", "post"})
+        shell.Execute(line == std::string("filename ") ? line + file : line);
+      Write("t.txt", "Name\tCity\r\nAl\tOslo\r\nBo\tRiga\r\n");  // another program
+      for (const std::string& line : c.Commands) shell.Execute(line);
+      shell.Finish();
+    }
+    const std::string message = "error: '" + file +
+                                "' was changed by another program since it was opened; not "
+                                "overwritten; write --force writes it anyway\n";
+    // close, and write, fail, and so does the close at the end after them.
+    EXPECT_EQ(err.str(),
+              c.Commands.empty() || c.Commands[0] == "quit" ? message : message + message);
+    EXPECT_EQ(Read("t.txt"), "Name\tCity\r\nAl\tOslo\r\nBo\tRiga\r\n");
+  }
+}
+
+}  // namespace
