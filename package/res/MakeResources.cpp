@@ -178,7 +178,8 @@ TBytes Icon(TPicture p) {
     for (int x = 0; x < p.Size; x += 8) {
       std::uint8_t bits = 0;
       for (int i = 0; i < 8 && x + i < p.Size; ++i)
-        if (p.Clear[static_cast<std::size_t>(y * p.Size + x + i)]) bits |= 0x80 >> i;
+        if (p.Clear[static_cast<std::size_t>(y * p.Size + x + i)])
+          bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
       b.push_back(bits);
     }
     while ((b.size() - rowStart) % 4 != 0) b.push_back(0);
