@@ -301,6 +301,25 @@ class TLineStore : public TDataSet {
   // The same, but writes also over a file that another program changed
   // since it was read: for a host whose user chose to overwrite.
   void ForceWriteBack();
+
+  // ---- opt-in helpers for hosts that write tables whole ------------------
+  // Marks the open table changed, so that its next close (or WriteBack)
+  // writes it back although no record changed: for a host that writes a
+  // table whole (one made from the clipboard or taken from a form, or a new
+  // one). Nothing on a closed table.
+  void MarkModified() noexcept;
+  // Closes the table (written back when it changed) and opens it again from
+  // one line of these names, TAB between them: what CreateFromClipboard makes
+  // of a clipboard holding that line (with HeaderLine a table of these
+  // fields and no records), without the clipboard. FileName stays, and the
+  // table is marked changed, so that its close writes the new table there.
+  // Raises ELstpkgError for no names, or for a name holding a TAB, CR or LF.
+  void CreateTable(const std::vector<std::string>& fieldNames);
+  // Raises EInOutError "Cannot open 'F': <reason>" unless FileName names a
+  // file that can be read (host/rtl/ReadableFile.h): the open reads a file
+  // it cannot open as an empty table without a word, and a host that would
+  // rather say so asks first.
+  void RequireReadableFile() const;
   // Receives the texts of one record from ReadRecordTexts, one per field
   // asked for, valid for the call.
   class TRecordTextSink {
@@ -616,6 +635,9 @@ class TLineStore : public TDataSet {
   std::unique_ptr<lst_dataset_detail::TSortedView> FIndex;
   std::string FIndexFieldNames;  // IndexFieldNames
   TGridSrc FGridSrc = gsFile;    // where the next open reads from
+  // With gsClipboard: the text to read in its place (CreateTable); none:
+  // the clipboard.
+  std::optional<std::string> FCreateText;
   // Slot start of each field; set exactly while the table is open with
   // fields (IsCursorOpen).
   std::optional<std::vector<int>> FFieldOffsets;

@@ -1,9 +1,12 @@
 // TLineStore: bringing clipboard text into a table, by appending its rows
-// or by reopening the table from it.
+// or by reopening the table from it (or from a line of names as if the
+// clipboard held it); and the other helpers of hosts that write tables
+// whole.
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
+#include "host/rtl/ReadableFile.h"
 
 using lst_dataset_detail::ToItem;
 
@@ -42,4 +45,35 @@ void TLineStore::CreateFromClipboard() {
     ~TRestore() { Table.FGridSrc = Table.FKeepInForm ? gsResource : gsFile; }
   } restore{*this};
   Open();
+}
+
+void TLineStore::CreateTable(const std::vector<std::string>& fieldNames) {
+  if (fieldNames.empty()) throw ELstpkgError("CreateTable needs the field names");
+  std::string line;
+  for (const std::string& name : fieldNames) {
+    if (name.find_first_of("\t\r\n") != std::string::npos)
+      throw ELstpkgError("The field name '" + name + "' holds a TAB or a line end");
+    if (!line.empty()) line += '\t';
+    line += name;
+  }
+  Close();
+  FGridSrc = gsClipboard;
+  FCreateText = line + "\r\n";
+  struct TRestore {
+    TLineStore& Table;
+    ~TRestore() {
+      Table.FCreateText.reset();
+      Table.FGridSrc = Table.FKeepInForm ? gsResource : gsFile;
+    }
+  } restore{*this};
+  Open();
+  MarkModified();
+}
+
+void TLineStore::MarkModified() noexcept {
+  if (FFieldOffsets) FModified = true;
+}
+
+void TLineStore::RequireReadableFile() const {
+  RequireReadable(FTableFile);
 }

@@ -57,7 +57,11 @@ void TLineStore::ReadDataGrid() {
     case gsClipboard:
       FGrid->ClearAll();
       FHeaderText.clear();
-      FGrid->PasteFromClipboard();
+      if (FCreateText) {
+        FGrid->PasteText(*FCreateText);
+      } else {
+        FGrid->PasteFromClipboard();
+      }
       break;
     case gsResource:
       break;

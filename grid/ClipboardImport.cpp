@@ -72,11 +72,19 @@ int WidestLine(std::string_view text, int lines) {
 }  // namespace
 
 void TStrGrid::PasteFromClipboard() {
+  // The cells go first, also when the clipboard cannot be read.
   Clear();
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
-  const std::string text = Clipboard().GetAsText();
+  PasteText(Clipboard().GetAsText());
+}
+
+void TStrGrid::PasteText(std::string_view text) {
+  Clear();
+  FRowCount = 0;
+  FColCount = 1;
+  FLayout = {};
   // The first line sets the column count, or with no header line the widest
   // of the first records.
   const int columns = WidestLine(text, FHeaderLine ? 1 : kWidthSampleRecords);

@@ -268,6 +268,8 @@ class TStrGrid : public TStringList {
   // the clipboard cannot be read; the cells are already gone then (RowCount
   // 0, ColCount 1).
   void PasteFromClipboard();
+  // The same for `text`, as if the clipboard held it.
+  void PasteText(std::string_view text);
 
   [[nodiscard]] char GetDivChar() const noexcept { return FDivChar; }
   void SetDivChar(char divChar) noexcept { FDivChar = divChar; }  // never NUL

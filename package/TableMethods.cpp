@@ -1,6 +1,7 @@
-// The exported TLineStore methods (see package/TableMethods.h).
+// The exported TLineStore methods and their table (see package/TableMethods.h).
 #include "package/TableMethods.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,34 @@ void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* 
   TSink adapter(sink, context);
   store.ReadRecordTexts(first, count, std::vector<const TField*>(fields, fields + fieldCount),
                         adapter);
+}
+
+void LstMarkModified(TComponent* table) {
+  AsLineStore(table).MarkModified();
+}
+
+void LstCreateTable(TComponent* table, const char* const* names, const size_t* lengths,
+                    size_t count) {
+  TLineStore& store = AsLineStore(table);
+  std::vector<std::string> fieldNames;
+  fieldNames.reserve(count);
+  for (size_t i = 0; i < count; ++i) fieldNames.emplace_back(names[i], lengths[i]);
+  store.CreateTable(fieldNames);
+}
+
+void LstRequireReadableFile(TComponent* table) {
+  AsLineStore(table).RequireReadableFile();
+}
+
+const TLstEntryTable* LstGetEntryPoints(void) {
+  // void (*)(void) stands for any function type, as dlsym's void* would.
+  static const TLstEntryPoint kEntries[] = {
+#define LST_TABLE_ENTRY(name, result, parameters) {#name, reinterpret_cast<void (*)(void)>(&name)},
+      LST_ENTRY_POINTS(LST_TABLE_ENTRY)
+#undef LST_TABLE_ENTRY
+  };
+  static const TLstEntryTable kTable{kLstEntryTableLayout, std::size(kEntries), kEntries};
+  return &kTable;
 }
 
 }  // extern "C"

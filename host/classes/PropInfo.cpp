@@ -190,3 +190,19 @@ std::string GetPropText(const TPersistent& obj, std::string_view name) {
 void SetPropText(TPersistent& obj, std::string_view name, std::string_view text) {
   SetPropText(obj, FindOrThrow(obj, name), text);
 }
+
+void SetCharProp(TPersistent& obj, std::string_view name, char value) {
+  SetPropText(obj, name, "#" + std::to_string(static_cast<unsigned char>(value)));
+}
+
+void SetBoolProp(TPersistent& obj, std::string_view name, bool value) {
+  SetPropText(obj, name, value ? "True" : "False");
+}
+
+char GetCharProp(const TPersistent& obj, std::string_view name) {
+  return static_cast<char>(GetOrdProp(obj, name));
+}
+
+bool GetBoolProp(const TPersistent& obj, std::string_view name) {
+  return GetOrdProp(obj, name) != 0;
+}

@@ -145,6 +145,15 @@ void SetPropText(TPersistent& obj, std::string_view name, std::string_view text)
 [[nodiscard]] std::string GetPropText(const TPersistent& obj, const TPropInfo& prop);
 void SetPropText(TPersistent& obj, const TPropInfo& prop, std::string_view text);
 
+// --- typed access by name, for hosts ---
+// A Char property set to `value` (NUL too), a Boolean one to
+// `value`, through SetPropText; an ordinal property read as a Char or a
+// Boolean (nonzero: true) through GetOrdProp. The errors are theirs.
+void SetCharProp(TPersistent& obj, std::string_view name, char value);
+void SetBoolProp(TPersistent& obj, std::string_view name, bool value);
+[[nodiscard]] char GetCharProp(const TPersistent& obj, std::string_view name);
+[[nodiscard]] bool GetBoolProp(const TPersistent& obj, std::string_view name);
+
 namespace prop_detail {
 [[noreturn]] void ThrowWrongClass(const std::string& propName, const TPersistent& obj);
 

@@ -1,6 +1,7 @@
 // Splitting an index field list (see IndexFields.h).
 #include "host/db/IndexFields.h"
 
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/SysStrings.h"
 
 std::vector<TIndexFieldName> SplitIndexFieldNames(std::string_view text) {
@@ -25,4 +26,21 @@ std::vector<TIndexFieldName> SplitIndexFieldNames(std::string_view text) {
     if (semicolon == std::string_view::npos) return entries;
     text.remove_prefix(semicolon + 1);
   }
+}
+
+bool IsIndexFieldName(std::string_view name) noexcept {
+  return !name.empty() && name.find(';') == std::string_view::npos;
+}
+
+std::string IndexFieldNamesText(const std::vector<TIndexFieldName>& entries) {
+  std::string text;
+  for (const TIndexFieldName& entry : entries) {
+    if (entry.Name.empty()) throw Exception("Cannot sort by a field without a name");
+    if (!IsIndexFieldName(entry.Name))
+      throw Exception("Cannot sort by '" + entry.Name + "': the name holds a ';'");
+    if (!text.empty()) text += ';';
+    text += entry.Name;
+    if (entry.Descending) text += " DESC";
+  }
+  return text;
 }

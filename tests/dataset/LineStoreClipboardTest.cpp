@@ -1,5 +1,7 @@
-// Appending clipboard rows to a table, and reopening a table from the
-// clipboard.
+// Appending clipboard rows to a table, reopening a table from the
+// clipboard, and the helpers of hosts that write a table whole.
+#include <sys/stat.h>
+
 #include "LineStoreTestSupport.h"
 
 using testing::ElementsAre;
@@ -88,5 +90,66 @@ TEST_F(LineStoreTest, CreateFromAnEmptyClipboard) {
     EXPECT_EQ(Table().GetRecordCount(), 0);
     EXPECT_EQ(Table().GetFieldCount(), keepData ? 2 : 0);
     EXPECT_THAT(GridRows(), IsEmpty());
+  }
+}
+
+// The helpers of hosts that write a table whole.
+
+TEST_F(LineStoreTest, CreateTableIsTheClipboardsHeaderLineWithoutTheClipboard) {
+  OpenLines(kPeople);
+  Clip("Untouched\r");
+  Table().CreateTable({"Id", "Culmen Length (mm)", ""});
+  EXPECT_EQ(Clipboard().GetAsText(), "Untouched\r");
+  EXPECT_EQ(TLineStoreProbe::GridSrc(Table()), gsFile);
+  ASSERT_EQ(Table().GetFieldCount(), 3);
+  EXPECT_EQ(Table().GetFields().GetField(1)->GetFieldName(), "Culmen Length (mm)");
+  EXPECT_EQ(Table().GetRecordCount(), 0);
+  // No record was added, and the new table is still written: it was asked for.
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Id\tCulmen Length (mm)\t\r\n");
+
+  struct Case {
+    std::vector<std::string> Names;
+    const char* Message;
+  } refused[] = {
+      {{}, "CreateTable needs the field names"},
+      {{"a", "b\tc"}, "The field name 'b\tc' holds a TAB or a line end"},
+      {{"a\r\nb"}, "The field name 'a\r\nb' holds a TAB or a line end"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.Message);
+    EXPECT_EQ(RaisedMessage<ELstpkgError>([&] { Table().CreateTable(c.Names); }), c.Message);
+  }
+}
+
+TEST_F(LineStoreTest, MarkModifiedWritesAnUnchangedTableBack) {
+  const std::string file = WriteLines({"Name", "Al"}, "t.txt", "\n");
+  Table().SetFileName(file);
+  Table().MarkModified();  // closed: nothing to write
+  EXPECT_FALSE(TLineStoreProbe::Modified(Table()));
+  Table().Open();
+  Table().MarkModified();
+  EXPECT_TRUE(Table().GetModified());
+  Table().Close();
+  EXPECT_EQ(ReadFile(file), "Name\r\nAl\r\n");  // written with LineEnd's CR LF
+}
+
+TEST_F(LineStoreTest, RequireReadableFileSaysWhatTheOpenWouldNot) {
+  std::filesystem::create_directory(PathOf("folder"));
+  ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  WriteLines({"Name"}, "t.txt");
+  struct Case {
+    const char* File;
+    std::string Message;
+  } cases[] = {
+      {"t.txt", kNoError},
+      {"fifo", kNoError},  // asked, not opened: its writer keeps its reader
+      {"missing.txt", "Cannot open '" + PathOf("missing.txt") + "': No such file or directory"},
+      {"folder", "Cannot open '" + PathOf("folder") + "': Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    Table().SetFileName(PathOf(c.File));
+    EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().RequireReadableFile(); }), c.Message);
   }
 }

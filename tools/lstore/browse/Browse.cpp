@@ -37,14 +37,9 @@ class TLstoreBrowseHost : public TBrowseHost {
   }
   void ForceWriteBack(TDataSet& table) override { FSession.ForceWriteBack(table); }
   bool Sort(TDataSet& table, const TField* field, bool descending) override {
-    std::string index;
-    if (field != nullptr) {
-      // IndexFieldNames separates names by ';': such a name cannot be one.
-      if (field->GetFieldName().find(';') != std::string::npos)
-        throw Exception("Cannot sort by '" + field->GetFieldName() + "': the name holds a ';'");
-      index = field->GetFieldName() + (descending ? " DESC" : "");
-    }
-    SetPropText(table, "IndexFieldNames", index);
+    std::vector<TIndexFieldName> order;
+    if (field != nullptr) order.push_back({field->GetFieldName(), descending});
+    SetPropText(table, "IndexFieldNames", IndexFieldNamesText(order));
     return true;
   }
   [[nodiscard]] std::vector<TSortField> GetSortOrder(TDataSet& table) override {

@@ -2,6 +2,7 @@
 // file (KeepData).
 #include "host/classes/Filer.h"
 #include "host/classes/PropInfo.h"
+#include "host/rtl/ReadableFile.h"
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/PackageSession.h"
@@ -102,7 +103,7 @@ class TFormExtractCommand final : public TCommand {
     SetBoolProp(table, "KeepData", true);
     OpenFormTable(table, FForm);
     if (table.GetFieldCount() == 0) throw Exception("Form '" + FForm + "' keeps no table");
-    MarkChanged(table);
+    session.MarkModified(table);
     table.Close();
     return 0;
   }

@@ -25,7 +25,7 @@ class TImportCommand final : public TCommand {
     if (table.GetFieldCount() == 0)
       throw Exception("The clipboard holds no table (its first line names the fields)");
     const int records = table.GetRecordCount();
-    MarkChanged(table);
+    session.MarkModified(table);
     table.Close();
     std::cout << records << '\n';
     return 0;

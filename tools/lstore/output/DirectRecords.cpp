@@ -3,7 +3,7 @@
 
 #include "tools/lstore/output/FieldReading.h"
 
-std::optional<TDirectRecords> TDirectRecords::For(TLstReadTextsProc read, TDataSet& dataSet,
+std::optional<TDirectRecords> TDirectRecords::For(TLstReadRecordTextsProc read, TDataSet& dataSet,
                                                   const std::vector<TField*>& fields) {
   if (read == nullptr) return std::nullopt;
   for (const TField* field : fields)

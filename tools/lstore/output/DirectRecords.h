@@ -29,7 +29,8 @@ class TDirectRecords {
  public:
   // A reader of `fields` of `dataSet` through `read`; none when `read` is
   // null or a field is not read straight from the cells.
-  [[nodiscard]] static std::optional<TDirectRecords> For(TLstReadTextsProc read, TDataSet& dataSet,
+  [[nodiscard]] static std::optional<TDirectRecords> For(TLstReadRecordTextsProc read,
+                                                         TDataSet& dataSet,
                                                          const std::vector<TField*>& fields);
 
   // Calls write(row) for each record in view of [first, first + count), in
@@ -51,10 +52,11 @@ class TDirectRecords {
   [[nodiscard]] std::size_t FieldCount() const noexcept { return FFields.size(); }
 
  private:
-  TDirectRecords(TLstReadTextsProc read, TDataSet& dataSet, const std::vector<TField*>& fields)
+  TDirectRecords(TLstReadRecordTextsProc read, TDataSet& dataSet,
+                 const std::vector<TField*>& fields)
       : FRead(read), FDataSet(dataSet), FFields(fields) {}
 
-  TLstReadTextsProc FRead;
+  TLstReadRecordTextsProc FRead;
   TDataSet& FDataSet;
   const std::vector<TField*>& FFields;
 };

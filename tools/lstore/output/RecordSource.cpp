@@ -115,7 +115,7 @@ void LeaveAt(TDataSet& dataSet, int end) {
 }  // namespace
 
 TRecordSource::TRecordSource(TDataSet& dataSet, std::vector<TField*> fields,
-                             const TRecordRange& range, TLstReadTextsProc texts)
+                             const TRecordRange& range, TLstReadRecordTextsProc texts)
     : FDataSet(dataSet),
       FFields(std::move(fields)),
       FRange(range),

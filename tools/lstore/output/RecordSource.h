@@ -33,7 +33,7 @@ class TRecordSource {
  public:
   // `texts`: the package's LstReadRecordTexts, or null for the cursor.
   TRecordSource(TDataSet& dataSet, std::vector<TField*> fields, const TRecordRange& range,
-                TLstReadTextsProc texts);
+                TLstReadRecordTextsProc texts);
   TRecordSource(const TRecordSource&) = delete;
   TRecordSource& operator=(const TRecordSource&) = delete;
   ~TRecordSource();

@@ -104,7 +104,8 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
 }
 
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
-                     const TRecordRange& range, TProgressSteps* progress, TLstReadTextsProc texts) {
+                     const TRecordRange& range, TProgressSteps* progress,
+                     TLstReadRecordTextsProc texts) {
   TRecordSource source(dataSet, fields, range, texts);
   TTsvRecordWriter writer(out, NamesOf(fields));
   Write(source, writer, progress);

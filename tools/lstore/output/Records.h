@@ -42,7 +42,7 @@ struct TRecordsOutput {
   // The table's reader of records straight from its cells (the package's
   // LstReadRecordTexts), used instead of the cursor when every field can be
   // read so; null: the cursor.
-  TLstReadTextsProc Texts = nullptr;
+  TLstReadRecordTextsProc Texts = nullptr;
 };
 
 // Writes the records of the output's range in its format after the names
@@ -60,4 +60,4 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
 // WriteRecords in TSV, each record written a step of `progress` when given.
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                      const TRecordRange& range = {}, TProgressSteps* progress = nullptr,
-                     TLstReadTextsProc texts = nullptr);
+                     TLstReadRecordTextsProc texts = nullptr);

@@ -1,5 +1,5 @@
 // Opening a table for a command: the options every command takes, the
-// package file they name, the readable check that the component itself does
+// package file they name, the readable check that the component's open does
 // not make, and the table opened with the settings, filter and order asked
 // for.
 //
@@ -54,17 +54,13 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 // Opens view.File as a new table of the session, with the table settings,
 // the filter and the order asked for. lstore opts in to ApplyFilterOptions,
 // so that --case-insensitive and a trailing '*' take effect. Raises
-// EInOutError for a file that cannot be read (the component alone would open
-// it as an empty table).
+// EInOutError for a file that cannot be read (RequireReadableTable).
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
 
-// Raises EInOutError ("Cannot open 'FILE': ...") unless FILE is a readable
-// file: the component reads a file it cannot open as an empty table without
-// a word, and the commands that read a table want to say so instead.
-void RequireReadable(const std::string& file);
-
-// Makes an open table's next close write it back even when its records are
-// as they were (a record appended and deleted again): for the commands that
-// write a table whole.
-void MarkChanged(TDataSet& table);
+// Raises EInOutError ("Cannot open 'FILE': ...", for kStandardInputFile
+// "Cannot open standard input: ...") unless the table's FileName can be
+// read (TLineStore::RequireReadableFile): the component reads a file it
+// cannot open as an empty table without a word, and the commands that read
+// a table want to say so instead.
+void RequireReadableTable(const TPackageSession& session, TDataSet& table);

@@ -90,23 +90,25 @@ std::size_t ParseByteCount(std::string_view text, std::string_view what) {
   return value << shift;
 }
 
-std::string ParseSortList(std::string_view text, std::string_view what) {
+std::vector<TIndexFieldName> ParseSortFields(std::string_view text, std::string_view what) {
   static constexpr std::string_view kWants =
       "field names separated by commas, '-' before a descending one";
-  std::string index;
+  std::vector<TIndexFieldName> fields;
   std::string_view rest = text;
   for (;;) {
     const std::size_t comma = rest.find(',');
     std::string_view name = rest.substr(0, comma);
     const bool descending = !name.empty() && name.front() == '-';
     if (descending) name.remove_prefix(1);
-    if (name.empty() || name.find(';') != std::string_view::npos) Bad(what, kWants, text);
-    if (!index.empty()) index += ';';
-    index.append(name);
-    if (descending) index += " DESC";
-    if (comma == std::string_view::npos) return index;
+    if (!IsIndexFieldName(name)) Bad(what, kWants, text);
+    fields.push_back({std::string(name), descending});
+    if (comma == std::string_view::npos) return fields;
     rest.remove_prefix(comma + 1);
   }
+}
+
+std::string ParseSortList(std::string_view text, std::string_view what) {
+  return IndexFieldNamesText(ParseSortFields(text, what));
 }
 
 void CheckThreadsVariable() {

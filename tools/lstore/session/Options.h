@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/db/IndexFields.h"
 #include "host/rtl/Exceptions.h"
 
 // Wrong use of the command line: lstore ends with exit status 2.
@@ -63,9 +65,12 @@ struct TTableSettings {
 [[nodiscard]] std::string ParseFieldTypes(std::string_view text, std::string_view what);
 
 // A sort order as people write it, field names separated by commas, a '-'
-// in front of a descending one, as the component's IndexFieldNames ("A;B
-// DESC"). EUsageError for an empty list or name, and for a name holding ';'
-// (which IndexFieldNames cannot name).
+// in front of a descending one, as the entries of the component's
+// IndexFieldNames (host/db/IndexFields.h). EUsageError for an empty list or
+// name, and for a name holding ';' (which IndexFieldNames cannot name).
+[[nodiscard]] std::vector<TIndexFieldName> ParseSortFields(std::string_view text,
+                                                           std::string_view what);
+// The same as the IndexFieldNames text ("A;B DESC").
 [[nodiscard]] std::string ParseSortList(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count

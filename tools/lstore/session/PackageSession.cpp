@@ -8,34 +8,6 @@
 #include "host/classes/ClassRegistry.h"
 #include "host/classes/PropInfo.h"
 
-namespace {
-
-template <class Proc>
-Proc Lookup(void* handle, const TPackage& package, const char* name) {
-  void* address = ::dlsym(handle, name);
-  if (address == nullptr)
-    throw Exception("Package " + package.GetName() + " does not export " + name);
-  return reinterpret_cast<Proc>(address);
-}
-
-}  // namespace
-
-void SetCharProp(TComponent& component, const char* name, char value) {
-  SetPropText(component, name, "#" + std::to_string(static_cast<unsigned char>(value)));
-}
-
-void SetBoolProp(TComponent& component, const char* name, bool value) {
-  SetPropText(component, name, value ? "True" : "False");
-}
-
-char GetCharProp(const TComponent& component, const char* name) {
-  return static_cast<char>(GetOrdProp(component, name));
-}
-
-bool GetBoolProp(const TComponent& component, const char* name) {
-  return GetOrdProp(component, name) != 0;
-}
-
 TPackageSession::TPackageSession(const std::string& packageFile)
     : FPackage(LoadPackage(packageFile)) {
   // The loader keeps its handle to itself; asking the dynamic loader for the
@@ -43,16 +15,9 @@ TPackageSession::TPackageSession(const std::string& packageFile)
   FHandle = ::dlopen(FPackage->GetFileName().c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (FHandle == nullptr) throw Exception("Cannot find the loaded package " + FPackage->GetName());
   try {
-    FFindKeys = Lookup<TLstFindKeysProc>(FHandle, *FPackage, "LstFindKeys");
-    FPaste = Lookup<TLstTableProc>(FHandle, *FPackage, "LstPasteFromClipboard");
-    FCreate = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCreateFromClipboard");
-    FGetModified = Lookup<TLstTableQuery>(FHandle, *FPackage, "LstGetModified");
-    FCancelChanges = Lookup<TLstTableProc>(FHandle, *FPackage, "LstCancelChanges");
-    FWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstWriteBack");
-    FForceWriteBack = Lookup<TLstTableProc>(FHandle, *FPackage, "LstForceWriteBack");
-    FInferFieldTypes = Lookup<TLstInferProc>(FHandle, *FPackage, "LstInferFieldTypes");
-    FGetLineBreak = Lookup<TLstTableText>(FHandle, *FPackage, "LstGetLineBreak");
-    FReadTexts = Lookup<TLstReadTextsProc>(FHandle, *FPackage, "LstReadRecordTexts");
+    const auto get =
+        reinterpret_cast<TLstGetEntryPointsProc>(::dlsym(FHandle, "LstGetEntryPoints"));
+    FEntries = ResolveEntryPoints(get != nullptr ? get() : nullptr, FPackage->GetName());
     FForm = std::make_unique<TLstoreForm>(nullptr);
     FForm->SetName("Form1");
   } catch (...) {
@@ -123,37 +88,13 @@ bool TPackageSession::FindKey(TDataSet& table, const std::vector<std::string>& k
     texts.push_back(key.data());
     lengths.push_back(key.size());
   }
-  return FFindKeys(&table, texts.data(), lengths.data(), keys.size());
-}
-
-void TPackageSession::PasteFromClipboard(TDataSet& table) const {
-  FPaste(&table);
-}
-
-void TPackageSession::CreateFromClipboard(TDataSet& table) const {
-  FCreate(&table);
-}
-
-bool TPackageSession::GetModified(TDataSet& table) const {
-  return FGetModified(&table);
-}
-
-void TPackageSession::CancelChanges(TDataSet& table) const {
-  FCancelChanges(&table);
-}
-
-void TPackageSession::WriteBack(TDataSet& table) const {
-  FWriteBack(&table);
-}
-
-void TPackageSession::ForceWriteBack(TDataSet& table) const {
-  FForceWriteBack(&table);
+  return FEntries.LstFindKeys(&table, texts.data(), lengths.data(), keys.size());
 }
 
 std::vector<std::string> TPackageSession::InferFieldTypes(TDataSet& table, int sampleRows,
                                                           bool missingMarks) const {
   std::vector<std::string> lines;
-  FInferFieldTypes(
+  FEntries.LstInferFieldTypes(
       &table, sampleRows, missingMarks,
       [](void* context, const char* line, size_t length) {
         static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
@@ -162,6 +103,13 @@ std::vector<std::string> TPackageSession::InferFieldTypes(TDataSet& table, int s
   return lines;
 }
 
-std::string TPackageSession::GetLineBreak(TDataSet& table) const {
-  return FGetLineBreak(&table);
+void TPackageSession::CreateTable(TDataSet& table,
+                                  const std::vector<std::string>& fieldNames) const {
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& name : fieldNames) {
+    texts.push_back(name.data());
+    lengths.push_back(name.size());
+  }
+  FEntries.LstCreateTable(&table, texts.data(), lengths.data(), fieldNames.size());
 }

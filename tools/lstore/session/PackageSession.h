@@ -4,11 +4,9 @@
 // file with the host's package loader, creates TLineStore by name through the
 // class registry the package filled, and works the component through the
 // dataset framework (TDataSet) and its published-property table. The
-// methods of TLineStore that are not framework operations (FindKey,
-// PasteFromClipboard, CreateFromClipboard, GetModified, CancelChanges,
-// WriteBack, ForceWriteBack, InferFieldTypes, GetLineBreak, ReadRecordTexts) are entry points
-// the package exports (package/TableMethods.h), looked up in the loaded
-// package.
+// methods of TLineStore that are not framework operations are the package's
+// entry points (package/TableMethods.h), taken from the table the package
+// hands out and called through the methods below.
 //
 // The components belong to the session's root, a form (TLstoreForm), which
 // is also what "form save" writes and "form show" reads into; they are
@@ -17,9 +15,10 @@
 // makes and reports: the session's end closes every table still open
 // without writing it (after a failed close, or a failed command).
 //
-// Errors: EPackageError from the loader; Exception "Package x.so does not
-// export LstFindKeys" for a package without the entry points; EClassNotFound
-// "Class TLineStore not found" when the package registered no such class.
+// Errors: EPackageError from the loader; Exception "Package x.so lacks the
+// entry point LstCreateTable: it is older than this host" (ResolveEntryPoints)
+// for a package without every entry point; EClassNotFound "Class TLineStore
+// not found" when the package registered no such class.
 //
 // Owns:    the package, the root form and (through it) every table.
 // Threads: the user-interface thread only.
@@ -69,39 +68,31 @@ class TPackageSession {
     return FindKey(table, std::vector<std::string>{key});
   }
   bool FindKey(TDataSet& table, const std::vector<std::string>& keys) const;
-  void PasteFromClipboard(TDataSet& table) const;
-  void CreateFromClipboard(TDataSet& table) const;
-  [[nodiscard]] bool GetModified(TDataSet& table) const;
-  void CancelChanges(TDataSet& table) const;
-  void WriteBack(TDataSet& table) const;
-  void ForceWriteBack(TDataSet& table) const;
+  void PasteFromClipboard(TDataSet& table) const { FEntries.LstPasteFromClipboard(&table); }
+  void CreateFromClipboard(TDataSet& table) const { FEntries.LstCreateFromClipboard(&table); }
+  [[nodiscard]] bool GetModified(TDataSet& table) const { return FEntries.LstGetModified(&table); }
+  void CancelChanges(TDataSet& table) const { FEntries.LstCancelChanges(&table); }
+  void WriteBack(TDataSet& table) const { FEntries.LstWriteBack(&table); }
+  void ForceWriteBack(TDataSet& table) const { FEntries.LstForceWriteBack(&table); }
   [[nodiscard]] std::vector<std::string> InferFieldTypes(TDataSet& table, int sampleRows,
                                                          bool missingMarks) const;
   // The line end the table's write-back writes.
-  [[nodiscard]] std::string GetLineBreak(TDataSet& table) const;
+  [[nodiscard]] std::string GetLineBreak(TDataSet& table) const {
+    return FEntries.LstGetLineBreak(&table);
+  }
+  void MarkModified(TDataSet& table) const { FEntries.LstMarkModified(&table); }
+  void CreateTable(TDataSet& table, const std::vector<std::string>& fieldNames) const;
+  void RequireReadableFile(TDataSet& table) const { FEntries.LstRequireReadableFile(&table); }
   // The package's reader of records straight from a table's cells, for the
-  // writers of Records.h (TRecordsOutput::Texts).
-  [[nodiscard]] TLstReadTextsProc GetRecordTexts() const noexcept { return FReadTexts; }
+  // writers of output/Records.h (TRecordsOutput::Texts).
+  [[nodiscard]] TLstReadRecordTextsProc GetRecordTexts() const noexcept {
+    return FEntries.LstReadRecordTexts;
+  }
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
   std::unique_ptr<TPackage> FPackage;
   void* FHandle = nullptr;  // a second reference to the loaded module, for dlsym
-  TLstFindKeysProc FFindKeys = nullptr;
-  TLstTableProc FPaste = nullptr;
-  TLstTableProc FCreate = nullptr;
-  TLstTableQuery FGetModified = nullptr;
-  TLstTableProc FCancelChanges = nullptr;
-  TLstTableProc FWriteBack = nullptr;
-  TLstTableProc FForceWriteBack = nullptr;
-  TLstInferProc FInferFieldTypes = nullptr;
-  TLstTableText FGetLineBreak = nullptr;
-  TLstReadTextsProc FReadTexts = nullptr;
+  TLstEntryPoints FEntries;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
-
-// The property helpers of the published-property table, by name.
-void SetCharProp(TComponent& component, const char* name, char value);
-void SetBoolProp(TComponent& component, const char* name, bool value);
-[[nodiscard]] char GetCharProp(const TComponent& component, const char* name);
-[[nodiscard]] bool GetBoolProp(const TComponent& component, const char* name);

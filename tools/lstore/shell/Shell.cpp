@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 
-#include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/output/TsvWriter.h"
@@ -124,30 +123,21 @@ void TShell::AnswerText(std::string_view text) {
 
 namespace {
 
-// Opens the session's table on FILE, or starts FILE as a new table. The
-// component makes a table from text through the clipboard, so the new
-// table's header goes through a private one, before the session's own
-// clipboard is set up.
+// Opens the session's table on FILE, or starts FILE as a new table, which
+// is written at the end even when no record is added: the file was asked
+// for.
 void OpenFirst(TShell& shell, const TShellOptions& options) {
   if (!options.File) return;
   const std::string& file = *options.File;
   struct stat st {};
   const bool missing = ::stat(file.c_str(), &st) != 0 && errno == ENOENT;
   TDataSet& table = shell.GetTable();
+  SetPropText(table, "FileName", file);
   if (options.Create && missing) {
-    std::string header;
-    for (const std::string& name : options.Fields) header += (header.empty() ? "" : "\t") + name;
-    Clipboard().SetBackend(nullptr);
-    Clipboard().SetAsText(header + "\r\n");
-    SetPropText(table, "FileName", file);
-    shell.GetSession().CreateFromClipboard(table);
-    Clipboard().SetBackend(nullptr);
-    // Written at the end even when no record is added: the file was asked for.
-    MarkChanged(table);
+    shell.GetSession().CreateTable(table, options.Fields);
     return;
   }
-  RequireReadable(file);
-  SetPropText(table, "FileName", file);
+  RequireReadableTable(shell.GetSession(), table);
   try {
     table.Open();
   } catch (const std::exception& e) {

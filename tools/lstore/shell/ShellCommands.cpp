@@ -8,6 +8,7 @@
 
 #include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
+#include "host/db/IndexFields.h"
 #include "tools/lstore/output/Records.h"
 #include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/Options.h"
@@ -291,27 +292,26 @@ void FilterOptions(TShell& shell, TShellArgs& args) {
 // front when descending, as --sort takes them; a quoted or bracketed name is
 // one name, descending after a '-' word. sort alone: the file's order.
 void Sort(TShell& shell, TShellArgs& args) {
-  std::string index;
+  std::vector<TIndexFieldName> order;
   bool descending = false;  // a '-' word stood before the next name
   for (TShellLine::TName name = args.FieldName(); name.Quoted || !name.Text.empty();
        name = args.FieldName()) {
-    std::string entry;
     if (!name.Quoted && name.Text == "-" && !descending) {
       descending = true;
       continue;
     }
     if (name.Quoted) {
-      if (name.Text.empty() || name.Text.find(';') != std::string::npos)
+      if (!IsIndexFieldName(name.Text))
         throw EShellUsage("sort cannot take the field name '" + name.Text + "'");
-      entry = name.Text + (descending ? " DESC" : "");
+      order.push_back({name.Text, descending});
     } else {
-      entry = ParseSortList((descending ? "-" : "") + name.Text, "sort");
+      for (TIndexFieldName& field : ParseSortFields((descending ? "-" : "") + name.Text, "sort"))
+        order.push_back(std::move(field));
     }
-    index += (index.empty() ? "" : ";") + entry;
     descending = false;
   }
   if (descending) args.Usage();
-  SetPropText(shell.GetTable(), "IndexFieldNames", index);
+  SetPropText(shell.GetTable(), "IndexFieldNames", IndexFieldNamesText(order));
 }
 
 void Clip(TShell&, TShellArgs& args) {
