@@ -2,7 +2,8 @@
 #   bin/               lstore, lstore30 and the packages lstpkg30.so, lstpkg40.so
 #   lib/lstpkg/        the host's shared libraries, the host's terminal controls and the
 #                      component's static libraries
-#   include/lstpkg/    the public headers (never those under an internal/ folder)
+#   include/lstpkg/    the public headers: the library's surface (never those under an
+#                      internal/ folder, nor LST_PRIVATE_HEADERS)
 #   lib/cmake/lstpkg/  the package configuration for find_package(lstpkg CONFIG)
 #   lib/pkgconfig/     lstpkg.pc (version-4 host) and lstpkg30.pc, for pkg-config
 #   share/man/man1/    the man page lstore.1
@@ -28,12 +29,27 @@ foreach(v IN LISTS LST_HOST_VERSIONS)
     ARCHIVE DESTINATION lib/lstpkg)
 endforeach()
 
+# The headers installed are the library's surface: every public header of
+# the layers but those below, which serve the library's own code (the file
+# layer's system calls, scanning a word at a time, small copies, scratch
+# memory, the memory figures, a descriptor holder, the package loader's ELF
+# reader, the clipboard tools' runner, the clipboard text's splitter, the
+# package's registration and resources) or its tests (the reference reader
+# of delimited files). No installed header includes one of them (the
+# install test builds a client of every installed header).
+set(LST_PRIVATE_HEADERS
+  host/rtl/FileCalls.h host/rtl/WordScan.h host/rtl/SmallCopy.h host/rtl/ScratchMemory.h
+  host/rtl/MemoryInfo.h host/rtl/UniqueFd.h host/app/ElfNeeded.h host/app/ProcessClipboard.h
+  grid/ClipboardImport.h grid/DelimitedReader.h package/Register.h package/Resources.h)
+list(TRANSFORM LST_PRIVATE_HEADERS REPLACE "[.]" "[.]" OUTPUT_VARIABLE _private)
+list(JOIN _private "|" _private)
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/grid ${PROJECT_SOURCE_DIR}/filter
     ${PROJECT_SOURCE_DIR}/dataset ${PROJECT_SOURCE_DIR}/package
   DESTINATION include/lstpkg
   FILES_MATCHING PATTERN "*.h"
-  PATTERN "internal" EXCLUDE)
+  PATTERN "internal" EXCLUDE
+  REGEX "/(${_private})$" EXCLUDE)
 
 # The package configuration is written by hand: it only names installed
 # files, so the tree can move. A tree built with the sanitizers needs them in

@@ -1,8 +1,11 @@
 # Installs the build tree into a fresh prefix, builds examples/hello.cpp as
 # another project would, once with find_package(lstpkg CONFIG) and once with
 # pkg-config, runs each on a copy of examples/staff.txt, and runs the
-# installed lstore on the result; and sees the man page, the completion and
-# the documents installed.
+# installed lstore on the result; sees the man page, the completion and the
+# documents installed; and sees that the installed headers are the
+# library's surface, whole: a client of every one of them compiles against
+# the installed tree alone, for each host version, and the library's own
+# helpers are not among them.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #         -DCXX=... [-DLINK_FLAGS=...] -P InstallHello.cmake
 # LINK_FLAGS: what a program linking the installed libraries needs besides
@@ -49,6 +52,26 @@ foreach(f share/man/man1/lstore.1 share/bash-completion/completions/lstore
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()
+endforeach()
+
+foreach(h host/rtl/FileCalls.h host/rtl/WordScan.h host/rtl/SmallCopy.h grid/DelimitedReader.h
+          grid/internal/CellStore.h dataset/internal/SortedView.h)
+  if(EXISTS "${prefix}/include/lstpkg/${h}")
+    message(FATAL_ERROR "installed, though not the library's surface: ${h}")
+  endif()
+endforeach()
+file(GLOB_RECURSE headers RELATIVE "${prefix}/include/lstpkg" "${prefix}/include/lstpkg/*.h")
+set(client "${WORK_DIR}/every_header.cpp")
+file(WRITE "${client}" "// Every installed header of lstpkg.\n")
+foreach(h IN LISTS headers)
+  file(APPEND "${client}" "#include \"${h}\"\n")
+endforeach()
+file(APPEND "${client}" "int main() { return 0; }\n")
+foreach(pc lstpkg lstpkg30)
+  run(pkg-config --cflags ${pc})
+  string(STRIP "${run_out}" cflags)
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  run(${CXX} -fsyntax-only -Wall -Wextra -Werror ${cflags} "${client}")
 endforeach()
 
 # The installed lstore finds its package beside it and sees hello's edit.
