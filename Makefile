@@ -23,7 +23,7 @@ SAN_BUILD ?= build-sanitize
 THREAD_BUILD ?= build-thread
 RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
-DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxxhash-dev \
   libcli11-dev libedit-dev libncurses-dev tmux python3
 
 # Installs those of the Debian packages $(1) that are missing (with sudo when
@@ -79,7 +79,7 @@ FUZZ_TARGETS ?= filter form linestore_form grid_file clipboard package_files
 FUZZ_VERSION ?= 4
 FUZZ_ARGS ?=
 FUZZ_MAX_LEN ?= 4096
-FUZZ_DEB_PACKAGES := cmake make ninja-build clang libclang-rt-14-dev
+FUZZ_DEB_PACKAGES := cmake make ninja-build clang libclang-rt-14-dev libxxhash-dev
 FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:

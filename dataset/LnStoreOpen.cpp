@@ -17,7 +17,9 @@
 #include "host/db/DBErrors.h"
 #include "host/db/FieldDefs.h"
 #include "host/db/Fields.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/FileReplace.h"
+#include "host/rtl/FileVersion.h"
 #include "host/rtl/MemoryInfo.h"
 #include "host/rtl/TextFile.h"
 
@@ -157,6 +159,10 @@ void TLineStore::InternalOpen() {
   // cannot be read to its end fails the open: its first rows are not the
   // table, and writing them back would cut the rest of the file.
   if (FGridSrc == gsFile) ReadDataGrid();
+  // A table not read from its file replaces whatever the file holds; but
+  // where there was no file, it creates one and never writes over a file
+  // that appeared since.
+  if (FGridSrc != gsFile && !FTableFile.empty()) FFileVersion = VersionIfAbsent(FTableFile);
   FOpenTypes.clear();
   try {
     try {
@@ -245,8 +251,18 @@ void TLineStore::Save(bool force) {
   // from the clipboard or the form replaces whatever the file holds.
   const TFileVersion* expected = force || !FFileVersion ? nullptr : &*FFileVersion;
   const auto write = [this](TTextFile& out) { FGrid->SaveToText(out); };
+  const auto replace = [&] {
+    try {
+      FFileVersion = ReplaceFile(FTableFile, write, expected);
+    } catch (const EReplaceFailed& e) {
+      // The file is as this write left it (the new text, or the old one put
+      // back): the next write must not take that for another program's.
+      FFileVersion = e.GetVersion();
+      throw;
+    }
+  };
   if (!FGrid->GetHeaderLine()) {
-    FFileVersion = ReplaceFile(FTableFile, write, expected);
+    replace();
     FModified = false;
     return;
   }
@@ -263,7 +279,7 @@ void TLineStore::Save(bool force) {
   try {
     FGrid->SetRowCells(0, names.data(), cols);
     FGrid->SetRowText(0, FHeaderText, {});
-    FFileVersion = ReplaceFile(FTableFile, write, expected);
+    replace();
   } catch (...) {
     removeHeader();
     throw;

@@ -767,8 +767,7 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
   ClearAll();
   // What was read is this version of the file: a change made while it is
   // read shows as a later one.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0) version = TFileVersion::Of(info);
+  version = RecordFileVersion(fd);
   try {
     TLoadFormat format{FDivChar, FSepChar, !FWinText};
     format.HeaderLine = FHeaderLine;

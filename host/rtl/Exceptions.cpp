@@ -2,12 +2,14 @@
 // exception classes live in the library, and the file-error message factory.
 #include "host/rtl/Exceptions.h"
 
+#include <cerrno>
 #include <cstring>
 
 Exception::~Exception() = default;
 EConvertError::~EConvertError() = default;
 EInOutError::~EInOutError() = default;
 EFileChanged::~EFileChanged() = default;
+EReplaceFailed::~EReplaceFailed() = default;
 EListError::~EListError() = default;
 EStringListError::~EStringListError() = default;
 EVariantError::~EVariantError() = default;
@@ -29,3 +31,9 @@ EFileChanged::EFileChanged(std::string_view fileName)
     : EInOutError("'" + std::string(fileName) +
                       "' was changed by another program since it was opened; not overwritten",
                   0) {}
+
+EFileChanged EFileChanged::Created(std::string_view fileName) {
+  return EFileChanged(
+      "'" + std::string(fileName) + "' was created by another program meanwhile; not overwritten",
+      EEXIST);
+}

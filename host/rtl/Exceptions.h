@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/rtl/FileVersion.h"
+
 // Root of every exception this project raises.
 class Exception : public std::exception {
  public:
@@ -52,10 +54,33 @@ class EInOutError : public Exception {
 // A file that another program changed since it was read, and which a
 // write therefore does not overwrite. The message:
 //   "'c.tsv' was changed by another program since it was opened; not overwritten"
+// or, for a file that did not exist when the table was made:
+//   "'c.tsv' was created by another program meanwhile; not overwritten"
 class EFileChanged : public EInOutError {
  public:
   explicit EFileChanged(std::string_view fileName);
   ~EFileChanged() override;
+  [[nodiscard]] static EFileChanged Created(std::string_view fileName);
+
+ private:
+  EFileChanged(std::string message, int errorCode) : EInOutError(std::move(message), errorCode) {}
+};
+
+// A replace that failed after it had itself changed the target: the new
+// text is in place but its folder could not be flushed, or a failed copy
+// in place was undone (the old text put back, or named in the message).
+// GetVersion() is the target's version now, which this process made, so
+// that a later write of the same file expects it and does not take the
+// failed write for another program's.
+class EReplaceFailed : public EInOutError {
+ public:
+  EReplaceFailed(std::string message, int errorCode, const TFileVersion& version)
+      : EInOutError(std::move(message), errorCode), FVersion(version) {}
+  ~EReplaceFailed() override;
+  [[nodiscard]] const TFileVersion& GetVersion() const noexcept { return FVersion; }
+
+ private:
+  TFileVersion FVersion;
 };
 
 // An index outside a list.

@@ -1,17 +1,20 @@
 // ReplaceFile: find the regular file to replace, open its folder, write a
 // fresh file in it, flush it, give it the old file's owner, attributes and
-// mode, then rename it over the old one (or copy it in place when the old
-// one has other names).
+// mode, then, holding the old file's lock, check it is still the version
+// read and rename the new one over it (or copy it in place when the old one
+// has other names).
 #include "host/rtl/FileReplace.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,11 +22,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "host/rtl/EndSignals.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileCalls.h"
 #include "host/rtl/Parallelism.h"
@@ -153,7 +159,7 @@ void OpenOld(int folder, const TTarget& target, const std::string& fileName, TOl
     Fail("Cannot open", fileName, errno);
   }
   old.Fd = fd;
-  if (::fstat(fd, &old.Info) != 0) Fail("Cannot open", fileName, errno);
+  if (calls.FStat(fd, &old.Info) != 0) Fail("Cannot open", fileName, errno);
   if (!S_ISREG(old.Info.st_mode)) RefuseKind(fileName, old.Info.st_mode);
 }
 
@@ -187,8 +193,9 @@ void DisarmPending(int& slot) noexcept {
 }
 
 // A short name that no file of the folder is likely to have: the target's
-// own name may already be NAME_MAX long.
-std::string FreshName() {
+// own name may already be NAME_MAX long. `suffix` tells what it holds:
+// ".tmp" a new text, ".old" the old text kept while a copy in place runs.
+std::string FreshName(const char* suffix) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[8] = {};
   if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
@@ -204,15 +211,16 @@ std::string FreshName() {
   }
   std::string name = ".lst-";
   for (const unsigned char c : random) name += kChars[c % (sizeof kChars - 1)];
-  return name + ".tmp";
+  return name + suffix;
 }
 
-// The new file in the target's folder: unnamed where the file system can
+// A new file in the target's folder: unnamed where the file system can
 // (nothing to clean up after a kill), else with a fresh short name. Removed
 // when it goes out of scope, unless Keep() was called.
 class TNewFile {
  public:
-  TNewFile(int folder, const std::string& fileName, mode_t mode) : FFolder(folder) {
+  TNewFile(int folder, const std::string& fileName, mode_t mode, const char* suffix = ".tmp")
+      : FFolder(folder), FSuffix(suffix) {
     TFileCalls& calls = FileCalls();
     FFd = calls.OpenAt(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (FFd >= 0) return;
@@ -220,7 +228,7 @@ class TNewFile {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
       Fail("Cannot create a file beside", fileName, errno);
     for (int attempt = 0; FFd < 0; ++attempt) {
-      std::string name = FreshName();
+      std::string name = FreshName(FSuffix);
       FSlot = ArmPending(folder, name);  // before it exists: a signal may come at once
       FFd = calls.OpenAt(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC,
                          mode);
@@ -236,8 +244,7 @@ class TNewFile {
   TNewFile(const TNewFile&) = delete;
   TNewFile& operator=(const TNewFile&) = delete;
   ~TNewFile() {
-    DisarmPending(FSlot);
-    if (!FName.empty() && !FKept) (void)FileCalls().UnlinkAt(FFolder, FName.c_str(), 0);
+    Remove();
     if (FFd >= 0) ::close(FFd);
   }
 
@@ -251,7 +258,7 @@ class TNewFile {
     if (!FName.empty()) return;
     TFileCalls& calls = FileCalls();
     for (int attempt = 0;; ++attempt) {
-      std::string name = FreshName();
+      std::string name = FreshName(FSuffix);
       FSlot = ArmPending(FFolder, name);
       // Linking a descriptor needs a capability on older kernels; its
       // /proc entry is the same file, reached without any name we share.
@@ -276,12 +283,24 @@ class TNewFile {
     DisarmPending(FSlot);
     FKept = true;
   }
+  // The name goes now (unless kept); the file lives on while open.
+  void Remove() noexcept {
+    DisarmPending(FSlot);
+    if (!FName.empty() && !FKept) (void)FileCalls().UnlinkAt(FFolder, FName.c_str(), 0);
+    if (!FKept) FName.clear();
+  }
+  // The file's name as the messages show it: in the folder the target was
+  // given with.
+  [[nodiscard]] std::string Shown(const std::string& folder) const {
+    return (folder == "." ? "" : folder + "/") + FName;
+  }
 
  private:
-  int FFolder;        // borrowed: the target's folder
-  int FFd = -1;       // owned
-  std::string FName;  // empty while unnamed
-  int FSlot = -1;     // pending-removal slot of FName, or -1
+  int FFolder;          // borrowed: the target's folder
+  const char* FSuffix;  // of its name
+  int FFd = -1;         // owned
+  std::string FName;    // empty while unnamed
+  int FSlot = -1;       // pending-removal slot of FName, or -1
   bool FKept = false;
 };
 
@@ -349,14 +368,15 @@ void CopyAttributes(const TOldFile& old, int to) noexcept {
 // Owner and group (as far as permitted), attributes, then the mode: last,
 // since a change of owner clears setuid and setgid.
 void TakeOver(const TOldFile& old, int to) noexcept {
+  TFileCalls& calls = FileCalls();
   struct stat mine {};
-  if (::fstat(to, &mine) != 0) return;
+  if (calls.FStat(to, &mine) != 0) return;
   bool ownerKept = mine.st_uid == old.Info.st_uid;
   bool groupKept = mine.st_gid == old.Info.st_gid;
   if (!ownerKept || !groupKept) {
-    if (::fchown(to, old.Info.st_uid, old.Info.st_gid) == 0) {
+    if (calls.FChown(to, old.Info.st_uid, old.Info.st_gid) == 0) {
       ownerKept = groupKept = true;
-    } else if (!groupKept && ::fchown(to, static_cast<uid_t>(-1), old.Info.st_gid) == 0) {
+    } else if (!groupKept && calls.FChown(to, static_cast<uid_t>(-1), old.Info.st_gid) == 0) {
       groupKept = true;
     }
   }
@@ -365,39 +385,135 @@ void TakeOver(const TOldFile& old, int to) noexcept {
   // Setuid or setgid on a file of someone else would give their rights away.
   if (!ownerKept || !groupKept) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
   // Best effort: a file system without permission bits still takes the data.
-  (void)::fchmod(to, mode);
+  (void)calls.FChmod(to, mode);
 }
 
-// Raises EFileChanged unless the name still holds the version read.
-void CheckUnchanged(int folder, const TTarget& target, const TFileVersion* expected,
+// ---- one writer at a time ---------------------------------------------------
+
+// The lock of the file a name points at, held until the end of its scope:
+// an OFD lock (it belongs to the open file, so two writers of one process
+// exclude each other too) on the whole file, taken by every replace of this
+// library before its last check and kept until its rename or copy is done.
+// Programs that do not lock are not held up; their changes are what the
+// check finds.
+class TTargetLock {
+ public:
+  TTargetLock() = default;
+  TTargetLock(const TTargetLock&) = delete;
+  TTargetLock& operator=(const TTargetLock&) = delete;
+  ~TTargetLock() {
+    if (FOwnFd >= 0) ::close(FOwnFd);
+  }
+
+  // Locks the open file `fd` (writable), waiting while another writer holds
+  // it, up to kLockWait; a file system without locks is written unlocked.
+  // Raises EInOutError naming `fileName` when the wait runs out.
+  void Take(int fd, const std::string& fileName) {
+    constexpr auto kLockWait = std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::microseconds(500);
+    for (;;) {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
+      if (FileCalls().Lock(fd, F_OFD_SETLK, &lock) == 0) return;
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EAGAIN && error != EACCES) return;  // no locks here (ENOLCK, EINVAL, ...)
+      if (std::chrono::steady_clock::now() >= until)
+        Refuse(fileName, "another program holds a lock on it", error);
+      std::this_thread::sleep_for(pause);
+      pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(50));
+    }
+  }
+  // Opens what the name in `folder` points at for writing and locks it,
+  // until the name still points at the file locked; answers that file's
+  // status, or false when the name points at nothing (any more).
+  bool TakeNamed(int folder, const std::string& base, const std::string& fileName,
+                 struct stat& info) {
+    TFileCalls& calls = FileCalls();
+    for (int attempt = 0;; ++attempt) {
+      if (FOwnFd >= 0) ::close(std::exchange(FOwnFd, -1));
+      FOwnFd = calls.OpenAt(folder, base.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+      if (FOwnFd < 0) {
+        if (errno == ENOENT) return false;
+        if (errno == ELOOP || errno == ENXIO) throw EFileChanged(fileName);  // a link, a FIFO
+        Fail("Cannot save", fileName, errno);
+      }
+      struct stat locked {};
+      if (calls.FStat(FOwnFd, &locked) != 0) Fail("Cannot save", fileName, errno);
+      Take(FOwnFd, fileName);
+      // Another writer may have renamed its file over the name meanwhile:
+      // then its file is the one to lock.
+      if (calls.FStatAt(folder, base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return false;
+        Fail("Cannot save", fileName, errno);
+      }
+      if (info.st_dev == locked.st_dev && info.st_ino == locked.st_ino) return true;
+      if (attempt == 100) throw EFileChanged(fileName);
+    }
+  }
+
+ private:
+  int FOwnFd = -1;  // owned: the descriptor TakeNamed opened
+};
+
+// Raises EFileChanged unless `now`, the status of the file the name points
+// at, is the version expected; with a hash expected, reads the file again
+// through `readFd` (the same file) and compares.
+void CheckUnchanged(const TFileVersion* expected, const struct stat& now, int readFd,
                     const std::string& fileName) {
   if (expected == nullptr) return;
-  struct stat now {};
-  if (FileCalls().FStatAt(folder, target.Base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-      TFileVersion::Of(now) != *expected)
-    throw EFileChanged(fileName);
+  if (!expected->SameStatus(now)) throw EFileChanged(fileName);
+  if (!expected->HasContent) return;
+  const std::optional<std::uint64_t> content = readFd >= 0 ? HashFileContent(readFd) : std::nullopt;
+  if (content != expected->Content) throw EFileChanged(fileName);
 }
 
-// Copies [0, size) of `from` over `to` and cuts `to` to that size. Answers
-// 0 or the errno of the first failure.
+// The version of a file just written: the status of `statFd` and, as a
+// reader would record it, the hash of the same bytes read from `readFd`.
+TFileVersion WrittenVersion(int statFd, int readFd, const std::string& fileName) {
+  struct stat info {};
+  if (FileCalls().FStat(statFd, &info) != 0) Fail("Cannot save", fileName, errno);
+  TFileVersion version = TFileVersion::Of(info);
+  if (TimesMayHideAWrite(info)) {
+    if (const std::optional<std::uint64_t> content = HashFileContent(readFd)) {
+      version.HasContent = true;
+      version.Content = *content;
+    }
+  }
+  return version;
+}
+
+// ---- copying in place --------------------------------------------------------
+
+// Copies [0, size) of `from` over `to` and cuts `to` to that size, then
+// flushes it. Answers 0 or the errno of the first failure.
 int CopyOver(int from, int to, off_t size) noexcept {
+  TFileCalls& calls = FileCalls();
   off_t in = 0, out = 0;
   while (in < size) {
     const ssize_t n =
-        ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(size - in), 0);
+        calls.CopyFileRange(from, &in, to, &out, static_cast<std::size_t>(size - in), 0);
     if (n > 0) continue;
-    if (n == 0) return EIO;  // the new file ended early: it cannot have
+    if (n == 0) return EIO;  // the source ended early: it cannot have
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
     // No kernel copy between these two: by hand, from where it stopped.
-    std::vector<char> buffer(std::size_t{1} << 20);
+    std::vector<char> buffer;
+    try {
+      buffer.resize(std::size_t{1} << 20);
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
     while (in < size) {
-      const ssize_t r = ::pread(from, buffer.data(), buffer.size(), in);
+      const ssize_t r = calls.PRead(from, buffer.data(), buffer.size(), in);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return r == 0 ? EIO : errno;
       for (ssize_t done = 0; done < r;) {
         const ssize_t w =
-            ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(r - done), out + done);
+            calls.PWrite(to, buffer.data() + done, static_cast<std::size_t>(r - done), out + done);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) return errno;
         done += w;
@@ -406,9 +522,15 @@ int CopyOver(int from, int to, off_t size) noexcept {
       out += r;
     }
   }
-  if (::ftruncate(to, size) != 0) return errno;
-  if (::fsync(to) != 0) return errno;
+  if (calls.FTruncate(to, size) != 0) return errno;
+  if (calls.FSync(to) != 0) return errno;
   return 0;
+}
+
+// Whether a failure to reserve space says the space is not there (rather
+// than that the file system cannot reserve).
+bool IsNoSpace(int error) noexcept {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // While a large file is written, has the disk start on what is written so
@@ -476,6 +598,66 @@ void OnEndSignal(int signal) {
   (void)::raise(signal);
 }
 
+// The hard-linked target: the new text, flushed in `fresh`, is copied over
+// the target in place (`inPlace`, the target opened for writing). The old
+// text is copied aside first and the space reserved, so that nothing of the
+// target changes before the new text is sure to fit; a copy that fails
+// part-way is undone from the old text. End signals wait until the target
+// holds one whole text again.
+TFileVersion WriteInPlace(int folder, const TTarget& target, const std::string& fileName,
+                          const TOldFile& old, int inPlace, TNewFile& fresh,
+                          const TFileVersion* expected) {
+  TFileCalls& calls = FileCalls();
+  // The flushed new text is the backup until the copy is on the disk.
+  fresh.GiveName(fileName);
+  fresh.KeepThroughSignals();
+  TTargetLock lock;
+  lock.Take(inPlace, fileName);
+  struct stat now {};
+  if (calls.FStatAt(folder, target.Base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    throw EFileChanged(fileName);
+  CheckUnchanged(expected, now, old.PathOnly ? -1 : old.Fd, fileName);
+  struct stat written {};
+  if (calls.FStat(fresh.GetFd(), &written) != 0) Fail("Cannot save", fileName, errno);
+  if (old.PathOnly) Fail("Cannot save", fileName, EACCES);  // no old text to fall back on
+
+  const THoldEndSignals hold;
+  // The old text aside, on the disk and named, so that even a kill or a
+  // crash from here on leaves it beside the target.
+  TNewFile saved(folder, fileName, 0600, ".old");
+  if (const int error = CopyOver(old.Fd, saved.GetFd(), old.Info.st_size); error != 0)
+    Fail("Cannot save", fileName, error);
+  saved.GiveName(fileName);
+  saved.KeepThroughSignals();
+
+  // Failures from here on leave the target with times of our making: the
+  // error carries its version.
+  const auto failed = [&](int error, const std::string& why) {
+    return EReplaceFailed("Cannot save '" + fileName + "': " + why, error,
+                          WrittenVersion(inPlace, old.Fd, fileName));
+  };
+  // Reserve the new size, so that the copy cannot run out of space. A file
+  // system that cannot reserve is written as it comes, the old text aside.
+  if (calls.FAllocate(inPlace, FALLOC_FL_KEEP_SIZE, 0, written.st_size) != 0 && IsNoSpace(errno))
+    throw failed(errno, std::strerror(errno));
+  if (const int error = CopyOver(fresh.GetFd(), inPlace, written.st_size); error != 0) {
+    if (CopyOver(saved.GetFd(), inPlace, old.Info.st_size) == 0) {
+      saved.Remove();
+      fresh.Remove();
+      throw failed(error, std::strerror(error));
+    }
+    saved.Keep();
+    fresh.Keep();
+    throw failed(error, std::string(std::strerror(error)) + "; the old text is in '" +
+                            saved.Shown(target.Folder) + "', the new text in '" +
+                            fresh.Shown(target.Folder) + "'");
+  }
+  const TFileVersion version = WrittenVersion(inPlace, fresh.GetFd(), fileName);
+  saved.Remove();
+  fresh.Remove();
+  return version;
+}
+
 }  // namespace
 
 TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(TTextFile&)>& write,
@@ -491,7 +673,11 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
   OpenOld(folder.Fd, target, fileName, old);
   if (old.Exists() && calls.FAccessAt(folder.Fd, target.Base.c_str(), W_OK, AT_EACCESS) != 0)
     Fail("Cannot save", fileName, errno);
-  if (expected != nullptr && (!old.Exists() || TFileVersion::Of(old.Info) != *expected))
+  // Early, before anything is written; the check that counts comes under
+  // the lock.
+  if (expected != nullptr && !expected->Exists && old.Exists())
+    throw EFileChanged::Created(fileName);
+  if (expected != nullptr && expected->Exists && (!old.Exists() || !expected->SameStatus(old.Info)))
     throw EFileChanged(fileName);
   // A file of several names is written in place, through a descriptor of
   // the same inode opened now, before the new file exists.
@@ -501,7 +687,7 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
                               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (inPlace.Fd < 0) Fail("Cannot save", fileName, errno);
     struct stat info {};
-    if (::fstat(inPlace.Fd, &info) != 0 || info.st_dev != old.Info.st_dev ||
+    if (calls.FStat(inPlace.Fd, &info) != 0 || info.st_dev != old.Info.st_dev ||
         info.st_ino != old.Info.st_ino)
       throw EFileChanged(fileName);
   }
@@ -518,36 +704,48 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
   } catch (const EInOutError& e) {
     throw EInOutError("Cannot save '" + fileName + "': " + ReasonOf(e), e.GetErrorCode());
   }
-  if (::fsync(fresh.GetFd()) != 0) Fail("Cannot flush", fileName, errno);
+  if (calls.FSync(fresh.GetFd()) != 0) Fail("Cannot flush", fileName, errno);
   if (old.Exists()) TakeOver(old, fresh.GetFd());
-
-  struct stat written {};
-  if (inPlace.Fd >= 0) {
-    // The flushed new file is the backup until the copy is on the disk.
-    fresh.GiveName(fileName);
-    fresh.KeepThroughSignals();
-    CheckUnchanged(folder.Fd, target, expected, fileName);
-    if (::fstat(fresh.GetFd(), &written) != 0) Fail("Cannot save", fileName, errno);
-    if (const int error = CopyOver(fresh.GetFd(), inPlace.Fd, written.st_size); error != 0) {
-      fresh.Keep();
-      const std::string backup =
-          (target.Folder == "." ? "" : target.Folder + "/") + fresh.GetName();
-      throw EInOutError("Cannot save '" + fileName + "': " + std::strerror(error) +
-                            "; the new text is in '" + backup + "'",
-                        error);
-    }
-    if (::fstat(inPlace.Fd, &written) != 0) Fail("Cannot save", fileName, errno);
-    return TFileVersion::Of(written);  // the backup goes with `fresh`
-  }
+  if (inPlace.Fd >= 0)
+    return WriteInPlace(folder.Fd, target, fileName, old, inPlace.Fd, fresh, expected);
 
   fresh.GiveName(fileName);
-  CheckUnchanged(folder.Fd, target, expected, fileName);
-  if (calls.RenameAt(folder.Fd, fresh.GetName().c_str(), folder.Fd, target.Base.c_str()) != 0)
-    Fail("Cannot replace", fileName, errno);
+  TTargetLock lock;
+  struct stat now {};
+  const bool exists = old.Exists() && lock.TakeNamed(folder.Fd, target.Base, fileName, now);
+  if (exists) {
+    // The name may point at another file than the one opened as old (one
+    // renamed over it meanwhile): a version expected then fails, and read
+    // through `old` only when it is the same file.
+    const bool sameFile = now.st_dev == old.Info.st_dev && now.st_ino == old.Info.st_ino;
+    CheckUnchanged(expected, now, sameFile && !old.PathOnly ? old.Fd : -1, fileName);
+  } else if (expected != nullptr && expected->Exists) {
+    throw EFileChanged(fileName);  // removed meanwhile
+  }
+  // A name that holds no file is created, never replacing one that
+  // appeared since.
+  const unsigned flags = exists ? 0 : RENAME_NOREPLACE;
+  if (calls.RenameAt(folder.Fd, fresh.GetName().c_str(), folder.Fd, target.Base.c_str(), flags) !=
+      0) {
+    if (errno == EEXIST) throw EFileChanged::Created(fileName);
+    if (errno != EINVAL || flags == 0) Fail("Cannot replace", fileName, errno);
+    // A file system without the no-replace rename: a link, which fails for
+    // a name that exists, then the new file's own name goes.
+    if (calls.LinkAt(folder.Fd, fresh.GetName().c_str(), folder.Fd, target.Base.c_str(), 0) != 0)
+      throw errno == EEXIST ? EFileChanged::Created(fileName)
+                            : EInOutError::ForFile("Cannot replace", fileName, errno);
+    fresh.Remove();
+  }
   fresh.Keep();
-  if (::fsync(folder.Fd) != 0) Fail("Cannot flush the folder of", fileName, errno);
-  if (::fstat(fresh.GetFd(), &written) != 0) Fail("Cannot save", fileName, errno);
-  return TFileVersion::Of(written);
+  const TFileVersion version = WrittenVersion(fresh.GetFd(), fresh.GetFd(), fileName);
+  if (calls.FSync(folder.Fd) != 0) {
+    const int error = errno;
+    throw EReplaceFailed("Cannot flush the folder of '" + fileName + "': " + std::strerror(error) +
+                             "; the new text was written, but its folder entry may not "
+                             "survive a power loss",
+                         error, version);
+  }
+  return version;
 }
 
 void RemovePendingTempFiles() noexcept {
@@ -557,7 +755,7 @@ void RemovePendingTempFiles() noexcept {
 }
 
 void InstallTempFileCleanup() noexcept {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : kEndSignals) {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) != 0) continue;
     // Ignored (nohup) stays ignored; a handler of the program's own stays.

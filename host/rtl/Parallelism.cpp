@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/rtl/CpuLimit.h"
+#include "host/rtl/EndSignals.h"
 
 unsigned MachineThreads() noexcept {
   // Asked once: the control group's files are read, and jobs ask before
@@ -151,6 +152,10 @@ class THelperPool {
   }
 
   void Serve(THelper* helper) noexcept {
+    // A signal that ends the process is the host's to take: a helper that
+    // took it would end the process in the middle of what the host holds
+    // it back for (see EndSignals.h).
+    HoldEndSignalsForGood();
     for (;;) {
       TJob* job = nullptr;
       std::size_t part = 0;

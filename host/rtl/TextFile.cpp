@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FileCalls.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ bool TTextFile::Eof() {
 void TTextFile::FlushBuffer() {
   std::size_t done = 0;
   while (done < FEnd) {
-    const ssize_t n = ::write(FFd, FBuffer.get() + done, FEnd - done);
+    const ssize_t n = FileCalls().Write(FFd, FBuffer.get() + done, FEnd - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -181,7 +182,7 @@ void TTextFile::Write(std::string_view text) {
       // Too big to buffer: write it straight from the caller's memory.
       std::size_t done = 0;
       while (done < text.size()) {
-        const ssize_t n = ::write(FFd, text.data() + done, text.size() - done);
+        const ssize_t n = FileCalls().Write(FFd, text.data() + done, text.size() - done);
         if (n < 0) {
           if (errno == EINTR) continue;
           Fail("Cannot write file", errno);

@@ -1,27 +1,23 @@
 // Faults injected into the write-back at each of its steps: the new file
 // beside the target cannot be created, the disk fills part-way through the
-// write, the new file cannot be renamed over the target, the file system is
-// read-only. After each the old file must be byte for byte what it was, the
-// table still open with every record and its filter, and the error must name
-// the file; once the fault is mended the close writes the table and a reload
-// gives the same records.
+// write, the new file cannot be flushed or renamed over the target, the file
+// system is read-only. After each the old file must be byte for byte what it
+// was, the table still open with every record and its filter, and the error
+// must name the file; once the fault is mended the close writes the table
+// and a reload gives the same records.
 //
-// The tests run as root, so permission bits stop nothing: the faults come
-// from the folder being moved away or replaced, the immutable attribute, a
-// read-only bind mount and a small tmpfs. Mounts are made in a private mount
-// namespace of the test process, so they vanish with it. A case whose
-// facility is missing is skipped with the reason. (The file-size limit and
+// Most faults come through the file-call table (host/rtl/FileCalls.h), so
+// the table runs as any user, without a mount or a special file system;
+// the others are made for real in the fixture's folder (the folder moved
+// away, the target replaced by a FIFO or a folder). (The file-size limit and
 // the target turned into an empty folder are in LineStoreOpenTest.cpp.)
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -41,81 +37,101 @@ using testing::ElementsAreArray;
 
 namespace {
 
-// The folder of the table, the target in it, and the faults set up, which
-// the destructor takes back so that the fixture can remove everything.
+// The file layer's calls as they were, put back at the end of the scope.
+class TCallsSwap {
+ public:
+  TCallsSwap() : FSaved(FileCalls()) {}
+  ~TCallsSwap() { FileCalls() = FSaved; }
+  TCallsSwap(const TCallsSwap&) = delete;
+  TCallsSwap& operator=(const TCallsSwap&) = delete;
+
+ private:
+  TFileCalls FSaved;
+};
+
+// The faults that the file-call table makes: each entry behaves as the
+// system call would on such a file system, through the real call otherwise.
+TFileCalls gBeforeFault;          // the table before the fault
+std::atomic<long long> gRoom{0};  // bytes a write may still put on the "disk"
+
+// A creating open in the folder fails with `error`.
+template <int Error>
+void RefuseNewFiles(TFileCalls& calls) {
+  calls.OpenAt = [](int dir, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0) {
+      errno = Error;
+      return -1;
+    }
+    return gBeforeFault.OpenAt(dir, path, flags, mode);
+  };
+}
+// The access check answers `error` for the target.
+template <int Error>
+void RefuseAccess(TFileCalls& calls) {
+  calls.FAccessAt = [](int, const char*, int, int) {
+    errno = Error;
+    return -1;
+  };
+}
+// The disk holds gRoom more bytes.
+void FillDisk(TFileCalls& calls) {
+  calls.Write = [](int fd, const void* buffer, std::size_t count) -> ssize_t {
+    const long long room = gRoom.load();
+    if (room <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(room));
+    const ssize_t done = gBeforeFault.Write(fd, buffer, n);
+    if (done > 0) gRoom -= done;
+    return done;
+  };
+}
+// The new file cannot be flushed.
+void FailFlush(TFileCalls& calls) {
+  calls.FSync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+}
+// The new file cannot be renamed over the target.
+void FailRename(TFileCalls& calls) {
+  calls.RenameAt = [](int, const char*, int, const char*, unsigned) {
+    errno = EPERM;
+    return -1;
+  };
+}
+
+// The folder of the table, the target in it, and the fault set up, which
+// Mend (or the destructor) takes back so that the fixture can remove
+// everything.
 struct TScene {
   std::string Root;                    // the fixture's folder
   std::string Dir;                     // Root/data: the table's folder
   std::string Target;                  // Dir/t.txt: the table's file
   std::string Original;                // where the old file's bytes are while the fault lasts
   std::string Folder;                  // the folder that must hold nothing but the old file
-  std::vector<std::string> Immutable;  // paths given the immutable attribute
-  bool Mounted = false;                // something is mounted on Dir
+  std::optional<TCallsSwap> Injected;  // the file-call table as it was
 
-  ~TScene() {
-    for (const std::string& p : Immutable) (void)SetImmutable(p, false);
-    if (Mounted) ::umount2(Dir.c_str(), MNT_DETACH);
+  void Inject(void (*fault)(TFileCalls&)) {
+    Injected.emplace();
+    gBeforeFault = FileCalls();
+    fault(FileCalls());
   }
-
-  // Sets or clears the immutable attribute; answers errno (0 on success).
-  static int SetImmutable(const std::string& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int flags = 0;
-    int error = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-      error = errno;
-    } else {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = errno;
-    }
-    ::close(fd);
-    return error;
-  }
-  // Answers a reason to skip, or nothing.
-  std::optional<std::string> MakeImmutable(const std::string& path) {
-    if (const int e = SetImmutable(path, true); e != 0)
-      return std::string("no immutable attribute here: ") + std::strerror(e);
-    Immutable.push_back(path);
-    return std::nullopt;
-  }
-  void ClearImmutable() {
-    for (const std::string& p : Immutable) EXPECT_EQ(SetImmutable(p, false), 0) << p;
-    Immutable.clear();
-  }
-  std::optional<std::string> Mount(const char* source, const char* type, unsigned long flags,
-                                   const char* options) {
-    if (const std::optional<std::string> why = PrivateMounts()) return why;
-    if (::mount(source, Dir.c_str(), type, flags, options) != 0)
-      return std::string("cannot mount on the table's folder: ") + std::strerror(errno);
-    Mounted = true;
-    return std::nullopt;
-  }
-
-  // Mounts made from now on are the test process's own.
-  static std::optional<std::string> PrivateMounts() {
-    static const std::optional<std::string> why = []() -> std::optional<std::string> {
-      if (::unshare(CLONE_NEWNS) != 0)
-        return std::string("no private mount namespace: ") + std::strerror(errno);
-      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mounts cannot be made private: ") + std::strerror(errno);
-      return std::nullopt;
-    }();
-    return why;
-  }
+  void Uninject() { Injected.reset(); }
 };
 
 // One step of the write-back, made to fail.
 struct TFault {
   const char* Name;
-  // Before the table's file is written (a file system to put it on).
-  std::function<std::optional<std::string>(TScene&)> Prepare;
   // Sets the fault up; answers a reason to skip.
   std::function<std::optional<std::string>(TScene&)> Break;
   void (*Mend)(TScene&);
-  // The message, with {file} for the target's path and {tmp} for the random
-  // part of the new file's name.
+  // The message, with {file} for the target's path.
   std::string Message;
+  // Whether setting the fault up changed the target's status (its change
+  // time), so that a write-back after the mend sees another program's hand.
+  bool TouchesTarget = false;
 };
 
 // Test names and messages show the case by its name.
@@ -123,8 +139,14 @@ void PrintTo(const TFault& fault, std::ostream* out) {
   *out << fault.Name;
 }
 
-std::optional<std::string> Nothing(TScene&) {
+// A fault of the file-call table.
+template <void (*Fault)(TFileCalls&)>
+std::optional<std::string> Injecting(TScene& s) {
+  s.Inject(Fault);
   return std::nullopt;
+}
+void Uninject(TScene& s) {
+  s.Uninject();
 }
 
 void MoveFolderBack(TScene& s) {
@@ -143,20 +165,6 @@ void PutTargetBack(TScene& s) {
   std::filesystem::rename(s.Root + "/old.txt", s.Target);
 }
 
-// Whether `message` is `pattern` with {file} replaced by `file` and {tmp}
-// by six characters.
-bool MessageMatches(const std::string& message, const std::string& pattern,
-                    const std::string& file) {
-  std::string text = pattern;
-  for (std::size_t at; (at = text.find("{file}")) != std::string::npos;) text.replace(at, 6, file);
-  const std::size_t tmp = text.find("{tmp}");
-  if (tmp == std::string::npos) return message == text;
-  const std::string before = text.substr(0, tmp);
-  const std::string after = text.substr(tmp + 5);
-  return message.size() == before.size() + 6 + after.size() && message.starts_with(before) &&
-         message.ends_with(after);
-}
-
 // The names in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
@@ -167,7 +175,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 }
 
 const TFault kFaults[] = {
-    {"FolderRemoved", Nothing,
+    {"FolderRemoved",
      [](TScene& s) -> std::optional<std::string> {
        std::filesystem::rename(s.Dir, s.Root + "/away");
        s.Original = s.Root + "/away/t.txt";
@@ -175,7 +183,7 @@ const TFault kFaults[] = {
        return std::nullopt;
      },
      MoveFolderBack, "Cannot create a file beside '{file}': No such file or directory"},
-    {"FolderReplacedByAFile", Nothing,
+    {"FolderReplacedByAFile",
      [](TScene& s) -> std::optional<std::string> {
        std::filesystem::rename(s.Dir, s.Root + "/away");
        std::ofstream(s.Dir) << "not a folder";
@@ -184,33 +192,25 @@ const TFault kFaults[] = {
        return std::nullopt;
      },
      MoveFolderBack, "Cannot create a file beside '{file}': Not a directory"},
-    {"FolderImmutable", Nothing, [](TScene& s) { return s.MakeImmutable(s.Dir); },
-     [](TScene& s) { s.ClearImmutable(); },
+    {"FolderImmutable", Injecting<RefuseNewFiles<EPERM>>, Uninject,
      "Cannot create a file beside '{file}': Operation not permitted"},
-    {"FolderOnAReadOnlyBindMount", Nothing,
+    {"FolderOnAReadOnlyFileSystem", Injecting<RefuseAccess<EROFS>>, Uninject,
+     "Cannot save '{file}': Read-only file system"},
+    // The old file takes two pages; the new one fails after its first.
+    {"DiskFullPartWay",
      [](TScene& s) -> std::optional<std::string> {
-       if (auto why = s.Mount(s.Dir.c_str(), nullptr, MS_BIND, nullptr)) return why;
-       if (::mount(nullptr, s.Dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-         return std::string("cannot make the bind mount read-only: ") + std::strerror(errno);
+       gRoom = 4096;
+       s.Inject(FillDisk);
        return std::nullopt;
      },
-     [](TScene& s) {
-       EXPECT_EQ(::umount(s.Dir.c_str()), 0) << std::strerror(errno);
-       s.Mounted = false;
-     },
-     "Cannot save '{file}': Read-only file system"},
-    // Three pages: the old file takes two, so the new one fails after its
-    // first 4096 bytes.
-    {"DiskFullPartWay", [](TScene& s) { return s.Mount("lst-test", "tmpfs", 0, "size=12k"); },
-     Nothing,
-     [](TScene& s) {
-       EXPECT_EQ(::mount(nullptr, s.Dir.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0)
-           << std::strerror(errno);
-     },
-     "Cannot save '{file}': No space left on device"},
-    {"TargetImmutable", Nothing, [](TScene& s) { return s.MakeImmutable(s.Target); },
-     [](TScene& s) { s.ClearImmutable(); }, "Cannot save '{file}': Operation not permitted"},
-    {"TargetANonEmptyFolder", Nothing,
+     Uninject, "Cannot save '{file}': No space left on device"},
+    {"NewFileCannotBeFlushed", Injecting<FailFlush>, Uninject,
+     "Cannot flush '{file}': Input/output error"},
+    {"NewFileCannotBeRenamed", Injecting<FailRename>, Uninject,
+     "Cannot replace '{file}': Operation not permitted"},
+    {"TargetImmutable", Injecting<RefuseAccess<EPERM>>, Uninject,
+     "Cannot save '{file}': Operation not permitted"},
+    {"TargetANonEmptyFolder",
      [](TScene& s) -> std::optional<std::string> {
        std::filesystem::rename(s.Target, s.Root + "/old.txt");
        std::filesystem::create_directory(s.Target);
@@ -223,28 +223,28 @@ const TFault kFaults[] = {
        std::filesystem::remove_all(s.Target);
        std::filesystem::rename(s.Root + "/old.txt", s.Target);
      },
-     "Cannot save '{file}': it is a folder, not a regular file"},
+     "Cannot save '{file}': it is a folder, not a regular file", true},
     // Other things at the target's name were replaced by a regular file.
-    {"TargetAFifo", Nothing,
+    {"TargetAFifo",
      [](TScene& s) -> std::optional<std::string> {
        MoveTargetAway(s);
        if (::mkfifo(s.Target.c_str(), 0644) != 0)
          return std::string("no FIFO here: ") + std::strerror(errno);
        return std::nullopt;
      },
-     PutTargetBack, "Cannot save '{file}': it is a FIFO, not a regular file"},
-    {"TargetALoopOfLinks", Nothing,
+     PutTargetBack, "Cannot save '{file}': it is a FIFO, not a regular file", true},
+    {"TargetALoopOfLinks",
      [](TScene& s) -> std::optional<std::string> {
        MoveTargetAway(s);
        std::filesystem::create_symlink("t.txt", s.Target);
        return std::nullopt;
      },
-     PutTargetBack, "Cannot save '{file}': it is a loop of symbolic links"},
+     PutTargetBack, "Cannot save '{file}': it is a loop of symbolic links", true},
 };
 
 class WriteBackFaultTest : public LineStoreTest, public testing::WithParamInterface<TFault> {
  protected:
-  // 300 records (about 5 KB: two pages of a tmpfs).
+  // 300 records (about 5 KB: two pages).
   static std::vector<std::string> Lines() {
     std::vector<std::string> lines = {"Id\tText"};
     for (int i = 0; i < 300; ++i) lines.push_back("r" + std::to_string(i) + "\tsome text");
@@ -261,7 +261,6 @@ TEST_P(WriteBackFaultTest, FailedStepKeepsOldFileAndOpenTable) {
   scene.Original = scene.Target;
   scene.Folder = scene.Dir;
   std::filesystem::create_directory(scene.Dir);
-  if (auto why = fault.Prepare(scene)) GTEST_SKIP() << *why;
   WriteLines(Lines(), "data/t.txt", "\n");
   const std::string original = ReadFile(scene.Target);
 
@@ -278,13 +277,11 @@ TEST_P(WriteBackFaultTest, FailedStepKeepsOldFileAndOpenTable) {
   ASSERT_EQ(grid.size(), 301u);
 
   if (auto why = fault.Break(scene)) GTEST_SKIP() << *why;
-  std::string message = "(no error)";
-  try {
-    Table().Close();
-  } catch (const EInOutError& e) {
-    message = e.GetMessage();
-  }
-  EXPECT_TRUE(MessageMatches(message, fault.Message, scene.Target)) << message;
+  std::string message = RaisedMessage<EInOutError>([&] { Table().Close(); });
+  scene.Uninject();  // before the checks read any file
+  std::string expected = fault.Message;
+  expected.replace(expected.find("{file}"), 6, scene.Target);
+  EXPECT_EQ(message, expected);
   EXPECT_EQ(ReadFile(scene.Original), original);
   EXPECT_THAT(ListFolder(scene.Folder), ElementsAre("t.txt"));
   EXPECT_TRUE(Table().GetActive());
@@ -295,8 +292,14 @@ TEST_P(WriteBackFaultTest, FailedStepKeepsOldFileAndOpenTable) {
   EXPECT_EQ(Rows(), (TRows{{"r0", "changed"}, {"r2", "some text"}, {"new", "row"}}));
 
   // Mended, the close writes the table, and a reload gives the same records.
+  // A fault that moved the target away and back changed its status: that
+  // write-back takes the user's word.
   fault.Mend(scene);
   Table().SetFiltered(false);  // a probe list has no Filter text to reopen with
+  if (fault.TouchesTarget) {
+    EXPECT_THROW(Table().Close(), EFileChanged);
+    Table().ForceWriteBack();
+  }
   Table().Close();
   EXPECT_THAT(ListFolder(scene.Dir), ElementsAre("t.txt"));
   Table().Open();
@@ -310,18 +313,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteBackFaultTest, testing::ValuesIn(kFaults),
                          });
 
 // ---- the faults found around the replace, each pinned by name ------------
-
-// The file layer's calls as they were, put back at the end of the scope.
-class TCallsSwap {
- public:
-  TCallsSwap() : FSaved(FileCalls()) {}
-  ~TCallsSwap() { FileCalls() = FSaved; }
-  TCallsSwap(const TCallsSwap&) = delete;
-  TCallsSwap& operator=(const TCallsSwap&) = delete;
-
- private:
-  TFileCalls FSaved;
-};
 
 // The effective ids of another user for the scope (the test runs as root).
 class TEffectiveUser {
@@ -677,8 +668,9 @@ TEST_F(LineStoreTest, OwnerGroupModeAndAttributesAreKept) {
 
 // The new file was reopened, chmod'ed and renamed by name, so whoever could
 // write the folder could swap the name for a link between the steps. Every
-// call that names a path is recorded: once the new file exists, nothing is
-// opened, and every name is a plain name inside the folder opened first.
+// call that names a path is recorded: once the new file exists, every name
+// is a plain name inside the folder opened first, and nothing is opened
+// through a link.
 struct TCall {
   std::string Name;
   int Dir;
@@ -720,10 +712,10 @@ TFileCalls Recording(const TFileCalls& real) {
     gCalls->push_back({"linkat-to", toDir, to, 0});
     return gReal.LinkAt(fromDir, from, toDir, to, flags);
   };
-  calls.RenameAt = [](int fromDir, const char* from, int toDir, const char* to) {
+  calls.RenameAt = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
     gCalls->push_back({"renameat", fromDir, from, 0});
     gCalls->push_back({"renameat-to", toDir, to, 0});
-    return gReal.RenameAt(fromDir, from, toDir, to);
+    return gReal.RenameAt(fromDir, from, toDir, to, flags);
   };
   calls.UnlinkAt = [](int dir, const char* path, int flags) {
     gCalls->push_back({"unlinkat", dir, path, flags});
@@ -792,7 +784,11 @@ TEST_F(LineStoreTest, ReplaceNamesNothingOutsideItsFolderOnceTheNewFileExists) {
     for (std::size_t i = created + 1; i < calls.size(); ++i) {
       const TCall& call = calls[i];
       SCOPED_TRACE(call.Name + " " + call.Path);
-      EXPECT_FALSE(call.Name.starts_with("openat"));
+      // What is opened (the target to lock it, the old text's backup) is
+      // opened inside the folder, never through a link.
+      if (call.Name.starts_with("openat")) {
+        EXPECT_TRUE((call.Flags & O_NOFOLLOW) != 0 || (call.Flags & O_TMPFILE) == O_TMPFILE);
+      }
       // Linking the new file's descriptor names the descriptor, not a path.
       if (call.Name == "linkat" && (call.Path.empty() || call.Path.starts_with("/proc/self/fd/")))
         continue;
@@ -840,7 +836,6 @@ TEST_F(LineStoreTest, FormSaveOnAFullDiskKeepsTheOldForm) {
   TScene scene;
   scene.Dir = PathOf("data");
   std::filesystem::create_directory(scene.Dir);
-  if (auto why = scene.Mount("lst-test", "tmpfs", 0, "size=12k")) GTEST_SKIP() << *why;
   auto form = std::make_unique<TComponent>(nullptr);
   form->SetName("Form1");
   TLineStore& kept = MakeComponent<TLineStore>(*form);
@@ -852,18 +847,17 @@ TEST_F(LineStoreTest, FormSaveOnAFullDiskKeepsTheOldForm) {
   kept.SetKeepDataInMem(true);
   kept.Close();
   const std::string file = scene.Dir + "/f.lfm";
-  WriteFormFile(file, *form);  // about 5 KB: two of the three pages
+  WriteFormFile(file, *form);  // about 5 KB: more than the disk's 4 KiB
   const std::string old = ReadFile(file);
   ASSERT_GT(old.size(), 4096u);
   kept.Open();
   kept.AppendRecord({"new", "row"});
   kept.Close();
-  try {
-    WriteFormFile(file, *form);
-    ADD_FAILURE() << "the form was written on a full disk";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.GetMessage(), "Cannot save '" + file + "': No space left on device");
-  }
+  gRoom = 4096;
+  scene.Inject(FillDisk);
+  EXPECT_EQ(RaisedMessage<EInOutError>([&] { WriteFormFile(file, *form); }),
+            "Cannot save '" + file + "': No space left on device");
+  scene.Uninject();
   EXPECT_EQ(ReadFile(file), old);
   EXPECT_THAT(ListFolder(scene.Dir), ElementsAre("f.lfm"));
 }
