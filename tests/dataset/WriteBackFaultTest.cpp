@@ -862,4 +862,160 @@ TEST_F(LineStoreTest, FormSaveOnAFullDiskKeepsTheOldForm) {
   EXPECT_THAT(ListFolder(scene.Dir), ElementsAre("f.lfm"));
 }
 
+// ---- what a failed write leaves, and writes the times cannot tell apart ------
+
+const std::string kWritten = "Name\tCity\r\nAl\tPisa\r\nBarbara\tOslo\r\n";
+
+// The folder flush after the rename failed: the file was replaced, but the
+// close reported a plain failure and kept the old version, so that every
+// later write blamed "another program" for this one. The error now says the
+// text was written, and the version is the new file's.
+TEST_F(LineStoreTest, FolderFlushFailureAfterTheRenameRecordsTheNewVersion) {
+  const std::string path = WriteLines(kPeople);
+  Table().SetFileName(path);
+  Table().Open();
+  EditFirst(*this, "Pisa");
+  {
+    const TCallsSwap swap;
+    gBeforeFault = FileCalls();
+    FileCalls().FSync = [](int fd) {
+      struct stat info {};
+      if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+      }
+      return gBeforeFault.FSync(fd);
+    };
+    EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().Close(); }),
+              "Cannot flush the folder of '" + path +
+                  "': Input/output error; the new text was written, but its folder entry may "
+                  "not survive a power loss");
+  }
+  EXPECT_EQ(ReadFile(path), kWritten);
+  EXPECT_TRUE(Table().GetActive());
+  EXPECT_TRUE(Table().GetModified());  // not sure to be on the disk: written again
+  EditFirst(*this, "Bari");
+  Table().Close();  // no EFileChanged: the version written is the one expected
+  EXPECT_EQ(ReadFile(path), "Name\tCity\r\nAl\tBari\r\nBarbara\tOslo\r\n");
+  EXPECT_THAT(Listing(), ElementsAre("t.txt"));
+}
+
+// A hard-linked table whose copy in place ran out of space left a mixture,
+// and the next close blamed another program for it. The copy is undone and
+// the next close writes the table over both names.
+TEST_F(LineStoreTest, HardLinkedTableOnAFullDiskIsWrittenByTheNextClose) {
+  const std::string path = WriteLines(kPeople, "h1.txt", "\n");
+  const std::string original = ReadFile(path);
+  ASSERT_EQ(::link(path.c_str(), PathOf("h2.txt").c_str()), 0);
+  Table().SetFileName(path);
+  Table().Open();
+  EditFirst(*this, "Pisa");
+  {
+    const TCallsSwap swap;
+    gBeforeFault = FileCalls();
+    gRoom = 1;  // the first copy into the target fails at once
+    FileCalls().CopyFileRange = [](int from, off_t* fromAt, int to, off_t* toAt, std::size_t count,
+                                   unsigned flags) -> ssize_t {
+      struct stat info {};
+      if (::fstat(to, &info) == 0 && info.st_nlink == 2 && gRoom.exchange(0) == 1) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return gBeforeFault.CopyFileRange(from, fromAt, to, toAt, count, flags);
+    };
+    EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().Close(); }),
+              "Cannot save '" + path + "': No space left on device");
+  }
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_THAT(Listing(), ElementsAre("h1.txt", "h2.txt"));
+  EXPECT_TRUE(Table().GetActive());
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("h2.txt")), kWritten);
+  EXPECT_THAT(Listing(), ElementsAre("h1.txt", "h2.txt"));
+}
+
+// Times frozen at one whole second, as a file system that keeps whole
+// seconds shows every write within that second.
+std::atomic<long long> gFrozenSecond{0};
+void FreezeTimes(struct stat* info) {
+  if (!S_ISREG(info->st_mode)) return;
+  info->st_mtim = {static_cast<time_t>(gFrozenSecond.load()), 0};
+  info->st_ctim = info->st_mtim;
+}
+
+// On ext4 with 128-byte inodes another program's same-size rewrite within
+// the second of the open was overwritten without a word: device, inode,
+// size and time were all as read. A version recorded so close to the
+// file's last change holds a hash of the bytes, which the write-back
+// compares; so does the version a write-back records of its own text.
+TEST_F(LineStoreTest, SameSizeRewriteWithinTheSecondIsNotOverwritten) {
+  const TCallsSwap swap;
+  gBeforeFault = FileCalls();
+  gFrozenSecond = ::time(nullptr);
+  FileCalls().FStat = [](int fd, struct stat* info) {
+    const int done = gBeforeFault.FStat(fd, info);
+    if (done == 0) FreezeTimes(info);
+    return done;
+  };
+  FileCalls().FStatAt = [](int dir, const char* path, struct stat* info, int flags) {
+    const int done = gBeforeFault.FStatAt(dir, path, info, flags);
+    if (done == 0) FreezeTimes(info);
+    return done;
+  };
+  const std::string path = WriteLines(kPeople, "t.txt", "\n");
+  const std::string changed = "Name\tCity\nAl\tRoma\nBarbara\tOslo\n";  // same size
+  const std::string rewritten = "Name\tCity\r\nAl\tPisa\r\nBarbara\tOlso\r\n";
+  const std::string changedMessage =
+      "'" + path + "' was changed by another program since it was opened; not overwritten";
+  Table().SetFileName(path);
+  Table().Open();
+  EditFirst(*this, "Pisa");
+  WriteFileBytes(path, changed);
+  EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().Close(); }), changedMessage);
+  EXPECT_EQ(ReadFile(path), changed);
+  Table().ForceWriteBack();
+  EXPECT_EQ(ReadFile(path), kWritten);
+
+  // After our own write-back: another same-size rewrite within the second.
+  EditFirst(*this, "Pisa");
+  Table().Edit();
+  Table().Next();
+  WriteFileBytes(path, rewritten);
+  EditFirst(*this, "Bari");
+  EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().WriteBack(); }), changedMessage);
+  EXPECT_EQ(ReadFile(path), rewritten);
+  Table().ForceWriteBack();
+  // Nothing changed since: the hash agrees, and the write goes through.
+  EditFirst(*this, "Lima");
+  EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().Close(); }), kNoError);
+  EXPECT_EQ(ReadFile(path), "Name\tCity\r\nAl\tLima\r\nBarbara\tOslo\r\n");
+}
+
+// `shell FILE --create` replaced a FILE that another program had created
+// meanwhile. A table made for a name that holds no file creates it, and
+// refuses a file that appeared since (the user may still force it).
+TEST_F(LineStoreTest, TableMadeForAMissingFileDoesNotReplaceOneThatAppeared) {
+  const std::string path = PathOf("new.txt");
+  Clip("Name\tCity\rAl\tRome\rBarbara\tOslo\r");
+  Table().SetFileName(path);
+  Table().CreateFromClipboard();
+  EditFirst(*this, "Pisa");
+  WriteFileBytes(path, "theirs\n");
+  EXPECT_EQ(RaisedMessage<EInOutError>([&] { Table().Close(); }),
+            "'" + path + "' was created by another program meanwhile; not overwritten");
+  EXPECT_EQ(ReadFile(path), "theirs\n");
+  EXPECT_TRUE(Table().GetActive());
+  Table().ForceWriteBack();
+  EXPECT_EQ(ReadFile(path), kWritten);
+  Table().Close();
+
+  // Nobody in the way: the file is made.
+  std::filesystem::remove(path);
+  Table().CreateFromClipboard();
+  EditFirst(*this, "Pisa");
+  Table().Close();
+  EXPECT_EQ(ReadFile(path), kWritten);
+  EXPECT_THAT(Listing(), ElementsAre("new.txt"));
+}
+
 }  // namespace
