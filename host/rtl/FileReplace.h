@@ -28,27 +28,51 @@
 //   failure at any step leaves the target as it was and no new file behind.
 // - A target with more than one name (hard links) keeps its inode, so every
 //   name sees the new text: the flushed new file is named beside it as a
-//   backup, copied over the target in place, the target flushed, and only
-//   then the backup removed. When the copy fails the message names both:
-//   "Cannot save 'h1.tsv': No space left on device; the new text is in
-//   'dir/.lst-XXXXXXXX.tmp'".
+//   backup, the old text copied aside (".lst-XXXXXXXX.old", flushed), the
+//   new size reserved on the target (fallocate), and only then the new
+//   text copied over the target in place and flushed; then both backups go.
+//   A disk too full for the old text or the reservation fails before the
+//   target is touched. A copy that fails part-way is undone from the old
+//   text; when even that fails the message names both:
+//   "Cannot save 'h1.tsv': No space left on device; the old text is in
+//   'dir/.lst-XXXXXXXX.old', the new text in 'dir/.lst-XXXXXXXX.tmp'".
+//   SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the copy is done (see
+//   EndSignals.h); a SIGKILL or a crash during it leaves both backups.
 // - Every step after the folder is opened works on descriptors, or on a
-//   name inside the opened folder: once the new file exists nothing is
-//   opened or resolved by a path that someone who can write the folder
-//   could swap for a link.
+//   plain name inside the opened folder opened without following links:
+//   once the new file exists nothing is opened or resolved by a path that
+//   someone who can write the folder could swap for a link.
+// - One writer at a time: every replace of an existing target takes an OFD
+//   lock on it (waiting up to 30 s while another writer holds it) before
+//   its last check, and keeps it until its rename or copy is done; after
+//   locking it checks that the name still points at the file it locked.
+//   Writers that do not lock are not held up; what they change shows in
+//   the check. A file system without locks is written unlocked.
 // - `expected`: the version of the target that the caller read (see
 //   FileVersion.h). The target is then replaced only while it is still that
-//   version, checked before the new text is written and again just before
-//   the rename (or the copy): otherwise EFileChanged, and nothing changed.
+//   version: compared before the new text is written and again under the
+//   lock just before the rename (or the copy), the bytes read again when
+//   the version holds their hash; otherwise EFileChanged, and nothing
+//   changed. An Absent() version, or a target that does not exist when the
+//   replace begins, is created with a no-replace rename: a file at the name
+//   by then raises EFileChanged ("was created by another program
+//   meanwhile"). Without `expected` an existing target is replaced whatever
+//   it holds.
 //
 // Errors: EInOutError naming the target, e.g.
 //   "Cannot create a file beside 'dir/people.txt': No such file or directory"
 //   "Cannot save 'dir/people.txt': No space left on device"
 //   "Cannot flush 'dir/people.txt': Input/output error"
 //   "Cannot replace 'dir/people.txt': Operation not permitted"
+//   "Cannot save 'dir/people.txt': another program holds a lock on it"
 // EFileChanged (an EInOutError) as above. An EInOutError of the writer
 // becomes "Cannot save '<fileName>': <its reason>"; its exceptions of other
 // types are let out unchanged (after the new file is removed).
+// EReplaceFailed (an EInOutError) when the failure came after the replace
+// had changed the target itself, with the target's version now: a failed
+// copy in place (as above), or the folder flush after the rename: "Cannot
+// flush the folder of 'dir/people.txt': Input/output error; the new text
+// was written, but its folder entry may not survive a power loss".
 //
 // Threads: one replace per thread; it runs one helper thread of its own
 // while the text is written (to have the disk start on it early).
@@ -63,7 +87,8 @@ class TTextFile;
 
 // Writes the new contents with `write` (into a TTextFile attached to the new
 // file; `write` need not close it) and replaces the target with them.
-// Answers the version of the file that now holds them.
+// Answers the version of the file that now holds them (as a reader would
+// record it: with the hash of the bytes, which were just written).
 TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(TTextFile&)>& write,
                          const TFileVersion* expected = nullptr);
 
@@ -72,7 +97,7 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
 // the process.
 void RemovePendingTempFiles() noexcept;
 
-// For a host program: handlers of SIGINT, SIGTERM and SIGHUP that call
+// For a host program: handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT that call
 // RemovePendingTempFiles and then end the process by the same signal, as it
 // would have ended without them. A signal that is ignored stays ignored.
 void InstallTempFileCleanup() noexcept;
