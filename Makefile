@@ -4,6 +4,7 @@
 #   make test-sanitize   the same under AddressSanitizer and UBSan
 #   make test-thread     the same under ThreadSanitizer (every job that runs
 #                        on helper threads: load, save, search, measuring, ...)
+#   make test-clang      build with clang instead of GCC and run every test
 #   make run             build in Release and run lstore on examples/
 #   make install PREFIX=DIR   build in Release and install into DIR
 #                        (lstore, the packages, the libraries and headers,
@@ -11,6 +12,7 @@
 #   make bench           build in Release and run the benchmarks (bench/)
 #   make fuzz            build the fuzz targets with clang and libFuzzer and run
 #                        each for FUZZ_SECONDS (default 60)
+#   make fuzz-smoke      the same for a few seconds a target (run by CI)
 #   make format          reformat every C++ source with the project's .clang-format
 #   make check-format    fail when a source differs from it (run by CI)
 #   make check-layers    fail on an include that breaks the layering (run by CI)
@@ -21,6 +23,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 THREAD_BUILD ?= build-thread
+CLANG_BUILD ?= build-clang
 RUN_BUILD ?= build-release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxxhash-dev \
@@ -38,7 +41,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps test test-sanitize test-thread build run release install bench clean fuzz fuzz-deps format check-format check-layers check-tidy check-deps
+.PHONY: deps test test-sanitize test-thread test-clang clang-deps fuzz-smoke build run release install bench clean fuzz fuzz-deps format check-format check-layers check-tidy check-deps
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -64,6 +67,18 @@ test-thread: deps
 	cmake --build $(THREAD_BUILD) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) -j $(JOBS) --output-on-failure --timeout 900
+
+# The whole suite built by clang, with the same warnings as errors: what one
+# compiler lets through, the other may not.
+CLANG_DEB_PACKAGES := clang
+clang-deps:
+	$(call install_missing,$(CLANG_DEB_PACKAGES))
+
+test-clang: deps clang-deps
+	cmake -S . -B $(CLANG_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLST_BUILD_BENCH=OFF
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) -j $(JOBS) --output-on-failure --timeout 600
 
 # Fuzzing: its own configure with clang, every layer instrumented for
 # libFuzzer and the sanitizers, only the fuzz programs built. Each target runs
@@ -101,6 +116,12 @@ fuzz: fuzz-deps
 	    -artifact_prefix=$$out/findings/$$t/ $$dict $(FUZZ_ARGS) \
 	    $$out/corpus/$$t $$seeds || status=1; \
 	done; exit $$status
+
+# The fuzz targets for a few seconds each over their saved inputs, as CI
+# runs them: a target that stops building, or that crashes at once, fails.
+FUZZ_SMOKE_SECONDS ?= 5
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 # The main job on the bundled example: the table, then the records in Oslo.
 # Everything an install needs is built, so `cmake --install build-release`
@@ -156,4 +177,4 @@ check-tidy: deps check-deps
 	  2>&1 | sed '/^[0-9]* warnings\{0,1\} generated\.$$/d'
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) $(RUN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) $(CLANG_BUILD) $(RUN_BUILD)

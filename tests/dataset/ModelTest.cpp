@@ -1013,10 +1013,12 @@ TEST_F(LineStoreModelTest, RandomSequencesMatchTheModel) {
   for (int s = 1; s <= seeds && !HasFailure(); ++s) RunSeed(static_cast<std::uint32_t>(s), steps);
 }
 
-// The seeds file may be empty (nothing to replay), never missing: a
-// replay that cannot find its seeds fails.
+// The seeds file must exist and hold a seed: a replay that cannot find its
+// seeds, or finds none, fails.
 TEST_F(LineStoreModelTest, SavedSeedsStillMatchTheModel) {
   const auto seeds = ParseSeeds(ReadSourceFile(kSeedsFile));
+  // A replay of nothing would pass whatever the component does.
+  ASSERT_FALSE(seeds.empty()) << kSeedsFile << " holds no seed";
   for (const auto& [seed, steps] : seeds) {
     if (HasFailure()) break;
     RunSeed(seed, steps);

@@ -54,11 +54,13 @@ class TFormThing : public TComponent {
       l.Add(EnumProp<TFormThing>(
           "Raw", [](const TFormThing& t) { return t.raw; }, [](TFormThing& t, int v) { t.raw = v; },
           {}, 0));
-      TPropInfo hidden = IntegerProp<TFormThing>(
+      TPropInfo hiddenProp = IntegerProp<TFormThing>(
           "Hidden", [](const TFormThing& t) { return t.hidden; },
           [](TFormThing& t, int v) { t.hidden = v; });
-      hidden.Stored = [](const TPersistent& p) { return static_cast<const TFormThing&>(p).flag; };
-      l.Add(std::move(hidden));
+      hiddenProp.Stored = [](const TPersistent& p) {
+        return static_cast<const TFormThing&>(p).flag;
+      };
+      l.Add(std::move(hiddenProp));
       l.Add(EventProp<TFormThing>(
           "OnOpen", [](const TFormThing& t) { return t.onOpen; },
           [](TFormThing& t, const std::string& s) { t.onOpen = s; }));
