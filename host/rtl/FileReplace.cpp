@@ -472,13 +472,16 @@ void CheckUnchanged(const TFileVersion* expected, const struct stat& now, int re
 }
 
 // The version of a file just written: the status of `statFd` and, as a
-// reader would record it, the hash of the same bytes read from `readFd`.
-TFileVersion WrittenVersion(int statFd, int readFd, const std::string& fileName) {
+// reader would record it, the hash of its bytes: `content` (of the text as
+// it was written), or else read from `readFd`.
+TFileVersion WrittenVersion(int statFd, int readFd, const std::string& fileName,
+                            std::optional<std::uint64_t> content = std::nullopt) {
   struct stat info {};
   if (FileCalls().FStat(statFd, &info) != 0) Fail("Cannot save", fileName, errno);
   TFileVersion version = TFileVersion::Of(info);
   if (TimesMayHideAWrite(info)) {
-    if (const std::optional<std::uint64_t> content = HashFileContent(readFd)) {
+    if (!content) content = HashFileContent(readFd);
+    if (content) {
       version.HasContent = true;
       version.Content = *content;
     }
@@ -606,7 +609,7 @@ void OnEndSignal(int signal) {
 // holds one whole text again.
 TFileVersion WriteInPlace(int folder, const TTarget& target, const std::string& fileName,
                           const TOldFile& old, int inPlace, TNewFile& fresh,
-                          const TFileVersion* expected) {
+                          const TFileVersion* expected, std::uint64_t content) {
   TFileCalls& calls = FileCalls();
   // The flushed new text is the backup until the copy is on the disk.
   fresh.GiveName(fileName);
@@ -652,7 +655,7 @@ TFileVersion WriteInPlace(int folder, const TTarget& target, const std::string& 
                             saved.Shown(target.Folder) + "', the new text in '" +
                             fresh.Shown(target.Folder) + "'");
   }
-  const TFileVersion version = WrittenVersion(inPlace, fresh.GetFd(), fileName);
+  const TFileVersion version = WrittenVersion(inPlace, fresh.GetFd(), fileName, content);
   saved.Remove();
   fresh.Remove();
   return version;
@@ -695,10 +698,12 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
   // Only the owner may read the new text until it has the old file's mode;
   // a new file gets what any new file gets (umask, the folder's default ACL).
   TNewFile fresh(folder.Fd, fileName, old.Exists() ? 0600 : 0666);
+  TContentHash written;  // of the text as it goes out: its version needs no second read
   try {
     TTextFile out;
     const TEarlyWriteback early(fresh.GetFd());
     out.AttachWrite(fresh.GetFd(), fileName);
+    out.SetHash(&written);
     write(out);
     out.Close();
   } catch (const EInOutError& e) {
@@ -707,7 +712,8 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
   if (calls.FSync(fresh.GetFd()) != 0) Fail("Cannot flush", fileName, errno);
   if (old.Exists()) TakeOver(old, fresh.GetFd());
   if (inPlace.Fd >= 0)
-    return WriteInPlace(folder.Fd, target, fileName, old, inPlace.Fd, fresh, expected);
+    return WriteInPlace(folder.Fd, target, fileName, old, inPlace.Fd, fresh, expected,
+                        written.Get());
 
   fresh.GiveName(fileName);
   TTargetLock lock;
@@ -737,7 +743,8 @@ TFileVersion ReplaceFile(const std::string& fileName, const std::function<void(T
     fresh.Remove();
   }
   fresh.Keep();
-  const TFileVersion version = WrittenVersion(fresh.GetFd(), fresh.GetFd(), fileName);
+  const TFileVersion version =
+      WrittenVersion(fresh.GetFd(), fresh.GetFd(), fileName, written.Get());
   if (calls.FSync(folder.Fd) != 0) {
     const int error = errno;
     throw EReplaceFailed("Cannot flush the folder of '" + fileName + "': " + std::strerror(error) +

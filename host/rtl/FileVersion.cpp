@@ -61,21 +61,34 @@ bool TimesMayHideAWrite(const struct stat& info) noexcept {
   return age < window && age > -window;
 }
 
+TContentHash::TContentHash() noexcept {
+  static_assert(sizeof(XXH3_state_t) <= sizeof FState && alignof(XXH3_state_t) <= 64);
+  auto* state = new (FState) XXH3_state_t;
+  (void)XXH3_64bits_reset(state);
+}
+
+void TContentHash::Add(const void* data, std::size_t size) noexcept {
+  (void)XXH3_64bits_update(std::launder(reinterpret_cast<XXH3_state_t*>(FState)), data, size);
+}
+
+std::uint64_t TContentHash::Get() const noexcept {
+  return XXH3_64bits_digest(std::launder(reinterpret_cast<const XXH3_state_t*>(FState)));
+}
+
 std::optional<std::uint64_t> HashFileContent(int fd) noexcept {
   try {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<char> buffer(kChunk);
-    XXH3_state_t state;
-    if (XXH3_64bits_reset(&state) != XXH_OK) return std::nullopt;
+    TContentHash hash;
     for (off_t at = 0;;) {
       const ssize_t n = FileCalls().PRead(fd, buffer.data(), buffer.size(), at);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::nullopt;
       if (n == 0) break;
-      (void)XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(n));
+      hash.Add(buffer.data(), static_cast<std::size_t>(n));
       at += n;
     }
-    return XXH3_64bits_digest(&state);
+    return hash.Get();
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,3 +70,19 @@ struct TFileVersion {
 // The hash of the bytes of `fd` from offset 0 to its end, read through
 // FileCalls().PRead; nothing when a read fails.
 [[nodiscard]] std::optional<std::uint64_t> HashFileContent(int fd) noexcept;
+
+// The same hash of bytes given in pieces, in order: what a writer keeps of
+// the text it writes, so that the version it records of its own file needs
+// no second read (see TTextFile::SetHash).
+// Threads: one hash, one thread at a time.
+class TContentHash {
+ public:
+  TContentHash() noexcept;
+  TContentHash(const TContentHash&) = delete;
+  TContentHash& operator=(const TContentHash&) = delete;
+  void Add(const void* data, std::size_t size) noexcept;
+  [[nodiscard]] std::uint64_t Get() const noexcept;
+
+ private:
+  alignas(64) unsigned char FState[640];  // the hash's state, opaque here
+};

@@ -9,6 +9,7 @@
 
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileCalls.h"
+#include "host/rtl/FileVersion.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void TTextFile::Reset() noexcept {
   FAtEof = false;
   FSkipLf = false;
   FLine.clear();
+  FHash = nullptr;
 }
 
 void TTextFile::Open(const std::string& path, int flags, TMode mode, const char* action) {
@@ -169,6 +171,7 @@ void TTextFile::FlushBuffer() {
       FEnd = 0;  // the data is lost; do not report it again on Close
       Fail("Cannot write file", error);
     }
+    if (FHash != nullptr) FHash->Add(FBuffer.get() + done, static_cast<std::size_t>(n));
     done += static_cast<std::size_t>(n);
   }
   FEnd = 0;
@@ -187,6 +190,7 @@ void TTextFile::Write(std::string_view text) {
           if (errno == EINTR) continue;
           Fail("Cannot write file", errno);
         }
+        if (FHash != nullptr) FHash->Add(text.data() + done, static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
       }
       return;

@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+class TContentHash;
+
 class TTextFile {
  public:
   // Size of a read or write block.
@@ -68,6 +70,10 @@ class TTextFile {
   [[nodiscard]] const std::string& GetFileName() const noexcept { return FFileName; }
   [[nodiscard]] bool IsOpen() const noexcept { return FFd >= 0; }
 
+  // Every byte written from now on is also added to `hash` (borrowed until
+  // the file is closed or another hash is set; nullptr: none), in order.
+  void SetHash(TContentHash* hash) noexcept { FHash = hash; }
+
  private:
   enum TMode : unsigned char { fmClosed, fmRead, fmWrite };
 
@@ -90,7 +96,8 @@ class TTextFile {
   // that a block is searched for each of the two characters only once.
   std::size_t FNextLf = static_cast<std::size_t>(-1);
   std::size_t FNextCr = static_cast<std::size_t>(-1);
-  bool FAtEof = false;   // reading: read() returned 0
-  bool FSkipLf = false;  // reading: the last line ended in CR at a block end
-  std::string FLine;     // reading: a line that spans blocks
+  bool FAtEof = false;            // reading: read() returned 0
+  bool FSkipLf = false;           // reading: the last line ended in CR at a block end
+  std::string FLine;              // reading: a line that spans blocks
+  TContentHash* FHash = nullptr;  // writing: borrowed, takes what is written
 };

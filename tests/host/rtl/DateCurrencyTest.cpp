@@ -48,8 +48,9 @@ TEST(DateTimeTest, EveryDayRoundTrips) {
 }
 
 TEST(DateTimeTest, RejectsBadArguments) {
-  for (const auto& ymd : {std::array{1900, 2, 29}, std::array{2001, 4, 31}, std::array{0, 1, 1},
-                         std::array{10000, 1, 1}, std::array{2001, 0, 1}, std::array{2001, 1, 0}}) {
+  for (const auto& ymd :
+       {std::array{1900, 2, 29}, std::array{2001, 4, 31}, std::array{0, 1, 1},
+        std::array{10000, 1, 1}, std::array{2001, 0, 1}, std::array{2001, 1, 0}}) {
     EXPECT_EQ(RaisedMessage<EConvertError>([&] { (void)EncodeDate(ymd[0], ymd[1], ymd[2]); }),
               "Invalid argument to date encode");
   }

@@ -58,7 +58,8 @@ class FileReplaceTest : public TFolderTest {
   }
   static TFileVersion Replace(const std::string& path, const std::string& text,
                               const TFileVersion* expected = nullptr) {
-    return ReplaceFile(path, [&text](TTextFile& out) { out.Write(text); }, expected);
+    return ReplaceFile(
+        path, [&text](TTextFile& out) { out.Write(text); }, expected);
   }
   [[nodiscard]] std::vector<std::string> Listing() const {
     std::vector<std::string> names;
@@ -297,10 +298,10 @@ TEST_F(FileReplaceTest, HardLinkedTargetOnAFullDiskKeepsItsOldText) {
       EXPECT_EQ(ReadFile(path), oldText);
       EXPECT_THAT(Listing(), ElementsAre("h1.txt", "h2.txt"));
     } else {
-      const std::regex named(std::regex_replace(full, std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                                R"(\$&)") +
-                             "; the old text is in '(.*/\\.lst-[a-z0-9]{8}\\.old)', "
-                             "the new text in '(.*/\\.lst-[a-z0-9]{8}\\.tmp)'");
+      const std::regex named(
+          std::regex_replace(full, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+          "; the old text is in '(.*/\\.lst-[a-z0-9]{8}\\.old)', "
+          "the new text in '(.*/\\.lst-[a-z0-9]{8}\\.tmp)'");
       std::smatch backups;
       ASSERT_TRUE(std::regex_match(message, backups, named)) << message;
       EXPECT_EQ(ReadFile(backups[1]), oldText);
