@@ -52,4 +52,31 @@ TEST_F(TTempDirTest, QuitAndCloseOfAChangedFileBothSayWriteForceWritesIt) {
   }
 }
 
+// `shell FILE --create` replaced a FILE that another program created
+// meanwhile, and ended with status 0. A table created (through the
+// clipboard, as --create does) for a name that holds no file never writes
+// over a file that appeared since: write, close and quit say so, and
+// `write --force` writes it.
+TEST_F(TTempDirTest, CreatedTableDoesNotReplaceAFileCreatedMeanwhile) {
+  const std::string file = Path("team.txt");
+  std::ostringstream out, err;
+  {
+    TPackageSession session(PackageBesideLstore());
+    TShell shell(session, {}, {out, err});
+    const std::vector<std::string> lines = {
+        "filename " + file, "clip Id\\tName", "fromclip", "append",
+        "set Id 1",         "set Name Al",    "post"};
+    for (const std::string& line : lines) EXPECT_TRUE(shell.Execute(line)) << line;
+    Write("team.txt", "theirs\n");  // another program
+    shell.Execute("write");
+    EXPECT_EQ(Read("team.txt"), "theirs\n");
+    shell.Execute("write --force");
+    shell.Finish();
+  }
+  EXPECT_EQ(err.str(), "error: '" + file +
+                           "' was created by another program meanwhile; not overwritten; "
+                           "write --force writes it anyway\n");
+  EXPECT_EQ(Read("team.txt"), "Id\tName\r\n1\tAl\r\n");
+}
+
 }  // namespace
