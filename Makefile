@@ -166,10 +166,11 @@ check-format: check-deps
 check-layers: check-deps
 	.ci/check-layers
 
-# The names of the library's layers against .clang-tidy (identifier naming
-# only), with the compile commands of $(BUILD); about 20 s on 4 cores. The
-# tests keep their case tables' lower-case columns and are not checked.
-TIDY_DIRS := host grid filter dataset
+# The names of the library's layers and of lstore against .clang-tidy
+# (identifier naming only), with the compile commands of $(BUILD); about
+# 40 s on 4 cores. The tests keep their case tables' lower-case columns and
+# are not checked.
+TIDY_DIRS := host grid filter dataset package tools
 check-tidy: deps check-deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	set -o pipefail; git ls-files -z $(foreach d,$(TIDY_DIRS),'$(d)/*.cpp') | \
