@@ -89,7 +89,9 @@ std::optional<std::uint64_t> HashFileContent(int fd) noexcept {
       at += n;
     }
     return hash.Get();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // No memory for the buffer (or a test's read that raises): no hash,
+    // and the read that follows meets the same trouble.
     return std::nullopt;
   }
 }
