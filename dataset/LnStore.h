@@ -112,9 +112,14 @@
 // table read from its file is written back only while the file is still
 // the version that was read: when another program changed it meanwhile the
 // write-back raises EFileChanged and the host may ask the user and call
-// ForceWriteBack. A failure leaves the old file untouched and the table
-// open with every record, and is raised from Close (EInOutError); from the
-// destructor it goes to Application().HandleException.
+// ForceWriteBack. A table made from the clipboard or the form for a name
+// that held no file creates it, and raises EFileChanged when another
+// program created one meanwhile. A failure leaves the old file untouched
+// and the table open with every record, and is raised from Close
+// (EInOutError); from the destructor it goes to
+// Application().HandleException. A failure after the file was already
+// written (its folder could not be flushed; EReplaceFailed) records the
+// version written, so that the next write-back expects it.
 //
 // Reading: a file that cannot be opened (a missing one) gives a table
 // without fields or records; one that cannot be read to its end (a read
@@ -296,7 +301,8 @@ class TLineStore : public TDataSet {
   // the table changed; a pending edit stays pending), and the table stays
   // open. Raises EFileChanged when the file is no longer the version that
   // was read (or last written), and the EInOutError of a failed write;
-  // either way the file and the table are as they were.
+  // either way the table is as it was, and so is the file, unless the error
+  // is an EReplaceFailed (see above).
   void WriteBack();
   // The same, but writes also over a file that another program changed
   // since it was read: for a host whose user chose to overwrite.
