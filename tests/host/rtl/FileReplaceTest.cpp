@@ -177,8 +177,9 @@ TEST_F(FileReplaceTest, CreatingNeverReplacesAFileThatAppeared) {
   const std::string path = PathOf("new.txt");
   const std::string created =
       "'" + path + "' was created by another program meanwhile; not overwritten";
-  {
-    SCOPED_TRACE("appears while the new text is written");
+  for (const bool noReplaceRename : {true, false}) {
+    SCOPED_TRACE(noReplaceRename ? "appears while the new text is written"
+                                 : "the same, on a file system without the no-replace rename");
     const TCallsSwap swap;
     FileCalls().FSync = [](int fd) {
       // The new file's flush: the other program's file appears.
@@ -189,12 +190,23 @@ TEST_F(FileReplaceTest, CreatingNeverReplacesAFileThatAppeared) {
         WriteFileBytes(*target, "theirs\n");
       return TCallsSwap::gReal.FSync(fd);
     };
+    if (!noReplaceRename) {
+      FileCalls().RenameAt = [](int fromDir, const char* from, int toDir, const char* to,
+                                unsigned flags) {
+        if (flags != 0) {
+          errno = EINVAL;
+          return -1;
+        }
+        return TCallsSwap::gReal.RenameAt(fromDir, from, toDir, to, flags);
+      };
+    }
     gTarget = &path;
     EXPECT_EQ(RaisedMessage<EInOutError>([&] { Replace(path, "ours\n"); }), created);
     gTarget = nullptr;
+    EXPECT_EQ(ReadFile(path), "theirs\n");
+    EXPECT_THAT(Listing(), ElementsAre("new.txt"));
+    if (noReplaceRename) std::filesystem::remove(path);  // the next case starts without it
   }
-  EXPECT_EQ(ReadFile(path), "theirs\n");
-  EXPECT_THAT(Listing(), ElementsAre("new.txt"));
   {
     SCOPED_TRACE("there already, where the table found none");
     const TFileVersion none = TFileVersion::Absent();
