@@ -26,18 +26,11 @@
 // halving; once it does not, they look at every entry in view order, so the
 // answers stay those of the view as it stands, until the next Build.
 //
-// Building sorts entries of a 64-bit key (a string field: the next seven
-// bytes of the cell and how many remain, and a short key of the three
-// after; a typed field: its value's order, the nulls set apart) by radix
-// passes, then each run of equal keys by the next bytes, or
-// by the next index field; so a field's text is read a few bytes at a time
-// through views of the grid's cells, never copied, and a run deep in a long
-// text costs passes, never stack. A large view is sorted on the helper
-// threads (host/rtl/Parallelism.h): its keys made in parts, split into
-// buckets by their leading bits, the buckets' runs shared out; the order is
-// the same. Memory: the view's entries (4 bytes a record in view), a 16-byte
-// fence every kFenceStep entries (half a byte a record), and while Build
-// runs 52 bytes more a record.
+// Building sorts the rows by radix passes over keys of their cells' bytes,
+// on the helper threads for a large view (RowSorter.h). Memory: the view's
+// entries (4 bytes a record in view), a 16-byte fence every kFenceStep
+// entries (half a byte a record), and while Build runs 52 bytes more a
+// record.
 //
 // Searching: a comparison reads a cell, which in a large table is a few
 // cache misses, so FindKey first narrows its range on the fences (the
@@ -86,6 +79,10 @@ struct TIndexField {
 // The order key of a cell of a typed field; false when its value is null.
 [[nodiscard]] bool CellOrderKey(TFieldType type, std::string_view text,
                                 std::uint64_t& key) noexcept;
+// <0, 0, >0 as cell `a` of a field of this order type comes before, with or
+// after cell `b`, ascending: texts by their bytes, typed values by value with
+// null first.
+[[nodiscard]] int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexcept;
 
 // A key value of FindKey for one index field, in that field's order.
 struct TIndexKey {
