@@ -3,14 +3,17 @@
 // reading every field, GetRecord (a jump to another
 // record), FindKey of the last key, GotoBookmark to the last record, a
 // post (and one that widens its field's slot), an insert and a delete in the
-// middle, building the filtered list (of 1 in 7 records, of every record, a
-// text comparison and the same on an Integer field), building the sorted
+// middle (also in a filtered and in a sorted view, at 10^6 and 10^7
+// records), building the filtered list (of 1 in 7 records, of every record,
+// a text comparison and the same on an Integer field), building the sorted
 // view of IndexFieldNames (on text fields and on an Integer field) and
 // FindKey in it,
 // and the write-back of a changed table (with and without the grid's share
 // of it, so that the cost of flushing the file shows). The files are
 // generated once into the build folder; the editing benchmarks work on a
-// copy, which their table's close rewrites.
+// copy, which their table's close rewrites, but for those in a view, whose
+// changes are cancelled (a copy of the 10^7 file would cost more than they
+// measure).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -252,6 +255,75 @@ void BM_DeleteMiddle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteMiddle)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// Edits in a view: in the middle of the records a filter keeps (city Paris,
+// 1 in 7) or of all of them sorted by name. The entries of the view name
+// their records without a walk over the view, so an edit costs about what it
+// costs without one (BM_InsertMiddle, BM_DeleteMiddle), at 10^6 records as
+// at 10^7.
+void ViewSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+}
+
+std::unique_ptr<TLineStore> OpenView(int records, bool sorted) {
+  auto table = OpenTable(records, false);
+  if (sorted) {
+    table->SetIndexFieldNames("name");
+  } else {
+    table->SetFilterText("city = 'Paris'");
+    table->SetFiltered(true);
+  }
+  return table;
+}
+
+void InsertInView(benchmark::State& state, bool sorted) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenView(records, sorted);
+  TField* id = table->FieldByName("id");
+  for (auto _ : state) {
+    table->SetRecNo(table->GetRecordCount() / 2);
+    table->Insert();
+    id->SetAsString("new");
+    table->Post();
+  }
+  table->CancelChanges();  // the generated file stays as it is
+}
+
+void DeleteInView(benchmark::State& state, bool sorted) {
+  const int records = static_cast<int>(state.range(0));
+  auto table = OpenView(records, sorted);
+  const int start = table->GetRecordCount();
+  for (auto _ : state) {
+    if (table->GetRecordCount() < start - start / 10) {
+      // Keep the view near its size: start again from the file.
+      state.PauseTiming();
+      table->CancelChanges();
+      table.reset();
+      table = OpenView(records, sorted);
+      state.ResumeTiming();
+    }
+    table->SetRecNo(table->GetRecordCount() / 2);
+    table->Delete();
+  }
+  table->CancelChanges();
+}
+
+void BM_InsertFiltered(benchmark::State& state) {
+  InsertInView(state, false);
+}
+BENCHMARK(BM_InsertFiltered)->Apply(ViewSizes)->Unit(benchmark::kMicrosecond);
+void BM_DeleteFiltered(benchmark::State& state) {
+  DeleteInView(state, false);
+}
+BENCHMARK(BM_DeleteFiltered)->Apply(ViewSizes)->Unit(benchmark::kMicrosecond);
+void BM_InsertSorted(benchmark::State& state) {
+  InsertInView(state, true);
+}
+BENCHMARK(BM_InsertSorted)->Apply(ViewSizes)->Unit(benchmark::kMicrosecond);
+void BM_DeleteSorted(benchmark::State& state) {
+  DeleteInView(state, true);
+}
+BENCHMARK(BM_DeleteSorted)->Apply(ViewSizes)->Unit(benchmark::kMicrosecond);
 
 // Switching the filter of `table` on, `records` records, each time: the
 // list of the records in view is built. `every`: the filter keeps them all.

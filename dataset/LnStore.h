@@ -46,11 +46,11 @@
 // while the table is open, and is the record's 4-byte bookmark.
 //
 // The cursor FCurRec is -1 before the first record and the record count
-// after the last. A filter is active exactly when Filtered is set and
-// FFilterRows exists; the cursor is then a position in FFilterRows (the
-// grid rows in view, ascending), else a grid row. With IndexFieldNames set
-// it is a position in the sorted view (FIndex), which takes the rows in view
-// (the filter's, or every grid row) in the index order instead.
+// after the last; it is a position among the rows in view (FView,
+// internal/RowsInView.h): every grid row in grid order (a position is then
+// its grid row), or the rows of the filter in force, ascending, or either
+// in the order of IndexFieldNames. A filter is in force exactly when
+// Filtered is set and its list was built.
 //
 // Sorted view: IndexFieldNames ("City;Name DESC", empty by default) shows
 // the records ordered by those fields, each by its type's order (a string
@@ -138,9 +138,9 @@
 // outside the records.
 //
 // Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
-//          while a filter is active FFilterRows and FParser, while an index
-//          is in force FIndex; the record buffers it hands out, between
-//          AllocRecordBuffer and FreeRecordBuffer.
+//          FView (the rows in view: the filter's list, the sorted view), while
+//          a filter is installed FParser; the record buffers it hands out,
+//          between AllocRecordBuffer and FreeRecordBuffer.
 // Borrows: nothing (the clipboard and the application object are the
 //          process's).
 // Threads: the user-interface thread only, but for ReadRecordTexts (several
@@ -157,7 +157,6 @@
 #include <vector>
 
 #include "grid/TextLayout.h"
-#include "host/classes/List.h"
 #include "host/classes/PropInfo.h"
 #include "host/classes/StringList.h"
 #include "host/db/DataSet.h"
@@ -168,7 +167,7 @@
 class TFakeExprParser;
 class TFiler;
 namespace lst_dataset_detail {
-class TSortedView;
+class TRowsInView;
 }  // namespace lst_dataset_detail
 class TReader;
 class TStrGrid;
@@ -229,8 +228,8 @@ class TLineStore : public TDataSet {
   void DefineProperties(TFiler& filer) override;
 
   // ---- framework operations of the public section, in slot order ---------
-  // Records in view: the filter list's count while a filter is active, else
-  // the grid's rows.
+  // Records in view: the filter list's count while a filter is in force,
+  // else the grid's rows.
   [[nodiscard]] int GetRecordCount() override;
   // 1-based number of the current record; 1 before the first record of a
   // non-empty table, 0 on an empty one.
@@ -520,23 +519,17 @@ class TLineStore : public TDataSet {
   // than the memory left could hold as fields (a line of a hundred million
   // dividers): such an open would otherwise end in the out-of-memory killer.
   void CheckRoomForFields();
-  // The grid row of the cursor. Raises EListError for a cursor outside an
-  // active filter's list.
+  // The grid row of the cursor. Raises EListError for a cursor outside the
+  // rows in view while a filter's list or an index is in force.
   [[nodiscard]] int RealCurRec() const;
-  // The records in view: the sorted view's, the filter list's, or every
-  // grid row; and the grid row at a position among them (REQUIRES: 0 <=
-  // position < RecordsInView(); a position outside an active filter's list
-  // raises EListError).
-  [[nodiscard]] int RecordsInView() const;
-  [[nodiscard]] int RowInView(int position) const;
-  [[nodiscard]] bool FilterActive() const noexcept;
   // Filtering. ParseFilter compiles `text` with the current FilterOptions
-  // and, only when that succeeded, replaces the filter in force (list and
-  // parser) by the new parser. ActivateFilters parses the Filter text when
-  // no parser is installed, then BuildFilterList lists every grid row that
-  // passes (a new list, installed before the first row is examined).
-  // DeactivateFilters drops the list and the parser. Outside these the two
-  // are both set or both null.
+  // and, only when that succeeded, makes the new parser the filter's; the
+  // build that always follows replaces the filter's list. ActivateFilters
+  // parses the Filter text when no parser is installed, then
+  // BuildFilterList lists every grid row that passes and installs the list
+  // (in force while Filtered is set, else kept aside), also the rows that
+  // passed before an error. DeactivateFilters drops the list and the
+  // parser. Outside these the two are both set or both null.
   // The options given are those to compile with (ParseFilter) or, when
   // ApplyFilterOptions (or `apply`) is set, to evaluate with
   // (BuildFilterList); the parameterless forms take the current ones.
@@ -545,20 +538,19 @@ class TLineStore : public TDataSet {
     ParseFilter(text, GetFilterOptions());
   }
   void ActivateFilters();
-  void DeactivateFilters() noexcept;
+  void DeactivateFilters();
   void BuildFilterList(TFilterOptions options, bool apply);
   void BuildFilterList() {
     BuildFilterList(GetFilterOptions(), FApplyFilterOptions);
   }
+  // The grid rows that pass the filter of FParser, ascending, into `rows`;
+  // on an error, the rows that passed before it, then the error is raised.
+  void EvaluateFilter(TFilterOptions options, bool apply, std::vector<std::int32_t>& rows);
   // Rebuilds the list of an active filtered table for new evaluation
   // settings, recompiling when the options change; the settings are
   // recorded by the caller afterwards, then the table moves to its first
   // record.
   void RebuildFilter(TFilterOptions options, bool apply);
-  // BuildFilterList of an active filtered table, then the sorted view of the
-  // new list. A list that fails part-way is in force with the rows that
-  // passed so far, and the sorted view takes those before the error goes on.
-  void BuildFilterListInView(TFilterOptions options, bool apply);
 
   // The type of each field (in field order) by FieldTypes, and in `named`
   // (when given) whether a line named it; raises the errors listed at
@@ -585,14 +577,9 @@ class TLineStore : public TDataSet {
   void CheckFormReadable() const;
 
   // The sorted view. InstallIndex looks the entries of `text` up among the
-  // fields (SIndexFieldNotFound; nothing changes then) and makes the view of
-  // the rows in view over them (no entry: no view). RebuildIndex sorts the
-  // rows in view again after they changed; a failure drops the view, which
-  // no longer matches them, and is raised. FindIndexKey is FindKey on it.
+  // fields (SIndexFieldNotFound; nothing changes then) and sorts the rows in
+  // view by them (no entry: grid order). FindIndexKey is FindKey on it.
   void InstallIndex(const std::string& text);
-  void RebuildIndex();
-  // The grid rows in view, ascending: the filter list's, or every row.
-  [[nodiscard]] std::vector<std::int32_t> RowsInView() const;
   bool FindIndexKey(const std::vector<Variant>& keyValues);
 
   // Reader and writer of "FldNames". Reading replaces the names (without
@@ -623,8 +610,9 @@ class TLineStore : public TDataSet {
   // Checks the grid against the names before the open uses both.
   void CheckGridShape();
   // A new, empty grid row for a record about to be written at the cursor,
-  // carrying row id FLastRowId; keeps an active filter's list in step and
-  // leaves the cursor on the new row.
+  // carrying row id FLastRowId, in front of the record there in view and in
+  // the grid (after the last record in view: at the end of both); shown in
+  // view, and the cursor on it.
   void InsertRowAtCursor();
   // Writes the fields of a record buffer that were set since it was fetched
   // (or initialised) into grid row `row`.
@@ -634,20 +622,19 @@ class TLineStore : public TDataSet {
   // header row comes out again; the new version is recorded.
   void Save(bool force);
 
-  std::unique_ptr<TList> FFilterRows;        // grid rows in view; null: no filter
-  std::unique_ptr<TFakeExprParser> FParser;  // parser of the filter in force, or null
-  // The rows in view in the index order, while the table is open with
-  // IndexFieldNames naming fields; else null.
-  std::unique_ptr<lst_dataset_detail::TSortedView> FIndex;
-  std::string FIndexFieldNames;  // IndexFieldNames
-  TGridSrc FGridSrc = gsFile;    // where the next open reads from
+  std::unique_ptr<TFakeExprParser> FParser;  // parser of the filter installed, or null
+  std::string FIndexFieldNames;              // IndexFieldNames
+  TGridSrc FGridSrc = gsFile;                // where the next open reads from
   // With gsClipboard: the text to read in its place (CreateTable); none:
   // the clipboard.
   std::optional<std::string> FCreateText;
   // Slot start of each field; set exactly while the table is open with
   // fields (IsCursorOpen).
   std::optional<std::vector<int>> FFieldOffsets;
-  std::unique_ptr<TStrGrid> FGrid;           // every record; never null
+  std::unique_ptr<TStrGrid> FGrid;  // every record; never null
+  // The rows in view, over FGrid: the filter's list and the sorted view;
+  // never null.
+  std::unique_ptr<lst_dataset_detail::TRowsInView> FView;
   std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
   std::unique_ptr<TStringList> FFieldTypes;  // FieldTypes, as given; never null
   bool FApplyFilterOptions = false;          // ApplyFilterOptions

@@ -6,7 +6,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 
@@ -21,22 +21,12 @@ using lst_dataset_detail::WriteSlot;
 
 // ---- the cursor -------------------------------------------------------------
 
-int TLineStore::RowInView(int position) const {
-  if (FIndex != nullptr) return FIndex->Row(position);
-  return FilterActive() ? FromItem(FFilterRows->Get(position)) : position;
-}
-
-int TLineStore::RecordsInView() const {
-  if (FIndex != nullptr) return FIndex->Count();
-  return FilterActive() ? FFilterRows->GetCount() : FGrid->GetRowCount();
-}
-
 int TLineStore::RealCurRec() const {
-  return RowInView(FCurRec);
+  return FView->Row(FCurRec);
 }
 
 int TLineStore::GetRecordCount() {
-  return RecordsInView();
+  return FView->Count();
 }
 
 int TLineStore::GetRecNo() {
@@ -222,11 +212,7 @@ void TLineStore::InternalGotoBookmark(void* bookmark) {
   std::memcpy(&id, bookmark, sizeof id);
   const int row = FGrid->IndexOfObject(ToItem(id));
   if (row == -1) DatabaseError("Bookmark not found");
-  if (FIndex != nullptr) {
-    FCurRec = FIndex->PositionOf(row);
-  } else {
-    FCurRec = FilterActive() ? FFilterRows->IndexOf(ToItem(row)) : row;
-  }
+  FCurRec = FView->PositionOf(row, FCurRec);
 }
 
 void TLineStore::InternalSetToRecord(TRecordBuffer buffer) {
@@ -237,27 +223,14 @@ bool TLineStore::FindKey(const std::vector<Variant>& keyValues) {
   // As SetRecNo: the pending record is posted first, so that the search sees
   // it and the move cannot leave it behind.
   if (GetActive()) CheckBrowseMode();
-  if (FIndex != nullptr) return FindIndexKey(keyValues);
+  if (FView->GetIndex() != nullptr) return FindIndexKey(keyValues);
   if (keyValues.empty() || FGrid->GetColCount() < 1) return false;
   const Variant& first = keyValues.front();
   const std::string* held = first.GetStringPtr();
   const std::string key = held != nullptr ? *held : VarToStr(first);
-  int found = -1;
-  if (FilterActive()) {
-    // Only a record in view can become current: the first of them whose key
-    // matches (the list is in grid order).
-    for (int p = 0; p < FFilterRows->GetCount() && found < 0; ++p) {
-      if (FGrid->GetCellView(0, FromItem(FFilterRows->Get(p))) == key) found = p;
-    }
-  } else if (FGrid->GetCount() ==
-             static_cast<long long>(FGrid->GetRowCount()) * FGrid->GetColCount()) {
-    // The shape the open leaves: one pass down the first column.
-    found = FGrid->FindInColumn(0, key);
-  } else {
-    for (int r = 0; r < FGrid->GetRowCount() && found < 0; ++r) {
-      if (FGrid->GetCellView(0, r) == key) found = r;
-    }
-  }
+  // Only a record in view can become current: under a filter the first of
+  // them whose key matches.
+  const int found = FView->FindInColumn(0, key);
   if (found < 0) return false;
   FCurRec = found;
   Resync(0);

@@ -4,11 +4,9 @@
 // whole.
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/ReadableFile.h"
-
-using lst_dataset_detail::ToItem;
 
 void TLineStore::PasteFromClipboard() {
   const int first = FGrid->GetRowCount();
@@ -27,9 +25,9 @@ void TLineStore::PasteFromClipboard() {
     lst_dataset_detail::NumberRows(*FGrid, first, rows - first, FLastRowId + 1);
     FLastRowId += rows - first;
     // Without a filter every grid row is in view: the new ones at the end of
-    // the sorted view too (under a filter they are out of view until it is
-    // built again).
-    if (FIndex != nullptr && !FilterActive()) FIndex->Append(first, rows - first);
+    // the view (under a filter they are out of view until it is built
+    // again).
+    FView->Appended(rows - first);
   }
   // The rows are records now: the close must write them.
   if (rows > first) FModified = true;

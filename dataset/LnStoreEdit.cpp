@@ -1,76 +1,28 @@
 // TLineStore: posting, adding and deleting records. Every change goes into
-// the grid at once and marks the table changed; an active filter's list and
-// the sorted view are kept naming the same grid rows as before.
-#include <algorithm>
-
+// the grid at once and marks the table changed; the rows in view keep
+// naming the same records, with the new one at the cursor.
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 
 using lst_dataset_detail::AnyMarked;
-using lst_dataset_detail::FromItem;
 using lst_dataset_detail::IsMarked;
 using lst_dataset_detail::ReadSlot;
 using lst_dataset_detail::ToItem;
 
-namespace {
-
-// The position in an ascending filter list of the first entry at or after
-// grid row `row`.
-int LowerBound(const TList& list, int row) {
-  void* const* items = list.GetList();
-  const auto* at = std::lower_bound(items, items + list.GetCount(), row,
-                                    [](void* item, int r) { return FromItem(item) < r; });
-  return static_cast<int>(at - items);
-}
-
-// Adds `delta` to the entries of the list from position `from` on.
-void ShiftFrom(TList& list, int from, int delta) {
-  for (int p = from; p < list.GetCount(); ++p) list.Put(p, ToItem(FromItem(list.Get(p)) + delta));
-}
-
-}  // namespace
-
 void TLineStore::InsertRowAtCursor() {
-  if (FIndex != nullptr) {
-    // In front of the record at the cursor in the index order, and in the
-    // grid in front of its row; after the last record in view (or in an
-    // empty view) at the end of both. The filter list stays ascending.
-    const bool atRecord = FCurRec >= 0 && FCurRec < FIndex->Count();
-    const int g = atRecord ? FIndex->Row(FCurRec) : FGrid->GetRowCount();
-    if (!atRecord) FCurRec = FIndex->Count();
-    FGrid->InsertRow(g, {}, ToItem(FLastRowId));
-    FIndex->Insert(FCurRec, g);
-    if (FilterActive()) {
-      const int p = LowerBound(*FFilterRows, g);
-      ShiftFrom(*FFilterRows, p, 1);
-      FFilterRows->Insert(p, ToItem(g));
-    }
-    return;
-  }
-  if (!FilterActive()) {
-    FGrid->InsertRow(FCurRec, {}, ToItem(FLastRowId));
-    return;
-  }
-  TList& list = *FFilterRows;
-  if (FCurRec >= 0 && FCurRec < list.GetCount()) {
-    // In front of the record in view at the cursor; the rows from there on
-    // move down one place in the grid.
-    const int g = FromItem(list.Get(FCurRec));
-    FGrid->InsertRow(g, {}, ToItem(FLastRowId));
-    for (int p = 0; p < list.GetCount(); ++p) {
-      const int row = FromItem(list.Get(p));
-      if (row >= g) list.Put(p, ToItem(row + 1));
-    }
-    list.Insert(FCurRec, ToItem(g));
-  } else {
-    // After the last record in view, or in an empty view: no grid row to
-    // stand in front of, so the record goes to the end of the grid and of
-    // the view, and the cursor onto it.
-    const int g = FGrid->GetRowCount();
-    FGrid->InsertRow(g, {}, ToItem(FLastRowId));
-    FCurRec = list.Add(ToItem(g));
+  // After the last record in view, or in an empty view, there is no record
+  // to stand in front of: the new one goes to the end of the view and of
+  // the grid, and the cursor onto it.
+  if (FCurRec < 0 || FCurRec > FView->Count()) FCurRec = FView->Count();
+  const int row = FView->RowForNew(FCurRec);
+  FGrid->InsertRow(row, {}, ToItem(FLastRowId));
+  try {
+    FView->Inserted(FCurRec);
+  } catch (...) {
+    FGrid->DeleteRow(row);
+    throw;
   }
 }
 
@@ -109,7 +61,7 @@ void TLineStore::InternalPost() {
     InsertRowAtCursor();
   }
   StoreRecord(ActiveBuffer(), RealCurRec());
-  if (FIndex != nullptr) FIndex->Changed(FCurRec);
+  FView->Changed(FCurRec);
 }
 
 void TLineStore::InternalAddRecord(void* buffer, bool append) {
@@ -122,27 +74,12 @@ void TLineStore::InternalAddRecord(void* buffer, bool append) {
   }
   InsertRowAtCursor();
   StoreRecord(static_cast<const char*>(buffer), RealCurRec());
-  if (FIndex != nullptr) FIndex->Changed(FCurRec);
+  FView->Changed(FCurRec);
 }
 
 void TLineStore::InternalDelete() {
   FModified = true;
-  const int row = RealCurRec();
-  FGrid->DeleteRow(row);
-  if (FIndex != nullptr) {
-    FIndex->Remove(FCurRec);
-    if (FilterActive()) {
-      const int p = LowerBound(*FFilterRows, row);
-      FFilterRows->Delete(p);
-      ShiftFrom(*FFilterRows, p, -1);
-    }
-  } else if (FilterActive()) {
-    TList& list = *FFilterRows;
-    list.Delete(FCurRec);
-    for (int p = 0; p < list.GetCount(); ++p) {
-      const int r = FromItem(list.Get(p));
-      if (r > row) list.Put(p, ToItem(r - 1));
-    }
-  }
+  FGrid->DeleteRow(RealCurRec());
+  FView->Removed(FCurRec);
   if (FCurRec >= GetRecordCount()) --FCurRec;
 }

@@ -1,8 +1,8 @@
 // TLineStore: filtering. The Filter text is compiled by the filter compiler
 // (filter/FkDBComm.h); its tree is evaluated here against every grid row and
-// the rows that pass are listed in FFilterRows, through which the cursor,
-// the record count, bookmarks and edits then run. The compiled blob is not
-// used: the evaluation is the table's own. It compares texts, and the
+// the rows that pass become the rows in view (FView), through which the
+// cursor, the record count, bookmarks and edits then run. The compiled blob
+// is not used: the evaluation is the table's own. It compares texts, and the
 // values of typed fields (FieldTypes) as values; with ApplyFilterOptions the
 // filter options take part.
 //
@@ -19,11 +19,9 @@
 #include "dataset/LnStore.h"
 #include "dataset/internal/FilterPlan.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
-
-using lst_dataset_detail::ToItem;
 
 namespace {
 
@@ -69,10 +67,6 @@ class TFilterVisitor final : public TStrGrid::TRowVisitor {
 
 }  // namespace
 
-bool TLineStore::FilterActive() const noexcept {
-  return GetFiltered() && FFilterRows != nullptr;
-}
-
 void TLineStore::SetFiltered(bool value) {
   if (!GetActive()) {
     TDataSet::SetFiltered(value);
@@ -80,15 +74,17 @@ void TLineStore::SetFiltered(bool value) {
   }
   CheckBrowseMode();
   if (value != GetFiltered()) {
-    // The list is built (or dropped) while the flag still has its old value;
-    // the flag is recorded only when that succeeded.
+    // The list is built (or dropped) while the flag still has its old value,
+    // so a list built is kept aside; the flag is recorded only when that
+    // succeeded, and the list then comes into view.
     if (value) {
       ActivateFilters();
+      TDataSet::SetFiltered(true);
+      FView->PutFilterInForce();
     } else {
       DeactivateFilters();
+      TDataSet::SetFiltered(false);
     }
-    TDataSet::SetFiltered(value);
-    RebuildIndex();  // the rows in view changed
   }
   First();
 }
@@ -121,28 +117,13 @@ void TLineStore::RebuildFilter(TFilterOptions options, bool apply) {
   // recorded, so that a failure leaves them as they were.
   CheckBrowseMode();
   if (options != GetFilterOptions() || FParser == nullptr) ParseFilter(GetFilterText(), options);
-  BuildFilterListInView(options, apply);
-}
-
-void TLineStore::BuildFilterListInView(TFilterOptions options, bool apply) {
-  try {
-    BuildFilterList(options, apply);
-  } catch (...) {
-    // The list holds the rows that passed before the error: those are in
-    // view now, so the sorted view takes them (as far as it can).
-    try {
-      RebuildIndex();
-    } catch (...) {
-    }
-    throw;
-  }
-  RebuildIndex();
+  BuildFilterList(options, apply);
 }
 
 void TLineStore::SetFilterText(const std::string& value) {
   if (GetActive() && GetFiltered()) {
     ParseFilter(value);
-    BuildFilterListInView(GetFilterOptions(), FApplyFilterOptions);
+    BuildFilterList();
     First();
   } else {
     // Unfiltered, a parser is left only by a switch-on whose list failed to
@@ -155,9 +136,9 @@ void TLineStore::SetFilterText(const std::string& value) {
 
 void TLineStore::ParseFilter(const std::string& text, TFilterOptions options) {
   // Parsed first: a text that does not compile leaves the filter in force.
-  auto parser = std::make_unique<TFakeExprParser>(this, text, options);
-  DeactivateFilters();
-  FParser = std::move(parser);
+  // The list of the old parser stays until the build that follows replaces
+  // it (while in force, it is the rows in view).
+  FParser = std::make_unique<TFakeExprParser>(this, text, options);
 }
 
 void TLineStore::ActivateFilters() {
@@ -165,27 +146,42 @@ void TLineStore::ActivateFilters() {
   BuildFilterList();
 }
 
-void TLineStore::DeactivateFilters() noexcept {
-  if (FFilterRows == nullptr) return;
-  FFilterRows.reset();
+void TLineStore::DeactivateFilters() {
+  if (!FView->HasFilterList()) return;
   FParser.reset();
+  FView->DropFilter();
 }
 
 void TLineStore::BuildFilterList(TFilterOptions options, bool apply) {
-  // Installed before the first row is examined: an error part-way leaves
-  // the rows that passed before the row that raised it.
-  FFilterRows = std::make_unique<TList>();
+  // An error part-way installs the rows that passed before the row that
+  // raised it: in force, they are in view (sorted by the index) before the
+  // error goes on, whatever the sort itself meets.
+  std::vector<std::int32_t> rows;
+  try {
+    EvaluateFilter(options, apply, rows);
+  } catch (...) {
+    try {
+      FView->SetFilterRows(std::move(rows), GetFiltered());
+    } catch (...) {
+    }
+    throw;
+  }
+  FView->SetFilterRows(std::move(rows), GetFiltered());
+}
+
+void TLineStore::EvaluateFilter(TFilterOptions options, bool apply,
+                                std::vector<std::int32_t>& rows) {
   const TFilterPlan plan(*this, FParser->GetNodes(), options, apply);
   // Rows are evaluated in parts on helper threads, then listed in order.
-  const int rows = FGrid->GetRowCount();
-  TFilterVisitor visitor(plan, FGrid->ScanParts(rows));
-  FGrid->ScanRows(rows, visitor);
+  const int count = FGrid->GetRowCount();
+  TFilterVisitor visitor(plan, FGrid->ScanParts(count));
+  FGrid->ScanRows(count, visitor);
   std::size_t passed = 0;
   for (const TFilterVisitor::TPart& part : visitor.Parts()) passed += part.Passed.size();
-  FFilterRows->SetCapacity(static_cast<int>(passed));
+  rows.reserve(passed);
   int first = 0;
   for (const TFilterVisitor::TPart& part : visitor.Parts()) {
-    for (const int r : part.Passed) FFilterRows->Add(ToItem(first + r));
+    for (const int r : part.Passed) rows.push_back(first + r);
     if (part.Error) std::rethrow_exception(part.Error);
     first += part.Rows;
   }

@@ -1,13 +1,13 @@
 // TLineStore: the sorted view of IndexFieldNames. The names are looked up
-// among the fields, the rows in view are sorted into a TSortedView
-// (dataset/internal/SortedView.h), through which the cursor then runs, and
-// FindKey searches the index fields in it. The view is made at the open and
-// again when the property, the filter or Refresh asks for it.
+// among the fields, the rows in view are sorted by them (FView's index,
+// dataset/internal/SortedView.h), and FindKey searches the index fields in
+// that order. The view is sorted at the open and again when the property,
+// the filter or Refresh asks for it.
 #include <string>
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 #include "host/db/DBErrors.h"
 #include "host/db/Dbconsts.h"
@@ -16,13 +16,11 @@
 #include "host/rtl/SysStrings.h"
 
 using lst_dataset_detail::CellOrderKey;
-using lst_dataset_detail::FromItem;
 using lst_dataset_detail::IsTypedOrder;
 using lst_dataset_detail::OrderKey;
 using lst_dataset_detail::TCompareValue;
 using lst_dataset_detail::TIndexField;
 using lst_dataset_detail::TIndexKey;
-using lst_dataset_detail::TSortedView;
 
 namespace {
 
@@ -88,41 +86,13 @@ void TLineStore::SetIndexFieldNames(const std::string& value) {
 }
 
 void TLineStore::InstallIndex(const std::string& text) {
-  std::vector<TIndexField> fields = IndexFieldsOf(*this, FGrid->GetColCount(), text);
-  if (fields.empty()) {
-    FIndex.reset();
-    return;
-  }
-  auto view = std::make_unique<TSortedView>(*FGrid, std::move(fields));
-  view->Build(RowsInView());
-  FIndex = std::move(view);
-}
-
-void TLineStore::RebuildIndex() {
-  if (FIndex == nullptr) return;
-  try {
-    FIndex->Build(RowsInView());
-  } catch (...) {
-    FIndex.reset();
-    throw;
-  }
-}
-
-std::vector<std::int32_t> TLineStore::RowsInView() const {
-  std::vector<std::int32_t> rows;
-  if (FilterActive()) {
-    rows.reserve(static_cast<std::size_t>(FFilterRows->GetCount()));
-    for (int p = 0; p < FFilterRows->GetCount(); ++p) rows.push_back(FromItem(FFilterRows->Get(p)));
-  } else {
-    rows.resize(static_cast<std::size_t>(FGrid->GetRowCount()));
-    for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<std::int32_t>(r);
-  }
-  return rows;
+  FView->SetIndex(IndexFieldsOf(*this, FGrid->GetColCount(), text));
 }
 
 bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
   if (keyValues.empty()) return false;
-  const std::size_t fields = FIndex->GetFields().size();
+  const std::vector<TIndexField>& index = FView->GetIndex()->GetFields();
+  const std::size_t fields = index.size();
   if (keyValues.size() > fields) {
     DatabaseErrorFmt(SKeyCountMismatch, {std::to_string(keyValues.size()), std::to_string(fields)});
   }
@@ -130,7 +100,7 @@ bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
   keys.reserve(keyValues.size());
   for (std::size_t i = 0; i < keyValues.size(); ++i) {
     const Variant& value = keyValues[i];
-    const TIndexField& field = FIndex->GetFields()[i];
+    const TIndexField& field = index[i];
     if (field.Type != ftString) {
       keys.push_back(TypedKey(field, value, FFieldNames->Get(field.Column)));
     } else {
@@ -138,7 +108,7 @@ bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
       keys.push_back(TIndexKey{held != nullptr ? *held : VarToStr(value)});
     }
   }
-  const int found = FIndex->FindKey(keys);
+  const int found = FView->FindKey(keys);
   if (found < 0) return false;
   FCurRec = found;
   Resync(0);
@@ -146,9 +116,9 @@ bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
 }
 
 void TLineStore::InternalRefresh() {
-  if (FIndex == nullptr) return;
+  if (FView->GetIndex() == nullptr) return;
   // The framework has put the cursor on the current record.
-  const int row = FCurRec >= 0 && FCurRec < FIndex->Count() ? FIndex->Row(FCurRec) : -1;
-  RebuildIndex();
-  FCurRec = row >= 0 ? FIndex->PositionOf(row) : -1;
+  const int row = FCurRec >= 0 && FCurRec < FView->Count() ? FView->Row(FCurRec) : -1;
+  FView->Sort();
+  FCurRec = row >= 0 ? FView->PositionOf(row, -1) : -1;
 }

@@ -9,7 +9,7 @@
 
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "dataset/internal/TypedValues.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
@@ -33,6 +33,7 @@ ELstpkgError::~ELstpkgError() = default;
 TLineStore::TLineStore(TComponent* owner)
     : TDataSet(owner),
       FGrid(std::make_unique<TStrGrid>()),
+      FView(std::make_unique<lst_dataset_detail::TRowsInView>(*FGrid)),
       FFieldNames(std::make_unique<TStringList>()),
       FFieldTypes(std::make_unique<TStringList>()) {}
 
@@ -302,8 +303,10 @@ void TLineStore::InternalClose() {
   // framework keeps it open. (The framework has posted or cancelled an edit
   // by now.)
   if (!FTableFile.empty() && FModified && FFieldOffsets) Save(false);
-  FIndex.reset();
-  DeactivateFilters();
+  // The view goes whole: dropping the filter alone would sort every row
+  // again for nothing.
+  FView->Clear();
+  FParser.reset();
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();
   if (!FKeepInForm) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataset/LnStore.h"
+#include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 #include "host/classes/Consts.h"
 #include "host/db/DBErrors.h"
@@ -63,7 +64,7 @@ std::string_view SlotText(std::string_view cell, std::size_t slot) noexcept {
 void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
                                  TRecordTextSink& sink) const {
   if (count <= 0) return;
-  const int records = FFieldOffsets ? RecordsInView() : 0;
+  const int records = FFieldOffsets ? FView->Count() : 0;
   if (first < 0 || first >= records) throw EListError(Format(SListIndexError, {IntToStr(first)}));
   if (count > records - first) throw EListError(Format(SListIndexError, {IntToStr(records)}));
   std::vector<TFieldSource> sources(fields.size());
@@ -86,7 +87,7 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
   std::vector<std::string> typed(fields.size());
   TStrGrid::TRowReader reader(*FGrid);
   for (int p = first; p < first + count; ++p) {
-    reader.Read(RowInView(p), cells.data());
+    reader.Read(FView->Row(p), cells.data());
     for (std::size_t f = 0; f < sources.size(); ++f) {
       const TFieldSource& source = sources[f];
       texts[f] = {};

@@ -1,8 +1,7 @@
 // Private helpers of TLineStore's sources: the slot read and write of a
 // record buffer, and integers kept in pointer-sized list slots (row ids in
-// the grid's object slots, row indices in the filter list, slot sizes beside
-// the field names, and the numbering of rows). Do not include outside
-// dataset/.
+// the grid's object slots, slot sizes beside the field names, and the
+// numbering of rows). Do not include outside dataset/.
 #pragma once
 
 #include <cstdint>

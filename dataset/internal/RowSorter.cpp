@@ -28,7 +28,6 @@ std::uint64_t TextKey(std::string_view text, std::size_t depth) noexcept {
   return key | remaining;
 }
 
-
 namespace {
 
 // A record being sorted: its key at the field and depth being sorted, the

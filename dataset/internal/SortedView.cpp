@@ -7,9 +7,6 @@
 
 #include "dataset/internal/RowSorter.h"
 #include "grid/StrGrid.h"
-#include "host/classes/Consts.h"
-#include "host/rtl/Exceptions.h"
-#include "host/rtl/Format.h"
 #include "host/rtl/Parallelism.h"
 
 namespace lst_dataset_detail {
@@ -70,10 +67,10 @@ bool CellOrderKey(TFieldType type, std::string_view text, std::uint64_t& key) no
   return true;
 }
 
-TSortedView::TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields)
-    : FGrid(grid), FFields(std::move(fields)) {}
+TSortedView::TSortedView(const TStrGrid& grid, TRowList& list, std::vector<TIndexField> fields)
+    : FGrid(grid), FList(list), FFields(std::move(fields)) {}
 
-void TSortedView::Build(std::vector<std::int32_t> rows) {
+void TSortedView::Build(const std::vector<std::int32_t>& rows, int gridRows) {
   const unsigned parts = SortParts(rows.size());
   std::vector<std::int32_t> sorted = SortRows(FGrid, FFields, rows, parts);
   std::vector<TFence> fences;
@@ -86,7 +83,7 @@ void TSortedView::Build(std::vector<std::int32_t> rows) {
         fences[f] = FenceOfText(reader.Cell(column, sorted[f * kFenceStep]));
     });
   }
-  FRows = std::move(sorted);
+  FList.Reset(std::move(sorted), gridRows);
   FFences = std::move(fences);
   FInOrder = true;
 }
@@ -108,31 +105,25 @@ TSortedView::TFence TSortedView::FenceOfKey(const TIndexKey& key) const {
   return key.Null ? TFence{} : TFence{true, key.Order};
 }
 
-void TSortedView::FenceRange(const TIndexKey& key, std::size_t& lo, std::size_t& hi) const {
+void TSortedView::FenceRange(const TIndexKey& key, int& lo, int& hi) const {
   lo = 0;
-  hi = FRows.size();
+  hi = FList.Count();
   if (FFences.empty()) return;
   const TFence wanted = FenceOfKey(key);
   const bool descending = FFields.front().Descending;
   // Fence i stands before the key when its row's first field does, so the
   // answer lies after it; one after the key, so the answer lies at or before
-  // it. Equal fences say nothing. In view order the fences that stand before
+  // it. Equal fences say nothing. In list order the fences that stand before
   // come first, then the equal ones, then those after.
   const auto before = [&](const TFence& f) { return descending ? wanted < f : f < wanted; };
   const auto after = [&](const TFence& f) { return descending ? f < wanted : wanted < f; };
   const auto firstNotBefore = std::partition_point(FFences.begin(), FFences.end(), before);
   const auto firstAfter = std::partition_point(firstNotBefore, FFences.end(),
                                                [&](const TFence& f) { return !after(f); });
+  const auto step = static_cast<int>(kFenceStep);
   if (firstNotBefore != FFences.begin())
-    lo = static_cast<std::size_t>(firstNotBefore - FFences.begin() - 1) * kFenceStep + 1;
-  if (firstAfter != FFences.end())
-    hi = static_cast<std::size_t>(firstAfter - FFences.begin()) * kFenceStep;
-}
-
-int TSortedView::Row(int position) const {
-  if (position < 0 || position >= Count())
-    throw EListError(Format(SListIndexError, {IntToStr(position)}));
-  return FRows[static_cast<std::size_t>(position)];
+    lo = static_cast<int>(firstNotBefore - FFences.begin() - 1) * step + 1;
+  if (firstAfter != FFences.end()) hi = static_cast<int>(firstAfter - FFences.begin()) * step;
 }
 
 std::string_view TSortedView::Cell(int column, int row) const {
@@ -165,60 +156,51 @@ int TSortedView::CompareToKeys(int row, const std::vector<TIndexKey>& keys) cons
 }
 
 int TSortedView::PositionOf(int row) const {
-  if (FInOrder) {
-    const auto at = std::lower_bound(FRows.begin(), FRows.end(), row,
-                                     [&](std::int32_t r, int x) { return CompareRows(r, x) < 0; });
-    return at != FRows.end() && *at == row ? static_cast<int>(at - FRows.begin()) : -1;
+  if (!FInOrder) return FList.Find(row);
+  // The first position whose record does not come before the row's.
+  int lo = 0;
+  int hi = FList.Count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (CompareRows(FList.Row(mid), row) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  const auto at = std::find(FRows.begin(), FRows.end(), row);
-  return at != FRows.end() ? static_cast<int>(at - FRows.begin()) : -1;
+  return lo < FList.Count() && FList.Row(lo) == row ? lo : -1;
 }
 
-void TSortedView::Insert(int position, int row) {
-  // The grid rows from `row` on moved down one place.
-  for (std::int32_t& r : FRows) r += r >= row ? 1 : 0;
-  FRows.insert(FRows.begin() + position, row);
+void TSortedView::Appended(int from) {
   FFences.clear();
-}
-
-void TSortedView::Append(int first, int count) {
-  const std::size_t from = FRows.size();
-  for (int i = 0; i < count; ++i) FRows.push_back(first + i);
-  FFences.clear();
-  for (std::size_t p = from == 0 ? 1 : from; p < FRows.size() && FInOrder; ++p)
-    FInOrder = CompareRows(FRows[p - 1], FRows[p]) < 0;
-}
-
-void TSortedView::Remove(int position) {
-  const std::int32_t row = FRows[static_cast<std::size_t>(position)];
-  FRows.erase(FRows.begin() + position);
-  FFences.clear();
-  // The grid rows after it moved up one place.
-  for (std::int32_t& r : FRows) r -= r > row ? 1 : 0;
+  for (int p = std::max(from, 1); p < FList.Count() && FInOrder; ++p)
+    FInOrder = CompareRows(FList.Row(p - 1), FList.Row(p)) < 0;
 }
 
 void TSortedView::Changed(int position) {
   FFences.clear();
   if (!FInOrder) return;
-  const auto p = static_cast<std::size_t>(position);
-  if (p > 0 && CompareRows(FRows[p - 1], FRows[p]) > 0) FInOrder = false;
-  if (p + 1 < FRows.size() && CompareRows(FRows[p], FRows[p + 1]) > 0) FInOrder = false;
+  if (position > 0 && CompareRows(FList.Row(position - 1), FList.Row(position)) > 0)
+    FInOrder = false;
+  if (position + 1 < FList.Count() && CompareRows(FList.Row(position), FList.Row(position + 1)) > 0)
+    FInOrder = false;
 }
 
 int TSortedView::FindKey(const std::vector<TIndexKey>& keys) const {
-  if (FInOrder) {
-    std::size_t lo = 0;
-    std::size_t hi = FRows.size();
-    if (!keys.empty()) FenceRange(keys.front(), lo, hi);
-    const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(hi);
-    const auto at = std::lower_bound(
-        FRows.begin() + static_cast<std::ptrdiff_t>(lo), end, 0,
-        [&](std::int32_t r, int /*unused*/) { return CompareToKeys(r, keys) < 0; });
-    return at != end && CompareToKeys(*at, keys) == 0 ? static_cast<int>(at - FRows.begin()) : -1;
+  if (!FInOrder) return FList.FindFirst([&](int row) { return CompareToKeys(row, keys) == 0; });
+  int lo = 0;
+  int hi = FList.Count();
+  if (!keys.empty()) FenceRange(keys.front(), lo, hi);
+  const int end = hi;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (CompareToKeys(FList.Row(mid), keys) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  for (std::size_t p = 0; p < FRows.size(); ++p)
-    if (CompareToKeys(FRows[p], keys) == 0) return static_cast<int>(p);
-  return -1;
+  return lo < end && CompareToKeys(FList.Row(lo), keys) == 0 ? lo : -1;
 }
 
 }  // namespace lst_dataset_detail

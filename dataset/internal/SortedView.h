@@ -1,52 +1,55 @@
-// TSortedView: the records of a table in the order of its index fields
-// (IndexFieldNames), as a list of grid rows, one 32-bit entry a record in
-// view. The cursor of a table with an index runs through it as it runs
-// through the filter list otherwise; the grid (and so the file) keeps its
-// own order. Do not include outside dataset/.
+// TSortedView: the index of IndexFieldNames over the rows in view: it sorts
+// them into their list (a TRowList of TRowsInView's, through which the
+// cursor runs), keeps track of whether that order still holds, and searches
+// it. The grid (and so the file) keeps its own order. Do not include outside
+// dataset/.
 //
-//   TSortedView view(grid, {{0, ftString, false}});  // by column 0, ascending
-//   view.Build(rows);              // rows in view, ascending: grid order
-//   int row = view.Row(0);         // the first record in the index order
-//   int p = view.PositionOf(row);  // 0
+//   TRowList list;
+//   TSortedView view(grid, list, {{0, ftString, false}});  // column 0, ascending
+//   view.Build(rows, grid.GetRowCount());  // rows in view, ascending
+//   int row = list.Row(0);                // the first record in the index order
+//   int p = view.PositionOf(row);          // 0
 //
 // Order: field after field, each by its type's order, reversed for a
 // descending field; records equal in every index field by their grid row,
 // so the order is complete and stable. A string field orders by its cell's
 // bytes as unsigned values (a shorter text that begins a longer one first;
-// a zero byte inside a cell counts). A typed field (Integer, Largeint,
-// Float, Boolean, Date, DateTime) orders by the value its cell reads as in
-// the plain forms of host/rtl/ValueText.h, a null value (an empty cell, or
-// one not of the form) before every other, so after them when descending;
-// -0 and 0 are one value.
+// a zero byte inside a cell counts), as the filter compares. A typed field
+// (Integer, Largeint, Float, Boolean, Date, DateTime) orders by the value its
+// cell reads as in the plain forms of host/rtl/ValueText.h, a null value (an
+// empty cell, or one not of the form) before every other, so after them when
+// descending; -0 and 0 are one value.
 //
 // Snapshot: like the filter list, the view is not sorted again when records
-// change. Insert puts a new record where the caller says (where the cursor
-// was), an edit leaves a record where it was; each notes whether the order
-// still holds (Changed). While it holds, PositionOf and FindKey search by
-// halving; once it does not, they look at every entry in view order, so the
-// answers stay those of the view as it stands, until the next Build.
+// change. A new record joins the list where its caller puts it (where the
+// cursor was), an edit leaves a record where it was, a delete takes its
+// entry out; Changed and Appended note whether the order still holds. While
+// it holds, PositionOf and FindKey search by halving (FindKey on the leading
+// index fields, the first equal record); once it does not, they look at the
+// entries in list order, so the answers stay those of the view as it
+// stands, until the next Build.
 //
 // Building sorts the rows by radix passes over keys of their cells' bytes,
-// on the helper threads for a large view (RowSorter.h). Memory: the view's
+// on the helper threads for a large view (RowSorter.h). Memory: the list's
 // entries (4 bytes a record in view), a 16-byte fence every kFenceStep
 // entries (half a byte a record), and while Build runs 52 bytes more a
 // record.
 //
-// Searching: a comparison reads a cell, which in a large table is a few
-// cache misses, so FindKey first narrows its range on the fences (the
-// first index field's order key at every kFenceStep-th position, read at
-// the Build) and compares cells only within the range they leave: a handful
-// of cells instead of one per halving. The fences describe the view as
-// built: any insert, removal or change drops them, and searching halves the
-// whole view again until the next Build.
+// Fences: a comparison reads a cell, which in a large table is a few cache
+// misses, so Build also keeps the first index field's order key (a text's
+// first bytes, or a typed value's order) of every kFenceStep-th entry, side
+// by side in memory, and FindKey narrows its range on them first and
+// compares cells only within the range they leave: a handful of cells
+// instead of one per halving. They describe the list as built: any insert,
+// removal or change drops them, and searching halves the whole list again
+// until the next Build.
 //
-// Errors: Row raises EListError "List index out of bounds (n)" for a
-// position outside the view, as the filter list does. Build raises
-// std::bad_alloc only; the view is then as it was.
+// Errors: Build raises std::bad_alloc only; the list and the view are then
+// as they were.
 //
-// Owns:    the list of rows in view.
-// Borrows: the grid, for the view's life; the view never changes it, and
-//          the caller tells it of every row inserted or deleted.
+// Owns:    the index fields, the fences and the order flag.
+// Borrows: the grid and the list, for the view's life; the view changes
+//          only the list, by Build, and its owner tells it of every edit.
 // Threads: one thread at a time, with the grid; Build reads the grid on
 //          helper threads too, each through a reader of its own, and returns
 //          when they are done.
@@ -57,6 +60,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/internal/RowList.h"
 #include "dataset/internal/TypedValues.h"
 #include "host/db/DBEnums.h"
 
@@ -93,41 +97,34 @@ struct TIndexKey {
 
 class TSortedView {
  public:
-  TSortedView(const TStrGrid& grid, std::vector<TIndexField> fields);
+  TSortedView(const TStrGrid& grid, TRowList& list, std::vector<TIndexField> fields);
   TSortedView(const TSortedView&) = delete;
   TSortedView& operator=(const TSortedView&) = delete;
 
   [[nodiscard]] const std::vector<TIndexField>& GetFields() const noexcept { return FFields; }
 
-  // Makes the view the given grid rows (each at most once) in the index
-  // order; ties keep the order given, which callers make ascending.
-  void Build(std::vector<std::int32_t> rows);
+  // Makes the list the given grid rows (each at most once) in the index
+  // order, over a grid of `gridRows` rows; ties keep the order given, which
+  // callers make ascending.
+  void Build(const std::vector<std::int32_t>& rows, int gridRows);
 
-  [[nodiscard]] int Count() const noexcept { return static_cast<int>(FRows.size()); }
-  // The grid row at `position`; EListError outside 0..Count-1.
-  [[nodiscard]] int Row(int position) const;
-  // The position of grid row `row`; -1 when it is not in view.
-  [[nodiscard]] int PositionOf(int row) const;
   // True while every entry stands in the index order.
   [[nodiscard]] bool InOrder() const noexcept { return FInOrder; }
-  // The rows in view, in view order.
-  [[nodiscard]] const std::vector<std::int32_t>& Rows() const noexcept { return FRows; }
 
-  // A row was inserted into the grid in front of grid row `row` (every
-  // entry from `row` on moves down one); it joins the view at `position`
-  // (0..Count). The caller fills its cells, then calls Changed(position).
-  void Insert(int position, int row);
-  // Grid rows [first, first + count) were appended to the grid; they join
-  // the view at its end, in that order, and the order is checked.
-  void Append(int first, int count);
-  // The record at `position` was deleted from the grid; its entry leaves
-  // the view and every later grid row moves up one.
-  void Remove(int position);
+  // An entry was inserted into the list or removed from it: the fences no
+  // longer describe it (a removal keeps the order; an insert is followed by
+  // Changed).
+  void Edited() noexcept { FFences.clear(); }
   // The record at `position` changed (or arrived): the order still holds
   // when it stands between its neighbours.
   void Changed(int position);
+  // The entries from `from` on were appended (in grid order): the order
+  // still holds when each stands after the one before.
+  void Appended(int from);
 
-  // The first position (in view order) whose leading index fields equal
+  // The position of grid row `row` in the list; -1 when it is not in it.
+  [[nodiscard]] int PositionOf(int row) const;
+  // The first position (in list order) whose leading index fields equal
   // `keys` (one per leading field, at most as many as there are fields);
   // -1 when none.
   [[nodiscard]] int FindKey(const std::vector<TIndexKey>& keys) const;
@@ -153,14 +150,14 @@ class TSortedView {
   [[nodiscard]] TFence FenceOfText(std::string_view text) const noexcept;
   [[nodiscard]] TFence FenceOfKey(const TIndexKey& key) const;
   // The range [lo, hi) of positions where FindKey's first position can lie,
-  // as the fences tell it; the whole view when there are none.
-  void FenceRange(const TIndexKey& key, std::size_t& lo, std::size_t& hi) const;
+  // as the fences tell it; the whole list when there are none.
+  void FenceRange(const TIndexKey& key, int& lo, int& hi) const;
 
   static constexpr std::size_t kFenceStep = 32;
 
   const TStrGrid& FGrid;
+  TRowList& FList;                         // the rows in view, in the index order
   const std::vector<TIndexField> FFields;  // the index, most significant first
-  std::vector<std::int32_t> FRows;         // grid rows in view, in view order
   bool FInOrder = true;                    // every entry in the index order
   std::vector<TFence> FFences;             // of positions 0, kFenceStep, ...; empty: none
 };

@@ -411,4 +411,51 @@ TEST_F(LineStoreIndexTest, TypedFieldsOrderByValueWithNullsFirst) {
             "'x' is not a valid value for field 'Age'");
 }
 
+// The fault: under a filter or a sort every insert and delete walked the
+// whole view to move the row numbers behind it (2,000 deletes took 5 s at
+// 2,000,000 records). Now an edit moves the entries of its block of the view
+// and of the inserted records' block, and now and then a block's worth when
+// one splits or empties: a bound that does not grow with the records in view.
+TEST_F(LineStoreIndexTest, InsertsAndDeletesUnderAFilterOrASortDoNotWalkTheView) {
+  constexpr int kRecords = 200'000;
+  std::vector<std::string> lines = {"Name\tCity"};
+  for (int i = 0; i < kRecords; ++i)
+    lines.push_back("n" + std::to_string(i * 7919 % kRecords) + (i % 2 != 0 ? "\tOslo" : "\tRome"));
+  OpenLines(lines);
+  struct Case {
+    const char* name;
+    const char* filter;  // "" for none
+    const char* index;
+  };
+  const Case cases[] = {
+      {"a filter", "City = 'Oslo'", ""},
+      {"a sort", "", "Name"},
+      {"a filter and a sort", "City = 'Oslo'", "Name DESC"},
+  };
+  constexpr int kEdits = 200;
+  constexpr std::size_t kEditBound =
+      2 * lst_dataset_detail::TRowList::kBlock + 2 * lst_dataset_detail::TRowFrame::kBlock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table().SetFiltered(false);
+    Table().SetIndexFieldNames(c.index);
+    if (*c.filter != '\0') {
+      Table().SetFilterText(c.filter);
+      Table().SetFiltered(true);
+    }
+    const int count = Table().GetRecordCount();
+    for (int i = 0; i < kEdits / 2; ++i) {
+      Table().SetRecNo(count / 2);
+      Table().Insert();
+      Field("Name").SetAsString("new");
+      Table().Post();
+      Table().SetRecNo(1 + i * 1031 % count);
+      Table().Delete();
+    }
+    EXPECT_EQ(Table().GetRecordCount(), count);
+    EXPECT_LE(TLineStoreProbe::ViewEditWork(Table()), kEdits * kEditBound);
+  }
+  Table().CancelChanges();
+}
+
 }  // namespace

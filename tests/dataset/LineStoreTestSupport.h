@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dataset/LnStore.h"
-#include "dataset/internal/SortedView.h"
+#include "dataset/internal/RowsInView.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
@@ -65,13 +65,12 @@ struct TLineStoreProbe {
   // A filter in force that lets exactly `rows` (grid rows, ascending)
   // through; the table is then refetched from its first record.
   static void Filter(TLineStore& t, const std::vector<int>& rows) {
-    t.FFilterRows = std::make_unique<TList>();
-    for (int r : rows) t.FFilterRows->Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(r)));
+    t.FView->SetFilterRows(std::vector<std::int32_t>(rows.begin(), rows.end()), true);
     t.TDataSet::SetFiltered(true);
     t.First();
   }
   // Whether a filter list and a parser are installed (Filtered aside).
-  static bool HasFilterList(const TLineStore& t) { return t.FFilterRows != nullptr; }
+  static bool HasFilterList(const TLineStore& t) { return t.FView->HasFilterList(); }
   static bool HasParser(const TLineStore& t) { return t.FParser != nullptr; }
   // Installs a parser (of a tree made for another table, say) as the one in
   // force, so that the next switch-on evaluates it without parsing.
@@ -80,26 +79,28 @@ struct TLineStoreProbe {
   }
   // Whether a filter list exists at all (FilterRows cannot tell an empty
   // list from none).
-  static bool FilterListExists(const TLineStore& t) { return t.FFilterRows != nullptr; }
+  static bool FilterListExists(const TLineStore& t) { return t.FView->HasFilterList(); }
+  // The filter's list, ascending: the grid rows in view while it is in
+  // force.
   static std::vector<int> FilterRows(const TLineStore& t) {
-    std::vector<int> rows;
-    if (t.FFilterRows == nullptr) return rows;
-    for (int p = 0; p < t.FFilterRows->GetCount(); ++p) {
-      rows.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(t.FFilterRows->Get(p))));
-    }
-    return rows;
+    const std::vector<std::int32_t> rows = t.FView->FilterRows();
+    return {rows.begin(), rows.end()};
   }
 
   // The grid rows of the sorted view in view order; nullopt while no index
   // is in force.
   static std::optional<std::vector<int>> IndexRows(const TLineStore& t) {
-    if (t.FIndex == nullptr) return std::nullopt;
-    return std::vector<int>(t.FIndex->Rows().begin(), t.FIndex->Rows().end());
+    if (t.FView->GetIndex() == nullptr) return std::nullopt;
+    const std::vector<std::int32_t> rows = t.FView->Rows();
+    return std::vector<int>(rows.begin(), rows.end());
   }
   // Whether the sorted view's order still holds (no index: true).
   static bool IndexInOrder(const TLineStore& t) {
-    return t.FIndex == nullptr || t.FIndex->InOrder();
+    return t.FView->GetIndex() == nullptr || t.FView->GetIndex()->InOrder();
   }
+  // The entries and counts the edits since the view was last built have
+  // moved or rewritten (TRowList::Touched).
+  static std::size_t ViewEditWork(const TLineStore& t) { return t.FView->Touched(); }
 
   // The record-level calls, on a buffer of the table's own.
   class TBuffer {

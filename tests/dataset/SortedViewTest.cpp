@@ -19,9 +19,32 @@
 
 using lst_dataset_detail::TIndexField;
 using lst_dataset_detail::TIndexKey;
+using lst_dataset_detail::TRowList;
 using lst_dataset_detail::TSortedView;
 
 namespace {
+
+// An index with the list it sorts into, over a grid.
+class TView {
+ public:
+  TView(const TStrGrid& grid, std::vector<TIndexField> fields)
+      : FGrid(grid), FIndex(grid, FList, std::move(fields)) {}
+  void Build(const std::vector<std::int32_t>& rows) { FIndex.Build(rows, FGrid.GetRowCount()); }
+  [[nodiscard]] std::vector<std::int32_t> Rows() const { return FList.Rows(); }
+  [[nodiscard]] bool InOrder() const { return FIndex.InOrder(); }
+  [[nodiscard]] int FindKey(const std::vector<TIndexKey>& keys) const {
+    return FIndex.FindKey(keys);
+  }
+  [[nodiscard]] int PositionOf(int row) const { return FIndex.PositionOf(row); }
+  void Changed(int position) { FIndex.Changed(position); }
+  TRowList& List() { return FList; }
+  TSortedView& Index() { return FIndex; }
+
+ private:
+  const TStrGrid& FGrid;
+  TRowList FList;
+  TSortedView FIndex;
+};
 
 // A grid of `cols` columns whose cells come from `cell(row, col)`.
 template <class Cell>
@@ -122,7 +145,7 @@ TEST_P(SortedViewBuildTest, BuildsTheOrderOfAComparisonSort) {
     std::vector<std::int32_t> rows;
     for (int r = 0; r < c.rows; ++r)
       if (r % 3 != 1) rows.push_back(r);
-    TSortedView view(grid, c.fields);
+    TView view(grid, c.fields);
     view.Build(rows);
     EXPECT_EQ(view.Rows(), ReferenceOrder(grid, c.fields, rows));
     EXPECT_TRUE(view.InOrder());
@@ -143,14 +166,14 @@ TEST_P(SortedViewBuildTest, EqualRunsKeepTheGridOrder) {
       return kTexts[(r * 5) % 6];
     });
     const std::vector<TIndexField> fields = {{0, ftString, false}};
-    TSortedView view(grid, fields);
+    TView view(grid, fields);
     view.Build(AllRows(rows));
     EXPECT_EQ(view.Rows(), ReferenceOrder(grid, fields, AllRows(rows)));
   }
   TStrGrid grid;
   const std::string longText(5000, 'x');
   Fill(grid, 300, 1, [&](int, int) { return longText; });
-  TSortedView view(grid, {{0, ftString, true}});
+  TView view(grid, {{0, ftString, true}});
   view.Build(AllRows(300));
   EXPECT_EQ(view.Rows(), AllRows(300));
 }
@@ -189,7 +212,7 @@ TEST_P(SortedViewBuildTest, TypedFieldsOrderAsTheirValuesCompare) {
         return col == 0 ? c.texts[rng() % c.texts.size()] : std::string(1, "ab"[rng() % 2]);
       });
       const std::vector<TIndexField> fields = {{0, c.type, descending}, {1, ftString, false}};
-      TSortedView view(grid, fields);
+      TView view(grid, fields);
       view.Build(AllRows(rows));
       std::vector<std::int32_t> expected = AllRows(rows);
       std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
@@ -212,15 +235,15 @@ TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
   const std::vector<std::string> names = {"Cy", "Bo", "Ann", "Di", "Cy", "Ann"};
   Fill(grid, static_cast<int>(names.size()), 1,
        [&](int r, int) { return names[static_cast<std::size_t>(r)]; });
-  TSortedView view(grid, {{0, ftString, false}});
+  TView view(grid, {{0, ftString, false}});
   view.Build(AllRows(6));
   ASSERT_EQ(view.Rows(), (std::vector<std::int32_t>{2, 5, 1, 0, 4, 3}));
   EXPECT_EQ(view.FindKey({TIndexKey{"Cy"}}), 3);
   EXPECT_EQ(view.FindKey({TIndexKey{"Ann"}}), 0);
   EXPECT_EQ(view.FindKey({TIndexKey{"C"}}), -1);
   EXPECT_EQ(view.FindKey({TIndexKey{"Zed"}}), -1);
-  for (int r = 0; r < 6; ++r)
-    EXPECT_EQ(view.Rows()[static_cast<std::size_t>(view.PositionOf(r))], r);
+  const std::vector<std::int32_t> order = view.Rows();
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(order[static_cast<std::size_t>(view.PositionOf(r))], r);
 
   // Bo (position 2) becomes Zed: the order no longer holds, and the view
   // answers as it stands.
@@ -231,7 +254,7 @@ TEST(SortedViewTest, SearchesByHalvingOrInViewOrderOnceTheOrderBroke) {
   EXPECT_EQ(view.FindKey({TIndexKey{"Di"}}), 5);
   EXPECT_EQ(view.PositionOf(3), 5);
   // An edit that stays between its neighbours keeps the order.
-  TSortedView fresh(grid, {{0, ftString, false}});
+  TView fresh(grid, {{0, ftString, false}});
   fresh.Build(AllRows(6));    // Ann Ann Cy Cy Di Zed: rows 2 5 0 4 3 1
   grid.SetCells(0, 4, "Cz");  // at position 3, between Cy and Di
   fresh.Changed(3);
@@ -271,7 +294,7 @@ TEST_P(SortedViewBuildTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
       if (!c.integers) return RandomText(rng);
       return rng() % 10 == 0 ? std::string() : std::to_string(static_cast<int>(rng() % 400) - 200);
     });
-    TSortedView view(grid, c.fields);
+    TView view(grid, c.fields);
     view.Build(AllRows(rows));
     const auto keyOf = [&](const std::string& text) {
       if (!c.integers) return TIndexKey{text};
@@ -293,14 +316,16 @@ TEST_P(SortedViewBuildTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
       probes.push_back(c.integers ? std::to_string(static_cast<int>(rng() % 900) - 450)
                                   : RandomText(rng));
     const auto check = [&] {
+      const std::vector<std::int32_t> order = view.Rows();
       for (const std::string& probe : probes) {
         std::vector<TIndexKey> keys = {keyOf(probe)};
         const bool both = c.fields.size() > 1;
         if (both) keys.push_back(TIndexKey{"b"});
         int expected = -1;
-        for (int p = 0; p < view.Count() && expected < 0; ++p) {
-          const int row = view.Rows()[static_cast<std::size_t>(p)];
-          if (same(row, probe) && (!both || grid.GetCellView(1, row) == "b")) expected = p;
+        for (std::size_t p = 0; p < order.size() && expected < 0; ++p) {
+          const int row = order[p];
+          if (same(row, probe) && (!both || grid.GetCellView(1, row) == "b"))
+            expected = static_cast<int>(p);
         }
         ASSERT_EQ(view.FindKey(keys), expected) << "key '" << probe << "'";
       }
@@ -316,30 +341,35 @@ TEST_P(SortedViewBuildTest, SearchOfALargeViewLandsWhereAWalkDownItLands) {
   }
 }
 
-// Rows inserted and deleted in the grid: the entries keep naming the same
-// records, the new one stands where it was put.
+// Rows inserted and deleted in the grid through the list: the entries keep
+// naming the same records, the new one stands where it was put, and the
+// order is checked where a record arrives.
 TEST(SortedViewTest, InsertAndRemoveKeepTheEntriesOnTheirRecords) {
   TStrGrid grid;
   const std::vector<std::string> names = {"d", "b", "c", "a"};
   Fill(grid, 4, 1, [&](int r, int) { return names[static_cast<std::size_t>(r)]; });
-  TSortedView view(grid, {{0, ftString, false}});
+  TView view(grid, {{0, ftString, false}});
   view.Build(AllRows(4));
   ASSERT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0}));
   // A new row in front of grid row 1 ("b"), shown where "b" was.
-  grid.InsertRow(1, {}, nullptr);
-  grid.SetCells(0, 1, "bb");
-  view.Insert(1, 1);
+  const int row = view.List().RowForNew(1);
+  ASSERT_EQ(row, 1);
+  grid.InsertRow(row, {}, nullptr);
+  grid.SetCells(0, row, "bb");
+  view.List().Insert(1);
+  view.Index().Edited();
   EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{4, 1, 2, 3, 0}));
   view.Changed(1);
   EXPECT_FALSE(view.InOrder());  // "bb" before "b"
   // "c" (grid row 3) goes.
   grid.DeleteRow(3);
-  view.Remove(3);
+  view.List().Remove(3);
   EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0}));
-  // Two rows appended at the grid's end join the end of the view.
+  // A row appended at the grid's end joins the end of the view.
   grid.InsertRow(4, {}, nullptr);
   grid.SetCells(0, 4, "z");
-  view.Append(4, 1);
+  view.List().Append(1, true);
+  view.Index().Appended(4);
   EXPECT_EQ(view.Rows(), (std::vector<std::int32_t>{3, 1, 2, 0, 4}));
 }
 
