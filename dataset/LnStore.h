@@ -128,6 +128,11 @@
 // part of a file is never written back as the whole. A clipboard that
 // cannot be read gives a table without fields.
 //
+// Bookmarks compare (CompareBookmarks) by the order of the records they
+// stand for in the view as it is now: by their positions when both are in
+// view, one in view before one that is not, and two that are not (a record
+// filtered out or deleted, or a closed table) by their row ids as numbers.
+//
 // Errors: EDatabaseError "No Records" (GetRecord, current record asked for
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
 // row carries), a damaged-data error at the open (field names and grid
@@ -257,6 +262,11 @@ class TLineStore : public TDataSet {
   // to record `value` (1..GetRecordCount()); any other number is ignored. A
   // post that fails is raised before the cursor moves.
   void SetRecNo(int value) override;
+  // The order of the records the bookmarks stand for in the view as it is
+  // now (see Bookmarks above); 0 for one record, and for two empty
+  // bookmarks; an empty one, or one of another size, as the framework
+  // orders bookmarks (by their bytes).
+  [[nodiscard]] int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
   // ---- own methods for applications --------------------------------------
   // Posts a pending edit or insert as SetRecNo does. Without an index, then
@@ -581,6 +591,9 @@ class TLineStore : public TDataSet {
   // view by them (no entry: grid order). FindIndexKey is FindKey on it.
   void InstallIndex(const std::string& text);
   bool FindIndexKey(const std::vector<Variant>& keyValues);
+  // The position in view of the record with row id `id`; -1 when no row
+  // carries it or it is not in view (or the table is closed).
+  [[nodiscard]] int PositionOfRowId(std::int32_t id) const;
 
   // Reader and writer of "FldNames". Reading replaces the names (without
   // slot sizes) between BeginUpdate and EndUpdate, EndUpdate however the

@@ -215,6 +215,33 @@ void TLineStore::InternalGotoBookmark(void* bookmark) {
   FCurRec = FView->PositionOf(row, FCurRec);
 }
 
+int TLineStore::PositionOfRowId(std::int32_t id) const {
+  if (!FFieldOffsets) return -1;
+  const int row = FGrid->IndexOfObject(ToItem(id));
+  return row < 0 ? -1 : FView->PositionOf(row, FCurRec);
+}
+
+int TLineStore::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  // Not a row id (an empty bookmark, one of another size): the framework's
+  // order of bookmarks.
+  const std::string& x = a.GetData();
+  const std::string& y = b.GetData();
+  if (x.size() != sizeof(std::int32_t) || y.size() != sizeof(std::int32_t))
+    return TDataSet::CompareBookmarks(a, b);
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::memcpy(&first, x.data(), sizeof first);
+  std::memcpy(&second, y.data(), sizeof second);
+  if (first == second) return 0;
+  // Where the records stand in view; one that is not in view after one that
+  // is, two that are not by row id.
+  const int p = PositionOfRowId(first);
+  const int q = PositionOfRowId(second);
+  if (p >= 0 && q >= 0) return p < q ? -1 : 1;
+  if (p >= 0 || q >= 0) return p >= 0 ? -1 : 1;
+  return first < second ? -1 : 1;
+}
+
 void TLineStore::InternalSetToRecord(TRecordBuffer buffer) {
   InternalGotoBookmark(buffer + FInfoOffset + kInfoRowId);
 }

@@ -1,5 +1,8 @@
 // Fetching records into buffers, field values and their slots, record
 // numbers, bookmarks and FindKey, with and without a filter in force.
+#include <functional>
+#include <utility>
+
 #include "LineStoreTestSupport.h"
 #include "host/db/DBErrors.h"
 
@@ -137,6 +140,59 @@ TEST_F(LineStoreTest, BookmarksFindTheirRecordUntilItIsDeleted) {
   }
   EXPECT_EQ(Current(), "Rome");  // the record after the deleted one, unmoved
   EXPECT_THAT(Ids(), ElementsAre(5, 1, 3, 4));
+}
+
+// The fault: bookmarks compared as their four bytes, low byte first, so that
+// record 256's came before record 1's. They compare by where their records
+// stand in view: by position, one out of view after one in view, and two out
+// of view (filtered out, deleted, or the table closed) by row id.
+TEST_F(LineStoreTest, BookmarksCompareInViewOrderNotByTheirBytes) {
+  std::vector<std::string> lines = {"N\tK"};
+  for (int i = 1; i <= 300; ++i)
+    lines.push_back("r" + std::to_string(i) + "\t" + (i % 2 != 0 ? "odd" : "even"));
+  OpenLines(lines);
+  // Record n has row id n.
+  const auto mark = [&](int recNo) {
+    Table().SetRecNo(recNo);
+    return Table().GetBookmarkPtr();
+  };
+  const TBookmark r1 = mark(1), r2 = mark(2), r256 = mark(256), r257 = mark(257), none;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::vector<std::pair<const TBookmark*, const TBookmark*>> before;  // first < second
+  };
+  const Case cases[] = {
+      {"grid order", [] {}, {{&r1, &r256}, {&r256, &r257}, {&r1, &r2}, {&none, &r1}}},
+      {"sorted by N descending (r99 ... r1)",
+       [&] { Table().SetIndexFieldNames("N DESC"); },
+       {{&r256, &r1}, {&r257, &r256}, {&r2, &r1}}},
+      {"filtered to the odd ones",
+       [&] {
+         Table().SetIndexFieldNames("");
+         Table().SetFilterText("K = 'odd'");
+         Table().SetFiltered(true);
+       },
+       {{&r1, &r257}, {&r257, &r2}, {&r2, &r256}}},
+      {"r1 deleted",
+       [&] {
+         Table().SetFiltered(false);
+         Table().First();
+         Table().Delete();
+       },
+       {{&r256, &r1}, {&r2, &r1}}},
+      {"closed", [&] { Table().Close(); }, {{&r1, &r2}, {&r2, &r256}, {&r256, &r257}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    for (const auto& [a, b] : c.before) {
+      EXPECT_EQ(Table().CompareBookmarks(*a, *b), -1);
+      EXPECT_EQ(Table().CompareBookmarks(*b, *a), 1);
+      EXPECT_EQ(Table().CompareBookmarks(*a, *a), 0);
+    }
+  }
+  EXPECT_EQ(Table().CompareBookmarks(none, none), 0);
 }
 
 TEST_F(LineStoreTest, FindKeyComparesTheFirstFieldExactly) {
