@@ -916,7 +916,9 @@ std::vector<TField*> TDataSet::GetFieldList(const std::string& names) const {
     const std::size_t end = names.find(';', pos);
     const std::string_view name = Trim(std::string_view(names).substr(
         pos, end == std::string::npos ? std::string::npos : end - pos));
-    list.push_back(FieldByName(std::string(name)));
+    // An empty entry ("Name;City;", "Name;;City") names no field: it is
+    // skipped, as IndexFieldNames skips it, instead of asking for a field ''.
+    if (!name.empty()) list.push_back(FieldByName(std::string(name)));
     if (end == std::string::npos) break;
     pos = end + 1;
   }

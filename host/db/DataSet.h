@@ -362,8 +362,9 @@ class TDataSet : public TComponent {
   }
 
   // ---- Searching -------------------------------------------------------
-  // Finds the first record whose key fields (names separated by ';') hold
-  // the key values (one Variant per key field). String fields honour
+  // Finds the first record whose key fields (names separated by ';'; blanks
+  // around a name and empty entries are dropped) hold the key values (one
+  // Variant per key field). String fields honour
   // loCaseInsensitive (ASCII letters) and loPartialKey (the field begins
   // with the key); other fields compare by value. A Null key matches a field
   // without value. On success the found record is current (BeforeScroll,
@@ -559,7 +560,8 @@ class TDataSet : public TComponent {
   // the one under examination.
   bool LocateRecord(const std::string& keyFields, const std::vector<Variant>& keyValues,
                     TLocateOptions options, const std::function<void()>& onFound);
-  // The fields named in a ';'-separated list (FieldByName each).
+  // The fields named in a ';'-separated list (FieldByName each); blanks
+  // around a name and empty entries are dropped.
   [[nodiscard]] std::vector<TField*> GetFieldList(const std::string& names) const;
   void CheckBookmarkSize(const std::string& bookmark) const;
 

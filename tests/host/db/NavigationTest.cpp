@@ -232,6 +232,26 @@ TEST_F(MemTable, LocateFindsByKeyWithOptions) {
   }
 }
 
+// A trailing ';' (or two in a row) once asked for a field named ''.
+TEST_F(MemTable, EmptyEntriesOfAFieldListNameNoField) {
+  ds->AddRow({"Alice", "Rome"});
+  ds->AddRow({"Carl", "Oslo"});
+  ds->Open();
+  for (const char* fields : {"Name;City;", ";Name;;City", " Name ; ; City ;"}) {
+    SCOPED_TRACE(fields);
+    ds->First();
+    EXPECT_TRUE(ds->Locate(fields, {Variant("Carl"), Variant("Oslo")}, 0));
+    EXPECT_EQ(Cur(), "Carl");
+    EXPECT_EQ(VarToStr(ds->Lookup(fields, {Variant("Alice"), Variant("Rome")}, "City")), "Rome");
+  }
+  try {
+    (void)ds->Locate(";", Variant("x"), 0);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.GetMessage(), "Mem1: 1 key values given for 0 key fields");
+  }
+}
+
 TEST_F(MemTable, LookupAnswersWithoutMoving) {
   OpenWith({"A", "B", "C"});
   ds->Next();
