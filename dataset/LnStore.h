@@ -126,7 +126,8 @@
 // error, a line over 1 GiB, memory) fails the open with EInOutError naming
 // the file and the reason, and leaves the table closed and empty, so that
 // part of a file is never written back as the whole. A clipboard that
-// cannot be read gives a table without fields.
+// cannot be read gives a table without fields; one with a line the table
+// would have to cut fails the open (see CreateFromClipboard).
 //
 // Bookmarks compare (CompareBookmarks) by the order of the records they
 // stand for in the view as it is now: by their positions when both are in
@@ -288,15 +289,26 @@ class TLineStore : public TDataSet {
   bool FindKey(std::initializer_list<Variant> keyValues) {
     return FindKey(std::vector<Variant>(keyValues));
   }
-  // Appends the clipboard's lines as records (the first line too) when they
-  // have as many columns as the table; otherwise appends nothing and says
-  // nothing. Appended rows mark the table changed. Then moves to the last
-  // record.
+  // Appends the clipboard's lines as records (the first line too), each in
+  // the table's columns: a line of fewer fields is kept short, as a short
+  // record of the file is (an empty line is a record of empty fields). With
+  // HeaderLine the first line must have as many fields as the table.
+  // Appended rows mark the table changed; then the table moves to its last
+  // record. A text the table cannot take whole is refused, and nothing is
+  // appended: EDatabaseError naming the first line at fault, "Clipboard line
+  // 3 has 3 fields, the table 2; nothing appended" (a line of more fields
+  // than the table, or with HeaderLine a first line of another count; a
+  // table without fields refuses every line). An empty clipboard appends
+  // nothing and raises nothing.
   void PasteFromClipboard();
   // Closes the table and opens it again from the clipboard text: its first
-  // line names the fields, the others are the records. FileName stays, so a
-  // later write-back writes this table to it. The source goes back to what
-  // KeepData selects, also when the open fails.
+  // line names the fields, the others are the records (without HeaderLine
+  // every line is a record, as wide as the widest of the first 1,000). A
+  // later line of more fields than that fails the open with the grid's
+  // EClipboardLineError ("Clipboard line 3 has 3 fields, more than the 2 of
+  // its first line") and leaves the table closed and empty. FileName stays,
+  // so a later write-back writes this table to it. The source goes back to
+  // what KeepData selects, also when the open fails.
   void CreateFromClipboard();
   // True when the table changed since it was opened or last written back:
   // the next close writes it back (when FileName is set).

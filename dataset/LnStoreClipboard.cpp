@@ -2,23 +2,58 @@
 // or by reopening the table from it (or from a line of names as if the
 // clipboard held it); and the other helpers of hosts that write tables
 // whole.
+#include <string>
+
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/RowsInView.h"
+#include "grid/ClipboardImport.h"
 #include "grid/StrGrid.h"
+#include "host/db/DBErrors.h"
 #include "host/rtl/ReadableFile.h"
+
+using lst_dataset_detail::ToItem;
+
+namespace {
+
+[[noreturn]] void RefusePaste(int line, int fields, int columns) {
+  DatabaseError("Clipboard line " + std::to_string(line) + " has " + std::to_string(fields) +
+                (fields == 1 ? " field" : " fields") + ", the table " + std::to_string(columns) +
+                "; nothing appended");
+}
+
+}  // namespace
 
 void TLineStore::PasteFromClipboard() {
   const int first = FGrid->GetRowCount();
+  const int columns = FGrid->GetColCount();
   {
     TStrGrid pasted;
-    pasted.PasteFromClipboard();
+    if (columns < 1) {
+      // No field to take a line: the first one there is, is refused.
+      pasted.PasteFromClipboard();
+      if (pasted.GetRowCount() > 0) RefusePaste(1, pasted.GetColCount(), columns);
+    } else {
+      int firstLine = 0;
+      try {
+        // Into the table's columns: a line the table cannot take whole is
+        // refused, never cut.
+        firstLine = pasted.PasteFromClipboard(columns);
+      } catch (const EClipboardLineError& e) {
+        RefusePaste(e.GetLine(), e.GetFields(), columns);
+      }
+      // With a header line the first line must have the table's columns (it
+      // would be the header of such a text); without one a line may be
+      // short, as the file's own lines may, and stays so.
+      if (FGrid->GetHeaderLine() && firstLine != 0 && firstLine != columns)
+        RefusePaste(1, firstLine, columns);
+    }
     // A pasted cell longer than its slot widens it, so that its record shows
     // it whole; first, so that a table that cannot grow so far takes nothing.
     if (FFieldOffsets && pasted.GetRowCount() > 0 && pasted.GetColCount() == FieldCount() &&
         FGrid->GetColCount() == FieldCount())
       GrowSlots(pasted.LongestCells());
-    FGrid->AddGrid(pasted);  // nothing when the column counts differ
+    FGrid->AddGrid(pasted);
   }
   const int rows = FGrid->GetRowCount();
   if (rows > first) {

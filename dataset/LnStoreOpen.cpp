@@ -12,6 +12,7 @@
 #include "dataset/internal/RowsInView.h"
 #include "dataset/internal/TypedValues.h"
 #include "filter/FkDBComm.h"
+#include "grid/ClipboardImport.h"
 #include "grid/StrGrid.h"
 #include "host/app/Application.h"
 #include "host/db/DBErrors.h"
@@ -170,15 +171,18 @@ void TLineStore::InternalOpen() {
       if (FGridSrc != gsFile) ReadDataGrid();
     } catch (const std::bad_alloc&) {
       throw;
+    } catch (const EClipboardLineError&) {
+      throw;
     } catch (...) {
       // A clipboard that cannot be read is not an error of the open: the
       // table then has what the read left (nothing).
     }
     CheckRoomForFields();
     if (FGridSrc != gsResource) TakeFieldNames();
-  } catch (const std::bad_alloc&) {
-    // Not a source that cannot be read: a part of it that must not pass
-    // for the whole.
+  } catch (...) {
+    // Not a source that cannot be read (memory, or a clipboard line that
+    // would lose its last fields): a part of it that must not pass for the
+    // whole.
     FGrid->ClearAll();
     FFieldNames->Clear();
     throw;

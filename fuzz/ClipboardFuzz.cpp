@@ -6,8 +6,9 @@
 // lone LF arrives as CR LF): TAB ends a cell; CR, or LF not after a CR, ends
 // a cell and a line, an LF directly after a CR belongs to that line end;
 // other bytes below 32 become spaces; a last line without line end counts
-// unless empty; the first line sets the column count, other lines are padded
-// with empty cells or cut to it.
+// unless empty; the first line sets the column count, other lines read
+// padded with empty cells; a longer line refuses the whole text, naming the
+// first such line, and leaves no cells.
 // Allowed to escape: nothing (the in-process clipboard cannot fail).
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "grid/ClipboardImport.h"
 #include "grid/StrGrid.h"
 #include "host/app/Clipboard.h"
 
@@ -63,12 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   grid.SetDivChar(';');  // the grid's own format settings play no part
   grid.SetSepChar('\'');
   grid.SetWinText(false);
-  grid.PasteFromClipboard();
+  const TLines lines = ModelLines(text);
+  std::size_t tooLong = 0;  // the first line longer than the first, from 1
+  for (std::size_t r = 0; r < lines.size() && tooLong == 0; ++r)
+    if (lines[r].size() > lines.front().size()) tooLong = r + 1;
+  try {
+    grid.PasteFromClipboard();
+    LST_FUZZ_CHECK(tooLong == 0, "a line longer than the first is refused");
+  } catch (const EClipboardLineError& e) {
+    LST_FUZZ_CHECK(tooLong != 0 && e.GetLine() == static_cast<int>(tooLong) &&
+                       e.GetFields() == static_cast<int>(lines[tooLong - 1].size()),
+                   "the refusal names the first line longer than the first");
+    LST_FUZZ_CHECK(grid.GetCount() == 0 && grid.GetRowCount() == 0 && grid.GetColCount() == 1,
+                   "a refused text leaves no cells");
+    return 0;
+  }
 
   LST_FUZZ_CHECK(static_cast<long long>(grid.GetCount()) ==
                      static_cast<long long>(grid.GetRowCount()) * grid.GetColCount(),
                  "Count == RowCount * ColCount");
-  const TLines lines = ModelLines(text);
   if (lines.empty()) {
     LST_FUZZ_CHECK(grid.GetCount() == 0 && grid.GetRowCount() == 0 && grid.GetColCount() == 1,
                    "no text gives no cells, one column, no rows");

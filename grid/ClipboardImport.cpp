@@ -49,6 +49,8 @@ bool TClipboardSplitter::Next(std::string_view& cell, bool& lastOfLine) {
   return true;
 }
 
+EClipboardLineError::~EClipboardLineError() = default;
+
 namespace {
 
 // The cells of the widest of the first `lines` lines of `text`; 0 for a
@@ -77,49 +79,90 @@ void TStrGrid::PasteFromClipboard() {
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
-  PasteText(Clipboard().GetAsText());
+  (void)FillFromText(Clipboard().GetAsText(), 0);
 }
 
-void TStrGrid::PasteText(std::string_view text) {
+int TStrGrid::PasteFromClipboard(int colCount) {
   Clear();
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
-  // The first line sets the column count, or with no header line the widest
-  // of the first records.
-  const int columns = WidestLine(text, FHeaderLine ? 1 : kWidthSampleRecords);
-  if (columns == 0) return;
+  return FillFromText(Clipboard().GetAsText(), std::max(colCount, 1));
+}
+
+void TStrGrid::PasteText(std::string_view text) {
+  (void)FillFromText(text, 0);
+}
+
+int TStrGrid::FillFromText(std::string_view text, int colCount) {
+  Clear();
+  FRowCount = 0;
+  FColCount = 1;
+  FLayout = {};
+  const int firstLine = WidestLine(text, 1);
+  // The caller's columns; else the first line's, or with no header line the
+  // widest of the first records.
+  const int columns = colCount > 0  ? colCount
+                      : FHeaderLine ? firstLine
+                                    : WidestLine(text, kWidthSampleRecords);
+  if (firstLine == 0) {
+    if (colCount > 0) FColCount = colCount;
+    return 0;
+  }
   FColCount = columns;
   TClipboardSplitter splitter(text);
   std::string_view cell;
   bool lastOfLine = false;
   // A line's cells, gathered before it goes in as a row (a cell's view
   // lasts only until the next): their texts one after another, and where
-  // each ends. Cells after the column count are dropped; missing ones are
-  // empty.
+  // each ends. Missing ones are empty.
   std::string cells;
   std::vector<std::size_t> ends;
   std::vector<std::string_view> views;
+  int fields = 0;  // of the line being read
   try {
     while (splitter.Next(cell, lastOfLine)) {
-      if (ends.size() < static_cast<std::size_t>(columns)) {
+      ++fields;
+      if (fields <= columns) {
         cells.append(cell);
         ends.push_back(cells.size());
       }
       if (!lastOfLine) continue;
+      if (fields > columns) {
+        // Its last fields would be cut off: the text is refused, not cut.
+        const std::string basis =
+            colCount > 0  ? "the grid's " + std::to_string(columns) + " columns"
+            : FHeaderLine ? "the " + std::to_string(columns) + " of its first line"
+                          : "the " + std::to_string(columns) + " of the widest of its first " +
+                                std::to_string(kWidthSampleRecords) + " lines";
+        throw EClipboardLineError(FRowCount + 1, fields, columns,
+                                  "Clipboard line " + std::to_string(FRowCount + 1) + " has " +
+                                      std::to_string(fields) + " fields, more than " + basis);
+      }
       views.clear();
       std::size_t begin = 0;
       for (const std::size_t end : ends) {
         views.emplace_back(cells.data() + begin, end - begin);
         begin = end;
       }
-      FCells->AppendRow(columns, views.data(), static_cast<int>(views.size()));
+      // A short line stays short, as a short record of a file does; an
+      // empty one is padded, since a file cannot hold an empty record line.
+      const bool isShort = fields < columns && !(fields == 1 && cells.empty());
+      FCells->AppendRow(columns, views.data(), static_cast<int>(views.size()),
+                        isShort ? static_cast<std::size_t>(fields) : 0);
       ++FRowCount;
       cells.clear();
       ends.clear();
+      fields = 0;
     }
+  } catch (const EClipboardLineError&) {
+    Clear();
+    FRowCount = 0;
+    FColCount = 1;
+    throw;
   } catch (...) {
     TrimToCounts();
     throw;
   }
+  return firstLine;
 }

@@ -10,8 +10,10 @@
 //
 // The grid built from it stays rectangular: its column count comes from the
 // first line (for a grid without a header line, from the widest of the first
-// TStrGrid::kWidthSampleRecords lines); shorter lines are padded with empty
-// cells, longer ones cut.
+// TStrGrid::kWidthSampleRecords lines) or from the caller. A shorter line
+// reads as padded with empty cells but is kept short, as a short record of a
+// file is (an empty line, which a file could not hold as a record, is padded).
+// A longer line is never cut: the import raises EClipboardLineError for it.
 //
 // Owns:    FScratch, the text of a cell that had control characters.
 // Borrows: the text given to the constructor, for the splitter's life. A view
@@ -23,6 +25,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "host/rtl/Exceptions.h"
+
+// A clipboard line of more cells than the grid it is imported into has
+// columns: taking it would cut its last fields off. Carries the line (from
+// 1, every line of the text counted), its cells and the columns.
+//   "Clipboard line 3 has 3 fields, more than the 2 of its first line"
+class EClipboardLineError : public Exception {
+ public:
+  EClipboardLineError(int line, int fields, int columns, std::string message)
+      : Exception(std::move(message)), FLine(line), FFields(fields), FColumns(columns) {}
+  ~EClipboardLineError() override;
+  [[nodiscard]] int GetLine() const noexcept { return FLine; }
+  [[nodiscard]] int GetFields() const noexcept { return FFields; }
+  [[nodiscard]] int GetColumns() const noexcept { return FColumns; }
+
+ private:
+  int FLine;
+  int FFields;
+  int FColumns;
+};
 
 class TClipboardSplitter {
  public:

@@ -24,7 +24,8 @@
 // from the first item it touches. SaveToFile raises EInOutError naming the
 // file; LoadFromFile raises it when it cannot read the whole file (never for
 // a missing one);
-// PasteFromClipboard lets the clipboard's EClipboardError through.
+// PasteFromClipboard lets the clipboard's EClipboardError through and
+// refuses a line it would have to cut (EClipboardLineError).
 //
 // Side text: a row may carry text of its file that is none of its cells
 // (TRowText): After, the fields its line had beyond the header's count,
@@ -264,12 +265,18 @@ class TStrGrid : public TStringList {
   // Replaces the cells with the clipboard's text: TAB ends a cell, CR a cell
   // and a row (see grid/ClipboardImport.h). The first line sets the column
   // count; without HeaderLine the widest of the first kWidthSampleRecords
-  // lines does. The layout is the default one. Raises EClipboardError when
-  // the clipboard cannot be read; the cells are already gone then (RowCount
-  // 0, ColCount 1).
+  // lines does. A shorter line is kept short (TRowText::Fields), as a short
+  // record of a file is, unless it is empty. The layout is the default one.
+  // Raises EClipboardError when the clipboard cannot be read, and
+  // EClipboardLineError for a line of more cells than the columns (nothing
+  // is cut); the cells are gone then (RowCount 0, ColCount 1).
   void PasteFromClipboard();
   // The same for `text`, as if the clipboard held it.
   void PasteText(std::string_view text);
+  // The same into `colCount` columns (at least 1), whatever the text's
+  // lines; EClipboardLineError for a line of more cells. Answers the cells
+  // of the text's first line (0 for a text of no lines).
+  int PasteFromClipboard(int colCount);
 
   [[nodiscard]] char GetDivChar() const noexcept { return FDivChar; }
   void SetDivChar(char divChar) noexcept { FDivChar = divChar; }  // never NUL
@@ -333,6 +340,9 @@ class TStrGrid : public TStringList {
   [[nodiscard]] int PartsForRows(int rows) const noexcept;
   // Drops cells beyond RowCount * ColCount, after a fill that was cut short.
   void TrimToCounts() noexcept;
+  // PasteText and both PasteFromClipboard: `text` into `colCount` columns,
+  // or (0) into those its lines give. Answers the cells of its first line.
+  int FillFromText(std::string_view text, int colCount);
   // True when a row carries side text or there is tail text.
   [[nodiscard]] bool HasRowTexts() const;
 

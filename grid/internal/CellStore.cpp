@@ -358,7 +358,8 @@ void TCellStore::PutCells(int first, int count, const std::string_view* texts) {
   for (int i = 0; i < count; ++i) Put(first + i, copies[static_cast<std::size_t>(i)]);
 }
 
-void TCellStore::AppendRow(int width, const std::string_view* texts, int count) {
+void TCellStore::AppendRow(int width, const std::string_view* texts, int count,
+                           std::size_t fields) {
   Changed();
   if (FBlocks.empty() || FBlocks.back()->Width != width || Full(*FBlocks.back()))
     NewBlock(FBlocks.size(), width, FCount);
@@ -368,6 +369,7 @@ void TCellStore::AppendRow(int width, const std::string_view* texts, int count) 
   FCount += width;
   try {
     block.PutRow(r, texts, static_cast<std::size_t>(std::max(count, 0)));
+    if (fields != 0) block.SetFieldsOf(r, fields);
   } catch (...) {
     (void)block.EraseRows(r, 1, nullptr);
     FCount -= width;

@@ -133,8 +133,10 @@ class TCellStore {
   // as Put for each, and one repacking when they are a whole row.
   void PutCells(int first, int count, const std::string_view* texts);
   // Appends a row of `width` cells: texts[0, count) then empty ones
-  // (count <= width), without objects.
-  void AppendRow(int width, const std::string_view* texts, int count);
+  // (count <= width), without objects. `fields` (0 < fields < width) notes
+  // it as a short record of that many fields, written back so; 0: a full
+  // row.
+  void AppendRow(int width, const std::string_view* texts, int count, std::size_t fields = 0);
   // The side texts of the row that starts at `first` (none when no row of
   // the store's blocks starts there); valid until the store changes.
   [[nodiscard]] TRowText GetRowText(int first) const;

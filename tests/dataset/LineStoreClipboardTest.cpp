@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "LineStoreTestSupport.h"
+#include "grid/ClipboardImport.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -19,8 +20,10 @@ TEST_F(LineStoreTest, PasteAppendsRowsWithTheirOwnRowIds) {
        "x\t1\ry\t2\r",
        {{"b", "2"}, {"c", "3"}, {"x", "1"}, {"y", "2"}},
        {2, 3, 4, 5}},
-      {"more columns", "x\t1\t0\r", {{"b", "2"}, {"c", "3"}}, {2, 3}},
-      {"fewer columns", "x\r", {{"b", "2"}, {"c", "3"}}, {2, 3}},
+      {"a later line shorter",
+       "x\t1\ry\r",
+       {{"b", "2"}, {"c", "3"}, {"x", "1"}, {"y", ""}},
+       {2, 3, 4, 5}},
       {"empty clipboard", "", {{"b", "2"}, {"c", "3"}}, {2, 3}},
   };
   for (const Case& c : cases) {
@@ -36,6 +39,85 @@ TEST_F(LineStoreTest, PasteAppendsRowsWithTheirOwnRowIds) {
     EXPECT_EQ(Current(), c.grid.back()[0]);  // moved to the last record
     Table().Close();
   }
+}
+
+// A paste that the table cannot take whole is refused with the line at
+// fault, nothing appended and the cursor where it was. A line longer than
+// the first (`7<TAB>8<TAB>9` under two fields) once arrived cut, as `7<TAB>8`.
+TEST_F(LineStoreTest, PasteOfALineLongerThanTheTableIsRefusedNotCut) {
+  struct Case {
+    const char* name;
+    bool headerLine;
+    std::string clip;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a later line longer", true, "5\t6\r\n7\t8\t9\r\n",
+       "Clipboard line 2 has 3 fields, the table 2; nothing appended"},
+      {"the first line longer", true, "x\t1\t0\r",
+       "Clipboard line 1 has 3 fields, the table 2; nothing appended"},
+      {"the first line shorter", true, "x\r\ny\t2\r\n",
+       "Clipboard line 1 has 1 field, the table 2; nothing appended"},
+      {"without header line, any line longer", false, "x\r\ny\t2\t3\r\n",
+       "Clipboard line 2 has 3 fields, the table 2; nothing appended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FTable = std::make_unique<TLineStore>(nullptr);
+    Table().SetHeaderLine(c.headerLine);
+    OpenLines({"a\t1", "b\t2"});
+    Table().First();
+    Clip(c.clip);
+    EXPECT_EQ(RaisedMessage([&] { Table().PasteFromClipboard(); }), c.message);
+    EXPECT_EQ(GridRows().size(), c.headerLine ? 1u : 2u);
+    EXPECT_EQ(TLineStoreProbe::LastRowId(Table()), c.headerLine ? 1 : 2);
+    EXPECT_EQ(Current(), c.headerLine ? "b" : "a");  // not moved
+    EXPECT_FALSE(TLineStoreProbe::Modified(Table()));
+    Table().Close();
+  }
+  // A table without fields takes no line at all.
+  FTable = std::make_unique<TLineStore>(nullptr);
+  Table().SetFileName(PathOf("missing.txt"));
+  Table().Open();
+  Clip("x\r\n");
+  EXPECT_EQ(RaisedMessage([&] { Table().PasteFromClipboard(); }),
+            "Clipboard line 1 has 1 field, the table 0; nothing appended");
+}
+
+// A headerless table shaped like the zone tables (a first line of 3 fields,
+// later ones of 4) refused a paste of two lines of its own shape: the paste
+// counted the clipboard's columns from its first line alone. It takes every
+// line up to the table's width now, and a short one stays short in the file.
+TEST_F(LineStoreTest, HeaderlessPasteTakesLinesOfTheFilesOwnShape) {
+  Table().SetHeaderLine(false);
+  Table().SetLineEnd(leAsRead);
+  OpenLines({"AD\t+4230+00131\tEurope/Andorra", "AE,OM\t+2518+05518\tAsia/Dubai\tCrozet"});
+  ASSERT_EQ(Table().GetFieldCount(), 4);
+  Clip("AF\t+3431+06912\tAsia/Kabul\r\nAQ\t-6617+11031\tAntarctica/Casey\tCasey\r\n");
+  Table().PasteFromClipboard();
+  EXPECT_EQ(Table().GetRecordCount(), 4);
+  EXPECT_EQ(Current(), "AQ");
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")),
+            "AD\t+4230+00131\tEurope/Andorra\r\nAE,OM\t+2518+05518\tAsia/Dubai\tCrozet\r\n"
+            "AF\t+3431+06912\tAsia/Kabul\r\nAQ\t-6617+11031\tAntarctica/Casey\tCasey\r\n");
+}
+
+// The import (the open from the clipboard) refuses a line it would cut too,
+// and leaves no table to write back.
+TEST_F(LineStoreTest, ImportOfALineLongerThanTheHeaderIsRefusedNotCut) {
+  OpenLines(kPeople);
+  Clip("Name\tQty\rx\t1\ry\t2\t3\r");
+  try {
+    Table().CreateFromClipboard();
+    ADD_FAILURE() << "no exception";
+  } catch (const EClipboardLineError& e) {
+    EXPECT_EQ(e.GetMessage(), "Clipboard line 3 has 3 fields, more than the 2 of its first line");
+  }
+  EXPECT_FALSE(Table().GetActive());
+  EXPECT_THAT(GridRows(), IsEmpty());
+  EXPECT_EQ(TLineStoreProbe::GridSrc(Table()), gsFile);
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tCity\r\nAl\tRome\r\nBarbara\tOslo\r\n");
 }
 
 // Pasted rows alone must reach the file: nothing else changed the table.

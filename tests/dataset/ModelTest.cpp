@@ -11,7 +11,8 @@
 //   - the filter view is a snapshot: edited rows stay in view, new rows are
 //     in view, pasted rows are not until the filter is rebuilt;
 //   - Delete leaves the following record current (or the new last);
-//   - pasted rows come in only when the column count matches;
+//   - pasted rows come in only when the column count matches; a paste of
+//     another count is refused (EDatabaseError) and changes nothing;
 //   - a bookmark is a row id: valid while that row exists and is in view;
 //   - row ids restart at 1..N at every open;
 //   - values are never cut: a value longer than its field's slot (set, or
@@ -916,16 +917,20 @@ class TModelRun {
   void PasteStep() {
     const std::size_t cols = Chance(80) ? M.Names.size() : M.Names.size() + 1;
     const std::vector<TCells> lines = RandomLines(cols, 1 + Pick(3));
-    Do("paste " + std::to_string(lines.size()) + " lines of " + std::to_string(cols), [&] {
-      Clipboard().SetAsText(ClipText(lines));
+    const std::string what =
+        "paste " + std::to_string(lines.size()) + " lines of " + std::to_string(cols);
+    Clipboard().SetAsText(ClipText(lines));
+    if (cols != M.Names.size()) {
+      ExpectError(what, "", [&] { T().PasteFromClipboard(); });
+      return;
+    }
+    Do(what, [&] {
       T().PasteFromClipboard();
-      if (cols == M.Names.size()) {
-        for (const TCells& l : lines) {
-          M.Rows.push_back({++M.LastId, l});
-          if (M.Order && !M.View) M.Order->push_back(M.LastId);
-        }
-        M.Modified = true;  // pasted rows are records that the close must write
+      for (const TCells& l : lines) {
+        M.Rows.push_back({++M.LastId, l});
+        if (M.Order && !M.View) M.Order->push_back(M.LastId);
       }
+      M.Modified = true;  // pasted rows are records that the close must write
       M.GoLast();
     });
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GridTestSupport.h"
+#include "grid/ClipboardImport.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ TEST_F(ClipboardImportTest, TextsAsTheyRead) {
       {"last line without line end", "a\tb\r\nc", 2, {{"a", "b"}, {"c", ""}}},
       {"last line ending in TAB", "a\tb\r\n\t", 2, {{"a", "b"}, {"", ""}}},
       {"one line without line end", "a\tb", 2, {{"a", "b"}}},
-      {"short and long lines",
-       "a\tb\tc\r\n1\r\n1\t2\t3\t4\t5\r\n",
+      {"short lines read padded",
+       "a\tb\tc\r\n1\r\n1\t2\r\n",
        3,
-       {{"a", "b", "c"}, {"1", "", ""}, {"1", "2", "3"}}},
+       {{"a", "b", "c"}, {"1", "", ""}, {"1", "2", ""}}},
       {"empty lines are rows", "a\r\n\r\nb\r\n", 1, {{"a"}, {""}, {"b"}}},
       {"lone CR ends a line", "a\rb\r", 1, {{"a"}, {"b"}}},
       {"LF after LF is its own line end", "a\r\n\nb", 1, {{"a"}, {""}, {"b"}}},
@@ -48,6 +49,69 @@ TEST_F(ClipboardImportTest, TextsAsTheyRead) {
     EXPECT_EQ(grid.GetColCount(), c.colCount);
     EXPECT_EQ(RowsOf(grid), c.rows);
   }
+}
+
+// `7<TAB>8<TAB>9` under a first line of two fields once arrived as `7<TAB>8`.
+// A line that does not fit the columns is refused, naming it, and the grid
+// keeps nothing of the text.
+TEST_F(ClipboardImportTest, LineLongerThanTheColumnsIsRefusedNotCut) {
+  std::string beyondTheSample;
+  for (int i = 0; i < TStrGrid::kWidthSampleRecords; ++i) beyondTheSample += "a\tb\r\n";
+  beyondTheSample += "a\tb\tc\r\n";
+  struct Case {
+    const char* name;
+    bool headerLine;
+    int colCount;  // 0: the import's own
+    std::string text;
+    int line, fields, columns;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"longer than the first line", true, 0, "a\tb\r\n7\t8\t9\r\nx\ty\r\n", 2, 3, 2,
+       "Clipboard line 2 has 3 fields, more than the 2 of its first line"},
+      {"last line without line end", true, 0, "a\r\n\r\nb\tc", 3, 2, 1,
+       "Clipboard line 3 has 2 fields, more than the 1 of its first line"},
+      {"beyond the lines that set the columns", false, 0, beyondTheSample, 1001, 3, 2,
+       "Clipboard line 1001 has 3 fields, more than the 2 of the widest of its first 1000 lines"},
+      {"wider than the columns asked for", true, 2, "a\r\nb\tc\r\nd\te\tf\r\n", 3, 3, 2,
+       "Clipboard line 3 has 3 fields, more than the grid's 2 columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetHeaderLine(c.headerLine);
+    FillGrid(grid, {{"old", "row"}});
+    Clipboard().SetAsText(c.text);
+    try {
+      if (c.colCount > 0)
+        (void)grid.PasteFromClipboard(c.colCount);
+      else
+        grid.PasteFromClipboard();
+      ADD_FAILURE() << "no exception";
+    } catch (const EClipboardLineError& e) {
+      EXPECT_EQ(e.GetMessage(), c.message);
+      EXPECT_EQ(e.GetLine(), c.line);
+      EXPECT_EQ(e.GetFields(), c.fields);
+      EXPECT_EQ(e.GetColumns(), c.columns);
+    }
+    EXPECT_EQ(grid.GetCount(), 0);
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColCount(), 1);
+  }
+}
+
+// A shorter line is kept as short as it came, as the loader keeps a short
+// record of a file; an empty line, which a file could not hold as a record,
+// is padded so that it reads back as one.
+TEST_F(ClipboardImportTest, ShortLinesStayShort) {
+  Clipboard().SetAsText("a\tb\tc\r\n1\r\n\r\n1\t2\r\n");
+  TStrGrid grid;
+  EXPECT_EQ(grid.PasteFromClipboard(4), 3);  // the first line's fields
+  ASSERT_EQ(grid.GetColCount(), 4);
+  EXPECT_EQ(RowsOf(grid),
+            (TRows{{"a", "b", "c", ""}, {"1", "", "", ""}, {"", "", "", ""}, {"1", "2", "", ""}}));
+  const std::size_t fields[] = {3, 1, 0, 2};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(grid.GetRowText(r).Fields, fields[r]) << r;
 }
 
 TEST_F(ClipboardImportTest, UsesTheWholeText) {
