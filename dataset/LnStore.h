@@ -230,7 +230,14 @@ class TLineStore : public TDataSet {
   // applied by Loaded, after all of them are read. Reading a form into an
   // open table is refused (EReadError from the reader, with this table's
   // ELstpkgError) at its first property that would replace its data or
-  // format; nothing of the table has changed then.
+  // format; nothing of the table has changed then. Side texts that are not
+  // what they claim (TStrGrid::SideTextFault: comment lines in
+  // "HeaderText" and the Before texts of "RowTexts", surplus fields in its
+  // After texts) are refused too: as each is read (EReadError "Error
+  // reading LineStore1.RowTexts: the text before row 1 holds a line that
+  // is not a comment: 'EVIL row'"), and by Loaded against the format read
+  // in the end ("Error reading LineStore1 form data: ..."), which then
+  // drops the form's data and does not open the table.
   void DefineProperties(TFiler& filer) override;
 
   // ---- framework operations of the public section, in slot order ---------
@@ -515,6 +522,9 @@ class TLineStore : public TDataSet {
   // record current; without one there is nothing to refresh (the filter
   // list stays the snapshot it is).
   void InternalRefresh() override;
+  // Checks the form's side texts once more against the format read (see
+  // DefineProperties), then applies a streamed Active.
+  void Loaded() override;
   // Makes the field's slot at least `size` wide (a new layout when it is
   // narrower) and the field as wide as its slot. Raises EDatabaseError
   // ("Record too large in 'FILE': ...") when the record would pass 2 GiB;
@@ -528,6 +538,9 @@ class TLineStore : public TDataSet {
   // "the form", "the clipboard", or "the table" for a file table without a
   // name.
   [[nodiscard]] std::string SourceText() const;
+  // Why `text` cannot be the comment lines before the header (see
+  // TStrGrid::SideTextFault), named; "" when it can.
+  [[nodiscard]] std::string HeaderTextFault(std::string_view text) const;
   // Fills FGrid from FGridSrc; for a file or the clipboard the grid is
   // emptied first (counts too), so a source that cannot be read gives an
   // empty grid; for a file the names too, so that it gives no fields.

@@ -190,10 +190,41 @@ void TLineStore::DefineProperties(TFiler& filer) {
       [this](TWriter& writer) { WriteFld(writer); }, FFieldNames->GetCount() > 0);
   // The comment lines before the header, which the grid does not hold.
   checked.DefineProperty(
-      "HeaderText", [this](TReader& reader) { FHeaderText = reader.ReadString(); },
+      "HeaderText",
+      [this](TReader& reader) {
+        std::string text = reader.ReadString();
+        // Written back in front of the header: anything but comment lines
+        // would be records (or a header) of its own.
+        if (std::string fault = HeaderTextFault(text); !fault.empty()) throw EFilerError(fault);
+        FHeaderText = std::move(text);
+      },
       [this](TWriter& writer) { writer.WriteString(FHeaderText); }, !FHeaderText.empty());
   // The grid's cells and counts are stored as properties of the table.
   FGrid->DefineProperties(checked);
+}
+
+std::string TLineStore::HeaderTextFault(std::string_view text) const {
+  std::string fault = FGrid->SideTextFault(TStrGrid::tkLines, text);
+  return fault.empty() ? fault : "the text before the header " + fault;
+}
+
+void TLineStore::Loaded() {
+  // Each side text was checked as it was read, against the format read so
+  // far; a form that sets DivChar or CommentChar after them (not in the
+  // order this component writes) must not slip one through: all of them
+  // again, against the format that will write them. The form's data is
+  // refused whole, before a streamed Active can open it.
+  std::string fault = HeaderTextFault(FHeaderText);
+  if (fault.empty()) fault = FGrid->SideTextsFault();
+  if (!fault.empty()) {
+    FGrid->ClearAll();
+    FFieldNames->Clear();
+    FHeaderText.clear();
+    TComponent::Loaded();
+    throw EReadError("Error reading " + (GetName().empty() ? GetClassName() : GetName()) +
+                     " form data: " + fault);
+  }
+  TDataSet::Loaded();
 }
 
 void TLineStore::CheckFormReadable() const {

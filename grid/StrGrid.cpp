@@ -348,6 +348,60 @@ bool TStrGrid::HasRowTexts() const {
   return FCells->HasRowTexts();
 }
 
+namespace {
+
+// A line of side text as a message quotes it: its first bytes.
+std::string Quoted(std::string_view line) {
+  constexpr std::size_t kShown = 40;
+  if (line.size() <= kShown) return "'" + std::string(line) + "'";
+  return "'" + std::string(line.substr(0, kShown)) + "...'";
+}
+
+// "the text before row 3", as the form numbers the rows.
+std::string BeforeName(int row, int rows) {
+  return row == rows ? "the text after the last row" : "the text before row " + std::to_string(row);
+}
+std::string AfterName(int row) {
+  return "the text after the cells of row " + std::to_string(row);
+}
+
+}  // namespace
+
+std::string TStrGrid::SideTextFault(TSideTextKind kind, std::string_view text) const {
+  if (kind == tkAfter) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line end";
+    if (!text.empty() && text.front() != FDivChar)
+      return "does not begin with the divider: " + Quoted(text);
+    return {};
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) return "does not end with a line end";
+    const std::string_view line = text.substr(pos, end - pos);
+    // Written back, any other line would read as a record.
+    if (!line.empty() && (FCommentChar == '\0' || line.front() != FCommentChar))
+      return "holds a line that is not a comment: " + Quoted(line);
+    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return {};
+}
+
+std::string TStrGrid::SideTextsFault() const {
+  if (!HasRowTexts()) return {};
+  const int rows = FullRows();
+  for (int r = 0; r < rows; ++r) {
+    const TRowText text = FCells->GetRowText(r * FColCount);
+    if (std::string fault = SideTextFault(tkLines, text.Before); !fault.empty())
+      return BeforeName(r, rows) + " " + fault;
+    if (std::string fault = SideTextFault(tkAfter, text.After); !fault.empty())
+      return AfterName(r) + " " + fault;
+  }
+  if (std::string fault = SideTextFault(tkLines, FCells->GetTail()); !fault.empty())
+    return BeforeName(rows, rows) + " " + fault;
+  return {};
+}
+
 void TStrGrid::ReadRowTexts(TReader& reader) {
   reader.ReadListBegin();
   while (!reader.EndOfList()) {
@@ -355,6 +409,10 @@ void TStrGrid::ReadRowTexts(TReader& reader) {
     const std::string before = reader.ReadString();
     const std::string after = reader.ReadString();
     const int rows = FullRows();
+    // A form is outside input: a text that is not what it claims would
+    // write records or fields of its own into the file.
+    if (std::string fault = SideTextFault(tkLines, before); !fault.empty())
+      throw EFilerError(BeforeName(row, rows) + " " + fault);
     if (row == rows && after.empty()) {
       FCells->SetTail(before);
       continue;
@@ -362,6 +420,8 @@ void TStrGrid::ReadRowTexts(TReader& reader) {
     if (row < 0 || row >= rows)
       reader.Error("row text for row " + std::to_string(row) + " of a grid of " +
                    std::to_string(rows) + " rows");
+    if (std::string fault = SideTextFault(tkAfter, after); !fault.empty())
+      throw EFilerError(AfterName(row) + " " + fault);
     FCells->PutRowText(row * FColCount, before, after);
   }
   reader.ReadListEnd();

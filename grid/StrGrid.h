@@ -159,6 +159,21 @@ class TStrGrid : public TStringList {
   // The lines after the last row: written at the end of the file.
   [[nodiscard]] const std::string& GetTailText() const noexcept;
   void SetTailText(std::string_view text);
+  // What a side text must be to be written back as what it claims to be,
+  // with this grid's format: the one rule for text that comes from outside
+  // (a form), so that no side text can write a record or a field of its own.
+  //   tkLines (Before, the tail, a table's comments before its header):
+  //     whole lines, each ended by CR LF, LF or CR, each empty or beginning
+  //     with CommentChar;
+  //   tkAfter: the fields a line had beyond the header's count: no line end,
+  //     and unless empty the divider first.
+  // Answers why `text` is not such a text ("holds a line that is not a
+  // comment: 'EVIL row'"), to follow the text's name; "" when it is one.
+  enum TSideTextKind : std::uint8_t { tkLines, tkAfter };
+  [[nodiscard]] std::string SideTextFault(TSideTextKind kind, std::string_view text) const;
+  // The first side text of the grid that SideTextFault refuses, named
+  // ("the text before row 3 holds ..."); "" when there is none.
+  [[nodiscard]] std::string SideTextsFault() const;
 
   // Object value of a row's first cell.
   [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
@@ -309,7 +324,9 @@ class TStrGrid : public TStringList {
   // the counts written only when the grid has cells; then "RowTexts", only
   // when a row has side text or there is tail text: triples of a row, its
   // Before and its After text, the tail as the Before text of row RowCount.
-  // Reading one for a row the cells do not hold raises EReadError. ---
+  // Reading one for a row the cells do not hold raises EReadError, and one
+  // that SideTextFault refuses (with the settings read so far) EFilerError,
+  // which the reader reports as an error reading RowTexts. ---
   void DefineProperties(TFiler& filer) override;
   void ReadRow(TReader& reader);
   void ReadCol(TReader& reader);

@@ -327,6 +327,50 @@ TEST_F(LineStoreFormTest, CommentsGoIntoTheFormWithTheData) {
   EXPECT_EQ(ReadFile(PathOf("out.txt")), "# head\r\nA\r\n# one\r\n1\r\n# end\r\n");
 }
 
+// A crafted form showed fields id and name and two records, but extracted
+// to a file whose header read "x y" and that held four records, one an
+// injected "EVIL row": its HeaderText and RowTexts were written out as they
+// stood. Reading refuses such a form, naming the property; so does the end
+// of the read when the format came after the texts it should have judged.
+TEST_F(LineStoreFormTest, InjectedSideTextsInTheFormAreRefused) {
+  const std::string head =
+      "object Form1: TComponent\n  object Table1: TLineStore\n    CommentChar = '#'\n"
+      "    KeepData = true\n    FldNames = (\"id\" \"name\")\n";
+  const std::string cells =
+      "    Strings = (\"1\" \"a\" \"2\" \"b\")\n    RowCount = 2\n    ColCount = 2\n";
+  struct Case {
+    const char* name;
+    std::string form;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a header before the header",
+       head + "    HeaderText = \"x\\ty\\r\\n\"\n" + cells + "  end\nend\n",
+       "line 6, column 5: Error reading Table1.HeaderText: the text before the header holds a "
+       "line that is not a comment: 'x\ty'"},
+      {"a record before a record",
+       head + cells + "    RowTexts = (1 \"EVIL\\trow\\r\\n\" \"\")\n  end\nend\n",
+       "line 9, column 5: Error reading Table1.RowTexts: the text before row 1 holds a line that "
+       "is "
+       "not a comment: 'EVIL\trow'"},
+      {"the comment character changed after the texts",
+       head + cells + "    RowTexts = (1 \"# c\\r\\n\" \"\")\n    CommentChar = ';'\n  end\nend\n",
+       "Error reading Table1 form data: the text before row 1 holds a line that is not a comment: "
+       "'# c'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RaisedMessage([&] { ReadBack(c.form); }), c.error);
+  }
+  // Refused whole at the end of the read (the case above): the table keeps
+  // none of the form's data.
+  auto* table = dynamic_cast<TLineStore*>(FReadForm->FindComponent("Table1"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->GetActive());
+  EXPECT_TRUE(Cells(*table).empty());
+  EXPECT_TRUE(Names(*table).empty());
+}
+
 // Reading "FldNames" replaces the names, without slot sizes, and ends the
 // list's update state also when the read fails part-way.
 TEST_F(LineStoreFormTest, FieldNamesReadReplaceTheNames) {

@@ -75,6 +75,7 @@ TEST_F(GridStreamingTest, RowTextsAreStoredOnlyWhenThereAreAny) {
   holder.SetName("Table1");
   FillGrid(holder.Grid, {{"a", "b"}, {"1", "2"}, {"4", "5"}});
   EXPECT_EQ(WriteFormText(holder).find("RowTexts"), std::string::npos);
+  holder.Grid.SetCommentChar('#');
   holder.Grid.SetRowText(1, "", "\t3");
   holder.Grid.SetTailText("# end\r\n");
   const std::string text = WriteFormText(holder);
@@ -84,6 +85,7 @@ TEST_F(GridStreamingTest, RowTextsAreStoredOnlyWhenThereAreAny) {
       << text;
 
   TGridHolder back(nullptr);
+  back.Grid.SetCommentChar('#');
   ReadFormText(text, back);
   EXPECT_EQ(RowsOf(back.Grid), (TRows{{"a", "b"}, {"1", "2"}, {"4", "5"}}));
   EXPECT_EQ(back.Grid.GetRowText(1).After, "\t3");
@@ -99,6 +101,50 @@ TEST_F(GridStreamingTest, RowTextsAreStoredOnlyWhenThereAreAny) {
     FAIL() << "no exception";
   } catch (const EReadError& e) {
     EXPECT_EQ(std::string(e.what()), "line 5, column 23: row text for row 5 of a grid of 1 rows");
+  }
+}
+
+// A form is outside input: side text written out as it stands could hold
+// records, a header or fields of its own (a form that shows two records
+// once extracted to four, one of them an injected "EVIL row"). Reading
+// refuses a side text that is not what it claims, naming it.
+TEST_F(GridStreamingTest, SideTextThatIsNotWhatItClaimsIsRefused) {
+  struct Case {
+    const char* name;
+    char comment;
+    std::string rowTexts;  // the list's items
+    std::string error;     // "" when it reads
+  };
+  const std::string evil = "the text before row 1 holds a line that is not a comment: ";
+  const Case cases[] = {
+      {"comment and empty lines", '#', "1 \"# a\\r\\n\\r\\n#b\\n\" \"\\tx\\ty\"", ""},
+      {"a record among the comments", '#', "1 \"# a\\r\\nEVIL\\trow\\r\\n\" \"\"",
+       evil + "'EVIL\trow'"},
+      {"no comment character", '\0', "1 \"# a\\r\\n\" \"\"", evil + "'# a'"},
+      {"a lone CR ends a line too", '#', "1 \"# a\\rEVIL\\n\" \"\"", evil + "'EVIL'"},
+      {"no line end at the end", '#', "1 \"# a\" \"\"",
+       "the text before row 1 does not end with a line end"},
+      {"the tail", '#', "2 \"x\\r\\n\" \"\"",
+       "the text after the last row holds a line that is not a comment: 'x'"},
+      {"surplus fields with a line end", '#', "0 \"\" \"\\tx\\r\\nEVIL\"",
+       "the text after the cells of row 0 holds a line end"},
+      {"surplus fields without the divider", '#', "0 \"\" \"x\\ty\"",
+       "the text after the cells of row 0 does not begin with the divider: 'x\ty'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGridHolder back(nullptr);
+    back.Grid.SetCommentChar(c.comment);
+    const std::string form =
+        "object T: TGridHolder\n  Strings = (\"a\" \"b\" \"1\" \"2\")\n  RowCount = 2\n"
+        "  ColCount = 2\n  RowTexts = (" +
+        c.rowTexts + ")\nend\n";
+    try {
+      ReadFormText(form, back);
+      EXPECT_EQ(c.error, "");
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()), "line 5, column 3: Error reading T.RowTexts: " + c.error);
+    }
   }
 }
 
