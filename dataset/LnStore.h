@@ -36,9 +36,9 @@
 // read back and written whole. A post writes only the fields set since the
 // record was fetched (or, for a new one, made); every other cell keeps its
 // bytes, also a zero byte inside it. A field shows its value up to the first zero byte
-// (and FindKey compares the cell whole); a default field wider than 65535,
-// which a definition cannot describe, shows its first 65535 characters until
-// a value is set through it.
+// (and FindKey and ReadRecordTexts take the cell whole); a default field is
+// as wide as its slot, also beyond the 65535 bytes a definition can
+// describe, so it reads and edits a value of any length whole.
 //
 // Row ids: the open numbers the grid rows 1..RowCount; every new record and
 // every row appended from the clipboard takes FLastRowId + 1. A row id is
@@ -364,18 +364,17 @@ class TLineStore : public TDataSet {
     ~TRecordTextSink() = default;
   };
   // For a host that writes many records out: the texts of `fields` (this
-  // table's) in the records in view [first, first + count), in view order,
-  // as a field reads from its record buffer: a string field its text up to
-  // the first zero byte and at most its Size, a typed field the plain text
-  // of its value (host/db/FieldText.h), empty when it has none, and a field
-  // bound to no column the empty text. The cells are read where they stand:
-  // no record buffer is filled, the cursor does not move and no event
-  // fires, so that several threads may read at once, each its own records,
-  // while the table and the records in view stay as they are (no edit, no
-  // new view; a host posts a pending edit first, as First does). Raises
-  // EDatabaseError ("Field 'X' is not a field of Table1") for another
-  // dataset's field, EListError for a range outside the records in view,
-  // and what the sink raises.
+  // table's) in the records in view [first, first + count), in view order:
+  // a string field its cell whole, a zero byte in it too, which the field
+  // itself shows only up to that byte (a persistent field declared narrower
+  // than its column: the first Size bytes); a typed field the plain text of
+  // its value (host/db/FieldText.h) as it reads from its record buffer,
+  // empty when it has none; a field bound to no column the empty text. The cells are read where
+  // they stand: no record buffer is filled, the cursor does not move and no event fires, so that
+  // several threads may read at once, each its own records, while the table and the records in view
+  // stay as they are (no edit, no new view; a host posts a pending edit first, as First does).
+  // Raises EDatabaseError ("Field 'X' is not a field of Table1") for another dataset's field,
+  // EListError for a range outside the records in view, and what the sink raises.
   void ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
                        TRecordTextSink& sink) const;
 
@@ -550,6 +549,9 @@ class TLineStore : public TDataSet {
   // header row, which then leaves the grid, or without a header line
   // Field1..FieldN. Nothing for a source that gave nothing.
   void TakeFieldNames();
+  // Makes every default string field as wide as its slot, which its
+  // definition could not say when it passes 65535 bytes.
+  void WidenDefaultFields();
   // Refuses, with a clear error and an emptied grid, a table of more columns
   // than the memory left could hold as fields (a line of a hundred million
   // dividers): such an open would otherwise end in the out-of-memory killer.

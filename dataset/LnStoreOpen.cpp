@@ -220,8 +220,13 @@ void TLineStore::InternalOpen() {
   FOpenTypes = std::move(types);
 
   InternalInitFieldDefs();
-  if (GetDefaultFields()) CreateFields();
-  BindFields(true);
+  if (GetDefaultFields()) {
+    CreateFields();
+    BindFields(true);
+    WidenDefaultFields();
+  } else {
+    BindFields(true);
+  }
 
   lst_dataset_detail::NumberRows(*FGrid, 0, rows, 1);
   FLastRowId = rows;
@@ -229,6 +234,21 @@ void TLineStore::InternalOpen() {
   SetBookmarkSize(4);
   if (GetFiltered()) ActivateFilters();
   InstallIndex(FIndexFieldNames);
+}
+
+void TLineStore::WidenDefaultFields() {
+  // A definition's size is 16-bit: the field made from it would read and
+  // edit a longer value as its first 65535 bytes, and a host would print
+  // those and write them back with what was typed. Such a field takes its
+  // slot's size instead.
+  TFields& list = GetFields();
+  const int fields = FieldCount();
+  for (int f = 0; f < list.GetCount(); ++f) {
+    TField& field = *list.GetField(f);
+    const int no = FieldNoOf(field);
+    if (no < 1 || no > fields || field.GetDataType() != ftString) continue;
+    if (const int slot = SlotSize(no - 1); slot > FieldSizeOf(field)) SetFieldSize(field, slot);
+  }
 }
 
 void TLineStore::InternalInitFieldDefs() {
@@ -241,8 +261,9 @@ void TLineStore::InternalInitFieldDefs() {
   defs.Clear();
   for (int i = 0; i < FFieldNames->GetCount(); ++i) {
     const TFieldType type = types[static_cast<std::size_t>(i)];
-    // A wider slot than a definition can describe shows its first 65535
-    // characters. A typed field has no size: its value is binary.
+    // A wider slot than a definition can describe is given to its field
+    // after the fields are made (WidenDefaultFields). A typed field has no
+    // size: its value is binary.
     const int size = type == ftString ? std::clamp(StoredSlotSize(i), 0, kMaxFieldDefSize) : 0;
     TFieldDef::Create(defs, FFieldNames->Get(i), type, static_cast<std::uint16_t>(size), false,
                       i + 1);

@@ -1,10 +1,13 @@
 // TLineStore: the texts of records in view for a host that writes many of
-// them out, read straight from the cells (ReadRecordTexts). A field's text
-// is what GetFieldData would give from a record buffer filled by GetRecord,
-// worked out from the cell the slot would have been filled from: the slot
-// holds the cell's first slot-size bytes, a field reads them up to the first
-// zero byte, a string field at most its Size, a typed field the value of
-// that text unless it fills the slot.
+// them out, read straight from the cells (ReadRecordTexts). A string
+// field's text is its cell whole, a zero byte in it too (at most its Size,
+// for a persistent field declared narrower than its column): a host writes
+// the value as the file holds it, where a field's zero-terminated buffer
+// would stop at the zero byte. A typed field's text is what GetFieldData
+// would give from a record buffer filled by GetRecord, worked out from the
+// cell the slot would have been filled from: the slot holds the cell's
+// first slot-size bytes, read up to the first zero byte; the value of that
+// text unless it fills the slot.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -92,12 +95,13 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
       const TFieldSource& source = sources[f];
       texts[f] = {};
       if (source.Column < 0 || static_cast<std::size_t>(source.Column) >= columns) continue;
-      const std::string_view text =
-          SlotText(cells[static_cast<std::size_t>(source.Column)], source.Slot);
+      const std::string_view cell = cells[static_cast<std::size_t>(source.Column)];
       if (source.Type == ftString) {
-        texts[f] = text.substr(0, std::min(text.size(), source.Size));
+        texts[f] =
+            source.Size >= source.Slot ? cell : cell.substr(0, std::min(cell.size(), source.Size));
         continue;
       }
+      const std::string_view text = SlotText(cell, source.Slot);
       // A typed field: null for a text that fills its slot (it may have
       // been cut) or is not of the type's form, else the value's plain text.
       alignas(8) char value[8] = {};

@@ -88,7 +88,7 @@ TEST_F(LineStoreTest, NewRecordIsEmptyInRecordsOfSixtyFourKiBAndMore) {
   OpenLines({"Long\tB", std::string(70000, 'a') + "\tyy"});
   EXPECT_EQ(TLineStoreProbe::RecordSize(Table()), 70005 + 7);
   EXPECT_EQ(Field("B").GetAsString(), "yy");
-  EXPECT_EQ(Field("Long").GetAsString(), std::string(65535, 'a'));  // a definition's widest
+  EXPECT_EQ(Field("Long").GetAsString(), std::string(70000, 'a'));
   Table().Append();
   EXPECT_TRUE(Field("B").GetIsNull());
   EXPECT_EQ(Field("Long").GetAsString(), "");

@@ -17,8 +17,9 @@ class LineStoreReadTest : public LineStoreTest {
     Table().SetName("Table1");
   }
   // The fields' texts of every record in view through the cursor, as a host
-  // reads them one by one: a string field's GetData up to its first zero
-  // byte, a typed field's value in its plain text.
+  // reads them one by one: a typed field's value in its plain text; a
+  // string field's GetData up to its first zero byte, and when its cell has
+  // one, the cell whole (at most the field's Size), which begins so.
   TRows CursorTexts(const std::vector<const TField*>& fields) {
     TRows rows;
     for (Table().First(); !Table().GetEof(); Table().Next()) {
@@ -26,8 +27,18 @@ class LineStoreReadTest : public LineStoreTest {
       for (const TField* field : fields) {
         std::string text;
         if (field->GetDataType() == ftString) {
-          std::vector<char> bytes(static_cast<std::size_t>(FieldSizeOf(*field)) + 1, '\0');
+          const auto size = static_cast<std::size_t>(FieldSizeOf(*field));
+          std::vector<char> bytes(size + 1, '\0');
           if (field->GetData(bytes.data())) text = bytes.data();
+          if (const int no = FieldNoOf(*field); no >= 1) {
+            std::string cell = TLineStoreProbe::Grid(Table()).GetCells(
+                no - 1, TLineStoreProbe::CursorRow(Table()));
+            cell.resize(std::min(cell.size(), size));
+            if (cell.find('\0') != std::string::npos) {
+              EXPECT_EQ(cell.substr(0, cell.find('\0')), text);
+              text = cell;
+            }
+          }
         } else {
           alignas(8) char value[8] = {};
           char plain[kValueTextMax];
@@ -138,6 +149,16 @@ TEST_F(LineStoreReadTest, PersistentFieldsReadAsTheyDoThroughTheCursor) {
   const std::vector<const TField*> fields = {&a, &calc, &n};
   EXPECT_EQ(Direct(0, Table().GetRecordCount(), fields), CursorTexts(fields));
   EXPECT_THAT(Direct(4, 1, fields).front(), ElementsAre("long value of the column", "", "214"));
+  Table().Close();
+}
+
+// A host printed a value only up to a zero byte in it, and only its first
+// 65,535 bytes: the texts are the cells whole.
+TEST_F(LineStoreReadTest, ZeroByteAndLongValuesReachTheHostWhole) {
+  const std::string nul("x\0y", 3);
+  const std::string longValue = std::string(70000, 'v') + "tail";
+  OpenLines({"A\tB", nul + "\t" + longValue});
+  EXPECT_THAT(Direct(0, 1, AllFields()).front(), ElementsAre(nul, longValue));
   Table().Close();
 }
 

@@ -43,6 +43,7 @@ struct TLineStoreProbe {
   static bool Modified(const TLineStore& t) { return t.FModified; }
   static TGridSrc GridSrc(const TLineStore& t) { return t.FGridSrc; }
   static int Cursor(const TLineStore& t) { return t.FCurRec; }
+  static int CursorRow(const TLineStore& t) { return t.RealCurRec(); }
   static void SetCursor(TLineStore& t, int cursor) { t.FCurRec = cursor; }
   static TStrGrid& Grid(TLineStore& t) { return *t.FGrid; }
   static TStringList& Names(TLineStore& t) { return *t.FFieldNames; }

@@ -147,3 +147,21 @@ TEST_F(LineStoreTest, ZeroByteInAnUntouchedCellIsKept) {
   Table().Close();
   EXPECT_EQ(ReadFile(PathOf("t.txt")), "A\tB\r\n9\t" + nul + "\r\n2\tz\r\n");
 }
+
+// A field definition's size is 16-bit: the field of a column whose longest
+// value passed 65,535 bytes read it as its first 65,535, so a host printed
+// those and an edit in browse stored them plus what was typed (70,004 bytes
+// became 65,536). The field is as wide as its slot: it reads, edits and
+// writes back the whole value.
+TEST_F(LineStoreTest, ValueLongerThan65535BytesIsReadAndEditedWhole) {
+  const std::string value = std::string(70000, 'v') + "tail";
+  OpenLines({"Long\tB", value + "\tb", "short\tc"});
+  EXPECT_EQ(FieldSizeOf(Field("Long")), 70004 + 5);
+  EXPECT_EQ(Field("Long").GetAsString(), value);
+  Table().Edit();
+  Field("Long").SetAsString(Field("Long").GetAsString() + "!");  // as the editor gives it back
+  Table().Post();
+  EXPECT_EQ(Field("Long").GetAsString(), value + "!");
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")), "Long\tB\r\n" + value + "!\tb\r\nshort\tc\r\n");
+}
