@@ -95,11 +95,13 @@ void TLineStore::TakeFieldNames() {
 void TLineStore::CheckRoomForFields() {
   // What one column costs once it is a field, beyond its cells: its name in
   // the list, its definition, its field object, its entry in the index by
-  // name, and a slot in each record buffer (the active record, the edit copy
-  // and one to spare at the least). An estimate: it only has to tell a table
-  // that cannot fit from one that can.
-  constexpr std::size_t kFieldBytes = sizeof(TFieldDef) + sizeof(TStringField) +
-                                      2 * sizeof(std::string) + 64 + 3 * (kSlotReserve + 1);
+  // name, a slot in each record buffer; and what a host spends on it to
+  // write the records out (lstore's peak over a table of 200,000 and 400,000
+  // one-letter columns: 313 bytes a column to count the records, 580 to show
+  // them as tsv, 646 as an aligned table, 740 as json). An estimate: it only
+  // has to tell a table that cannot fit from one that can, and the outputs
+  // are what the table is opened for.
+  constexpr std::size_t kFieldBytes = 800;
   const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
   // Fields that take less than this always fit: an ordinary open reads no
   // memory figures.
@@ -107,7 +109,7 @@ void TLineStore::CheckRoomForFields() {
   if (columns <= kMiB / kFieldBytes) return;
   const std::optional<TMemoryInfo> memory = ReadMemoryInfo();
   if (!memory) return;
-  const std::size_t room = memory->Available + memory->SwapFree;
+  const std::size_t room = memory->Room();
   if (columns <= room / kFieldBytes) return;
   const std::size_t need = (columns * kFieldBytes + kMiB - 1) / kMiB;
   FGrid->ClearAll();

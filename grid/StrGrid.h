@@ -254,7 +254,9 @@ class TStrGrid : public TStringList {
   // A file that cannot be opened leaves the grid as it was, without an
   // error. A load that does not reach the file's end raises EInOutError
   // naming the file and the reason (a read error; a line longer than 1 GiB,
-  // with its line number; more cells than an int counts; "out of memory")
+  // with its line number; more cells than an int counts; "out of memory",
+  // also before the system runs out: a file without an end stops where it
+  // would pass the memory this process may use, see host/rtl/MemoryInfo.h)
   // and leaves the grid empty, counts too: part of a file is never taken
   // for the file. A file of 8 MiB or more tells its progress through
   // ReportProgress (host/rtl/Progress.h), "Loading" with the file name.

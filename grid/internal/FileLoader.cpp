@@ -29,6 +29,7 @@
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileCalls.h"
+#include "host/rtl/MemoryInfo.h"
 #include "host/rtl/Progress.h"
 
 namespace {
@@ -57,8 +58,11 @@ enum TByteClass : std::uint8_t { bcContent, bcDivider, bcLineEnd };
 // loader has put an LF sentinel.
 class TPieceSplitter {
  public:
-  TPieceSplitter(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece) noexcept
-      : FPiece(std::move(piece)),
+  // `budget` (none: nothing counted) is asked before each block is kept.
+  TPieceSplitter(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece,
+                 TMemoryBudget* budget = nullptr) noexcept
+      : FBudget(budget),
+        FPiece(std::move(piece)),
         FData(FPiece->Bytes.get()),
         FDivider(format.Divider),
         // Lines are cut before fields, so a line-end byte as the quote
@@ -395,6 +399,13 @@ class TPieceSplitter {
   // room back to the splitter.
   void Finish() {
     if (FBlock == nullptr) return;
+    // What the block keeps: the exact copies made below, and the side
+    // texts and short-record runs noted while it was filled.
+    if (FBudget != nullptr)
+      FBudget->Take(sizeof(TCellBlock) + FBlock->First.size() * sizeof(std::uint32_t) +
+                    FBlock->Data.size() * sizeof(std::uint16_t) +
+                    FBlock->Sides.capacity() * sizeof(TRowSide) +
+                    FBlock->Shorts.capacity() * sizeof(TShortRun));
     std::vector<std::uint32_t> first(FBlock->First.begin(), FBlock->First.end());
     std::vector<std::uint16_t> units(FBlock->Data.begin(), FBlock->Data.end());
     FFirst = std::move(FBlock->First);
@@ -404,6 +415,7 @@ class TPieceSplitter {
     FBlock = nullptr;
   }
 
+  TMemoryBudget* FBudget;              // borrowed; may be null
   std::shared_ptr<TTextPiece> FPiece;  // the piece the cells point into
   char* FData;                         // its bytes, split in place
   std::array<TByteClass, 256> FClass{};
@@ -428,7 +440,7 @@ class TPieceSplitter {
 // LF so that no line (nor a CR LF pair) is divided.
 std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
                                          const std::shared_ptr<TTextPiece>& piece, std::size_t pos,
-                                         std::size_t end, int columns) {
+                                         std::size_t end, int columns, TMemoryBudget& budget) {
   const std::size_t bytes = end - pos;
   const unsigned threads = PartsOf(kLoadJob, bytes);
   std::vector<std::size_t> cuts{pos};
@@ -443,7 +455,7 @@ std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
   cuts.push_back(end);
   std::vector<TPieceSplitter> parts;
   parts.reserve(cuts.size() - 1);
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) parts.emplace_back(format, piece);
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) parts.emplace_back(format, piece, &budget);
   RunParts(parts.size(), [&](std::size_t i) { parts[i].Records(cuts[i], cuts[i + 1], columns); });
   return parts;
 }
@@ -601,12 +613,35 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
   std::string pendingText;
   long long bytesRead = 0;  // of the file, for the final line end
   char lastByte = '\n';     // the last one read
+  // What the pieces and blocks may take: a file without an end (a device, a
+  // pipe that never stops) is refused before the system runs out.
+  TMemoryBudget budget;
+  // The carried text is held beside the next piece: it counts too.
+  std::size_t carried = 0;  // the carry's room, as counted
+  const auto keep = [&](const char* text, std::size_t size) {
+    if (size > carried) {
+      budget.Take(size - carried);
+      carried = size;
+    }
+    carry.assign(text, size);
+  };
   for (;;) {
     const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
     // A file of known size is read whole on helper threads, which fault
     // its pages in as they read.
     const bool shares = known && !header && carry.empty() && fileSize < room;
+    budget.Take(room + kSlack);
     std::shared_ptr<TTextPiece> piece = NewPiece(room, !shares);
+    // A piece no block kept (read again into a larger one) is freed with
+    // this round.
+    struct TPieceCharge {
+      TMemoryBudget& Budget;
+      const std::shared_ptr<TTextPiece>& Piece;
+      std::size_t Bytes;
+      ~TPieceCharge() {
+        if (Piece.use_count() <= 1) Budget.Give(Bytes);
+      }
+    } charge{budget, piece, room + kSlack};
     char* const d = piece->Bytes.get();
     if (!carry.empty()) std::memcpy(d, carry.data(), carry.size());
     std::size_t fill = carry.size();
@@ -657,7 +692,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
           throw EInOutError("Cannot read file '" + FFileName + "': line " + lineNumber() +
                                 " is longer than " + std::to_string(maxLine) + " bytes",
                             EFBIG);
-        carry.assign(d, fill);
+        keep(d, fill);
         capacity = std::min(maxLine, capacity * 2);
         continue;
       }
@@ -674,7 +709,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
       if (FFormat.HeaderLine && FFormat.Comment != '\0' && !eof && capacity < maxLine &&
           TPieceSplitter(format, piece).FindRecordLine(pos, end) >= end) {
         // Only comments so far: the header is further on.
-        carry.assign(d, fill);
+        keep(d, fill);
         capacity = std::min(maxLine, capacity * 2);
         continue;
       }
@@ -691,7 +726,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
         if (seen < TStrGrid::kWidthSampleRecords && !eof && capacity < maxLine) {
           // The first records decide the columns: read on until they are
           // all in one piece.
-          carry.assign(d, fill);
+          keep(d, fill);
           capacity = std::min(maxLine, capacity * 2);
           continue;
         }
@@ -708,7 +743,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
     }
     skipLf = nextSkipLf;
     if (pos < end) {
-      std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns);
+      std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns, budget);
       for (TPieceSplitter& part : parts) {
         // Cell indices are ints: a table beyond that cannot be held.
         if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX)
@@ -737,7 +772,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
       pendingAt = TPieceSplitter::kNone;
     }
     progress.Split(static_cast<long long>(fill - carry.size()));
-    carry.assign(d + end, fill - end);
+    keep(d + end, fill - end);
     if (eof) {
       cells.SetTail(pendingText);  // the side lines after the last row
       const auto mark = static_cast<long long>(layout.ByteOrderMark ? kByteOrderMark.size() : 0);
@@ -773,6 +808,12 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
     format.HeaderLine = FHeaderLine;
     format.Comment = FCommentChar;
     TFileLoader(fd, fileName, format).Run(*FCells, FRowCount, FColCount, FLayout);
+  } catch (const EMemoryBudget& e) {
+    ClearAll();
+    throw EInOutError("Cannot read file '" + fileName +
+                          "': out of memory (the table would take more than the " +
+                          std::to_string(e.GetAllowance() >> 20) + " MiB this process may use)",
+                      ENOMEM);
   } catch (const std::bad_alloc&) {
     ClearAll();
     throw EInOutError("Cannot read file '" + fileName + "': out of memory", ENOMEM);

@@ -29,9 +29,11 @@
 // Errors: Run raises EInOutError naming the file when it cannot read the
 // file to its end: a read error, a line longer than MaxLine ("line 6 is
 // longer than 1073741824 bytes"), a table of more cells than an int counts,
-// memory that cannot be had ("out of memory"). The rows completed before it
-// are in the store by then (each piece is added whole once it is split):
-// the caller must not take them for the file.
+// memory that cannot be had (std::bad_alloc; EMemoryBudget, a bad_alloc,
+// from the load's TMemoryBudget, asked before each piece and each block kept,
+// when the load would pass what the process may use). The rows completed
+// before it are in the store by then (each piece is added whole once it is
+// split): the caller must not take them for the file.
 //
 // Owns:    the pieces until they are shared with the blocks.
 // Borrows: the open descriptor and the file name, for the call.

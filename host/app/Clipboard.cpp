@@ -44,7 +44,7 @@ std::atomic<std::size_t> gClipboardLimit{0};  // 0: the default
 std::size_t GetClipboardLimit() noexcept {
   if (const std::size_t set = gClipboardLimit.load(std::memory_order_relaxed); set != 0) return set;
   const std::optional<TMemoryInfo> info = ReadMemoryInfo();
-  const std::size_t available = info ? info->Available : 0;
+  const std::size_t available = info ? info->Room() : 0;
   if (available == 0 || available >= kGiB) return kGiB;
   return std::max(kMiB, available / kMiB * kMiB);
 }

@@ -67,8 +67,9 @@ class TMemoryClipboard final : public TClipboardBackend {
 // The most bytes of text a clipboard read takes, whatever the source (the
 // desktop's tool, or a host's own such as a file): a tool that writes
 // forever, or /dev/zero, must end in a clear error, not in the memory's
-// exhaustion. Unless set: 1 GiB, or the memory available now when that is
-// less (at least 1 MiB).
+// exhaustion. Unless set: 1 GiB, or the memory this process may still have
+// (ReadMemoryInfo's Room, which counts its control groups' limits) when that
+// is less (at least 1 MiB).
 [[nodiscard]] std::size_t GetClipboardLimit() noexcept;
 // 0 goes back to the default.
 void SetClipboardLimit(std::size_t bytes) noexcept;

@@ -1,5 +1,6 @@
 // Loading a grid from a delimited text file.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include "grid/internal/FileLoader.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FileCalls.h"
+#include "host/rtl/MemoryInfo.h"
 
 namespace {
 
@@ -140,6 +143,47 @@ TEST_F(GridFileTest, LineOverTheLimitFailsTheLoadWithItsLineNumber) {
   TStrGrid grid;
   Load(grid, bytes);
   EXPECT_EQ(grid.GetRowCount(), 8);
+}
+
+// A load without an end (`lstore count /dev/urandom`) grew until the
+// kernel ended the process, 23.8 GB later: the free-memory figures it
+// trusted were the machine's, not its container's. The file calls here give
+// endless lines, and the control group grants 1 MiB beyond the 64 MiB a
+// load holds before it reads the figures: the load stops there, with a
+// clear error and an empty grid.
+TEST_F(GridFileTest, LoadWithoutAnEndStopsBeforeTheMemoryRunsOut) {
+  const std::string root = PathOf("machine");
+  const auto lay = [&](const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+    WriteFileBytes(root + path, text);
+  };
+  lay("/proc/meminfo", "MemAvailable: 67108864 kB\nSwapFree: 0 kB\n");  // 64 GiB, the host's
+  lay("/proc/self/mountinfo", "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n");
+  lay("/proc/self/cgroup", "0::/job\n");
+  lay("/sys/fs/cgroup/job/memory.max", "1048576\n");
+  lay("/sys/fs/cgroup/job/memory.current", "0\n");
+  SetMemoryInfoRoot(root);
+  TFileCalls& calls = FileCalls();
+  const TFileCalls saved = calls;
+  calls.Read = [](int, void* buffer, std::size_t count) -> ssize_t {
+    char* const out = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < count; ++i) out[i] = i % 8 == 7 ? '\n' : 'x';
+    return static_cast<ssize_t>(count);
+  };
+  TStrGrid grid;
+  std::string message;
+  try {
+    grid.LoadFromFile("/dev/null");  // opens, and has no size: read in pieces
+  } catch (const EInOutError& e) {
+    message = e.GetMessage();
+  }
+  calls = saved;
+  SetMemoryInfoRoot("");
+  EXPECT_THAT(message, testing::MatchesRegex("Cannot read file '/dev/null': out of memory \\(the "
+                                             "table would take more than the 6[45] MiB this "
+                                             "process may use\\)"));
+  EXPECT_EQ(grid.GetCount(), 0);
+  EXPECT_EQ(grid.GetRowCount(), 0);
 }
 
 }  // namespace
