@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -299,10 +300,28 @@ TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
   // From standard input; rows of another width append nothing, and say so.
   const TLstoreRun narrow =
       RunProgram(LstoreProgram(), {"--clipboard-file", "-", "paste", FPeople}, "x\ty\r\n");
-  EXPECT_EQ(narrow.Err, "lstore: the clipboard has 2 columns, the table 3; nothing appended\n");
+  EXPECT_EQ(narrow.Err, "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended\n");
   EXPECT_EQ(narrow.Out, "");
   EXPECT_EQ(narrow.Status, 1);
   EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
+}
+
+// `7<TAB>8<TAB>9` under a first line of two fields arrived as `7<TAB>8`,
+// exit 0, in paste and in import alike: a line is refused whole, named, and
+// nothing is written.
+TEST_F(LstoreCommands, PasteAndImportRefuseALineLongerThanTheFirst) {
+  const std::string clip = Write("long.clip", "Dora\tLima\t27\r\n7\t8\t9\t10\r\n");
+  const TLstoreRun paste = RunLstore({"--clipboard-file", clip, "paste", FPeople});
+  EXPECT_EQ(paste.Err, "lstore: Clipboard line 2 has 4 fields, the table 3; nothing appended\n");
+  EXPECT_EQ(paste.Status, 1);
+  EXPECT_EQ(Read("people.txt"), kPeople);
+
+  const std::string table = Write("table.clip", "a\tb\r\n7\t8\t9\r\n");
+  const TLstoreRun import = RunLstore({"--clipboard-file", table, "import", Path("new.txt")});
+  EXPECT_EQ(import.Err,
+            "lstore: Clipboard line 2 has 3 fields, more than the 2 of its first line\n");
+  EXPECT_EQ(import.Status, 1);
+  EXPECT_FALSE(std::filesystem::exists(Path("new.txt")));
 }
 
 TEST_F(LstoreCommands, ImportWritesTheClipboardTable) {
@@ -559,9 +578,9 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
            "2 grid columns\n"},
       {{"form", "show", Path("emptyform.lfm")},
        "lstore: Form '" + Path("emptyform.lfm") + "' holds no TLineStore\n"},
-      // The component appends nothing, without a word, when the columns differ.
+      // The component appends nothing when the columns differ, and says so.
       {{"--clipboard-file", Write("two.clip", "a\tb\r\nc\td\r\n"), "paste", FPeople},
-       "lstore: the clipboard has 2 columns, the table 3; nothing appended\n"},
+       "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended\n"},
       {{"--clipboard-file", Path("empty.clip"), "paste", FPeople},
        "lstore: the clipboard holds no text\n"},
       {{"find", FPeople, "\x1b[2J"}, "lstore: no record has the key '\\e[2J'\n"},

@@ -1,6 +1,5 @@
 // lstore paste FILE: the clipboard's rows appended to the table, which is
 // written back.
-#include <algorithm>
 #include <iostream>
 
 #include "host/app/Clipboard.h"
@@ -9,13 +8,6 @@
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
-
-// The columns the component sees in clipboard text: one more than the TABs
-// of its first line (which a CR ends; LF is no line end there).
-int ClipboardColumns(std::string_view text) {
-  const std::string_view firstLine = text.substr(0, text.find('\r'));
-  return 1 + static_cast<int>(std::count(firstLine.begin(), firstLine.end(), '\t'));
-}
 
 class TPasteCommand final : public TCommand {
  public:
@@ -29,7 +21,8 @@ class TPasteCommand final : public TCommand {
     view.File = FView.File;
     TDataSet& table = OpenView(session, options, view);
     // The text is read once: what is judged below is what the component
-    // pastes (a desktop clipboard could change between two reads).
+    // pastes (a desktop clipboard could change between two reads). The
+    // component refuses a text it cannot take whole, naming the line.
     const std::string text = [] {
       const TActivity reading("reading the clipboard");
       return Clipboard().GetAsText();
@@ -40,11 +33,6 @@ class TPasteCommand final : public TCommand {
     const int before = table.GetRecordCount();
     session.PasteFromClipboard(table);
     const int appended = table.GetRecordCount() - before;
-    // The component appends nothing, without a word, when the columns differ.
-    const int columns = ClipboardColumns(text);
-    if (appended == 0 && columns != table.GetFieldCount())
-      throw Exception("the clipboard has " + std::to_string(columns) + " columns, the table " +
-                      std::to_string(table.GetFieldCount()) + "; nothing appended");
     table.Close();
     std::cout << appended << '\n';
     return 0;
