@@ -223,6 +223,16 @@ TEST_F(BrowseTable, AValueLongerThanItsFieldWidensTheColumn) {
   EXPECT_EQ(FBrowser->GetGrid().GetColumnWidth(1), 20);  // widened as the open would size it
 }
 
+// A value longer than 65,535 bytes edited in browse was stored as its first
+// 65,535 bytes plus what was typed (70,004 bytes became 65,536): the editor
+// edits the whole value.
+TEST_F(BrowseTable, AValueLongerThan65535BytesIsEditedWhole) {
+  const std::string value = std::string(70000, 'v') + "tail";
+  Open("Id\tLong\n1\t" + value + "\n");
+  Keys("Right e ! Enter ^s");
+  EXPECT_EQ(ReadFile(FPath), "Id\tLong\r\n1\t" + value + "!\r\n");
+}
+
 TEST_F(BrowseTable, AFailedWriteBackKeepsTheTableOpenAndChanged) {
   Open(kCities);
   Keys("d y");

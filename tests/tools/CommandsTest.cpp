@@ -290,6 +290,40 @@ TEST_F(LstoreCommands, TerminalControlsInTheDataReachTheTableOnlyVisibly) {
                 });
 }
 
+// Every output cut a value longer than 65,535 bytes to its first 65,535, and
+// one holding a zero byte at the zero, while the write-back kept both whole
+// (`show --format raw | import` lost the rest). Every output gives the whole
+// value: tsv writes the zero byte as \0, the table shows it as \x00, json as
+// \u0000, csv and raw write the byte.
+TEST_F(LstoreCommands, LongAndZeroByteValuesAreOutputWhole) {
+  const std::string longValue = std::string(70000, 'v') + "tail";
+  const std::string nul("a\0b", 3);
+  Write("values.txt", "Id\tValue\r\n1\t" + longValue + "\r\n2\t" + nul + "\r\n");
+  ExpectOutputs(FDir,
+                {
+                    {"tsv", {"show", "@values.txt"}, "Id\tValue\n1\t" + longValue + "\n2\ta\\0b\n"},
+                    {"csv",
+                     {"show", "@values.txt", "--format", "csv"},
+                     "Id,Value\r\n1," + longValue + "\r\n2," + nul + "\r\n"},
+                    {"raw",
+                     {"show", "@values.txt", "--format", "raw"},
+                     "Id\tValue\r\n1\t" + longValue + "\r\n2\t" + nul + "\r\n"},
+                    {"json",
+                     {"show", "@values.txt", "--format", "json", "--filter", "Id = '2'"},
+                     "[\n  {\"Id\": \"2\", \"Value\": \"a\\u0000b\"}\n]\n"},
+                    {"table",
+                     {"show", "@values.txt", "--format", "table", "--filter", "Id = '2'"},
+                     "Id  Value\n--  ------\n2   a\\x00b\n"},
+                    {"find", {"find", "@values.txt", "2"}, "2\t2\ta\\0b\n"},
+                });
+  const TLstoreRun longJson =
+      RunLstore({"show", Path("values.txt"), "--format", "json", "--filter", "Id = '1'"});
+  EXPECT_NE(longJson.Out.find("\"" + longValue + "\""), std::string::npos);
+  const TLstoreRun shell = RunLstore({"shell", Path("values.txt")}, "get Value\nnext\nget\n");
+  EXPECT_EQ(shell.Err, "");
+  EXPECT_EQ(shell.Out, longValue + "\n2\ta\\0b\n");
+}
+
 TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
   const std::string clip = Write("clip.txt", "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
   const TLstoreRun r = RunLstore({"paste", FPeople, "--clipboard-file", clip});

@@ -37,6 +37,9 @@ std::string ReferenceEscapeTsv(std::string_view text) {
       case '\r':
         out += "\\r";
         break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         out += c;
     }
@@ -67,8 +70,11 @@ std::vector<std::string> TrickyValues() {
   return values;
 }
 
-TEST(TextOut, TsvEscapesTheFourSpecialBytesOnly) {
+// A zero byte in a value was written raw, where a reader may take it for
+// the value's end: it is \0 now, as a backslash, TAB, LF and CR are escaped.
+TEST(TextOut, TsvEscapesTheFiveSpecialBytesOnly) {
   EXPECT_EQ(EscapeTsv("a\\b\tc\nd\re\"f'\x01"), "a\\\\b\\tc\\nd\\re\"f'\x01");
+  EXPECT_EQ(EscapeTsv(std::string("x\0y\0", 4)), "x\\0y\\0");
   EXPECT_EQ(TsvLine({"x\ty", "", "z"}), "x\\ty\t\tz");
 }
 

@@ -34,7 +34,8 @@ class TFindCommand final : public TCommand {
     const bool found = session.FindKey(table, FKeys);
     if (found) {
       // On a terminal the record is for people: shown visibly, not as TSV.
-      const std::vector<std::string> values = CurrentValues(SelectFields(table, {}));
+      const std::vector<std::string> values =
+          CurrentValues(table, SelectFields(table, {}), session.GetRecordTexts());
       std::cout << table.GetRecNo() << '\t'
                 << (::isatty(STDOUT_FILENO) ? VisibleLine(values) : TsvLine(values)) << '\n';
     }

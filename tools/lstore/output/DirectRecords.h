@@ -8,8 +8,9 @@
 //   if (auto direct = TDirectRecords::For(readTexts, table, fields))
 //     direct->Read(0, 100, [](std::span<const std::string_view> row) { use(row); });
 //
-// The texts are those the cursor's reader reads (FieldReading.h); For gives
-// no reader when a field is read through AsString.
+// The texts are those the cursor's reader reads (FieldReading.h), and a
+// value with a zero byte whole, where the cursor's reader stops at the
+// byte; For gives no reader when a field is read through AsString.
 //
 // Borrows: the dataset and the fields, for the reader's life.
 // Threads: Read from several threads at once while the dataset stays as it

@@ -1,15 +1,18 @@
 // How lstore reads a field's value for output, the one rule that the
 // cursor's reader and the reader straight from the cells (DirectRecords.h)
-// both follow, so that they give the same texts.
+// both follow, so that they give the same texts (but for what follows a
+// zero byte in a value, which only the cells hold).
 //
 //   rkTyped   a typed field of the kinds a table's FieldTypes gives
 //             (Integer, Largeint, Float, Boolean, Date, DateTime): its value
 //             in its plain text form (host/db/FieldText.h: the shortest float
 //             that reads back, true/false, YYYY-MM-DD hh:mm:ss), empty when
 //             it has none;
-//   rkText    a string field of exactly the framework's class: its text up
-//             to the first zero byte, through GetData (as AsString answers
-//             it, without allocating);
+//   rkText    a string field of exactly the framework's class: its cell's
+//             text whole when read straight from the cells (a zero byte in
+//             it too); through the cursor its text up to the first zero
+//             byte, through GetData (as AsString answers it, without
+//             allocating), which is all a record buffer can tell;
 //   rkAsString any other field (a derived class may answer AsString its own
 //             way): AsString, and only through the cursor.
 #pragma once

@@ -58,9 +58,18 @@ std::vector<TColumnKind> ColumnKinds(const std::vector<TField*>& fields) {
   return kinds;
 }
 
-std::vector<std::string> CurrentValues(const std::vector<TField*>& fields) {
+std::vector<std::string> CurrentValues(TDataSet& dataSet, const std::vector<TField*>& fields,
+                                       TLstReadRecordTextsProc texts) {
   std::vector<std::string> values;
   values.reserve(fields.size());
+  if (dataSet.GetState() == dsBrowse && !dataSet.IsEmpty()) {
+    if (const auto direct = TDirectRecords::For(texts, dataSet, fields)) {
+      direct->Read(dataSet.GetRecNo() - 1, 1, [&](std::span<const std::string_view> row) {
+        values.assign(row.begin(), row.end());
+      });
+      return values;
+    }
+  }
   for (TField* field : fields) {
     if (ReadingOf(*field) == rkTyped) {
       ReadTypedText(*field, values.emplace_back());

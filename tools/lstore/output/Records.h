@@ -31,8 +31,14 @@
                                                 const std::vector<std::string>& names);
 // What each field's column holds, for the table and JSON forms.
 [[nodiscard]] std::vector<TColumnKind> ColumnKinds(const std::vector<TField*>& fields);
-// The current record's values of `fields`, read as the writers read them.
-[[nodiscard]] std::vector<std::string> CurrentValues(const std::vector<TField*>& fields);
+// The current record's values of `fields` (of `dataSet`), read as the
+// writers read them: straight from the cells through `texts` (the package's
+// LstReadRecordTexts) when every field can be read so and the record is not
+// being edited, so that a value is whole (a zero byte in it too); otherwise
+// through the fields, from the record buffer (a pending edit's values).
+[[nodiscard]] std::vector<std::string> CurrentValues(TDataSet& dataSet,
+                                                     const std::vector<TField*>& fields,
+                                                     TLstReadRecordTextsProc texts);
 
 // What WriteRecords writes, and how.
 struct TRecordsOutput {

@@ -35,6 +35,7 @@ constexpr std::array<char, 256> kTsvEscapes = [] {
   table['\t'] = 't';
   table['\n'] = 'n';
   table['\r'] = 'r';
+  table['\0'] = '0';  // a zero byte is a value's byte, which readers may take for an end
   return table;
 }();
 
@@ -53,13 +54,13 @@ inline TChunk ChunkOf(std::uint64_t low, std::uint64_t high) noexcept {
 inline void StoreChunk(char* w, TChunk chunk) noexcept {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
 }
-// The position of the chunk's first byte that stops the copy; kChunk when
-// none does.
-template <bool kStopAtZero>
+// The position of the chunk's first byte that stops the copy (one to
+// escape, or a zero byte: escaped, or the end of a terminated text); kChunk
+// when none does.
 inline std::size_t FirstStop(TChunk chunk) noexcept {
   const auto is = [chunk](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
-  __m128i stops = _mm_or_si128(_mm_or_si128(is('\t'), is('\n')), _mm_or_si128(is('\r'), is('\\')));
-  if constexpr (kStopAtZero) stops = _mm_or_si128(stops, is('\0'));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\t'), is('\n')), is('\0')),
+                                     _mm_or_si128(is('\r'), is('\\')));
   const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
   return mask == 0 ? kChunk : static_cast<std::size_t>(std::countr_zero(mask));
 }
@@ -78,13 +79,11 @@ inline void StoreChunk(char* w, TChunk chunk) noexcept {
   std::memcpy(w, &chunk.Low, 8);
   std::memcpy(w + 8, &chunk.High, 8);
 }
-template <bool kStopAtZero>
 inline std::size_t FirstStop(TChunk chunk) noexcept {
   const auto flags = [](std::uint64_t word) {
-    std::uint64_t f = ByteFlags(word, RepeatByte('\t')) | ByteFlags(word, RepeatByte('\n')) |
-                      ByteFlags(word, RepeatByte('\r')) | ByteFlags(word, RepeatByte('\\'));
-    if constexpr (kStopAtZero) f |= ZeroByteFlags(word);
-    return f;
+    return ByteFlags(word, RepeatByte('\t')) | ByteFlags(word, RepeatByte('\n')) |
+           ByteFlags(word, RepeatByte('\r')) | ByteFlags(word, RepeatByte('\\')) |
+           ZeroByteFlags(word);
   };
   if (const std::uint64_t low = flags(chunk.Low)) return FirstFlaggedByte(low);
   if (const std::uint64_t high = flags(chunk.High)) return 8 + FirstFlaggedByte(high);
@@ -122,7 +121,7 @@ char* AppendEscaped(char* w, const char* text, std::size_t limit) noexcept {
   for (;;) {
     const TChunk chunk = kTerminated || left >= kChunk ? LoadChunk(p) : LoadPartialChunk(p, left);
     StoreChunk(w, chunk);
-    const std::size_t kept = std::min(FirstStop<kTerminated>(chunk), left);
+    const std::size_t kept = std::min(FirstStop(chunk), left);
     p += kept;
     w += kept;
     left -= kept;

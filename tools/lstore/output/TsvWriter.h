@@ -1,8 +1,10 @@
 // TSV, lstore's form for scripts: the first line holds the field names,
 // then one line per record; fields are separated by TAB and lines end with
-// LF. In names and values a backslash, TAB, LF and CR are written as \\,
-// \t, \n and \r, so every line of the output is one record. The escaping is
-// one loop (TsvWriter.cpp), which every TSV text of lstore goes through.
+// LF. In names and values a backslash, TAB, LF, CR and a zero byte are
+// written as \\, \t, \n, \r and \0, so every line of the output is one
+// record and no value ends early in a reader that stops at a zero byte. The
+// escaping is one loop (TsvWriter.cpp), which every TSV text of lstore goes
+// through.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,7 @@
 
 #include "tools/lstore/output/RecordWriter.h"
 
-// `text` with backslash, TAB, LF and CR written as \\, \t, \n, \r.
+// `text` with backslash, TAB, LF, CR and NUL written as \\, \t, \n, \r, \0.
 [[nodiscard]] std::string EscapeTsv(std::string_view text);
 // The values joined by TAB, each escaped as EscapeTsv does.
 [[nodiscard]] std::string TsvLine(const std::vector<std::string>& values);

@@ -133,7 +133,8 @@ void Get(TShell& shell, TShellArgs& args) {
   if (t.IsEmpty()) {
     shell.Answer("(empty)");
   } else {
-    shell.AnswerValues(CurrentValues(SelectFields(t, names)));
+    shell.AnswerValues(
+        CurrentValues(t, SelectFields(t, names), shell.GetSession().GetRecordTexts()));
   }
 }
 
@@ -197,7 +198,8 @@ void List(TShell& shell, TShellArgs& args) {
   TDataSet& t = shell.GetTable();
   const TBookmark start = t.GetBookmarkPtr();
   const std::vector<TField*> fields = SelectFields(t, {});
-  for (t.First(); !t.GetEof(); t.Next()) shell.AnswerValues(CurrentValues(fields));
+  const TLstReadRecordTextsProc texts = shell.GetSession().GetRecordTexts();
+  for (t.First(); !t.GetEof(); t.Next()) shell.AnswerValues(CurrentValues(t, fields, texts));
   if (start) t.GotoBookmark(start);
 }
 
