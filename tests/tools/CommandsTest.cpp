@@ -390,6 +390,40 @@ TEST_F(LstoreCommands, FormKeepsTheTable) {
   EXPECT_EQ(Read("out.txt"), kPeople);
 }
 
+// A form that keeps rows but not KeepData: show printed an empty line and
+// exited 0 while extract wrote the rows. Both take the rows the form holds;
+// a form that holds none both refuse alike.
+TEST_F(LstoreCommands, FormShowAndExtractSeeTheSameTable) {
+  const std::string rows =
+      "    FldNames = (\"Name\" \"City\")\n    Strings = (\"Al\" \"Rome\")\n"
+      "    RowCount = 1\n    ColCount = 2\n";
+  const std::string kept = Write("kept.lfm",
+                                 "object Form1: TLstoreForm\n  object LineStore1: "
+                                 "TLineStore\n    KeepData = false\n" +
+                                     rows + "  end\nend\n");
+  const TLstoreRun show = RunLstore({"form", "show", kept});
+  EXPECT_EQ(show.Err, "");
+  EXPECT_EQ(show.Out, "Name\tCity\nAl\tRome\n");
+  const TLstoreRun extract = RunLstore({"form", "extract", kept, Path("kept.txt")});
+  EXPECT_EQ(extract.Status, 0) << extract.Err;
+  EXPECT_EQ(Read("kept.txt"), "Name\tCity\r\nAl\tRome\r\n");
+
+  const std::string none = Write("none.lfm",
+                                 "object Form1: TLstoreForm\n  object LineStore1: TLineStore\n"
+                                 "    KeepData = false\n    FileName = \"" +
+                                     FPeople + "\"\n  end\nend\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"form", "show", none},
+        std::vector<std::string>{"form", "extract", none, Path("none.txt")}}) {
+    SCOPED_TRACE(args[1]);
+    const TLstoreRun r = RunLstore(args);
+    EXPECT_EQ(r.Err, "lstore: Form '" + none + "' keeps no table\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Status, 1);
+  }
+  EXPECT_EQ(Read("people.txt"), kPeople);
+}
+
 TEST(LstoreInfo, DescribesThePackageAndPalette) {
   const TLstoreRun r = RunLstore({"info"});
   ASSERT_EQ(r.Status, 0) << r.Err;

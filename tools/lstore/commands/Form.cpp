@@ -22,14 +22,20 @@ TDataSet& ReadFormTable(TPackageSession& session, const TGlobalOptions& options,
   return *table;
 }
 
-// Opens the table a form keeps; its errors (damaged data) name the form file.
-void OpenFormTable(TDataSet& table, const std::string& form) {
+// Opens the table a form keeps: the rows and names the form holds, whatever
+// its KeepData says (a form that holds rows without it would open its file,
+// or nothing, instead: show printed an empty line where extract wrote the
+// rows), so that show and extract see one table. A form that keeps none is
+// an error; the table's errors (damaged data) name the form file.
+void OpenKeptTable(TDataSet& table, const std::string& form) {
+  SetBoolProp(table, "KeepData", true);  // the next open takes the form's rows
   const TActivity reading("reading the table of '" + form + "'");
   try {
     table.Open();
   } catch (const Exception& e) {
     throw Exception("Form '" + form + "': " + e.GetMessage());
   }
+  if (table.GetFieldCount() == 0) throw Exception("Form '" + form + "' keeps no table");
 }
 
 class TFormSaveCommand final : public TCommand {
@@ -74,7 +80,7 @@ class TFormShowCommand final : public TCommand {
     const TTextFormat format = FormatOf(FFormat);
     TPackageSession session(PackageFileOf(options));
     TDataSet& table = ReadFormTable(session, options, FForm);
-    OpenFormTable(table, FForm);
+    OpenKeptTable(table, FForm);
     {
       const TActivity writing("writing the records of '" + FForm + "'");
       WriteTable(session, table, SelectFields(table, {}), format, {});
@@ -100,9 +106,7 @@ class TFormExtractCommand final : public TCommand {
     // A new FileName switches KeepData off; switched on again, the next open
     // uses the rows of the form and the close writes them to FileName.
     SetPropText(table, "FileName", FFile);
-    SetBoolProp(table, "KeepData", true);
-    OpenFormTable(table, FForm);
-    if (table.GetFieldCount() == 0) throw Exception("Form '" + FForm + "' keeps no table");
+    OpenKeptTable(table, FForm);
     session.MarkModified(table);
     table.Close();
     return 0;
