@@ -424,6 +424,29 @@ TEST_F(LstoreCommands, FormShowAndExtractSeeTheSameTable) {
   EXPECT_EQ(Read("people.txt"), kPeople);
 }
 
+// A form that showed fields id and name and two records extracted to a file
+// with the header "x y" and four records, one an injected "EVIL row": its
+// side texts were written out as they stood. Such a form is refused.
+TEST_F(LstoreCommands, FormWithInjectedSideTextsIsRefused) {
+  const std::string form =
+      Write("evil.lfm",
+            "object Form1: TLstoreForm\n  object LineStore1: TLineStore\n    KeepData = true\n"
+            "    FldNames = (\"id\" \"name\")\n    HeaderText = \"x\\ty\\r\\n\"\n"
+            "    Strings = (\"1\" \"a\" \"2\" \"b\")\n    RowCount = 2\n    ColCount = 2\n"
+            "  end\nend\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"form", "show", form},
+        std::vector<std::string>{"form", "extract", form, Path("out.txt")}}) {
+    SCOPED_TRACE(args[1]);
+    const TLstoreRun r = RunLstore(args);
+    EXPECT_EQ(r.Err, "lstore: Cannot read form '" + form +
+                         "': line 5, column 5: Error reading LineStore1.HeaderText: the text "
+                         "before the header holds a line that is not a comment: 'x\\ty'\n");
+    EXPECT_EQ(r.Status, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+}
+
 TEST(LstoreInfo, DescribesThePackageAndPalette) {
   const TLstoreRun r = RunLstore({"info"});
   ASSERT_EQ(r.Status, 0) << r.Err;
