@@ -217,14 +217,28 @@ std::size_t DisplayWidth(std::string_view text) noexcept {
   return width;
 }
 
-std::string VisibleMessage(std::string_view text) {
+namespace {
+
+// `text` as VisibleText shows it, but for the bytes of `kept`, which stay as
+// they are.
+std::string VisibleExcept(std::string_view text, std::string_view kept) {
   if (IsVisibleAsIs(text)) return std::string(text);
   std::string out;
   for (std::size_t start = 0;;) {
-    const std::size_t slash = text.find('\\', start);
-    AppendVisible(out, text.substr(start, slash - start));
-    if (slash == std::string_view::npos) return out;
-    out += '\\';
-    start = slash + 1;
+    const std::size_t at = text.find_first_of(kept, start);
+    AppendVisible(out, text.substr(start, at - start));
+    if (at == std::string_view::npos) return out;
+    out += text[at];
+    start = at + 1;
   }
+}
+
+}  // namespace
+
+std::string VisibleMessage(std::string_view text) {
+  return VisibleExcept(text, "\\");
+}
+
+std::string VisibleLines(std::string_view text) {
+  return VisibleExcept(text, "\\\t\n");
 }

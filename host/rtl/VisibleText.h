@@ -39,6 +39,14 @@ void AppendVisible(std::string& out, std::string_view text);
 //   VisibleMessage("Field 'C:\\x\x1b' not found") == "Field 'C:\\x\\e' not found"
 [[nodiscard]] std::string VisibleMessage(std::string_view text);
 
+// Text a program lays out itself in columns and lines, which may hold data
+// (a list of field names, an answer of several lines): as VisibleMessage,
+// but TAB and LF stay as they are. Nothing in it can drive the terminal
+// (CR, which would let a line be drawn over, is shown as \r), while its
+// layout stays; text already shown visibly comes out as it is.
+//   VisibleLines("a\tb\n\x1b]2;x\x07") == "a\tb\n\\e]2;x\\x07"
+[[nodiscard]] std::string VisibleLines(std::string_view text);
+
 // True when VisibleText(text) == text (no control character, valid UTF-8):
 // a quick test that lets the common case skip the copy.
 [[nodiscard]] bool IsVisibleAsIs(std::string_view text) noexcept;

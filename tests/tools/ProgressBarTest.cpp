@@ -68,4 +68,19 @@ TEST(ProgressBarTest, AShorterLineCoversTheLongerOne) {
   EXPECT_EQ(out.str(), "\rLoading a-long-name.txt: 50%\rLoading b.txt: 10%" + std::string(10, ' '));
 }
 
+// The progress line wrote the file name raw: a name holding ESC ] 2 ; ... BEL
+// retitled the terminal. It is shown visibly (its backslashes kept, as a
+// path reads), and the line is padded by the cells it takes so.
+TEST(ProgressBarTest, AFileNameIsShownVisibly) {
+  std::ostringstream out;
+  double now = 1;
+  TProgressBar bar(out, true, [&now] { return now; });
+  bar.Show({"Loading", "x\x1b]2;PWNED\x07\\y.txt", 0, 10, false});
+  now = 2;
+  bar.Show({"Loading", "x\x1b]2;PWNED\x07\\y.txt", 5, 10, false});
+  bar.Show({"Loading", "x\x1b]2;PWNED\x07\\y.txt", 10, 10, true});
+  const std::string line = "Loading x\\e]2;PWNED\\x07\\y.txt: 50%";
+  EXPECT_EQ(out.str(), "\r" + line + "\r" + std::string(line.size(), ' ') + "\r");
+}
+
 }  // namespace

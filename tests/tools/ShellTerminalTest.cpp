@@ -216,6 +216,20 @@ TEST_F(LstoreTerminal, AnswersShowControlCharactersVisibly) {
   EXPECT_EQ(run.Screen().find('\x07'), std::string::npos);
 }
 
+// The list that Tab shows under the line printed the field names raw: a
+// header holding ESC ] 2 ; PWNED BEL retitled the terminal. The names are
+// shown visibly, in columns of the cells they take so.
+TEST_F(LstoreTerminal, TabListShowsFieldNamesVisibly) {
+  Write("titles.txt", "a\x1b]2;PWNED\x07\tb\x1b]2;PWNED\x07\n1\t2\n");
+  TTerminalRun run({"titles.txt"}, FDir);
+  ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
+  run.Type("get \t");
+  EXPECT_TRUE(run.WaitFor("a\\e]2;PWNED\\x07  b\\e]2;PWNED\\x07")) << run.Screen();
+  run.Type("\x15\x04");  // Ctrl-U, then the end of the input
+  EXPECT_EQ(run.Wait(), 0) << run.Screen();
+  EXPECT_EQ(run.Screen().find("\x1b]2;PWNED"), std::string::npos);
+}
+
 TEST_F(LstoreTerminal, NoPromptUnlessBothEndsAreTerminals) {
   {
     TTerminalRun run({"penguins.txt"}, FDir, {"", Path("out.txt")});

@@ -106,4 +106,14 @@ TEST(VisibleText, MessagesKeepTheirBackslashes) {
   EXPECT_EQ(VisibleMessage("a\tb\\"), "a\\tb\\");
 }
 
+// Lines a program lays out keep their TABs and line ends; every other
+// control character shows, a CR too (it would let a line be drawn over),
+// and text already shown visibly comes out as it is.
+TEST(VisibleText, LinesKeepTheirLayout) {
+  EXPECT_EQ(VisibleLines("a\tb\nc\\d"), "a\tb\nc\\d");
+  EXPECT_EQ(VisibleLines("x\x1b]2;PWNED\x07\ty\rz"), "x\\e]2;PWNED\\x07\ty\\rz");
+  const std::string shown = VisibleText("\x1b[2J\\");
+  EXPECT_EQ(VisibleLines(shown + "\t" + shown), shown + "\t" + shown);
+}
+
 }  // namespace

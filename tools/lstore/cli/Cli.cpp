@@ -18,6 +18,7 @@
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/output/CheckedOutput.h"
 #include "tools/lstore/output/ProgressBar.h"
+#include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
 
@@ -170,12 +171,14 @@ int Run(int argc, char** argv) {
     RunVersion(options);
     return 0;
   } catch (const CLI::ParseError& e) {
+    // The words of the command line are the user's, and may be anything.
+    TVisibleOut err(std::cerr);
     if (const std::optional<std::string> unknown = UnknownCommand(app, argc, argv)) {
-      std::cerr << "lstore: " << *unknown << '\n';
+      err.Lines("lstore: " + *unknown).EndLine();  // its words shown visibly already
       return kExitUsage;
     }
-    std::cerr << "lstore: " << VisibleMessage(e.what())
-              << "\nRun 'lstore --help' for more information.\n";
+    err.Message(std::string("lstore: ") + e.what()).EndLine();
+    err.Message("Run 'lstore --help' for more information.").EndLine();
     return kExitUsage;
   }
 
@@ -204,9 +207,10 @@ int Report(const TCheckedStdout& output, const std::exception& e, int status) {
   const bool echo = outputError && (dynamic_cast<const std::ios_base::failure*>(&e) != nullptr ||
                                     outputError->GetMessage() == e.what());
   // Data may stand in a message (a key, a field name, a file name): shown visibly.
-  if (!echo) std::cerr << "lstore: " << VisibleMessage(ErrorMessage(e)) << '\n';
+  TVisibleOut err(std::cerr);
+  if (!echo) err.Message("lstore: " + ErrorMessage(e)).EndLine();
   if (!outputError) return status;
-  std::cerr << "lstore: " << outputError->GetMessage() << '\n';
+  err.Message("lstore: " + outputError->GetMessage()).EndLine();
   return kExitFailed;
 }
 

@@ -3,10 +3,9 @@
 
 #include <iostream>
 
-#include "host/rtl/VisibleText.h"
 #include "tools/lstore/commands/Commands.h"
-#include "tools/lstore/output/TableWriter.h"
 #include "tools/lstore/output/TsvWriter.h"
+#include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -36,15 +35,23 @@ class TFindCommand final : public TCommand {
       // On a terminal the record is for people: shown visibly, not as TSV.
       const std::vector<std::string> values =
           CurrentValues(table, SelectFields(table, {}), session.GetRecordTexts());
-      std::cout << table.GetRecNo() << '\t'
-                << (::isatty(STDOUT_FILENO) ? VisibleLine(values) : TsvLine(values)) << '\n';
+      if (::isatty(STDOUT_FILENO)) {
+        TVisibleOut out(std::cout);
+        out.Message(std::to_string(table.GetRecNo()));
+        for (const std::string& value : values) out.Lines("\t").Text(value);
+        out.EndLine();
+      } else {
+        std::cout << table.GetRecNo() << '\t' << TsvLine(values) << '\n';
+      }
     }
     table.Close();
     if (found) return 0;
-    std::string keys;
-    for (const std::string& key : FKeys)
-      keys += (keys.empty() ? "'" : ", '") + VisibleText(key) + "'";
-    std::cerr << "lstore: no record has the key" << (FKeys.size() > 1 ? "s " : " ") << keys << '\n';
+    TVisibleOut err(std::cerr);
+    err.Message(FKeys.size() > 1 ? "lstore: no record has the keys "
+                                 : "lstore: no record has the key ");
+    for (std::size_t i = 0; i < FKeys.size(); ++i)
+      err.Message(i == 0 ? "'" : ", '").Text(FKeys[i]).Message("'");
+    err.EndLine();
     return 1;
   }
 

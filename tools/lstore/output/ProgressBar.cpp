@@ -21,7 +21,7 @@ TProgressBar::TProgressBar(std::ostream& out, bool terminal, TClock clock)
 void TProgressBar::Show(const TProgress& progress) {
   if (!FTerminal) return;
   if (progress.Finished) {
-    if (FShown >= 0) FOut << '\r' << std::string(FWidth, ' ') << '\r' << std::flush;
+    if (FShown >= 0) FOut.StartOver().Blanks(FWidth).StartOver().Flush();
     FRunning = false;
     FShown = -1;
     FWidth = 0;
@@ -39,15 +39,17 @@ void TProgressBar::Show(const TProgress& progress) {
   if (percent > 100) percent = 100;
   if (static_cast<int>(percent) == FShown) return;
   FShown = static_cast<int>(percent);
+  // The subject is a file name: data, which the sink shows visibly.
   std::string line(progress.What);
   line += ' ';
   line += progress.Subject;
   line += ": " + std::to_string(percent) + "%";
   // Blanks over what is left of a longer line drawn before.
-  const std::size_t width = line.size();
-  if (width < FWidth) line.append(FWidth - width, ' ');
+  const std::size_t width = TVisibleOut::MessageWidth(line);
+  FOut.StartOver().Message(line);
+  if (width < FWidth) FOut.Blanks(FWidth - width);
   FWidth = std::max(FWidth, width);
-  FOut << '\r' << line << std::flush;
+  FOut.Flush();
 }
 
 TProgressScope::TProgressScope() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/rtl/Progress.h"
+#include "tools/lstore/output/VisibleOut.h"
 
 class TProgressBar {
  public:
@@ -29,17 +30,18 @@ class TProgressBar {
   TProgressBar(std::ostream& out, bool terminal, TClock clock = {});
 
   // Takes one report: draws "What Subject: NN%" over the line once the
-  // operation has run for kDelay, and wipes the line at its last report.
+  // operation has run for kDelay (the subject, a file name, shown visibly),
+  // and wipes the line at its last report.
   void Show(const TProgress& progress);
 
  private:
-  std::ostream& FOut;
+  TVisibleOut FOut;  // the stream, for people
   bool FTerminal;
   TClock FClock;
   bool FRunning = false;   // an operation has reported and not finished
   double FStart = 0;       // when it reported first
   int FShown = -1;         // the percentage on the line, -1 when nothing is drawn
-  std::size_t FWidth = 0;  // characters on the line
+  std::size_t FWidth = 0;  // terminal cells on the line
 };
 
 class TProgressScope {

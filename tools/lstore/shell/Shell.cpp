@@ -12,6 +12,7 @@
 #include "host/classes/PropInfo.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/output/TsvWriter.h"
+#include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/PackageSession.h"
@@ -95,12 +96,22 @@ void TShell::NoteDroppedEdit() {
 }
 
 void TShell::Message(std::string_view prefix, std::string_view text) {
-  FStreams.Err << prefix << (FStreams.ErrIsTerminal ? VisibleMessage(text) : std::string(text))
-               << '\n';
+  if (FStreams.ErrIsTerminal) {
+    TVisibleOut(FStreams.Err).Message(std::string(prefix) + std::string(text)).EndLine().Flush();
+    return;
+  }
+  FStreams.Err << prefix << text << '\n';
   FStreams.Err.flush();
 }
 
 void TShell::Answer(std::string_view line) {
+  // On a terminal through the sink for people, whatever the line holds:
+  // the parts already shown visibly stay as they are, and nothing a command
+  // answers can drive the terminal.
+  if (FStreams.OutIsTerminal) {
+    TVisibleOut(FStreams.Out).Lines(line).EndLine();
+    return;
+  }
   FStreams.Out << line << '\n';
 }
 

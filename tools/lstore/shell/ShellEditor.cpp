@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/rtl/Exceptions.h"
+#include "tools/lstore/output/VisibleOut.h"
 
 namespace {
 
@@ -79,27 +80,27 @@ int TerminalWidth() {
   return 80;
 }
 
-// The choices in columns that fill the width, read down each column, as ls
-// lists names.
-std::string Columns(const std::vector<std::string>& choices, int width) {
+// Writes the choices under the line in columns that fill the width, read
+// down each column, as ls lists names. A choice is a field name, data of
+// the file: the sink shows it visibly, and the columns are laid out by the
+// cells it takes so.
+void WriteColumns(TVisibleOut& out, const std::vector<std::string>& choices, int width) {
   std::size_t widest = 0;
   for (const std::string& choice : choices)
-    widest = std::max(widest, static_cast<std::size_t>(Characters(choice)));
+    widest = std::max(widest, TVisibleOut::TextWidth(choice));
   const std::size_t cell = widest + 2;
   const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(width) / cell);
   const std::size_t rows = (choices.size() + columns - 1) / columns;
-  std::string out;
+  out.EndLine();
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
       const std::size_t i = c * rows + r;
       if (i >= choices.size()) break;
-      out += choices[i];
-      if (c + 1 < columns && i + rows < choices.size())
-        out.append(cell - static_cast<std::size_t>(Characters(choices[i])), ' ');
+      const bool last = c + 1 >= columns || i + rows >= choices.size();
+      out.Padded(choices[i], last ? 0 : cell);
     }
-    out += '\n';
+    out.EndLine();
   }
-  return out;
 }
 
 }  // namespace
@@ -149,7 +150,10 @@ TShellEditor::~TShellEditor() {
 void TShellEditor::Note(const std::exception& e) {
   if (!FKeepFile) return;
   FKeepFile = false;
-  FErr << "note: the history is not kept: " << e.what() << std::endl;
+  TVisibleOut(FErr)
+      .Message(std::string("note: the history is not kept: ") + e.what())
+      .EndLine()
+      .Flush();
 }
 
 std::optional<std::string> TShellEditor::ReadLine() {
@@ -222,10 +226,11 @@ unsigned char TShellEditor::Complete() {
   } else {
     insert = SharedBeginning(c.Choices);
     if (insert.size() <= typed.size()) {
-      // Nothing more to add: list the choices under the line.
-      const std::string list = "\n" + Columns(c.Choices, TerminalWidth());
-      std::fputs(list.c_str(), stdout);
-      std::fflush(stdout);
+      // Nothing more to add: list the choices under the line (through
+      // stdio, where the editor writes its own).
+      TVisibleOut out(stdout);
+      WriteColumns(out, c.Choices, TerminalWidth());
+      out.Flush();
       return CC_REDISPLAY;
     }
   }
