@@ -138,10 +138,14 @@
 // with the cursor off the records), "Bookmark not found" (a bookmark that no
 // row carries), a damaged-data error at the open (field names and grid
 // disagree, see InternalOpen), a FieldTypes error at the open (see
-// SetFieldTypes) and SIndexFieldNotFound (the open, or SetIndexFieldNames);
-// ELstpkgError from SetFileName, SetFieldTypes, SetHeaderLine, SetLineEnd
-// and SetCommentChar while active; the grid's EStringListError for a cursor
-// outside the records.
+// SetFieldTypes), SIndexFieldNotFound (the open, or SetIndexFieldNames) and
+// a clipboard text that PasteFromClipboard cannot take whole ("Clipboard
+// line 3 has 3 fields, the table 2; nothing appended"); the grid's
+// EClipboardLineError from an open from the clipboard (CreateFromClipboard);
+// EReadError from a form whose data is not what it claims (see
+// DefineProperties); ELstpkgError from SetFileName, SetFieldTypes,
+// SetHeaderLine, SetLineEnd and SetCommentChar while active; the grid's
+// EStringListError for a cursor outside the records.
 //
 // Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
 //          FView (the rows in view: the filter's list, the sorted view), while
