@@ -12,8 +12,6 @@
 #include "host/db/DBErrors.h"
 #include "host/rtl/ReadableFile.h"
 
-using lst_dataset_detail::ToItem;
-
 namespace {
 
 [[noreturn]] void RefusePaste(int line, int fields, int columns) {
