@@ -6,8 +6,9 @@
 
 #include "host/db/Fields.h"
 
-TFakeFilterExpr::TFakeFilterExpr(TDataSet* fieldSource, TFilterOptions filterOpts) noexcept
-    : FFieldSource(fieldSource), FFilterOpts(filterOpts) {}
+TFakeFilterExpr::TFakeFilterExpr(TDataSet* fieldSource, TFilterOptions filterOpts,
+                                 TFilterLanguage language) noexcept
+    : FFieldSource(fieldSource), FFilterOpts(filterOpts), FLanguage(language) {}
 
 TFakeFilterExpr::~TFakeFilterExpr() {
   // Walk the chain rather than recurse: a chain may be as long as the

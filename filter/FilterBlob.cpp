@@ -9,14 +9,17 @@
 // node or literal needs; filters are short.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "filter/ExprNodes.h"
 #include "filter/FilterBlob.h"
 #include "filter/FilterConst.h"
 #include "filter/FilterLimits.h"
+#include "filter/TextPattern.h"
 #include "host/db/DBErrors.h"
 #include "host/db/DataSet.h"
 #include "host/db/Dbconsts.h"
@@ -24,6 +27,7 @@
 #include "host/rtl/Convert.h"
 #include "host/rtl/Currency.h"
 #include "host/rtl/DateTime.h"
+#include "host/rtl/Format.h"
 #include "host/rtl/Variant.h"
 
 namespace {
@@ -47,6 +51,24 @@ bool IsText(const Variant& value) {
   return VarType(value) == varString;
 }
 
+// Text in single quotes, quotes doubled, as a filter writes it.
+std::string QuotedText(std::string_view text) {
+  std::string s = "'";
+  for (const char c : text) {
+    if (c == '\'') s += '\'';
+    s += c;
+  }
+  s += '\'';
+  return s;
+}
+
+// The escape character of a LIKE node, or none.
+int EscapeOf(const TExprNode& like) {
+  const std::string* text = like.Value.GetStringPtr();
+  if (text == nullptr || text->empty()) return TTextPattern::kNoEscape;
+  return static_cast<unsigned char>((*text)[0]);
+}
+
 // Work buffer of the dataset's Translate: a text of at most kBlobMaxText
 // bytes and its zero byte. Zero-filled, so that a text holding a zero byte
 // still yields defined bytes after it.
@@ -60,7 +82,15 @@ const std::uint8_t* TFakeFilterExpr::GetFilterData(TExprNode* root) {
   FBlob.assign(kBlobHeaderSize, 0);
   FNodeAreaSize = 0;
   FLiteralAreaSize = 0;
+  FNoBlobForm.clear();
   PutExprNode(root, 1);
+  if (!FNoBlobForm.empty()) {
+    // Every check has passed; only the blob cannot be had.
+    FBlob.clear();
+    FNodeAreaSize = 0;
+    FLiteralAreaSize = 0;
+    throw EFilterBlobError(Format(SExprNoBlobForm, {FNoBlobForm}));
+  }
   std::uint8_t* header = FBlob.data();
   PutLE16(header + kBlobVersionPos, kBlobVersion);
   PutLE16(header + kBlobSizePos, static_cast<std::uint16_t>(FBlob.size()));
@@ -200,9 +230,15 @@ std::int32_t TFakeFilterExpr::PutConstDateTime(const Variant& value) {
   return PutConstNode(fldTIMESTAMP, bytes, 8);
 }
 
-TField* TFakeFilterExpr::FieldFromNode(const TExprNode* node) const {
+void TFakeFilterExpr::NoBlobForm(const std::string& what) {
+  if (FNoBlobForm.empty()) FNoBlobForm = what;
+}
+
+TField* TFakeFilterExpr::FieldFromNode(const TExprNode* node) {
   // Whatever stands in a field position is looked up by its text.
+  Blame(node, ffUnknownField);
   TField* field = FFieldSource->FieldByName(VarToStr(node->Value));
+  Blame(node, ffCheck);
   const TFieldKind kind = field->GetFieldKind();
   if (kind != fkData && kind != fkInternalCalc) {
     DatabaseErrorFmt(SExprBadField, {field->GetFieldName()});
@@ -213,6 +249,7 @@ TField* TFakeFilterExpr::FieldFromNode(const TExprNode* node) const {
 std::int32_t TFakeFilterExpr::PutExprNode(const TExprNode* node, int depth) {
   // Only hand-built trees can lack an operand; the parser always sets them.
   if (node == nullptr) DatabaseError(SExprIncorrect);
+  Blame(node, ffCheck);
   switch (node->Kind) {
     case nkField: {
       // A field alone is the condition "field <> false".
@@ -228,6 +265,8 @@ std::int32_t TFakeFilterExpr::PutExprNode(const TExprNode* node, int depth) {
     }
     case nkOperator: {
       if (IsComparison(node->Op)) return PutCompareNode(node);
+      if (node->Op == opLike) return PutLikeNode(node);
+      if (node->Op == opIn) return PutInNode(node);
       if (depth > kMaxFilterTreeDepth) {
         DatabaseErrorFmt(SExprTooComplex, {std::to_string(kMaxFilterTreeDepth)});
       }
@@ -247,9 +286,11 @@ std::int32_t TFakeFilterExpr::PutExprNode(const TExprNode* node, int depth) {
 }
 
 std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
-  CANOp op = node->Op;
-  const TExprNode* left = node->Left;
-  const TExprNode* right = node->Right;
+  return PutComparison(node->Op, node->Left, node->Right, node);
+}
+
+std::int32_t TFakeFilterExpr::PutComparison(CANOp op, const TExprNode* left, const TExprNode* right,
+                                            const TExprNode* at) {
   if (left == nullptr || right == nullptr) DatabaseError(SExprIncorrect);
   // The field goes first in the blob: 'abc' < Name is Name > 'abc'.
   if (right->Kind == nkField && left->Kind != nkField) {
@@ -271,6 +312,7 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
     } else if (op == opNotEqual) {
       op = opNotBlank;
     } else {
+      Blame(at, ffCheck);
       DatabaseError(SExprBadNullTest);
     }
     const std::int32_t result = PutNode(ncUnary, op, 1);
@@ -284,9 +326,25 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
     if (!text.empty()) {
       const int caseInsensitive = HasFilterOption(FFilterOpts, foCaseInsensitive) ? 1 : 0;
       int partial = 0;
-      // A trailing star asks for a prefix match; a lone star is a value.
-      if (!HasFilterOption(FFilterOpts, foNoPartialCompare) && text.size() > 1 &&
-          text.back() == '*') {
+      const bool stars = !HasFilterOption(FFilterOpts, foNoPartialCompare) && text.size() > 1;
+      if (stars && FLanguage == flExtended && text.find('*') != std::string::npos) {
+        // A star anywhere is a run. Stars at the end alone still ask for a
+        // prefix, as one trailing star always did; the rest is a LIKE.
+        const TTextPattern pattern = TTextPattern::Stars(text);
+        if (pattern.GetShape() == TTextPattern::psPrefix) {
+          text = pattern.Literal();
+          partial = static_cast<int>(text.size());
+        } else {
+          std::optional<std::string> like = pattern.PlainLike();
+          if (!like) {
+            NoBlobForm(field->GetFieldName() + (op == opEqual ? " = " : " <> ") +
+                       QuotedText(VarToStr(right->Value)));
+            like = text;
+          }
+          return PutLike(field, *like, op == opNotEqual);
+        }
+      } else if (stars && text.back() == '*') {
+        // A trailing star asks for a prefix match; a lone star is a value.
         text.pop_back();
         partial = static_cast<int>(text.size());
       }
@@ -305,6 +363,7 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
   const std::int32_t fieldNode = PutFieldNode(field);
   const Variant& value = right->Value;
   std::int32_t constNode = 0;
+  Blame(right, ffConstant);
   switch (type) {
     case ftString:
       constNode = PutConstStr(VarToStr(value));
@@ -344,9 +403,73 @@ std::int32_t TFakeFilterExpr::PutCompareNode(const TExprNode* node) {
       constNode = PutConstDateTime(value);
       break;
     default:
+      Blame(left, ffCheck);
       DatabaseErrorFmt(SExprBadField, {field->GetFieldName()});
   }
   SetNodeOp(result, 0, fieldNode);
   SetNodeOp(result, 1, constNode);
   return result;
+}
+
+std::int32_t TFakeFilterExpr::PutLike(TField* field, const std::string& pattern, bool negate) {
+  const std::int32_t outer = negate ? PutNode(ncUnary, opNot, 1) : 0;
+  std::int32_t result = 0;
+  if (HasFilterOption(FFilterOpts, foCaseInsensitive)) {
+    result = PutNode(ncCompare, opLike, 4);
+    SetNodeOp(result, 0, 1);
+    SetNodeOp(result, 1, 0);
+    SetNodeOp(result, 2, PutFieldNode(field));
+    SetNodeOp(result, 3, PutConstStr(pattern));
+  } else {
+    result = PutNode(ncBinary, opLike, 2);
+    SetNodeOp(result, 0, PutFieldNode(field));
+    SetNodeOp(result, 1, PutConstStr(pattern));
+  }
+  if (!negate) return result;
+  SetNodeOp(outer, 0, result);
+  return outer;
+}
+
+std::int32_t TFakeFilterExpr::PutLikeNode(const TExprNode* node) {
+  if (node->Left == nullptr || node->Right == nullptr) DatabaseError(SExprIncorrect);
+  TField* field = FieldFromNode(node->Left);
+  const std::string text = VarToStr(node->Right->Value);
+  const int escape = EscapeOf(*node);
+  if (escape == TTextPattern::kNoEscape) return PutLike(field, text, false);
+  // The layout's LIKE has no escape: the pattern is written without one,
+  // which it can only be while no literal '%' or '_' is left in it.
+  std::optional<std::string> plain = TTextPattern::Like(text, escape).PlainLike();
+  if (!plain) {
+    NoBlobForm(field->GetFieldName() + " LIKE " + QuotedText(text) + " ESCAPE " +
+               QuotedText(std::string(1, static_cast<char>(escape))));
+    plain = text;
+  }
+  return PutLike(field, *plain, false);
+}
+
+std::int32_t TFakeFilterExpr::PutInNode(const TExprNode* node) {
+  // The comparisons "field = c" of every constant, joined by OR as the
+  // parser joins "A = 1 OR A = 2 OR A = 3": grouped from the left, so the
+  // blob is that text's, byte for byte. Written without recursion (a list
+  // may be long): the ORs first, each the left operand of the one before,
+  // then the comparisons in order, the first two under the innermost OR.
+  std::vector<const TExprNode*> constants;
+  for (const TExprNode* e = node->Right; e != nullptr; e = e->Right) {
+    if (e->Kind != nkOperator || e->Op != opListElem || e->Left == nullptr)
+      DatabaseError(SExprIncorrect);
+    constants.push_back(e->Left);
+  }
+  if (node->Left == nullptr || constants.empty()) DatabaseError(SExprIncorrect);
+  if (constants.size() == 1) return PutComparison(opEqual, node->Left, constants[0], node);
+  const std::size_t ors = constants.size() - 1;
+  std::vector<std::int32_t> orNodes(ors);
+  for (std::size_t k = 0; k < ors; ++k) {
+    orNodes[k] = PutNode(ncBinary, opOr, 2);
+    if (k > 0) SetNodeOp(orNodes[k - 1], 0, orNodes[k]);
+  }
+  SetNodeOp(orNodes[ors - 1], 0, PutComparison(opEqual, node->Left, constants[0], node));
+  for (std::size_t j = 1; j < constants.size(); ++j) {
+    SetNodeOp(orNodes[ors - j], 1, PutComparison(opEqual, node->Left, constants[j], node));
+  }
+  return orNodes[0];
 }

@@ -19,12 +19,15 @@
 //   class          operators                 operands
 //   1 ncUnary      opIsBlank/NotBlank/Not    operand node
 //   2 ncBinary     opEqual..opLessEqual,     left node, right node
-//                  opAnd, opOr
-//   3 ncCompare    opEqual, opNotEqual       case-insensitive flag, partial
-//                                            length, field node, const node
+//                  opAnd, opOr, opLike
+//   3 ncCompare    opEqual, opNotEqual,      case-insensitive flag, partial
+//                  opLike                    length, field node, const node
 //   4 ncField      opField                   field number, name literal
 //   5 ncConst      opConst                   data-type code, data size, data
 //                                            literal
+// opLike (the extended language's LIKE, and its texts with stars) has the
+// field on the left and the pattern, '%' and '_' its wildcards, on the
+// right; IN is written as the "=" comparisons of its constants joined by OR.
 // Node operands count from the start of the node area, literal operands from
 // the start of the literal area. Sizes and offsets that do not fit 16 bits
 // keep their low 16 bits.

@@ -66,6 +66,7 @@ std::string NodeValueText(const TExprNode& node) {
   const Variant& v = node.Value;
   if (VarIsNull(v)) return "NULL";
   if (VarType(v) == varEmpty) return "";
+  if (node.Kind == nkOperator && node.Op == opLike) return "ESCAPE " + Quoted(VarToStr(v));
   if (VarType(v) == varString) {
     return node.Kind == nkField ? VarToStr(v) : Quoted(VarToStr(v));
   }
@@ -233,7 +234,16 @@ std::string OperatorName(int op) {
       "opAnd",     "opOr",      nullptr,          "opField",     "opConst"};
   if (op >= 0 && op < static_cast<int>(std::size(kNames)) && kNames[op] != nullptr)
     return kNames[op];
-  return "?" + Num(static_cast<long long>(op));
+  switch (op) {
+    case opLike:
+      return "opLike";
+    case opIn:
+      return "opIn";
+    case opListElem:
+      return "opListElem";
+    default:
+      return "?" + Num(static_cast<long long>(op));
+  }
 }
 
 std::string NodeClassName(int nodeClass) {
@@ -278,7 +288,10 @@ std::string ExplainTree(const TExprNode* root) {
       continue;
     }
     out += '\n';
-    if (node->Right != nullptr) stack.emplace_back(node->Right, depth + 1);
+    // The elements of a list stand one under the other, not ever deeper.
+    const bool nextElement = node->Op == opListElem && node->Right != nullptr &&
+                             node->Right->Kind == nkOperator && node->Right->Op == opListElem;
+    if (node->Right != nullptr) stack.emplace_back(node->Right, nextElement ? depth : depth + 1);
     if (node->Left != nullptr) stack.emplace_back(node->Left, depth + 1);
   }
   return out;

@@ -21,8 +21,9 @@
 
 // One node a line, operands indented two blanks below their operator:
 // kind, operator name, then the value (a field's name as is, a string
-// constant in single quotes, NULL, or a number). Walks the tree without
-// recursion; root may be nil (gives an empty text).
+// constant in single quotes, NULL, or a number; a LIKE's escape character
+// as "ESCAPE 'c'"). The elements of an IN list stand one under the other.
+// Walks the tree without recursion; root may be nil (gives an empty text).
 [[nodiscard]] std::string ExplainTree(const TExprNode* root);
 
 // The header fields, then every node of the node area at its offset with

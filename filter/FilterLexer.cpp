@@ -54,8 +54,9 @@ bool IsHalfWidthKana(unsigned char b) {
   return SysLocale().PriLangID == kLangJapanese && b >= 0xA1 && b <= 0xDF;
 }
 
-TFilterLexer::TFilterLexer(std::string sourceText)
+TFilterLexer::TFilterLexer(std::string sourceText, TFilterLanguage language)
     : FSourceText(std::move(sourceText)),
+      FLanguage(language),
       FEnd(std::min(FSourceText.find('\0'), FSourceText.size())) {}
 
 void TFilterLexer::NextToken() {
@@ -111,6 +112,11 @@ void TFilterLexer::NextToken() {
     case '[':
       ReadBracketName();
       return;
+    case ',':
+      if (FLanguage != flExtended) break;
+      FTokenKind = tokComma;
+      FScanPos = p + 1;
+      return;
     default:
       break;
   }
@@ -161,11 +167,21 @@ void TFilterLexer::ReadBracketName() {
   const char* const begin = text + FTokenStart + 1;
   const char* const end = text + FEnd;
   // Multi-byte aware: the trail byte of a double-byte character may be "]".
-  const char* const close = AnsiStrScan(begin, end, ']');
-  if (close == nullptr || close == end) DatabaseError(SExprNameError);
-  FTokenText.assign(begin, close);
+  const char* from = begin;
+  for (;;) {
+    const char* const close = AnsiStrScan(from, end, ']');
+    if (close == nullptr || close == end) DatabaseError(SExprNameError);
+    FTokenText.append(from, close + 1);
+    // "]]" is one "]" of the name: the first is kept, the second skipped.
+    if (FLanguage == flExtended && close + 1 < end && close[1] == ']') {
+      from = close + 2;
+      continue;
+    }
+    FTokenText.pop_back();  // the closing "]"
+    FScanPos = static_cast<std::size_t>(close - text) + 1;
+    break;
+  }
   FTokenKind = tokBracketName;
-  FScanPos = static_cast<std::size_t>(close - text) + 1;
 }
 
 void TFilterLexer::ReadWord() {

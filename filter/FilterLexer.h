@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "filter/FilterLanguage.h"
+
 enum TFilterTokenKind : std::uint8_t {
   tokEnd = 0,          // end of the text
   tokWord = 1,         // keyword, true or false word, NULL, or field name
@@ -27,6 +29,7 @@ enum TFilterTokenKind : std::uint8_t {
   tokLessEqual = 9,
   tokGreater = 10,
   tokLess = 11,
+  tokComma = 12,  // ",": the extended language only (between IN's constants)
 };
 
 // True when the user locale's primary language is Japanese and b is a
@@ -40,13 +43,15 @@ inline constexpr std::size_t kMaxFilterLiteralLength = 256;
 //
 // Owns:    a copy of the text; the text ends at its first zero byte, or at its
 //          end when it has none.
+// In the extended language a "," is a token, and "]]" inside brackets
+// stands for one "]" of the name; in the classic one both are errors.
 // Threads: one lexer per thread.
 //
 // Invariants: FTokenStart <= FScanPos <= FEnd <= FSourceText.size(). Nothing
 // at or beyond FEnd is ever read.
 class TFilterLexer {
  public:
-  explicit TFilterLexer(std::string sourceText);
+  explicit TFilterLexer(std::string sourceText, TFilterLanguage language = flClassic);
 
   // Reads the next token. At the end of the text it yields tokEnd, and keeps
   // yielding it. Raises EDatabaseError with SExprStringError (unclosed quote),
@@ -70,6 +75,9 @@ class TFilterLexer {
   [[nodiscard]] std::size_t GetTokenStart() const noexcept { return FTokenStart; }
   // Byte offset just after the current token.
   [[nodiscard]] std::size_t GetScanPos() const noexcept { return FScanPos; }
+  // The text as given, and where it ends (its first zero byte).
+  [[nodiscard]] const std::string& GetSourceText() const noexcept { return FSourceText; }
+  [[nodiscard]] std::size_t GetEnd() const noexcept { return FEnd; }
 
  private:
   void ReadQuoted();
@@ -78,6 +86,7 @@ class TFilterLexer {
   void ReadWord();
 
   std::string FSourceText;      // the text as given
+  TFilterLanguage FLanguage;    // which tokens there are
   std::size_t FEnd;             // offset of the first zero byte, or the text's length
   std::size_t FScanPos = 0;     // just after the current token
   std::size_t FTokenStart = 0;  // start of the current token

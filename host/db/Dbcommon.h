@@ -10,7 +10,9 @@
 
 enum TExprNodeKind : std::uint8_t { nkField = 0, nkConst = 1, nkOperator = 2 };
 
-// Operator codes, shared by the tree and the blob. 12 is unused.
+// Operator codes, shared by the tree and the blob. 12 is unused. The last
+// three belong to the extended filter language; their numbers are those the
+// blob layout gives LIKE, IN and an element of a list.
 enum CANOp : std::int32_t {
   opNone = 0,
   opIsBlank = 1,
@@ -26,6 +28,11 @@ enum CANOp : std::int32_t {
   opOr = 11,
   opField = 13,
   opConst = 14,
+  opLike = 30,      // Left LIKE Right: a field and a text pattern; Value: the
+                    // ESCAPE character as a one-byte text, or Unassigned
+  opIn = 31,        // Left IN (list): a field and a chain of opListElem nodes
+  opListElem = 36,  // one element of a list: Left a constant, Right the next
+                    // element or nil
 };
 
 // Node classes of the blob's node area.

@@ -34,6 +34,32 @@ inline constexpr const char* SExprBadNullTest =
 // A constant does not fit the type of the field it is compared with.
 inline constexpr const char* SExprRangeError =
     "Constant in filter expression is out of range for its field";
+// --- The extended filter language (LIKE, IN) ------------------------------
+// %s: the token after NOT where LIKE or IN belongs (quoted), or SExprNothing.
+inline constexpr const char* SExprLikeOrIn =
+    "LIKE or IN expected after NOT in filter expression but %s found";
+// %s: the operator as written (quoted): what stands on its left is no field.
+inline constexpr const char* SExprNeedsField = "Field name expected before %s in filter expression";
+// %s: the token found where LIKE's pattern belongs (quoted), or SExprNothing.
+inline constexpr const char* SExprPatternExpected =
+    "Text constant expected after LIKE in filter expression but %s found";
+// %s: the token found after ESCAPE (quoted), or SExprNothing.
+inline constexpr const char* SExprEscapeChar =
+    "ESCAPE in filter expression needs one character in quotes but %s found";
+// %s: the pattern as written (quoted).
+inline constexpr const char* SExprEscapeAtEnd =
+    "LIKE pattern %s in filter expression ends in its escape character";
+// %s: the token found after IN (quoted), or SExprNothing.
+inline constexpr const char* SExprListExpected =
+    "'(' expected after IN in filter expression but %s found";
+// %s: the token found where an element of an IN list belongs (quoted), or
+// SExprNothing.
+inline constexpr const char* SExprConstExpected =
+    "Constant expected in IN list of filter expression but %s found";
+// %s: the comparison as written ("Name LIKE 'a!%' ESCAPE '!'"). The blob
+// layout's LIKE has '%' and '_' as wildcards and no escape.
+inline constexpr const char* SExprNoBlobForm =
+    "The filter blob cannot hold %s: its LIKE has no escape for a literal '%%' or '_'";
 // The localized words for true and false (also the Boolean fields' texts).
 inline constexpr const char* STextTrue = "True";
 inline constexpr const char* STextFalse = "False";

@@ -15,9 +15,11 @@
 #include "tests/RaisedMessage.h"
 
 // A tree as text: [field], 'string', NULL, #integer, (op left right),
-// (not operand). A node that breaks the tree's shape rules (a leaf with an
-// operator or operands, a NOT with a right operand, a set Partial flag, an
-// operator with a value) shows as "!" followed by what is wrong.
+// (not operand), (like field pattern [escape 'c']), (in field c1 c2 ...).
+// A node that breaks the tree's shape rules (a leaf with an operator or
+// operands, a NOT with a right operand, a set Partial flag, an operator
+// with a value, a list element that is no operator with one constant)
+// shows as "!" followed by what is wrong.
 inline std::string Shape(const TExprNode* node) {
   if (node == nullptr) return "!nil";
   if (node->Partial) return "!partial";
@@ -37,7 +39,22 @@ inline std::string Shape(const TExprNode* node) {
     default:
       break;
   }
+  if (node->Op == opLike) {
+    std::string like = "(like " + Shape(node->Left) + " " + Shape(node->Right);
+    if (!VarIsEmpty(node->Value)) like += " escape '" + VarToStr(node->Value) + "'";
+    return like + ")";
+  }
   if (!VarIsEmpty(node->Value)) return "!value";
+  if (node->Op == opIn) {
+    std::string in = "(in " + Shape(node->Left);
+    for (const TExprNode* e = node->Right; e != nullptr; e = e->Right) {
+      if (e->Kind != nkOperator || e->Op != opListElem || !VarIsEmpty(e->Value) ||
+          e->Left == nullptr || e->Left->Kind != nkConst)
+        return in + " !element";
+      in += " " + Shape(e->Left);
+    }
+    return in + ")";
+  }
   const char* name = nullptr;
   switch (node->Op) {
     case opEqual:
