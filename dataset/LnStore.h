@@ -99,7 +99,9 @@
 // the case of the code page's letters (SysStrings' AnsiUpperCase) and,
 // unless foNoPartialCompare is set, a text constant ending in '*' (more
 // than the star) compared by = or <> with a string field matches a cell
-// that begins with the text before the star. The list of rows in view is a
+// that begins with the text before the star. With ExtendedFilters the text
+// is read in the extended language: LIKE, IN, and a '*' anywhere (see
+// SetExtendedFilters). The list of rows in view is a
 // snapshot, built when the table opens filtered, when Filtered is switched
 // on and when the Filter text changes while it is on (with
 // ApplyFilterOptions also when the options or the property change); edits
@@ -221,7 +223,8 @@ class TLineStore : public TDataSet {
   // CommentChar (when not NUL), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
-  // empty), ApplyFilterOptions (when true), IndexFieldNames (when not
+  // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
+  // IndexFieldNames (when not
   // empty), Active (when true), then the dataset's events (when assigned).
   // FilterOptions and OnFilterRecord are not published.
   static const TPropList& PublishedProps();
@@ -466,6 +469,21 @@ class TLineStore : public TDataSet {
   // and moves to the first record.
   [[nodiscard]] bool GetApplyFilterOptions() const noexcept { return FApplyFilterOptions; }
   void SetApplyFilterOptions(bool value);
+  // ExtendedFilters: false (the default) reads the Filter text in the
+  // classic language only, which refuses every extended text as it always
+  // did. True reads it in the extended language (filter/FilterLanguage.h):
+  // LIKE and NOT LIKE (the field's text, of any type, against '%' and '_',
+  // with an optional ESCAPE 'c'), IN and NOT IN (as the comparisons "=" of
+  // the constants joined by OR, looked up in a set made once), "]]" for a
+  // ']' in a bracketed name, and with ApplyFilterOptions and the partial
+  // compare a '*' anywhere in a text constant compared by = or <> with a
+  // string field as any run of characters; with foCaseInsensitive all of
+  // them ignore case. Changing it on an active filtered table compiles the
+  // Filter text again (a text that does not compile in the new language
+  // leaves everything as it was), rebuilds the list and moves to the first
+  // record.
+  [[nodiscard]] bool GetExtendedFilters() const noexcept { return FExtendedFilters; }
+  void SetExtendedFilters(bool value);
   // IndexFieldNames: field names separated by ';' (ASCII case ignored, as
   // FieldByName finds them; blanks around a name and empty entries are
   // dropped), each may end in " DESC" (or " ASC"; any case) for its
@@ -574,7 +592,10 @@ class TLineStore : public TDataSet {
   // The options given are those to compile with (ParseFilter) or, when
   // ApplyFilterOptions (or `apply`) is set, to evaluate with
   // (BuildFilterList); the parameterless forms take the current ones.
-  void ParseFilter(const std::string& text, TFilterOptions options);
+  void ParseFilter(const std::string& text, TFilterOptions options, bool extended);
+  void ParseFilter(const std::string& text, TFilterOptions options) {
+    ParseFilter(text, options, FExtendedFilters);
+  }
   void ParseFilter(const std::string& text) {
     ParseFilter(text, GetFilterOptions());
   }
@@ -682,6 +703,7 @@ class TLineStore : public TDataSet {
   std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
   std::unique_ptr<TStringList> FFieldTypes;  // FieldTypes, as given; never null
   bool FApplyFilterOptions = false;          // ApplyFilterOptions
+  bool FExtendedFilters = false;             // ExtendedFilters
   bool FInferTypes = false;                  // InferTypes
   // The type of each field while the table is open (set by the open for
   // InternalInitFieldDefs); empty otherwise.

@@ -4,7 +4,8 @@
 // cursor, the record count, bookmarks and edits then run. The compiled blob
 // is not used: the evaluation is the table's own. It compares texts, and the
 // values of typed fields (FieldTypes) as values; with ApplyFilterOptions the
-// filter options take part.
+// filter options take part, and with ExtendedFilters the text is read in
+// the extended language (LIKE, IN, stars anywhere).
 //
 // The list is a snapshot. It is built when the table opens filtered, when
 // Filtered is switched on and when the Filter text changes while it is on;
@@ -112,6 +113,23 @@ void TLineStore::SetApplyFilterOptions(bool value) {
   if (rebuild) First();
 }
 
+void TLineStore::SetExtendedFilters(bool value) {
+  if (value == FExtendedFilters) return;
+  if (GetActive() && GetFiltered()) {
+    // The text is read again in the other language: a text it refuses
+    // leaves filter and setting as they were.
+    CheckBrowseMode();
+    ParseFilter(GetFilterText(), GetFilterOptions(), value);
+    FExtendedFilters = value;
+    BuildFilterListInView(GetFilterOptions(), FApplyFilterOptions);
+    First();
+    return;
+  }
+  // A parser left by a failed switch-on was read in the old language.
+  DeactivateFilters();
+  FExtendedFilters = value;
+}
+
 void TLineStore::RebuildFilter(TFilterOptions options, bool apply) {
   // As a new Filter text: compiled and listed before the settings are
   // recorded, so that a failure leaves them as they were.
@@ -134,11 +152,12 @@ void TLineStore::SetFilterText(const std::string& value) {
   TDataSet::SetFilterText(value);
 }
 
-void TLineStore::ParseFilter(const std::string& text, TFilterOptions options) {
+void TLineStore::ParseFilter(const std::string& text, TFilterOptions options, bool extended) {
   // Parsed first: a text that does not compile leaves the filter in force.
   // The list of the old parser stays until the build that follows replaces
   // it (while in force, it is the rows in view).
-  FParser = std::make_unique<TFakeExprParser>(this, text, options);
+  FParser =
+      std::make_unique<TFakeExprParser>(this, text, options, extended ? flExtended : flClassic);
 }
 
 void TLineStore::ActivateFilters() {
@@ -171,7 +190,7 @@ void TLineStore::BuildFilterList(TFilterOptions options, bool apply) {
 
 void TLineStore::EvaluateFilter(TFilterOptions options, bool apply,
                                 std::vector<std::int32_t>& rows) {
-  const TFilterPlan plan(*this, FParser->GetNodes(), options, apply);
+  const TFilterPlan plan(*this, FParser->GetNodes(), options, apply, FParser->GetLanguage());
   // Rows are evaluated in parts on helper threads, then listed in order.
   const int count = FGrid->GetRowCount();
   TFilterVisitor visitor(plan, FGrid->ScanParts(count));

@@ -15,7 +15,8 @@
 namespace {
 
 // The dataset's properties and events that TLineStore publishes after its
-// own (ApplyFilterOptions stands after Filter), in this order.
+// own (ApplyFilterOptions and ExtendedFilters stand after Filter), in this
+// order.
 constexpr const char* kInheritedFilter[] = {"Filtered", "Filter"};
 constexpr const char* kInheritedPublished[] = {
     "Active",        "BeforeOpen",   "AfterOpen",   "BeforeClose",  "AfterClose",  "BeforeInsert",
@@ -103,6 +104,9 @@ const TPropList& TLineStore::PublishedProps() {
     for (const char* name : kInheritedFilter) l.AddFrom(inherited, name);
     l.Add(BooleanProp<TLineStore>("ApplyFilterOptions", &TLineStore::GetApplyFilterOptions,
                                   &TLineStore::SetApplyFilterOptions, false));
+    // Written only when true, so forms of the classic language stay as they were.
+    l.Add(BooleanProp<TLineStore>("ExtendedFilters", &TLineStore::GetExtendedFilters,
+                                  &TLineStore::SetExtendedFilters, false));
     // After the filter, whose records it sorts, and before Active, which
     // opens the table with both.
     l.Add(StringProp<TLineStore>("IndexFieldNames", &TLineStore::GetIndexFieldNames,

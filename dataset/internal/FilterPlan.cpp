@@ -2,6 +2,8 @@
 // internal/FilterPlan.h).
 #include "dataset/internal/FilterPlan.h"
 
+#include <algorithm>
+
 #include "host/db/DataSet.h"
 #include "host/db/Fields.h"
 #include "host/rtl/SysStrings.h"
@@ -65,12 +67,25 @@ bool ConvertConst(const TExprNode* node, TFieldType type, TCompareValue& value) 
   return lst_dataset_detail::ReadConstValue(type, node != nullptr ? node->Value : kNone, value);
 }
 
+// A value of one domain as one ordered number: a long double holds every
+// whole number, millisecond count and double exactly (TypedValues.h).
+long double KeyOf(const TCompareValue& v) noexcept {
+  return v.IsFloat ? static_cast<long double>(v.F) : static_cast<long double>(v.I);
+}
+
+// The text a constant node stands for, as MakeOperand takes it.
+std::string ConstText(const TExprNode& node) {
+  if (const std::string* text = node.Value.GetStringPtr()) return *text;
+  return VarToStr(node.Value);
+}
+
 }  // namespace
 
 TFilterPlan::TFilterPlan(const TDataSet& dataSet, const TExprNode* root, TFilterOptions options,
-                         bool apply)
+                         bool apply, TFilterLanguage language)
     : FCaseInsensitive(apply && HasFilterOption(options, foCaseInsensitive)),
-      FPartial(apply && !HasFilterOption(options, foNoPartialCompare)) {
+      FPartial(apply && !HasFilterOption(options, foNoPartialCompare)),
+      FStars(FPartial && language == flExtended) {
   Add(dataSet, root);
 }
 
@@ -92,6 +107,16 @@ std::size_t TFilterPlan::Add(const TDataSet& dataSet, const TExprNode* node) {
     step.A = MakeOperand(dataSet, node->Left);
     step.B = MakeOperand(dataSet, node->Right);
     PrepareCompare(step);
+    return at;
+  }
+  if (node->Op == opLike || node->Op == opIn) {
+    TStep& step = FSteps[at];
+    step.A = MakeOperand(dataSet, node->Left);
+    if (node->Op == opLike) {
+      PrepareLike(step, node);
+    } else {
+      PrepareIn(step, node);
+    }
     return at;
   }
   TStepKind kind = skTrue;
@@ -192,11 +217,86 @@ void TFilterPlan::PrepareCompare(TStep& step) {
       text = FCaseInsensitive ? &step.FoldedA : &a.Text;
     }
     if (constant != nullptr && constant->Kind == TOperand::okConst && constant->IsString &&
-        text->size() > 1 && text->back() == '*') {
-      step.Prefix = true;
-      step.PrefixText = text->substr(0, text->size() - 1);
+        text->size() > 1) {
+      if (FStars && text->find('*') != std::string::npos) {
+        // A star anywhere is a run; stars only at the end ask for a prefix.
+        TTextPattern pattern = TTextPattern::Stars(*text);
+        if (pattern.GetShape() == TTextPattern::psPrefix) {
+          step.Prefix = true;
+          step.PrefixText = pattern.Literal();
+        } else {
+          step.Pattern = std::move(pattern);
+        }
+      } else if (text->back() == '*') {
+        step.Prefix = true;
+        step.PrefixText = text->substr(0, text->size() - 1);
+      }
     }
   }
+}
+
+void TFilterPlan::PrepareLike(TStep& step, const TExprNode* node) {
+  step.Kind = skLike;
+  // The parser gives every LIKE a constant pattern; its escape character
+  // is the operator's value.
+  const std::string pattern = node->Right != nullptr ? ConstText(*node->Right) : std::string();
+  const std::string* escape = node->Value.GetStringPtr();
+  const int escapeChar = escape != nullptr && !escape->empty()
+                             ? static_cast<unsigned char>((*escape)[0])
+                             : TTextPattern::kNoEscape;
+  if (FCaseInsensitive) {
+    // Folded together, so that a letter as the escape character stays one.
+    std::string folded = AnsiUpperCase(pattern);
+    const int foldedEscape =
+        escapeChar == TTextPattern::kNoEscape
+            ? escapeChar
+            : static_cast<unsigned char>(AnsiUpperCase(std::string(1, *escape->data()))[0]);
+    step.Pattern = TTextPattern::Like(folded, foldedEscape);
+  } else {
+    step.Pattern = TTextPattern::Like(pattern, escapeChar);
+  }
+}
+
+void TFilterPlan::PrepareIn(TStep& step, const TExprNode* node) {
+  step.Kind = skIn;
+  auto list = std::make_unique<TInList>();
+  const bool typed = step.A.IsTyped();
+  std::vector<std::string> texts;
+  try {
+    for (const TExprNode* e = node->Right; e != nullptr; e = e->Right) {
+      const TExprNode* constant = e->Left;
+      if (constant == nullptr) continue;
+      const bool isNull = VarIsNull(constant->Value);
+      if (typed) {
+        // As "field = c": NULL an empty cell, any other constant its value.
+        if (isNull) {
+          list->MatchesEmpty = true;
+          continue;
+        }
+        TCompareValue value;
+        if (ConvertConst(constant, step.A.Type, value)) {
+          list->Values.push_back(KeyOf(value));
+        } else {
+          texts.push_back(ConstText(*constant));  // a type without values: its text
+        }
+        continue;
+      }
+      std::string text = ConstText(*constant);
+      if (FCaseInsensitive) text = AnsiUpperCase(text);
+      // IN is of the extended language, where a star anywhere is a run.
+      if (FPartial && constant->Value.GetStringPtr() != nullptr && text.size() > 1 &&
+          text.find('*') != std::string::npos) {
+        list->Patterns.push_back(TTextPattern::Stars(text));
+        continue;
+      }
+      texts.push_back(std::move(text));
+    }
+  } catch (...) {
+    list->Error = std::current_exception();
+  }
+  std::sort(list->Values.begin(), list->Values.end());
+  list->Texts = lst_dataset_detail::TTextSet(texts);
+  step.List = std::move(list);
 }
 
 bool TFilterPlan::TEvaluator::Eval(std::size_t at, const TRowCells& row) {
@@ -220,8 +320,45 @@ bool TFilterPlan::TEvaluator::Eval(std::size_t at, const TRowCells& row) {
       return Eval(step.Left, row) && Eval(step.Right, row);
     case skOr:
       return Eval(step.Left, row) || Eval(step.Right, row);
+    case skLike:
+      return Like(at, row);
+    case skIn:
+      return In(at, row);
   }
   return true;
+}
+
+std::string_view TFilterPlan::TEvaluator::Folded(std::string_view text) {
+  if (!FPlan.FCaseInsensitive) return text;
+  AnsiUpperCaseTo(text, FFoldLeft);
+  return FFoldLeft;
+}
+
+bool TFilterPlan::TEvaluator::Like(std::size_t at, const TRowCells& row) {
+  const TStep& step = FPlan.FSteps[at];
+  if (step.A.Error) std::rethrow_exception(step.A.Error);
+  // The cell's text, whatever the field's type.
+  return step.Pattern->Matches(Folded(step.A.In(row)));
+}
+
+bool TFilterPlan::TEvaluator::In(std::size_t at, const TRowCells& row) {
+  const TStep& step = FPlan.FSteps[at];
+  if (step.A.Error) std::rethrow_exception(step.A.Error);
+  const TInList& list = *step.List;
+  const std::string_view cell = step.A.In(row);
+  if (step.A.IsTyped()) {
+    if (list.MatchesEmpty && cell.empty()) return true;
+    if (list.Texts.Size() > 0 && list.Texts.Contains(cell)) return true;
+    TCompareValue value;
+    if (!ReadCompareValue(step.A.Type, cell, value)) return false;
+    if (list.Error) std::rethrow_exception(list.Error);
+    return std::binary_search(list.Values.begin(), list.Values.end(), KeyOf(value));
+  }
+  if (list.Error) std::rethrow_exception(list.Error);
+  const std::string_view text = Folded(cell);
+  if (list.Texts.Contains(text)) return true;
+  return std::any_of(list.Patterns.begin(), list.Patterns.end(),
+                     [text](const TTextPattern& p) { return p.Matches(text); });
 }
 
 bool TFilterPlan::TEvaluator::Compare(std::size_t at, const TRowCells& row) {
@@ -274,6 +411,10 @@ bool TFilterPlan::TEvaluator::CompareTexts(std::size_t at, std::string_view x, s
     const std::string_view cell = step.A.IsStringField() ? x : y;
     const bool begins = cell.substr(0, step.PrefixText.size()) == step.PrefixText;
     return step.Op == opEqual ? begins : !begins;
+  }
+  if (step.Pattern) {
+    const bool matches = step.Pattern->Matches(step.A.IsStringField() ? x : y);
+    return step.Op == opEqual ? matches : !matches;
   }
   // Equality first by length: most cells a filter meets differ from the
   // constant in length, and a call to compare the bytes costs more than the

@@ -13,15 +13,20 @@
 // unsigned values (a text that begins the other is the smaller), case
 // counting unless the settings say otherwise, a trailing '*' of a text
 // constant compared by = or <> with a string field as a prefix when they let
-// it; a typed field by value, a null value passing no comparison; "= NULL"
-// and "<> NULL" an empty text whatever the type.
+// it (in the extended language a '*' anywhere, as a run); a typed field by
+// value, a null value passing no comparison; "= NULL" and "<> NULL" an
+// empty text whatever the type. The extended language's LIKE matches the
+// field's text (of any type) against its pattern, made once; IN asks a set
+// made once of its constants (texts, or values of a typed field), so that
+// its cost hardly grows with their number, and means what the comparisons
+// "=" of its constants joined by OR mean, stars and NULL included.
 //
 // Errors keep their place: what a field lookup or a constant's conversion
 // raises is kept and raised when a row first reaches that node, so that a
 // branch AND or OR skips raises nothing, and the rows before the first one
 // that reaches it still pass or fail as before.
 //
-//   const TFilterPlan plan(table, parser.GetNodes(), options, apply);
+//   const TFilterPlan plan(table, parser.GetNodes(), options, apply, parser.GetLanguage());
 //   TFilterPlan::TEvaluator evaluator(plan);
 //   if (evaluator.Passes({cells, stored})) ...;
 //
@@ -38,7 +43,13 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+#include <optional>
+
+#include "dataset/internal/TextSet.h"
 #include "dataset/internal/TypedValues.h"
+#include "filter/FilterLanguage.h"
+#include "filter/TextPattern.h"
 #include "host/db/DBEnums.h"
 #include "host/db/Dbcommon.h"
 
@@ -54,10 +65,11 @@ struct TRowCells {
 
 class TFilterPlan {
  public:
-  // Prepares the tree under `root` (null: every row passes). `options`
-  // count only when `apply` is set. Raises nothing of the tree's: errors
-  // wait for the row that reaches them (see above).
-  TFilterPlan(const TDataSet& dataSet, const TExprNode* root, TFilterOptions options, bool apply);
+  // Prepares the tree under `root` (null: every row passes), read in
+  // `language`. `options` count only when `apply` is set. Raises nothing of
+  // the tree's: errors wait for the row that reaches them (see above).
+  TFilterPlan(const TDataSet& dataSet, const TExprNode* root, TFilterOptions options, bool apply,
+              TFilterLanguage language = flClassic);
 
   // The evaluation state of one thread: the upper-case scratch texts.
   class TEvaluator {
@@ -72,6 +84,10 @@ class TFilterPlan {
    private:
     bool Eval(std::size_t step, const TRowCells& row);
     bool Compare(std::size_t step, const TRowCells& row);
+    bool Like(std::size_t step, const TRowCells& row);
+    bool In(std::size_t step, const TRowCells& row);
+    // `text`, or its upper case (in FFoldLeft) when the case does not count.
+    std::string_view Folded(std::string_view text);
     bool CompareTexts(std::size_t step, std::string_view a, std::string_view b);
 
     const TFilterPlan& FPlan;
@@ -118,6 +134,17 @@ class TFilterPlan {
     skNot,
     skAnd,
     skOr,
+    skLike,  // a field's text against a pattern
+    skIn,    // a field against a list of constants
+  };
+  // The constants of an IN, made into what a row's cell is looked up in.
+  struct TInList {
+    lst_dataset_detail::TTextSet
+        Texts;  // a string field: the texts (upper case when the case does not count)
+    std::vector<TTextPattern> Patterns;  // a string field: the texts with stars, when they count
+    std::vector<long double> Values;     // a typed field: the values, ascending
+    bool MatchesEmpty = false;           // a typed field: NULL is among them
+    std::exception_ptr Error;            // a constant that did not convert
   };
   struct TStep {
     TStepKind Kind = skTrue;
@@ -135,6 +162,10 @@ class TFilterPlan {
     // before the star, in upper case when the case does not count.
     bool Prefix = false;
     std::string PrefixText;
+    // skCompare in the extended language of the same, with stars elsewhere
+    // than only at its end; skLike: its pattern.
+    std::optional<TTextPattern> Pattern;
+    std::unique_ptr<const TInList> List;  // skIn
     // skCompare with the case not counting: each constant's text in upper case.
     std::string FoldedA, FoldedB;
   };
@@ -143,8 +174,11 @@ class TFilterPlan {
   std::size_t Add(const TDataSet& dataSet, const TExprNode* node);
   static TOperand MakeOperand(const TDataSet& dataSet, const TExprNode* node);
   void PrepareCompare(TStep& step);
+  void PrepareLike(TStep& step, const TExprNode* node);
+  void PrepareIn(TStep& step, const TExprNode* node);
 
   std::vector<TStep> FSteps;  // FSteps[0] is the root
   bool FCaseInsensitive;      // texts compare in AnsiUpperCase
   bool FPartial;              // a text constant's trailing '*' may ask for a prefix
+  bool FStars;                // and, in the extended language, a '*' anywhere is a run
 };

@@ -90,15 +90,15 @@ class LineStoreFormTest : public LineStoreTest {
 TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
-  EXPECT_THAT(
-      names,
-      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                  "CommentChar", "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered",
-                  "Filter", "ApplyFilterOptions", "IndexFieldNames", "Active", "BeforeOpen",
-                  "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert",
-                  "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel",
-                  "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll",
-                  "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+  EXPECT_THAT(names,
+              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                          "CommentChar", "KeepData", "FileName", "FieldTypes", "InferTypes",
+                          "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters",
+                          "IndexFieldNames", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
+                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
+                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -142,6 +142,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetFieldTypes(types);
          s.SetInferTypes(true);
          s.SetApplyFilterOptions(true);
+         s.SetExtendedFilters(true);
          s.SetIndexFieldNames("K DESC;Name");
          s.SetBeforeOpen({{}, "Form1BeforeOpen"});
          s.SetOnPostError({{}, "Form1PostError"});
@@ -164,6 +165,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    Filtered = true\n"
        "    Filter = \"K = 'y'\"\n"
        "    ApplyFilterOptions = true\n"
+       "    ExtendedFilters = true\n"
        "    IndexFieldNames = \"K DESC;Name\"\n"
        "    BeforeOpen = Form1BeforeOpen\n"
        "    OnPostError = Form1PostError\n"
@@ -228,8 +230,8 @@ TEST_F(LineStoreFormTest, KeptDataRoundTripsThroughTheForm) {
   EXPECT_EQ(TLineStoreProbe::SlotSizes(read), (std::vector<int>{12, 261}));
 }
 
-// FieldTypes and ApplyFilterOptions read back as written, and the typed
-// table opens from the kept data with its types.
+// FieldTypes, ApplyFilterOptions and ExtendedFilters read back as written,
+// and the typed table opens from the kept data with its types.
 TEST_F(LineStoreFormTest, FieldTypesRoundTripThroughTheForm) {
   KeepFile(Stored(), {"Name\tQty", "Al\t3"});
   Stored().SetFileName("");
@@ -237,11 +239,13 @@ TEST_F(LineStoreFormTest, FieldTypesRoundTripThroughTheForm) {
   types.SetText("Qty=Integer\n");
   Stored().SetFieldTypes(types);
   Stored().SetApplyFilterOptions(true);
+  Stored().SetExtendedFilters(true);
   const std::string form = WriteFormText(*FForm);
 
   TLineStore& read = ReadBack(form);
   EXPECT_EQ(read.GetFieldTypes().GetText(), "Qty=Integer\r\n");
   EXPECT_TRUE(read.GetApplyFilterOptions());
+  EXPECT_TRUE(read.GetExtendedFilters());
   EXPECT_EQ(WriteFormText(*FReadForm), form);
   read.Open();
   EXPECT_EQ(read.FieldByName("Qty")->GetDataType(), ftInteger);
