@@ -67,12 +67,6 @@ bool ConvertConst(const TExprNode* node, TFieldType type, TCompareValue& value) 
   return lst_dataset_detail::ReadConstValue(type, node != nullptr ? node->Value : kNone, value);
 }
 
-// A value of one domain as one ordered number: a long double holds every
-// whole number, millisecond count and double exactly (TypedValues.h).
-long double KeyOf(const TCompareValue& v) noexcept {
-  return v.IsFloat ? static_cast<long double>(v.F) : static_cast<long double>(v.I);
-}
-
 // The text a constant node stands for, as MakeOperand takes it.
 std::string ConstText(const TExprNode& node) {
   if (const std::string* text = node.Value.GetStringPtr()) return *text;
@@ -262,6 +256,7 @@ void TFilterPlan::PrepareIn(TStep& step, const TExprNode* node) {
   auto list = std::make_unique<TInList>();
   const bool typed = step.A.IsTyped();
   std::vector<std::string> texts;
+  std::vector<std::int64_t> ints;
   try {
     for (const TExprNode* e = node->Right; e != nullptr; e = e->Right) {
       const TExprNode* constant = e->Left;
@@ -274,10 +269,13 @@ void TFilterPlan::PrepareIn(TStep& step, const TExprNode* node) {
           continue;
         }
         TCompareValue value;
-        if (ConvertConst(constant, step.A.Type, value)) {
-          list->Values.push_back(KeyOf(value));
-        } else {
+        // A field's values are all floats (a Float field) or all whole.
+        if (!ConvertConst(constant, step.A.Type, value)) {
           texts.push_back(ConstText(*constant));  // a type without values: its text
+        } else if (value.IsFloat) {
+          list->Floats.push_back(value.F);
+        } else {
+          ints.push_back(value.I);
         }
         continue;
       }
@@ -294,7 +292,8 @@ void TFilterPlan::PrepareIn(TStep& step, const TExprNode* node) {
   } catch (...) {
     list->Error = std::current_exception();
   }
-  std::sort(list->Values.begin(), list->Values.end());
+  std::sort(list->Floats.begin(), list->Floats.end());
+  list->Ints = lst_dataset_detail::TIntSet(ints);
   list->Texts = lst_dataset_detail::TTextSet(texts);
   step.List = std::move(list);
 }
@@ -348,11 +347,12 @@ bool TFilterPlan::TEvaluator::In(std::size_t at, const TRowCells& row) {
   const std::string_view cell = step.A.In(row);
   if (step.A.IsTyped()) {
     if (list.MatchesEmpty && cell.empty()) return true;
-    if (list.Texts.Size() > 0 && list.Texts.Contains(cell)) return true;
+    if (list.Texts.Contains(cell)) return true;
     TCompareValue value;
     if (!ReadCompareValue(step.A.Type, cell, value)) return false;
     if (list.Error) std::rethrow_exception(list.Error);
-    return std::binary_search(list.Values.begin(), list.Values.end(), KeyOf(value));
+    if (!value.IsFloat) return list.Ints.Contains(value.I);
+    return std::binary_search(list.Floats.begin(), list.Floats.end(), value.F);
   }
   if (list.Error) std::rethrow_exception(list.Error);
   const std::string_view text = Folded(cell);

@@ -142,7 +142,8 @@ class TFilterPlan {
     lst_dataset_detail::TTextSet
         Texts;  // a string field: the texts (upper case when the case does not count)
     std::vector<TTextPattern> Patterns;  // a string field: the texts with stars, when they count
-    std::vector<long double> Values;     // a typed field: the values, ascending
+    lst_dataset_detail::TIntSet Ints;    // a typed field of whole values (numbers, times, Booleans)
+    std::vector<double> Floats;          // a Float field: the values, ascending
     bool MatchesEmpty = false;           // a typed field: NULL is among them
     std::exception_ptr Error;            // a constant that did not convert
   };
