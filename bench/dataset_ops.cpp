@@ -5,7 +5,9 @@
 // post (and one that widens its field's slot), an insert and a delete in the
 // middle (also in a filtered and in a sorted view, at 10^6 and 10^7
 // records), building the filtered list (of 1 in 7 records, of every record,
-// a text comparison and the same on an Integer field), building the sorted
+// a text comparison and the same on an Integer field; the extended filters'
+// contains test as LIKE and as stars, and IN with 100 constants on a text
+// and an Integer field), building the sorted
 // view of IndexFieldNames (on text fields and on an Integer field) and
 // FindKey in it,
 // and the write-back of a changed table (with and without the grid's share
@@ -365,6 +367,56 @@ void BM_FilterTypedInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterText)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterTypedInteger)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The extended filters against the same yardstick as BM_FilterBuild (city
+// = 'Paris', 1 in 7): a contains test written as LIKE and as stars (the
+// pattern is made once a build), and IN with 100 constants, one of them
+// Paris (a set made once, one lookup a record), also on an Integer field
+// beside one "=" there.
+std::unique_ptr<TLineStore> OpenExtended(int records, const char* types,
+                                         const std::string& filter) {
+  auto table = OpenTyped(records, types);
+  table->SetApplyFilterOptions(true);
+  table->SetExtendedFilters(true);
+  table->SetFilterText(filter);
+  return table;
+}
+std::string InList(const std::string& hit, bool quoted) {
+  std::string list = "(" + hit;
+  for (int i = 1; i < 100; ++i) {
+    const std::string item =
+        quoted ? "'Town" + std::to_string(i * 37) + "'" : std::to_string(1000 + i);
+    list += ", " + item;
+  }
+  return list + ")";
+}
+void BM_FilterLikeContains(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "", "city LIKE '%ari%'"), records, false);
+}
+void BM_FilterStarsContains(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "", "city = '*ari*'"), records, false);
+}
+void BM_FilterIn100(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "", "city IN " + InList("'Paris'", true)), records,
+                  false);
+}
+void BM_FilterTypedEqual(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "age=Integer", "age = 30"), records, false);
+}
+void BM_FilterTypedIn100(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "age=Integer", "age IN " + InList("30", false)),
+                  records, false);
+}
+BENCHMARK(BM_FilterLikeContains)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterStarsContains)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterIn100)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTypedEqual)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterTypedIn100)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // The list of a filter that keeps every record: the yardstick of the
 // sorted view's build, which orders as many.
