@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "filter/FilterLanguage.h"
+#include "host/db/DBEnums.h"
 #include "host/db/Dbcommon.h"
 
 // Names of node kinds, operator codes and node classes; "?" plus the number
@@ -25,6 +27,18 @@
 // as "ESCAPE 'c'"). The elements of an IN list stand one under the other.
 // Walks the tree without recursion; root may be nil (gives an empty text).
 [[nodiscard]] std::string ExplainTree(const TExprNode* root);
+
+// How a TLineStore evaluates the tree, one line a step, the operands of AND,
+// OR and NOT indented below them: for each comparison, LIKE and IN the text
+// as written and what is compared: texts (byte by byte, or with the case
+// ignored), a prefix, a pattern (contains, ends with, a LIKE pattern), a
+// set of texts or of values, values of a typed field, an empty cell for
+// NULL. `options` count when `apply` is set (ApplyFilterOptions); fields
+// are looked up in `dataSet` by name (an unknown name says so). Mirrors the
+// rules of the table's evaluation (dataset/internal/FilterPlan.h).
+class TDataSet;
+[[nodiscard]] std::string ExplainPlan(const TExprNode* root, const TDataSet& dataSet,
+                                      TFilterOptions options, bool apply, TFilterLanguage language);
 
 // The header fields, then every node of the node area at its offset with
 // class, operator and operands, then every literal that a node refers to,

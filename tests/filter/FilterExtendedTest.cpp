@@ -285,3 +285,39 @@ TEST(FilterExtended, ExplainShowsLikeAndInLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FilterExtended, ExplainPlanSaysWhatTheTableCompares) {
+  TFilterTestDataSet ds;
+  const struct {
+    std::string Text;
+    TFilterOptions Options;
+    std::string Plan;
+  } cases[] = {
+      {"A = 'x' AND NOT Int > 5", 0,
+       "and\n  A = 'x': texts, byte by byte\n  not\n    Int > '5': Integer values (a cell "
+       "that holds none passes nothing)\n"},
+      {"Name = 'ab*' OR Name <> '*lts' OR Int = NULL", CI,
+       "or\n  or\n    Name = 'ab*': begins with 'ab', case ignored\n    Name <> '*lts': not: ends "
+       "with 'lts', case ignored\n  Int = NULL: the cell is empty\n"},
+      {"Name = 'ab*'", NoPartial, "Name = 'ab*': texts, byte by byte\n"},
+      {"Name LIKE 'a_%b' OR Int LIKE '1%'", 0,
+       "or\n  Name LIKE 'a_%b': matches LIKE 'a_%b' (escape '\\')\n  Int LIKE '1%': begins with "
+       "'1'; the cell's text\n"},
+      {"[First Name] NOT IN ('x', 'y*', NULL) AND Date IN ('2000-01-01', NULL)", 0,
+       "and\n  not\n    [First Name] IN (3 constants): one of a set of 2 texts, or 1 "
+       "pattern\n  Date IN (2 constants): one of a set of Date values, or an empty cell\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TFakeExprParser parser(&ds, c.Text, c.Options, flExtended);
+    EXPECT_EQ(ExplainPlan(parser.GetNodes(), ds, c.Options, true, flExtended), c.Plan);
+  }
+  // Without ApplyFilterOptions the options change nothing the table does.
+  TFakeExprParser parser(&ds, "Name = 'a*'", CI, flExtended);
+  EXPECT_EQ(ExplainPlan(parser.GetNodes(), ds, CI, false, flExtended),
+            "Name = 'a*': texts, byte by byte\n");
+}
+
+}  // namespace
