@@ -182,7 +182,8 @@ class TPlanWriter {
       return line + "one of a set of " + FieldTypeName(field->GetDataType()) + " values" +
              (hasNull ? ", or an empty cell" : "");
     }
-    line += "one of a set of " + std::to_string(count - patterns) + " texts";
+    const int texts = count - patterns;
+    line += "one of a set of " + std::to_string(texts) + (texts == 1 ? " text" : " texts");
     if (patterns > 0)
       line += ", or " + std::to_string(patterns) + (patterns == 1 ? " pattern" : " patterns");
     return line + Case();

@@ -205,7 +205,13 @@ std::string FilterHint(std::string_view text, const TFilterErrorPlace& place,
     }
     const std::vector<std::string> nearest = NearestNames(name, fieldNames);
     if (!nearest.empty()) return "did you mean " + NameList(nearest) + "?";
-    if (!place.Token.empty() && IsWordStartByte(place.Token.front())) {
+    // A bare word where a constant could stand (after a comparison sign)
+    // was most likely meant as a text.
+    std::size_t before = at;
+    while (before > 0 && static_cast<unsigned char>(text[before - 1]) <= ' ') --before;
+    const bool afterSign = before > 0 && (text[before - 1] == '=' || text[before - 1] == '<' ||
+                                          text[before - 1] == '>');
+    if (afterSign && !place.Token.empty() && IsWordStartByte(place.Token.front())) {
       return "a text stands in single quotes in a filter: '" + place.Token + "'";
     }
   }

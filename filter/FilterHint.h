@@ -16,8 +16,9 @@
 //   - LIKE and IN in the classic language, which has neither;
 //   - a field name that needs brackets (a '-', a blank, a '(' or a byte
 //     beyond ASCII in it; a ']' in it written as "]]");
-//   - an unknown field: the nearest field names, or, when none is near, the
-//     word as a text in single quotes.
+//   - an unknown field: the nearest field names, or, when none is near and
+//     the word stands after a comparison sign, the word as a text in single
+//     quotes.
 //
 // Threads: any; these are plain functions of their arguments.
 #pragma once
