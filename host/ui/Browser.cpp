@@ -46,6 +46,12 @@ bool TBrowseHost::Sort(TDataSet&, const TField*, bool) {
   return false;
 }
 
+std::optional<TBrowseHost::TFilterFault> TBrowseHost::DescribeFilterError(const std::exception&,
+                                                                          const std::string&,
+                                                                          TDataSet&) const {
+  return std::nullopt;
+}
+
 std::vector<TBrowseHost::TSortField> TBrowseHost::GetSortOrder(TDataSet&) {
   return {};
 }
@@ -322,7 +328,7 @@ void TBrowser::SetFilter(const std::string& text) {
     // force; unfiltered, the switch-on fails and the old text goes back.
     FTable.SetFilterText(text);
     if (!wasFiltered) FTable.SetFiltered(true);
-  } catch (...) {
+  } catch (const std::exception& e) {
     if (!wasFiltered && FTable.GetFilterText() != oldText) {
       try {
         FTable.SetFilterText(oldText);
@@ -330,7 +336,15 @@ void TBrowser::SetFilter(const std::string& text) {
         // Unfiltered, setting the text only records it.
       }
     }
-    throw;
+    const std::optional<TBrowseHost::TFilterFault> fault =
+        FHost.DescribeFilterError(e, text, FTable);
+    if (!fault) throw;
+    // The filter again, to be mended where it went wrong.
+    Say(VisibleMessage(fault->Message + (fault->Hint.empty() ? "" : "; hint: " + fault->Hint)),
+        true);
+    Ask("filter: ", text, [this](const std::string& again) { SetFilter(again); });
+    FPrompt->SetCursor(fault->Position);
+    return;
   }
   // Stay on the record when it passes.
   if (!here.IsNull() && FTable.BookmarkValid(here)) FTable.GotoBookmark(here);

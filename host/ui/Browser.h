@@ -92,6 +92,19 @@ class TBrowseHost {
   // The order the table is shown in, most significant field first; empty
   // (the default) for the table's own order.
   [[nodiscard]] virtual std::vector<TSortField> GetSortOrder(TDataSet& table);
+  // A filter the table refused (`error`, raised for `text`), as the host
+  // explains it: the message, the byte offset in the text where the error
+  // lies, and a hint ("" for none). Nothing (the default) when the host
+  // cannot tell; the browser then shows the message alone. With a place,
+  // the browser asks for the filter again, its cursor at that place.
+  struct TFilterFault {
+    std::string Message;
+    std::size_t Position = 0;
+    std::string Hint;
+  };
+  [[nodiscard]] virtual std::optional<TFilterFault> DescribeFilterError(const std::exception& error,
+                                                                        const std::string& text,
+                                                                        TDataSet& table) const;
 };
 
 // The keys of the browse screen, one a line, as '?' shows them (for a

@@ -7,6 +7,15 @@
 
 TLineEdit::TLineEdit(std::string text) : FText(std::move(text)), FCursor(FText.size()) {}
 
+void TLineEdit::SetCursor(std::size_t at) noexcept {
+  FCursor = std::min(at, FText.size());
+  if (IsValidUtf8(FText)) {
+    while (FCursor > 0 && FCursor < FText.size() &&
+           (static_cast<unsigned char>(FText[FCursor]) & 0xC0u) == 0x80u)
+      --FCursor;
+  }
+}
+
 std::size_t TLineEdit::NextStop(std::size_t from) const noexcept {
   if (from >= FText.size()) return FText.size();
   std::size_t next = from + 1;

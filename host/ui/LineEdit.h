@@ -43,6 +43,9 @@ class TLineEdit {
   [[nodiscard]] bool GetChanged() const noexcept { return FChanged; }
   // The cursor, a byte offset into the text at a character boundary.
   [[nodiscard]] std::size_t GetCursor() const noexcept { return FCursor; }
+  // Puts the cursor on the character boundary at or before byte `at` (the
+  // text's end when beyond it).
+  void SetCursor(std::size_t at) noexcept;
 
   // Draws the text in `width` cells from (row, col), scrolled sideways so
   // that the cursor shows, and puts the screen's cursor on it.

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "dataset/LnStore.h"
+#include "filter/FilterError.h"
+#include "filter/FilterHint.h"
 #include "host/db/IndexFields.h"
 #include "host/rtl/Exceptions.h"
 #include "host/ui/Browser.h"
@@ -144,6 +146,54 @@ TEST_F(BrowseTable, AFilterFromTheKeysAndABadOnesError) {
   EXPECT_FALSE(FTable.GetFiltered());
   EXPECT_EQ(FTable.GetRecordCount(), 4);
   EXPECT_EQ(Line(0).substr(0, 2), "Id");
+}
+
+// A host that explains filter errors as lstore does: the browser shows the
+// error and the hint, and asks for the filter again with the cursor where
+// the parse stopped.
+class TExplainingHost : public TTableHost {
+ public:
+  [[nodiscard]] std::optional<TFilterFault> DescribeFilterError(const std::exception& error,
+                                                                const std::string& text,
+                                                                TDataSet& table) const override {
+    const TFilterErrorPlace* place = FilterErrorPlace(error);
+    if (place == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    for (int i = 0; i < table.GetFieldCount(); ++i)
+      names.push_back(table.GetFields().GetField(i)->GetFieldName());
+    return TFilterFault{error.what(), place->Position, FilterHint(text, *place, names, flExtended)};
+  }
+};
+
+TEST_F(BrowseTable, ARefusedFilterIsAskedForAgainWhereItWentWrong) {
+  TExplainingHost host;
+  FTable.SetExtendedFilters(true);
+  Open(kCities);
+  FBrowser = std::make_unique<TBrowser>(FTable, host, "t.txt");
+  TMemoryScreen screen(140, 8);  // wide enough for the error and its hint
+  FBrowser->Resize(140, 8);
+  auto promptLine = [&] {
+    FBrowser->Draw(screen);
+    return screen.GetLine(7);
+  };
+  Keys("/ C i t y Space ! = Space ' O s l o ' Enter");
+  EXPECT_EQ(FBrowser->GetMessage(),
+            "Invalid character in filter expression: '!'; hint: 'not equal' is written <> in a "
+            "filter");
+  EXPECT_TRUE(FBrowser->GetMessageIsError());
+  EXPECT_FALSE(FTable.GetFiltered());
+  EXPECT_EQ(promptLine(), "filter: City != 'Oslo'");
+  EXPECT_EQ(screen.GetCursorCol(), 8 + 5);  // under the '!'
+  // Mended there: the '!' becomes '<>'.
+  Keys("Del Del < > Enter");
+  EXPECT_EQ(FTable.GetFilterText(), "City <> 'Oslo'");
+  EXPECT_EQ(FBrowser->GetMessage(), "2 records pass the filter");
+  // A host that cannot tell shows the message alone, as before.
+  FBrowser = std::make_unique<TBrowser>(FTable, FHost, "t.txt");
+  FBrowser->Resize(140, 8);
+  Keys("/ ^u C i t y Space ! = Space ' x ' Enter");
+  EXPECT_EQ(FBrowser->GetMessage(), "Invalid character in filter expression: '!'");
+  EXPECT_NE(promptLine().substr(0, 7), "filter:");
 }
 
 TEST_F(BrowseTable, FindKeyFindsRecordsInView) {
