@@ -165,7 +165,7 @@ TEST_F(LstoreBrowse, AnEditIsPostedAndWrittenBackOnQuitYes) {
 
 TEST_F(LstoreBrowse, AFilterFromTheKeysAndABadOnesError) {
   Write("t.txt", "Id\tCity\n1\tOslo\n2\tRome\n3\tOslo\n");
-  const TTmux tmux(Browse("t.txt"), 80, 8);
+  const TTmux tmux(Browse("t.txt"), 120, 8);  // wide enough for the error and its hint
   tmux.WaitForText("record 1 of 3");
   tmux.Keys({"/"});
   tmux.Text("City = 'Oslo'");
@@ -173,12 +173,16 @@ TEST_F(LstoreBrowse, AFilterFromTheKeysAndABadOnesError) {
   const std::string filtered = tmux.WaitForText("2 records pass the filter");
   EXPECT_NE(filtered.find("record 1 of 2  browse  filter: City = 'Oslo'"), std::string::npos);
   tmux.Keys({"/", "C-u"});
-  tmux.Text("Town = 'Oslo'");
+  tmux.Text("Cty = 'Oslo'");
   tmux.Keys({"Enter"});
-  const std::string refused = tmux.WaitForText("Town");
-  EXPECT_NE(refused.find("record 1 of 2  browse  filter: City = 'Oslo'"), std::string::npos)
-      << refused;
+  // Refused: the filter in force stays, the error and its hint stand on the
+  // status line, and the filter is asked for again, to be mended.
+  const std::string refused = tmux.WaitForText("hint: did you mean City?");
+  EXPECT_NE(refused.find("Field 'Cty' not found"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("filter: Cty = 'Oslo'"), std::string::npos) << refused;
   EXPECT_EQ(Lines(refused)[2].substr(0, 12), "3       Oslo");
+  tmux.Keys({"Escape"});
+  tmux.WaitForText("? help");  // the prompt gone
   tmux.Keys({"q"});
   EXPECT_EQ(ExitStatus(), "0\n");
 }

@@ -130,7 +130,8 @@ TEST(LstoreDocs, ManPageBrokeLinesWhereTheHelpWrapsThem) {
 }
 
 // The rows "| `FILTER` | MESSAGE |" of the reference's tables of errors, and
-// "| `OPTIONS` | `FILTER` | MESSAGE |" of those that need lstore's options.
+// "| `OPTIONS` | `FILTER` | MESSAGE |" of those that need lstore's options:
+// each the first line lstore writes, the filter and its caret below it.
 TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {
   const std::string doc = ReadSourceFile("docs/filter-language.md");
   const std::string tables = doc.substr(doc.find("## Error messages"));
@@ -145,10 +146,13 @@ TEST(LstoreDocs, FilterReferenceErrorsAreTheMessagesGiven) {
     for (std::string word; words >> word;) args.push_back(word);
     args.insert(args.end(), {"--", filter});
     const TLstoreRun r = RunLstore(args);
-    EXPECT_EQ(r.Err, "lstore: " + message + "\n");
+    // The message, then the filter with its caret (and maybe a hint).
+    const std::string first = r.Err.substr(0, r.Err.find('\n') + 1);
+    EXPECT_EQ(first, "lstore: " + message + "\n");
+    EXPECT_EQ(r.Err.substr(first.size(), filter.size() + 3), "  " + filter + "\n");
     EXPECT_EQ(r.Status, 1);
   }
-  EXPECT_GE(rows, 19);
+  EXPECT_GE(rows, 28);
 }
 
 TEST(LstoreDocs, FilterReferenceExplainExampleIsWhatExplainPrints) {
@@ -162,6 +166,34 @@ TEST(LstoreDocs, FilterReferenceExplainExampleIsWhatExplainPrints) {
   const std::string shown = doc.substr(from, doc.find("```", from) - from);
   const TLstoreRun r = RunLstore({"explain", filter, "--file", SourcePath("examples/staff.txt")});
   EXPECT_EQ(r.Out, shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The man page's filter section shows the grammar, examples that lstore
+// takes (each run here against the table they name), and a wrong filter
+// shown as lstore shows it.
+TEST(LstoreDocs, ManPageFilterExamplesAreFiltersLstoreTakes) {
+  const std::string man = ManText();
+  const std::size_t section = man.find(".SH FILTER EXPRESSIONS");
+  ASSERT_NE(section, std::string::npos);
+  const std::string text = man.substr(section, man.find(".SH", section + 1) - section);
+  EXPECT_NE(text.find("| field [ NOT ] IN ( constant { , constant } )"), std::string::npos);
+  int examples = 0;
+  for (std::size_t at = text.find(".TP\n.B "); at != std::string::npos;
+       at = text.find(".TP\n.B ", at + 1), ++examples) {
+    const std::size_t from = at + 7;
+    const std::string filter = text.substr(from, text.find('\n', from) - from);
+    SCOPED_TRACE(filter);
+    const TLstoreRun r = RunLstore({"count", SourcePath("examples/staff.txt"), "--filter", filter});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+  }
+  EXPECT_GE(examples, 10);
+  const TLstoreRun wrong =
+      RunLstore({"count", SourcePath("examples/staff.txt"), "--filter", "City != 'Oslo'"});
+  EXPECT_NE(text.find(".nf\n" + wrong.Err + ".fi"), std::string::npos) << wrong.Err;
 }
 
 }  // namespace

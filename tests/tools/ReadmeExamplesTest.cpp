@@ -1,10 +1,11 @@
-// The README's examples, run as its walkthrough runs them, so that the
-// documentation cannot drift from what lstore does: on a fresh copy of
-// examples/, one block after the other in the README's order (paste, import
-// and the shell change the files the later blocks read), with the folder of
-// this build's lstore first on the PATH.
+// The examples of README.md and of docs/filter-language.md, each file run as
+// its walkthrough runs them, so that the documentation cannot drift from
+// what lstore does: on a fresh copy of examples/, one block after the other
+// in the file's order (paste, import and the shell change the files the
+// later blocks read), with the folder of this build's lstore first on the
+// PATH.
 //
-// What is checked, from the fenced blocks of README.md:
+// What is checked, from the fenced blocks of each file:
 //   - A block whose first line begins with "$ " is an example. Each "$ "
 //     line is a command for /bin/sh; the lines after it, up to the next "$ "
 //     line, are what it prints, standard output and standard error together.
@@ -19,7 +20,7 @@
 //   - Other blocks (syntax, code) and the prose are not looked at. A "$ "
 //     line outside an example block fails the test, so that no example can
 //     slip out of the check.
-// Each drifted block is reported with its line in the README.
+// Each drifted block is reported with its line in its file.
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -35,14 +36,14 @@ namespace {
 
 constexpr std::string_view kShownBinDir = "/path/to/build-release/bin";
 
-// One "$ " line of an example block and what the README shows it printing.
+// One "$ " line of an example block and what the file shows it printing.
 struct TCommand {
-  int Line;            // of the "$ " line in README.md, from 1
+  int Line;            // of the "$ " line in its file, from 1
   std::string Text;    // the command, without "$ "
   std::string Output;  // the lines after it, each ending in LF
 };
 
-// A fenced block of README.md: an example (Commands), a file shown as it
+// A fenced block of the file: an example (Commands), a file shown as it
 // should stand in examples/ (FileName), or neither.
 struct TBlock {
   int Line;  // of the opening fence
@@ -116,12 +117,13 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-class ReadmeExamplesTest : public TFolderTest {};
+class ReadmeExamplesTest : public TFolderTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
-  const TReadme readme = ParseReadme(ReadSourceFile("README.md"));
+TEST_P(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
+  const std::string doc = GetParam();
+  const TReadme readme = ParseReadme(ReadSourceFile(doc));
   for (const int line : readme.LooseCommands) {
-    ADD_FAILURE() << "README.md:" << line << ": a \"$ \" line outside an example block";
+    ADD_FAILURE() << doc << ":" << line << ": a \"$ \" line outside an example block";
   }
 
   namespace fs = std::filesystem;
@@ -134,8 +136,8 @@ TEST_F(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
   int commands = 0;
   for (const TBlock& block : readme.Blocks) {
     if (!block.FileName.empty()) {
-      const std::string where = "README.md:" + std::to_string(block.Line) +
-                                ": the block shows examples/" + block.FileName;
+      const std::string where =
+          doc + ":" + std::to_string(block.Line) + ": the block shows examples/" + block.FileName;
       try {
         EXPECT_EQ(ReadSourceFile("examples/" + block.FileName), block.Text) << where;
       } catch (const std::exception& e) {
@@ -147,11 +149,17 @@ TEST_F(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
       const TLstoreRun run =
           RunProgram("/bin/sh", {"-c", prelude + command.Text}, "", {walk, true});
       const std::string shown = ReplaceAll(ReplaceAll(run.Out, "\r\n", "\n"), binDir, kShownBinDir);
-      EXPECT_EQ(shown, command.Output) << "README.md:" << command.Line << ": $ " << command.Text;
-      EXPECT_EQ(run.Status, 0) << "README.md:" << command.Line << ": $ " << command.Text;
+      EXPECT_EQ(shown, command.Output) << doc << ":" << command.Line << ": $ " << command.Text;
+      EXPECT_EQ(run.Status, 0) << doc << ":" << command.Line << ": $ " << command.Text;
     }
   }
-  EXPECT_GT(commands, 0) << "README.md shows no example";
+  EXPECT_GT(commands, 0) << doc << " shows no example";
 }
+
+INSTANTIATE_TEST_SUITE_P(Docs, ReadmeExamplesTest,
+                         ::testing::Values("README.md", "docs/filter-language.md"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.index == 0 ? "Readme" : "FilterLanguage");
+                         });
 
 }  // namespace

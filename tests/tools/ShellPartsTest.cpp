@@ -49,7 +49,7 @@ TEST(ShellCompletion, CommandsThenWhatTheirArgumentsTake) {
       // EXPR: names as the filter language reads them.
       {"filter Ci", 7, {"City"}},
       {"filter City = 'x' and co", 22, {"Country"}},
-      {"filter s", 7, {}},  // a name with ']' cannot stand in a filter
+      {"filter s", 7, {"[Sum ]]x]"}},  // a ']' of the name doubled (the extended filters)
       {"filter [Cul", 7, {"[Culmen Length (mm)]"}},
       {"filter o", 7, {"[Or]"}},
       {"filter 2", 7, {"[2nd]"}},

@@ -10,6 +10,7 @@
 #include "host/rtl/Progress.h"
 #include "host/ui/Browser.h"
 #include "host/ui/CursesTerminal.h"
+#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -47,6 +48,14 @@ class TLstoreBrowseHost : public TBrowseHost {
     for (const TIndexFieldName& entry : SplitIndexFieldNames(GetPropText(table, "IndexFieldNames")))
       order.push_back({entry.Name, entry.Descending});
     return order;
+  }
+  // The caret and the hint that the command line shows, for the / prompt.
+  [[nodiscard]] std::optional<TFilterFault> DescribeFilterError(const std::exception& error,
+                                                                const std::string& text,
+                                                                TDataSet& table) const override {
+    const std::optional<TFilterErrorShown> shown = ShowFilterError(error, text, table);
+    if (!shown) return std::nullopt;
+    return TFilterFault{shown->Message, shown->Position, shown->Hint};
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
+#include "tools/lstore/session/FilterError.h"
 
 namespace {
 
@@ -208,7 +209,11 @@ int Report(const TCheckedStdout& output, const std::exception& e, int status) {
                                     outputError->GetMessage() == e.what());
   // Data may stand in a message (a key, a field name, a file name): shown visibly.
   TVisibleOut err(std::cerr);
-  if (!echo) err.Message("lstore: " + ErrorMessage(e)).EndLine();
+  if (!echo) {
+    err.Message("lstore: " + ErrorMessage(e)).EndLine();
+    // A filter's caret and hint.
+    err.Lines(FilterErrorDetails(e));
+  }
   if (!outputError) return status;
   err.Message("lstore: " + outputError->GetMessage()).EndLine();
   return kExitFailed;

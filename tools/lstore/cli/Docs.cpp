@@ -12,6 +12,42 @@ const THelpPlaces kInstalledPlaces{
 
 namespace {
 
+// The grammar of the filter language as lstore reads it (the extended
+// language), lowest precedence first.
+constexpr const char* kFilterGrammar =
+    "filter      = or-expr\n"
+    "or-expr     = and-expr { OR and-expr }\n"
+    "and-expr    = not-expr { AND not-expr }\n"
+    "not-expr    = [ NOT ] comparison\n"
+    "comparison  = primary [ compare-op primary ]\n"
+    "            | field [ NOT ] LIKE pattern [ ESCAPE 'c' ]\n"
+    "            | field [ NOT ] IN ( constant { , constant } )\n"
+    "compare-op  = = | <> | < | > | <= | >=\n"
+    "primary     = field | constant | ( or-expr )\n"
+    "field       = word | [ any characters, ]] for a ] ]\n"
+    "constant    = 'text' | number | NULL | True | False\n";
+
+// Filters of examples/staff.txt and what each keeps (the docs test runs
+// every one of them).
+struct TFilterExample {
+  const char* Filter;
+  const char* Keeps;
+};
+constexpr TFilterExample kFilterExamples[] = {
+    {"City = 'Oslo' or Country = 'Sweden'", "the records in Oslo or in Sweden"},
+    {"Started >= '2016' and not (Department = 'Sales')",
+     "texts compare byte by byte, so ISO dates compare well"},
+    {"Name = 'A*'", "the names that begin with A (a * is any run of characters)"},
+    {"Name = '*ss*'", "the names that contain ss"},
+    {"City = '*burg'", "the cities that end with burg"},
+    {"Name LIKE 'A_n%'", "LIKE: % is any run of characters, _ one character"},
+    {"Phone LIKE '%!_%' ESCAPE '!'", "a phone holding a _ (the escape makes it plain)"},
+    {"Country IN ('Norway', 'Sweden')", "one of the constants (IN is their = joined by OR)"},
+    {"Country NOT IN ('Norway', 'Sweden', NULL)", "none of them, nor empty (NULL)"},
+    {"Phone = NULL", "an empty Phone; <> NULL: one that is not empty"},
+    {"[Started] < '2013'", "any name may stand in brackets; one with blanks must"},
+};
+
 // Text as a man page line holds it: backslashes and hyphens escaped, and a
 // line that would begin with a control character protected.
 std::string Roff(std::string_view text) {
@@ -119,6 +155,31 @@ void ManShellCommands(std::string& man) {
   }
 }
 
+// The filter language: its grammar, examples, and the reference's place.
+void ManFilterExpressions(std::string& man) {
+  man +=
+      ".SH FILTER EXPRESSIONS\nThe language of \\fB\\-\\-filter\\fR, \\fBexplain\\fR, "
+      "the shell's \\fBfilter\\fR command and browse's \\fB/\\fR. lstore reads it with the "
+      "extended filters (ExtendedFilters: LIKE, IN, a * anywhere) and the filter options "
+      "(ApplyFilterOptions) in effect. Keywords are matched in any letter case.\n.PP\n.nf\n" +
+      Roff(kFilterGrammar) + ".fi\n.PP\nExamples (of examples/staff.txt):\n";
+  for (const TFilterExample& e : kFilterExamples) {
+    man += ".TP\n.B " + Roff(e.Filter) + "\n" + Roff(e.Keeps) + "\n";
+  }
+  man +=
+      ".PP\nA filter that does not compile is shown with a caret under the place where it went "
+      "wrong, and a hint when one fits (<> for !=, AND for &&, single quotes for double "
+      "ones, [name] for a name with a \\- or a blank, the nearest field names):\n.PP\n.nf\n" +
+      Roff(
+          "lstore: Invalid character in filter expression: '!'\n"
+          "  City != 'Oslo'\n"
+          "       ^\n"
+          "hint: 'not equal' is written <> in a filter\n") +
+      ".fi\n.PP\nThe full reference, with what every comparison means and every error "
+      "message, is " +
+      Roff(kInstalledPlaces.FilterReference) + ".\n";
+}
+
 }  // namespace
 
 std::string ManPage(const CLI::App& app, const std::string& version) {
@@ -163,10 +224,7 @@ std::string ManPage(const CLI::App& app, const std::string& version) {
       "(search the history), Tab (complete a command, then a field name), Ctrl\\-C (drop "
       "the line) and Ctrl\\-D (on an empty line: end). \\fI~/.editrc\\fR may change the "
       "keys (see \\fBeditrc\\fR(5)).\n";
-  man +=
-      ".SH FILTER EXPRESSIONS\nThe language of \\fB\\-\\-filter\\fR, \\fBexplain\\fR and "
-      "the shell's \\fBfilter\\fR command is described in " +
-      Roff(kInstalledPlaces.FilterReference) + ".\n";
+  ManFilterExpressions(man);
   man +=
       ".SH EXIT STATUS\n0 when done; 1 when the job failed (a missing or unwritable file, a "
       "bad filter, a failed shell command; also \\fBfind\\fR without a match), with the "

@@ -26,17 +26,21 @@ void AddTableFile(CLI::App& command, TViewArgs& args, const std::string& help) {
 }
 
 void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help) {
-  command.add_option("--filter", args.Filter, help)->type_name("EXPR");
+  command
+      .add_option("--filter", args.Filter,
+                  help + " (LIKE, IN and a '*' anywhere too: lstore sets ExtendedFilters)")
+      ->type_name("EXPR");
   AddFilterOptions(command, args);
 }
 
 void AddFilterOptions(CLI::App& command, TViewArgs& args) {
   command.add_flag("--case-insensitive", args.CaseInsensitive,
-                   "texts compare without regard to case: ASCII, and the Latin, Greek and "
-                   "Cyrillic letters of UTF-8 (with --oem: of code page 1251) (FilterOptions; "
-                   "lstore sets ApplyFilterOptions, so the options take effect)");
+                   "texts compare without regard to case (also LIKE, IN and stars): ASCII, and "
+                   "the Latin, Greek and Cyrillic letters of UTF-8 (with --oem: of code page "
+                   "1251) (FilterOptions; lstore sets ApplyFilterOptions, so the options take "
+                   "effect)");
   command.add_flag("--no-partial", args.NoPartial,
-                   "a '*' at the end of a text constant is a star, not \"begins with\"");
+                   "a '*' in a text constant is a star, not \"any run of characters\"");
 }
 
 void AddSort(CLI::App& command, TViewArgs& args) {

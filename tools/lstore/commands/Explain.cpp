@@ -1,12 +1,17 @@
-// lstore explain EXPR: a filter's parsed tree and its filter blob, parsed
-// against the fields of a table file or of a list of names.
+// lstore explain EXPR: a filter's parsed tree, how a table evaluates it, and
+// its filter blob (or why the blob cannot hold it), parsed against the
+// fields of a table file or of a list of names, in the extended language
+// lstore reads every filter in.
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 
 #include "filter/FilterExplain.h"
 #include "filter/FilterParser.h"
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/commands/FieldListDataSet.h"
+#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -33,18 +38,29 @@ class TExplainCommand final : public TCommand {
   int Run(const TGlobalOptions& options, const CLI::App& command) override {
     const TFilterOptions filterOptions = FilterOptionsOf(FView.CaseInsensitive, FView.NoPartial);
     auto explain = [&](TDataSet& dataSet) {
-      TFakeExprParser parser(&dataSet, FExpression, filterOptions);
-      const auto* blob = parser.GetFilterBlob();
-      const auto size = static_cast<std::size_t>(parser.GetFilterBlobSize());
+      std::unique_ptr<TFakeExprParser> parser;
+      SetFilterShown(dataSet, FExpression, [&] {
+        parser =
+            std::make_unique<TFakeExprParser>(&dataSet, FExpression, filterOptions, flExtended);
+      });
+      std::string plan;
+      std::istringstream planLines(
+          ExplainPlan(parser->GetNodes(), dataSet, filterOptions, true, flExtended));
+      for (std::string line; std::getline(planLines, line);) plan += "  " + line + '\n';
+      std::cout << ExplainTree(parser->GetNodes()) << '\n' << "plan:\n" << plan << '\n';
+      const auto* blob = parser->GetFilterBlob();
+      if (blob == nullptr) {
+        std::cout << "no blob: " << parser->GetBlobError() << '\n';
+        return;
+      }
+      const auto size = static_cast<std::size_t>(parser->GetFilterBlobSize());
       std::string hex;
       static const char* const kHex = "0123456789abcdef";
       for (std::size_t i = 0; i < size; ++i) {
         hex += kHex[blob[i] >> 4];
         hex += kHex[blob[i] & 0xF];
       }
-      std::cout << ExplainTree(parser.GetNodes()) << '\n'
-                << ExplainBlob(blob, size) << '\n'
-                << "blob: " << hex << '\n';
+      std::cout << ExplainBlob(blob, size) << '\n' << "blob: " << hex << '\n';
     };
     if (command.count("--file") > 0) {
       // The fields of the file, as the component makes them.

@@ -60,6 +60,7 @@ class TFormSaveCommand final : public TCommand {
     // filtering nor its default line end (--types, --infer-types and
     // --line-end, which the user asked for, stay).
     SetBoolProp(table, "ApplyFilterOptions", false);
+    SetBoolProp(table, "ExtendedFilters", false);
     if (!options.Settings.LineEnd) SetPropText(table, "LineEnd", "leCRLF");
     WriteFormFile(FForm, session.GetForm());
     return 0;

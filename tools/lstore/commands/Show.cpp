@@ -11,8 +11,10 @@ class TShowCommand final : public TCommand {
  public:
   void Declare(CLI::App& command, const THelpPlaces& places) override {
     AddTableFile(command, FView, "the table file; - reads standard input");
-    command.footer("Filter expressions (--filter) are described in " + places.FilterReference +
-                   ".\n" + kLstoreFooter);
+    command.footer(
+        "Filter expressions (--filter): the grammar and examples in the manual\n"
+        "(FILTER EXPRESSIONS), the full reference in " +
+        places.FilterReference + ".\n" + kLstoreFooter);
     AddFilter(command, FView, "a filter expression, e.g. \"City = 'Oslo'\"");
     command
         .add_option("--fields", FFields,

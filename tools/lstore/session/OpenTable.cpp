@@ -8,6 +8,7 @@
 #include "host/classes/PropInfo.h"
 #include "host/db/DataSet.h"
 #include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/PackageSession.h"
 
 TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial) {
@@ -50,15 +51,26 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
   SetPropText(table, "FileName", view.File);
   RequireReadableTable(session, table);
   // The filter options take effect, as a person expects of --case-insensitive
-  // and a trailing '*'; --infer-types types the fields at the open
-  // (InferTypes, through the settings), so that the filter compares values.
-  SetBoolProp(table, "ApplyFilterOptions", true);
+  // and a trailing '*', and so do the extended filters (LIKE, IN, a '*'
+  // anywhere); --infer-types types the fields at the open (InferTypes,
+  // through the settings), so that the filter compares values.
+  OptInToFilters(table);
+  table.Open();
+  // The filter after the open, so that a hint for one that does not compile
+  // may name the table's fields; the order after the filter, so that the
+  // records are sorted once, those in view.
   if (!view.Filter.empty()) {
     table.SetFilterOptions(FilterOptionsOf(view.CaseInsensitive, view.NoPartial));
-    table.SetFilterText(view.Filter);
-    table.SetFiltered(true);
+    SetFilterShown(table, view.Filter, [&] {
+      table.SetFilterText(view.Filter);
+      table.SetFiltered(true);
+    });
   }
   if (!view.Sort.empty()) SetPropText(table, "IndexFieldNames", view.Sort);
-  table.Open();
   return table;
+}
+
+void OptInToFilters(TDataSet& table) {
+  SetBoolProp(table, "ApplyFilterOptions", true);
+  SetBoolProp(table, "ExtendedFilters", true);
 }

@@ -52,11 +52,17 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 [[nodiscard]] TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial);
 
 // Opens view.File as a new table of the session, with the table settings,
-// the filter and the order asked for. lstore opts in to ApplyFilterOptions,
-// so that --case-insensitive and a trailing '*' take effect. Raises
-// EInOutError for a file that cannot be read (RequireReadableTable).
+// the filter and the order asked for (OptInToFilters). Raises EInOutError
+// for a file that cannot be read (RequireReadableTable), and
+// EFilterTextError (session/FilterError.h) for a filter that does not
+// compile; the table stays open then, unfiltered.
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
+
+// lstore's settings for every table's filters: ApplyFilterOptions, so that
+// --case-insensitive and a trailing '*' take effect, and ExtendedFilters,
+// so that LIKE, IN and a '*' anywhere do.
+void OptInToFilters(TDataSet& table);
 
 // Raises EInOutError ("Cannot open 'FILE': ...", for kStandardInputFile
 // "Cannot open standard input: ...") unless the table's FileName can be

@@ -15,6 +15,8 @@
 #include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
+#include "tools/lstore/session/FilterError.h"
+#include "tools/lstore/session/OpenTable.h"
 #include "tools/lstore/session/PackageSession.h"
 #include "tools/lstore/shell/ShellCommands.h"
 #include "tools/lstore/shell/ShellEditor.h"
@@ -23,8 +25,9 @@
 
 TShell::TShell(TPackageSession& session, const TTableSettings& settings, TShellStreams streams)
     : FSession(session), FTable(session.NewTable(settings)), FStreams(streams) {
-  // filteroptions take effect, as a person expects of them.
-  SetBoolProp(FTable, "ApplyFilterOptions", true);
+  // filteroptions take effect, as a person expects of them, and so do the
+  // extended filters.
+  OptInToFilters(FTable);
 }
 
 bool TShell::Execute(const std::string& line) {
@@ -37,16 +40,19 @@ bool TShell::Execute(const std::string& line) {
     TShellArgs args(words, *command);
     command->Run(*this, args);
   } catch (const std::exception& e) {
-    Fail(ErrorMessage(e));
+    Fail(ErrorMessage(e), FilterErrorDetails(e));
   }
   FStreams.Out.flush();
   return !FEnded;
 }
 
-void TShell::Fail(const std::string& message) {
+void TShell::Fail(const std::string& message, const std::string& details) {
   // What the session answered so far comes first where both streams meet.
   FStreams.Out.flush();
   Message("error: ", message);
+  // The filter with its caret and the hint: visible already.
+  FStreams.Err << details;
+  FStreams.Err.flush();
   FFailed = true;
 }
 

@@ -52,8 +52,9 @@ class TShell {
   // Runs one command line. Answers false once the session is to end ("quit").
   bool Execute(const std::string& line);
   // Reports a failure that is no command's (an input that cannot be read):
-  // "error: <message>", and the session counts as failed.
-  void Fail(const std::string& message);
+  // "error: <message>", then `details` (the lines under a filter error,
+  // session/FilterError.h), and the session counts as failed.
+  void Fail(const std::string& message, const std::string& details = {});
   // Closes the table (written back when it changed). Errors print as a
   // failing command does.
   void Finish();

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
 #include "host/db/IndexFields.h"
 #include "tools/lstore/output/Records.h"
 #include "tools/lstore/output/TsvWriter.h"
+#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/Options.h"
 #include "tools/lstore/session/PackageSession.h"
 #include "tools/lstore/shell/Shell.h"
@@ -265,14 +267,22 @@ void Locate(TShell& shell, TShellArgs& args) {
       TrueFalse(shell.GetTable().Locate(field.Text, Variant(Unescape(args.Rest())), options)));
 }
 
+// A filter error of the table's Filter text shows its caret and hint.
+template <class F>
+void WithFilterShown(TShell& shell, const std::string& text, F&& set) {
+  SetFilterShown(shell.GetTable(), text, std::forward<F>(set));
+}
+
 void Filter(TShell& shell, TShellArgs& args) {
-  shell.GetTable().SetFilterText(args.Rest());
+  const std::string text = args.Rest();
+  WithFilterShown(shell, text, [&] { shell.GetTable().SetFilterText(text); });
 }
 
 void Filtered(TShell& shell, TShellArgs& args) {
   const bool on = ParseOnOff(args.NeedWord(), "filtered");
   args.End();
-  shell.GetTable().SetFiltered(on);
+  TDataSet& table = shell.GetTable();
+  WithFilterShown(shell, table.GetFilterText(), [&] { table.SetFiltered(on); });
 }
 
 void FilterOptions(TShell& shell, TShellArgs& args) {
@@ -286,7 +296,8 @@ void FilterOptions(TShell& shell, TShellArgs& args) {
       args.Usage();
     }
   }
-  shell.GetTable().SetFilterOptions(options);
+  TDataSet& table = shell.GetTable();
+  WithFilterShown(shell, table.GetFilterText(), [&] { table.SetFilterOptions(options); });
 }
 
 // sort FIELD...: the records in view sorted by the fields, as IndexFieldNames.

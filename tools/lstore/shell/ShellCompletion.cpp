@@ -1,5 +1,6 @@
 // Tab completion of a shell line (see ShellCompletion.h).
 #include "tools/lstore/shell/ShellCompletion.h"
+#include "filter/FilterHint.h"
 
 #include <algorithm>
 
@@ -20,10 +21,6 @@ bool StartsWith(std::string_view text, std::string_view start) noexcept {
   for (std::size_t i = 0; i < start.size(); ++i)
     if (Lower(text[i]) != Lower(start[i])) return false;
   return true;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && StartsWith(a, b);
 }
 
 // One argument of a command as its table entry writes it: "N", "[N]",
@@ -96,18 +93,6 @@ std::string ShellFieldName(const std::string& name) {
 
 bool IsWordByte(char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// A field name as a filter expression reads it; "" when it cannot stand in one.
-std::string FilterFieldName(const std::string& name) {
-  static constexpr std::string_view kKeywords[] = {"or", "and", "not", "null", "true", "false"};
-  const bool keyword = std::any_of(std::begin(kKeywords), std::end(kKeywords),
-                                   [&](std::string_view k) { return EqualNoCase(name, k); });
-  const bool identifier = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
-                          std::all_of(name.begin(), name.end(), IsWordByte);
-  if (identifier && !keyword) return name;
-  if (name.find(']') != std::string::npos) return std::string();
-  return "[" + name + "]";
 }
 
 // The words of `text` (after the command) that are complete, and where the
@@ -203,6 +188,7 @@ TCompletion CompleteShellLine(std::string_view before, const TCompletionSource& 
       for (const std::string& literal : slot.Literals) Offer(c, typed, literal, literal);
       if (slot.Kind == TArgSlot::akField || slot.Kind == TArgSlot::akExpr) {
         for (const std::string& name : source.FieldNames)
+          // In an expression, a name as a filter writes it (filter/FilterHint.h).
           Offer(c, typed, expression ? FilterFieldName(name) : ShellFieldName(name), name);
       } else if (slot.Kind == TArgSlot::akBookmark) {
         for (const std::string& name : source.Bookmarks) Offer(c, typed, name, name);
