@@ -104,7 +104,27 @@ TEST_F(LstoreCommands, ShowAndCount) {
            "[\n  {\"Name\": \"Chris\", \"City\": \"Oslo\", \"Age\": \"31\"}\n]\n"},
           {"count", {"count", "@people.txt"}, "3\n"},
           {"count filtered", {"count", "@people.txt", "--filter", "City = 'Oslo'"}, "2\n"},
+          {"fields by positions and a range",
+           {"show", "@people.txt", "--fields", "3,1-2", "--limit", "1"},
+           "Age\tName\tCity\n4\tAl\tRome\n"},
+          {"sorted by a position, descending",
+           {"show", "@people.txt", "--sort", "-1", "--fields", "1"},
+           "Name\nChris\nBarbara\nAl\n"},
       });
+}
+
+// A name that holds a comma is quoted in --fields and --sort; a name of
+// digits too, since digits alone are a position.
+TEST_F(LstoreCommands, FieldListsTakeQuotedNames) {
+  Write("odd.txt", "Sales, net\t2024\tName\n5\tx\tB\n7\ty\tA\n");
+  ExpectOutputs(FDir, {
+                          {"quoted names",
+                           {"show", "@odd.txt", "--fields", "\"2024\",\"Sales, net\""},
+                           "2024\tSales, net\nx\t5\ny\t7\n"},
+                          {"sorted by a quoted name",
+                           {"show", "@odd.txt", "--sort", "-\"Sales, net\"", "--fields", "3"},
+                           "Name\nA\nB\n"},
+                      });
 }
 
 // --types and --infer-types type the fields, so filters compare values;
@@ -590,8 +610,11 @@ TEST_F(LstoreCommands, WrongUsageEndsWithStatus2) {
       {{"browse", FPeople}, "lstore: browse needs a terminal\n"},
       {{"find", FPeople, "a", "b"}, "lstore: find takes one KEY; more than one need --sort\n"},
       {{"show", FPeople, "--sort", "City,,Age"},
-       "lstore: --sort wants field names separated by commas, '-' before a descending one: "
-       "'City,,Age'\n"},
+       "lstore: --sort wants field names, \"quoted names\" or positions (3, 4-6) separated by "
+       "commas, '-' before a descending one: 'City,,Age'\n"},
+      {{"show", FPeople, "--fields", "1,\"Name"},
+       "lstore: --fields wants field names, \"quoted names\" or positions (3, 4-6) separated by "
+       "commas: '1,\"Name'\n"},
       {{"browse"}, ""},
       {{"--clipboard-limit", "1.5G", "info"},
        "lstore: --clipboard-limit wants a size in bytes, or with K, M or G: '1.5G'\n"},
@@ -639,6 +662,8 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
       {{"show", FPeople, "--filter", "Name ="}, "lstore: *"},
       {{"show", FPeople, "--fields", "Name,Nope"}, "lstore: TLineStore: Field 'Nope' not found\n"},
       {{"show", FPeople, "--sort", "Name,-Nope"}, "lstore: Index field 'Nope' not found\n"},
+      {{"show", FPeople, "--fields", "2-4"},
+       "lstore: There is no field 4: the table has 3 fields\n"},
       {{"explain", "Nope = 'x'", "--fields", "Name"},
        "lstore: *Field 'Nope' not found\n  Nope = 'x'\n  ^\n"},
       {{"--package", missing, "info"}, "lstore: *" + missing + "*"},

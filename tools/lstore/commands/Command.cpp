@@ -46,7 +46,8 @@ void AddFilterOptions(CLI::App& command, TViewArgs& args) {
 void AddSort(CLI::App& command, TViewArgs& args) {
   command
       .add_option("--sort", args.Sort,
-                  "show the records sorted by these fields (IndexFieldNames), '-' before one "
+                  "show the records sorted by these fields (IndexFieldNames; names, \"quoted, "
+                  "names\", positions 3 or 4-6), '-' before one "
                   "for descending; in the order of each field's type (text: byte by byte), "
                   "equal ones in file order")
       ->type_name("A,-B");
@@ -73,7 +74,10 @@ TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command) {
   view.CaseInsensitive = args.CaseInsensitive;
   view.NoPartial = args.NoPartial;
   const CLI::Option* sort = command.get_option_no_throw("--sort");
-  if (sort != nullptr && sort->count() > 0) view.Sort = ParseSortList(args.Sort, "--sort");
+  if (sort != nullptr && sort->count() > 0) {
+    view.Sort = ParseFieldList(args.Sort, "--sort", fuOrder);
+    if (view.Sort.empty()) throw EUsageError("--sort wants the fields to sort by");
+  }
   return view;
 }
 
@@ -93,16 +97,17 @@ TTextFormat FormatOf(const std::string& format) {
   return ::isatty(STDOUT_FILENO) ? tfTable : tfTsv;  // not given
 }
 
-std::vector<std::string> SplitNames(const std::string& list) {
-  std::vector<std::string> names;
-  if (list.empty()) return names;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = list.find(',', start);
-    names.push_back(list.substr(start, comma - start));
-    if (comma == std::string::npos) return names;
-    start = comma + 1;
+std::vector<TField*> SelectFieldList(TDataSet& table, const std::vector<TFieldItem>& items) {
+  if (items.empty()) return SelectFields(table, {});
+  std::vector<TField*> fields;
+  for (const TFieldItem& item : ExpandPositions(items, table)) {
+    if (item.IsPosition()) {
+      fields.push_back(table.GetFields().GetField(item.First - 1));
+    } else {
+      fields.push_back(SelectFields(table, {item.Name}).front());
+    }
   }
+  return fields;
 }
 
 TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {

@@ -84,8 +84,13 @@ void AddFormat(CLI::App& command, std::string& format);
 void RequireFilterExpression(const TViewArgs& args, const CLI::App& command);
 // The text form `format` names; not given: table on a terminal, else tsv.
 [[nodiscard]] TTextFormat FormatOf(const std::string& format);
-// "A,B" -> {"A", "B"}; "" -> {}.
-[[nodiscard]] std::vector<std::string> SplitNames(const std::string& list);
+// The fields of an open table that a --fields list (session/FieldList.h)
+// names, in its order; every field for an empty list. A name finds the
+// first field of that name, NAME#2 the second (as SelectFields); raises
+// the framework's error for a name that is no field and ExpandPositions'
+// for a position beyond the table.
+[[nodiscard]] std::vector<TField*> SelectFieldList(TDataSet& table,
+                                                   const std::vector<TFieldItem>& items);
 
 // The table's own file format, for the raw output form.
 [[nodiscard]] TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table);

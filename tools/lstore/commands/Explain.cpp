@@ -25,7 +25,9 @@ class TExplainCommand final : public TCommand {
                     "begins with '-')")
         ->required();
     CLI::Option* fields =
-        command.add_option("--fields", FFields, "string fields, numbered in this order")
+        command
+            .add_option("--fields", FFields,
+                        "string fields, numbered in this order (\"quoted, names\" too)")
             ->type_name("A,B,...");
     CLI::Option* file = command
                             .add_option("--file", FView.File,
@@ -71,7 +73,7 @@ class TExplainCommand final : public TCommand {
       explain(table);
       table.Close();
     } else {
-      TFieldListDataSet dataSet(nullptr, SplitNames(FFields));
+      TFieldListDataSet dataSet(nullptr, NamesOf(ParseFieldList(FFields, "--fields", fuNames)));
       dataSet.Open();
       explain(dataSet);
       dataSet.Close();

@@ -13,7 +13,8 @@ class TShellSessionCommand final : public TCommand {
                      "a missing FILE starts as a new table with the names of --fields");
     command
         .add_option("--fields", FFields,
-                    "the field names of the new table (with --create), separated by commas")
+                    "the field names of the new table (with --create), separated by commas "
+                    "(\"quoted, names\" too)")
         ->type_name("A,B,...");
     command.footer(ShellHelp());
   }
@@ -22,14 +23,14 @@ class TShellSessionCommand final : public TCommand {
     TShellOptions shellOptions;
     if (!FFile.empty()) shellOptions.File = FFile;
     shellOptions.Create = FCreate;
-    shellOptions.Fields = SplitNames(FFields);
+    shellOptions.Fields = NamesOf(ParseFieldList(FFields, "--fields", fuNames));
     if (FCreate && FFile.empty()) throw EUsageError("--create wants the FILE to create");
     if (FCreate && shellOptions.Fields.empty())
       throw EUsageError("--create wants the field names: --fields A,B,...");
     if (!FCreate && command.count("--fields") > 0)
       throw EUsageError("--fields names the fields of a new table: give --create too");
     for (const std::string& name : shellOptions.Fields) {
-      if (name.empty() || name.find_first_of("\t\r\n") != std::string::npos)
+      if (name.find_first_of("\t\r\n") != std::string::npos)
         throw EUsageError(
             "--fields wants names without TAB or line ends, separated by "
             "commas: '" +

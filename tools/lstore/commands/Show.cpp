@@ -18,7 +18,8 @@ class TShowCommand final : public TCommand {
     AddFilter(command, FView, "a filter expression, e.g. \"City = 'Oslo'\"");
     command
         .add_option("--fields", FFields,
-                    "the fields to print, in this order (default: all); a later field of a "
+                    "the fields to print, in this order (default: all): names, \"quoted, "
+                    "names\", 1-based positions (3) and ranges (4-6); a later field of a "
                     "repeated name is NAME#2, NAME#3, as json output keys it")
         ->type_name("A,B");
     command.add_option("--offset", FOffset, "skip the first N records in view")->type_name("N");
@@ -34,6 +35,7 @@ class TShowCommand final : public TCommand {
     if (command.count("--offset") > 0) range.Offset = ParseLimit(FOffset, "--offset");
     const TTextFormat format = FormatOf(FFormat);
     RequireFilterExpression(FView, command);
+    const std::vector<TFieldItem> fields = ParseFieldList(FFields, "--fields", fuSelect);
 
     TPackageSession session(PackageFileOf(options));
     TDataSet& table = OpenView(session, options, view);
@@ -42,7 +44,7 @@ class TShowCommand final : public TCommand {
       // Into a pipe or a file a long output shows how far it is, as a long
       // load does (on a terminal the records themselves show it).
       const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
-      WriteTable(session, table, SelectFields(table, SplitNames(FFields)), format, range,
+      WriteTable(session, table, SelectFieldList(table, fields), format, range,
                  intoFile ? std::string_view(view.File) : std::string_view());
     }
     table.Close();

@@ -66,7 +66,9 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
       table.SetFiltered(true);
     });
   }
-  if (!view.Sort.empty()) SetPropText(table, "IndexFieldNames", view.Sort);
+  // Positions are the table's: resolved now that it is open.
+  if (!view.Sort.empty())
+    SetPropText(table, "IndexFieldNames", IndexFieldNamesOf(view.Sort, table));
   return table;
 }
 

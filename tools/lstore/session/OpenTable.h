@@ -4,7 +4,7 @@
 // for.
 //
 //   TPackageSession session(PackageFileOf(options));
-//   TDataSet& table = OpenView(session, options, {.File = "staff.txt", .Sort = "City"});
+//   TDataSet& table = OpenView(session, options, {.File = "staff.txt", .Sort = {{"City"}}});
 //
 // Errors: EInOutError "Cannot open 'FILE': <reason>" for a file that cannot
 // be read; what the table's open raises.
@@ -13,8 +13,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/db/DataSet.h"
+#include "tools/lstore/session/FieldList.h"
 #include "tools/lstore/session/Options.h"
 
 class TPackageSession;
@@ -36,7 +38,7 @@ struct TViewOptions {
   std::string Filter;            // empty: no filter
   bool CaseInsensitive = false;  // FilterOptions: case-insensitive
   bool NoPartial = false;        // FilterOptions: no partial compare
-  std::string Sort;              // IndexFieldNames ("A;B DESC"); empty: the file's order
+  std::vector<TFieldItem> Sort;  // the order (--sort); empty: the file's order
 };
 
 // The name lstore opens for FILE "-": the process's standard input.
