@@ -2,7 +2,6 @@
 #include "filter/FilterHint.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "host/rtl/SysStrings.h"
@@ -25,31 +24,6 @@ bool EndsName(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b <= ' ' || c == '=' || c == '<' || c == '>' || c == '(' || c == ')' || c == '\'' ||
          c == ',' || c == '[';
-}
-
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Edits (an insertion, a deletion, a change, or two neighbours swapped:
-// "Ctiy" is one from "City") that make `a` into `b`, ASCII case not
-// counting. Three rows of the table at a time.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
-  std::iota(last.begin(), last.end(), std::size_t{0});
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = FoldAscii(a[i - 1]) == FoldAscii(b[j - 1]);
-      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && FoldAscii(a[i - 1]) == FoldAscii(b[j - 2]) &&
-          FoldAscii(a[i - 2]) == FoldAscii(b[j - 1]))
-        row[j] = std::min(row[j], before[j - 2] + 1);
-    }
-    std::swap(before, last);
-    std::swap(last, row);
-  }
-  return last[b.size()];
 }
 
 bool IsKeyword(std::string_view word) {
@@ -131,7 +105,7 @@ std::vector<std::string> NearestNames(std::string_view name, const std::vector<s
   std::vector<std::pair<std::size_t, std::size_t>> found;  // distance, index
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& candidate = names[i];
-    std::size_t d = EditDistance(name, candidate);
+    std::size_t d = EditDistance(name, candidate, true);
     const bool begins = !name.empty() && candidate.size() > name.size() &&
                         SameText(std::string_view(candidate).substr(0, name.size()), name);
     if (begins) d = std::min(d, limit);

@@ -153,19 +153,21 @@ TExprNode* TFakeExprParser::ParseLike(TExprNode* left, TSpan negation) {
   return NewNode(nkOperator, opNot, Variant(), like, nullptr, negation);
 }
 
+TExprNode* TFakeExprParser::WordConstant() {
+  const TSpan at = TokenSpan();
+  if (TokenSymbolIs("NULL")) return NewNode(nkConst, opNone, Variant::Null(), nullptr, nullptr, at);
+  if (TokenSymbolIs(FTrueWord)) return NewNode(nkConst, opNone, Variant(1), nullptr, nullptr, at);
+  if (TokenSymbolIs(FFalseWord)) return NewNode(nkConst, opNone, Variant(0), nullptr, nullptr, at);
+  return nullptr;
+}
+
 TExprNode* TFakeExprParser::ParseListConstant() {
   TExprNode* node = nullptr;
-  const TSpan at = TokenSpan();
   if (FLexer.GetTokenKind() == tokLiteral) {
-    node = NewNode(nkConst, opNone, Variant(FLexer.GetTokenText()), nullptr, nullptr, at);
-  } else if (TokenSymbolIs("NULL")) {
-    node = NewNode(nkConst, opNone, Variant::Null(), nullptr, nullptr, at);
-  } else if (TokenSymbolIs(FTrueWord)) {
-    node = NewNode(nkConst, opNone, Variant(1), nullptr, nullptr, at);
-  } else if (TokenSymbolIs(FFalseWord)) {
-    node = NewNode(nkConst, opNone, Variant(0), nullptr, nullptr, at);
+    node = NewNode(nkConst, opNone, Variant(FLexer.GetTokenText()), nullptr, nullptr, TokenSpan());
   } else {
-    DatabaseErrorFmt(SExprConstExpected, {TokenName()});
+    node = WordConstant();
+    if (node == nullptr) DatabaseErrorFmt(SExprConstExpected, {TokenName()});
   }
   NextToken();
   return node;
@@ -205,15 +207,10 @@ TExprNode* TFakeExprParser::ParseExpr5() {
   const TSpan at = TokenSpan();
   switch (FLexer.GetTokenKind()) {
     case tokWord:
-      if (TokenSymbolIs("NULL")) {
-        node = NewNode(nkConst, opNone, Variant::Null(), nullptr, nullptr, at);
-      } else if (TokenSymbolIs(FTrueWord)) {
-        node = NewNode(nkConst, opNone, Variant(1), nullptr, nullptr, at);
-      } else if (TokenSymbolIs(FFalseWord)) {
-        node = NewNode(nkConst, opNone, Variant(0), nullptr, nullptr, at);
-      } else {
+      // NULL, the true word, the false word (in this order), else a name.
+      node = WordConstant();
+      if (node == nullptr)
         node = NewNode(nkField, opNone, Variant(FLexer.GetTokenText()), nullptr, nullptr, at);
-      }
       break;
     case tokBracketName:
       node = NewNode(nkField, opNone, Variant(FLexer.GetTokenText()), nullptr, nullptr, at);

@@ -98,6 +98,9 @@ class TFakeExprParser {
   TExprNode* ParseLike(TExprNode* left, TSpan negation);
   TExprNode* ParseIn(TExprNode* left, TSpan negation);
   TExprNode* ParseListConstant();
+  // The constant of a word that is NULL, the true word or the false word;
+  // nil for any other token.
+  TExprNode* WordConstant();
 
   // The place of the current token, and of a node's text.
   [[nodiscard]] TFilterErrorPlace TokenPlace() const;

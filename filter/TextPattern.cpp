@@ -223,34 +223,32 @@ bool TTextPattern::Matches(std::string_view text) const noexcept {
   }
 }
 
-std::optional<std::string> TTextPattern::PlainLike() const {
-  std::string out;
-  if (FLeadingRun) out += '%';
-  for (std::size_t i = 0; i < FPieces.size(); ++i) {
-    if (i > 0) out += '%';
-    for (const TStep& step : FPieces[i].Steps) {
-      out.append(static_cast<std::size_t>(step.AnyChars), '_');
-      if (step.Literal.find_first_of("%_") != std::string::npos) return std::nullopt;
-      out += step.Literal;
-    }
-  }
-  if (FTrailingRun && !(FPieces.empty() && FLeadingRun)) out += '%';
-  return out;
-}
-
-std::string TTextPattern::LikeWithEscape(char escape) const {
-  std::string out;
+bool TTextPattern::WriteLike(std::string& out, int escape) const {
   if (FLeadingRun) out += '%';
   for (std::size_t i = 0; i < FPieces.size(); ++i) {
     if (i > 0) out += '%';
     for (const TStep& step : FPieces[i].Steps) {
       out.append(static_cast<std::size_t>(step.AnyChars), '_');
       for (const char c : step.Literal) {
-        if (c == '%' || c == '_' || c == escape) out += escape;
+        const bool special = c == '%' || c == '_' || static_cast<unsigned char>(c) == escape;
+        if (special && escape == kNoEscape) return false;
+        if (special) out += static_cast<char>(escape);
         out += c;
       }
     }
   }
   if (FTrailingRun && !(FPieces.empty() && FLeadingRun)) out += '%';
+  return true;
+}
+
+std::optional<std::string> TTextPattern::PlainLike() const {
+  std::string out;
+  if (!WriteLike(out, kNoEscape)) return std::nullopt;
+  return out;
+}
+
+std::string TTextPattern::LikeWithEscape(char escape) const {
+  std::string out;
+  (void)WriteLike(out, static_cast<unsigned char>(escape));
   return out;
 }

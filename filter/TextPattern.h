@@ -116,6 +116,10 @@ class TTextPattern {
   [[nodiscard]] bool MatchesEnd(const TPiece& piece, std::string_view text,
                                 std::size_t from) const noexcept;
   [[nodiscard]] bool MatchGeneral(std::string_view text) const noexcept;
+  // Appends the pattern as a LIKE pattern, `escape` before each literal
+  // '%', '_' and escape; without an escape (kNoEscape), false at the first
+  // literal '%' or '_'.
+  [[nodiscard]] bool WriteLike(std::string& out, int escape) const;
 
   std::vector<TPiece> FPieces;  // in order; none empty
   bool FLeadingRun = false;     // the pattern begins with a run

@@ -2,7 +2,10 @@
 // the double-byte aware character scan.
 #include "host/rtl/SysStrings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/rtl/Locale.h"
 
@@ -107,6 +110,29 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
 
 bool SameText(std::string_view a, std::string_view b) noexcept {
   return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, bool ignoreCase) {
+  const auto same = [ignoreCase](char x, char y) {
+    if (!ignoreCase) return x == y;
+    const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    return fold(x) == fold(y);
+  };
+  // Three rows of the table at a time: the one before last, the last, this.
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      row[j] =
+          std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
 }
 
 std::string UpperCase(std::string_view s) {

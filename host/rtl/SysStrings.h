@@ -6,6 +6,7 @@
 // look for a terminating NUL. Case mapping touches ASCII letters only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@
 
 // CompareText(a, b) == 0.
 [[nodiscard]] bool SameText(std::string_view a, std::string_view b) noexcept;
+
+// The edits that make `a` into `b`: insertions, deletions, changes of a
+// byte, and swaps of two neighbours ("Ctiy" is one from "City"); with
+// `ignoreCase`, ASCII letters compare as CompareText does. For the nearest
+// of a few names (a mistyped command or field), not for long texts: the
+// cost is the product of the lengths.
+[[nodiscard]] std::size_t EditDistance(std::string_view a, std::string_view b,
+                                       bool ignoreCase = false);
 
 // ASCII case mapping; other bytes are copied unchanged.
 [[nodiscard]] std::string UpperCase(std::string_view s);

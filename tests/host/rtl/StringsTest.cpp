@@ -181,3 +181,22 @@ TEST(AnsiStrScanTest, StopsAtTheEndOfTheRange) {
 }
 
 }  // namespace
+
+TEST(Strings, EditDistanceCountsEditsAndSwaps) {
+  struct Case {
+    const char* A;
+    const char* B;
+    bool IgnoreCase;
+    std::size_t Edits;
+  } cases[] = {
+      {"", "", false, 0},        {"City", "City", false, 0}, {"Ctiy", "City", false, 1},
+      {"sho", "show", false, 1}, {"Cty", "City", false, 1},  {"city", "City", false, 1},
+      {"city", "City", true, 0}, {"abc", "", false, 3},      {"Coutry", "County", false, 2},
+      {"ca", "abc", false, 3},  // a swap is not counted twice with an insertion
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+    EXPECT_EQ(EditDistance(c.A, c.B, c.IgnoreCase), c.Edits);
+    EXPECT_EQ(EditDistance(c.B, c.A, c.IgnoreCase), c.Edits);
+  }
+}

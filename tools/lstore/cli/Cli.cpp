@@ -13,6 +13,7 @@
 
 #include "host/app/Clipboard.h"
 #include "host/rtl/Locale.h"
+#include "host/rtl/SysStrings.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/cli/CommandLine.h"
 #include "tools/lstore/commands/Commands.h"
@@ -27,23 +28,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-// The edits (insertions, deletions, substitutions, swaps of neighbours) that
-// turn `a` into `b`.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  }
-  return d[a.size()][b.size()];
-}
 
 // The message for a command line whose command is no command of `app`
 // ("lstore: unknown command 'sho' (did you mean 'show'?)"); nothing when
