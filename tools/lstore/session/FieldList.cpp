@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/db/Fields.h"
+#include "host/db/IndexFields.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/VisibleText.h"
 #include "tools/lstore/session/Options.h"
@@ -114,15 +115,13 @@ std::vector<TFieldItem> ExpandPositions(const std::vector<TFieldItem>& items,
 }
 
 std::string IndexFieldNamesOf(const std::vector<TFieldItem>& items, const TDataSet& table) {
-  std::string index;
+  std::vector<TIndexFieldName> entries;
   for (const TFieldItem& item : ExpandPositions(items, table)) {
-    const std::string name =
-        item.IsPosition() ? table.GetFields().GetField(item.First - 1)->GetFieldName() : item.Name;
-    if (name.find(';') != std::string::npos)
-      throw Exception("Cannot sort by '" + name + "': the name holds a ';'");
-    index += (index.empty() ? "" : ";") + name + (item.Descending ? " DESC" : "");
+    entries.push_back(
+        {item.IsPosition() ? table.GetFields().GetField(item.First - 1)->GetFieldName() : item.Name,
+         item.Descending});
   }
-  return index;
+  return IndexFieldNamesText(entries);
 }
 
 std::vector<std::string> NamesOf(const std::vector<TFieldItem>& items) {

@@ -52,10 +52,10 @@ enum TFieldListUse : std::uint8_t {
 [[nodiscard]] std::vector<TFieldItem> ExpandPositions(const std::vector<TFieldItem>& items,
                                                       const TDataSet& table);
 
-// An order's items as the component's IndexFieldNames ("A;B DESC"), the
-// positions as the names of the fields there. Raises Exception for a name
-// holding ';' (IndexFieldNames cannot name it), and what ExpandPositions
-// raises.
+// An order's items as the component's IndexFieldNames ("A;B DESC",
+// IndexFieldNamesText), the positions as the names of the fields there.
+// Raises what IndexFieldNamesText raises for a name it cannot hold (one
+// holding ';'), and what ExpandPositions raises.
 [[nodiscard]] std::string IndexFieldNamesOf(const std::vector<TFieldItem>& items,
                                             const TDataSet& table);
 

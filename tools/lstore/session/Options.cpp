@@ -107,10 +107,6 @@ std::vector<TIndexFieldName> ParseSortFields(std::string_view text, std::string_
   }
 }
 
-std::string ParseSortList(std::string_view text, std::string_view what) {
-  return IndexFieldNamesText(ParseSortFields(text, what));
-}
-
 void CheckThreadsVariable() {
   const char* const setting = std::getenv(kThreadsVariable);
   if (setting == nullptr || *setting == '\0' || ParseThreadCount(setting)) return;

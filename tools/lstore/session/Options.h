@@ -4,7 +4,7 @@
 //   ParseDivider("tab") == '\t'; ParseDivider(";") == ';'
 //   ParseQuote("none") == '\0'
 //   ParseOnOff("on") == true
-//   ParseSortList("City,-Name", "--sort") == "City;Name DESC"
+//   ParseSortFields("City,-Name", "sort") == {{"City"}, {"Name", true}}
 //
 // Errors: EUsageError naming the option and the value, e.g.
 //   "--divider wants one character, or tab, comma or semicolon: 'ab'"
@@ -64,14 +64,14 @@ struct TTableSettings {
 // every item needs a name and a '='; the types are the component's to check.
 [[nodiscard]] std::string ParseFieldTypes(std::string_view text, std::string_view what);
 
-// A sort order as people write it, field names separated by commas, a '-'
-// in front of a descending one, as the entries of the component's
-// IndexFieldNames (host/db/IndexFields.h). EUsageError for an empty list or
-// name, and for a name holding ';' (which IndexFieldNames cannot name).
+// A sort order as the shell's sort takes a bare word, field names separated
+// by commas, a '-' in front of a descending one, as the entries of the
+// component's IndexFieldNames (host/db/IndexFields.h). EUsageError for an
+// empty list or name, and for a name holding ';' (which IndexFieldNames
+// cannot name). The command line's --sort takes the richer lists of
+// session/FieldList.h.
 [[nodiscard]] std::vector<TIndexFieldName> ParseSortFields(std::string_view text,
                                                            std::string_view what);
-// The same as the IndexFieldNames text ("A;B DESC").
-[[nodiscard]] std::string ParseSortList(std::string_view text, std::string_view what);
 
 // Raises EUsageError when LST_THREADS is set to anything but a thread count
 // (the library would take the machine's count instead, and the user's
