@@ -390,6 +390,11 @@ std::string InList(const std::string& hit, bool quoted) {
   }
   return list + ")";
 }
+// The yardstick under the same settings: one "=".
+void BM_FilterEqualExtended(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  TimeFilterBuild(state, *OpenExtended(records, "", "city = 'Paris'"), records, false);
+}
 void BM_FilterLikeContains(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   TimeFilterBuild(state, *OpenExtended(records, "", "city LIKE '%ari%'"), records, false);
@@ -412,6 +417,7 @@ void BM_FilterTypedIn100(benchmark::State& state) {
   TimeFilterBuild(state, *OpenExtended(records, "age=Integer", "age IN " + InList("30", false)),
                   records, false);
 }
+BENCHMARK(BM_FilterEqualExtended)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterLikeContains)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterStarsContains)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterIn100)->Apply(Sizes)->Unit(benchmark::kMillisecond);
