@@ -121,7 +121,7 @@ void TLineStore::SetExtendedFilters(bool value) {
     CheckBrowseMode();
     ParseFilter(GetFilterText(), GetFilterOptions(), value);
     FExtendedFilters = value;
-    BuildFilterListInView(GetFilterOptions(), FApplyFilterOptions);
+    BuildFilterList(GetFilterOptions(), FApplyFilterOptions);
     First();
     return;
   }

@@ -50,8 +50,12 @@ void TShell::Fail(const std::string& message, const std::string& details) {
   // What the session answered so far comes first where both streams meet.
   FStreams.Out.flush();
   Message("error: ", message);
-  // The filter with its caret and the hint: visible already.
-  FStreams.Err << details;
+  // The filter with its caret and the hint, through the one sink on a
+  // terminal as every other answer there.
+  if (FStreams.ErrIsTerminal)
+    TVisibleOut(FStreams.Err).Lines(details);
+  else
+    FStreams.Err << details;
   FStreams.Err.flush();
   FFailed = true;
 }
