@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/app/Clipboard.h"
 #include "host/classes/PropInfo.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/lstore/session/PackageSession.h"
@@ -39,6 +40,26 @@ TEST_F(TTempDirTest, SessionEndWritesNothingAfterAFailedClose) {
     EXPECT_TRUE(table.GetActive());
   }
   EXPECT_EQ(Read("t.txt"), original);
+}
+
+// An error of a class of the package (a clipboard line longer than the
+// first is an EClipboardLineError of the grid) was reported after the
+// session, and with it the package, was gone: where the library is really
+// unmapped (the clang build) asking the error its message crashed lstore.
+TEST_F(TTempDirTest, ErrorOfAPackageClassOutlivesTheSession) {
+  std::string message;
+  try {
+    TPackageSession session(PackageBesideLstore());
+    TDataSet& table = session.NewTable({});
+    SetPropText(table, "FileName", Path("new.txt"));
+    Clipboard().SetAsText("a\tb\r\n7\t8\t9\r\n");
+    session.CreateFromClipboard(table);
+  } catch (const std::exception& e) {
+    // The dynamic type's information is read as lstore's report reads it.
+    EXPECT_EQ(dynamic_cast<const std::bad_alloc*>(&e), nullptr);
+    message = e.what();
+  }
+  EXPECT_EQ(message, "Clipboard line 2 has 3 fields, more than the 2 of its first line");
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ TPackageSession::~TPackageSession() {
     FForm.reset();
     Application().SetExceptionHandler(nullptr);
   }
+  // An exception that ends the session may be of a class the package
+  // defines (its virtual table and type lie in the package's code), and it
+  // is reported after the session is gone: this reference then stays, so
+  // the module stays mapped until the process ends. (Only where a library
+  // can be unmapped: GCC's unique symbols keep this package loaded anyway,
+  // clang's build does not.)
+  if (std::uncaught_exceptions() > FUncaught) return;
   ::dlclose(FHandle);
   // FPackage unloads last, when its member goes.
 }

@@ -24,6 +24,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ class TPackageSession {
   // Declared first, destroyed last: everything below is code of the package.
   std::unique_ptr<TPackage> FPackage;
   void* FHandle = nullptr;  // a second reference to the loaded module, for dlsym
+  // Exceptions in flight when the session was made: one more at its end
+  // means it ends by an exception, which may be of a class of the package.
+  int FUncaught = std::uncaught_exceptions();
   TLstEntryPoints FEntries;
   std::unique_ptr<TLstoreForm> FForm;  // owns the tables
 };
