@@ -1,0 +1,45 @@
+// TTableRecords: ReadRecordTexts into the analysis's rows, a record at a
+// time (a typed field's text is the reader's scratch, valid for the one
+// record).
+#include "analysis/TableRecords.h"
+
+#include "host/db/Fields.h"
+
+namespace {
+
+std::vector<const TField*> FieldsNamed(TLineStore& table, const std::vector<std::string>& names) {
+  std::vector<const TField*> fields;
+  if (names.empty()) {
+    for (int i = 0; i < table.GetFieldCount(); ++i) fields.push_back(table.GetFields().GetField(i));
+  } else {
+    for (const std::string& name : names) fields.push_back(table.FieldByName(name));
+  }
+  return fields;
+}
+
+}  // namespace
+
+TTableRecords::TTableRecords(TLineStore& table, const std::vector<std::string>& fieldNames)
+    : TTableRecords(table, FieldsNamed(table, fieldNames)) {}
+
+TTableRecords::TTableRecords(TLineStore& table, std::vector<const TField*> fields)
+    : FTable(table),
+      FFields(std::move(fields)),
+      FRecords(table.GetActive() ? table.GetRecordCount() : 0) {
+  for (const TField* field : FFields)
+    FColumns.push_back({field->GetFieldName(), field->GetDataType()});
+}
+
+void TTableRecords::ReadRecords(int first, int count, TRowSink& sink) const {
+  class TRecords final : public TLineStore::TRecordTextSink {
+   public:
+    TRecords(TRowSink& rows, std::size_t width) : FRows(rows), FWidth(width) {}
+    void Record(const std::string_view* texts) override { FRows.Add({texts, 1, FWidth}); }
+
+   private:
+    TRowSink& FRows;
+    std::size_t FWidth;
+  };
+  TRecords records(sink, FFields.size());
+  FTable.ReadRecordTexts(first, count, FFields, records);
+}

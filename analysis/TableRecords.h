@@ -1,0 +1,47 @@
+// The records in view of an open TLineStore as a source of rows for the
+// table analysis (ColumnStats.h, Frequencies.h, GroupBy.h): its filter's
+// records, in its sorted order when it has one, with the types of its
+// fields (FieldTypes, InferTypes).
+//
+//   TTableRecords records(table, {"City", "Salary"});
+//   const TStatsResult stats = ColumnStats(records);
+//
+// The texts are read where they stand, through ReadRecordTexts, on helper
+// threads: a String field's text as its field shows it (a view of the cell
+// itself), a typed field's the plain text of its value (none for an empty
+// cell or one not of the type's form). Nothing of the table is copied, so
+// the results' texts are views of the table's cells, valid while the table
+// stays as it is.
+//
+// Borrows: the table and its fields, for the source's life, during which
+//          the table must not change (no edit, post, filter or sort; a
+//          pending edit is not seen: post it first).
+// Threads: as TRecordSource.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/RecordSource.h"
+#include "dataset/LnStore.h"
+
+class TTableRecords final : public TRecordSource {
+ public:
+  // The fields named (FieldByName: EDatabaseError "Table1: Field 'X' not
+  // found" for a name that is none), in that order; none named: every field
+  // of the table, in field order.
+  explicit TTableRecords(TLineStore& table, const std::vector<std::string>& fieldNames = {});
+  // The fields given. REQUIRES: fields of `table`.
+  TTableRecords(TLineStore& table, std::vector<const TField*> fields);
+
+  [[nodiscard]] const std::vector<TColumn>& GetColumns() const override { return FColumns; }
+  [[nodiscard]] int GetRecordCount() const override { return FRecords; }
+  void ReadRecords(int first, int count, TRowSink& sink) const override;
+  [[nodiscard]] bool KeepsTexts() const override { return true; }
+
+ private:
+  TLineStore& FTable;
+  std::vector<const TField*> FFields;
+  std::vector<TColumn> FColumns;
+  int FRecords = 0;  // the records in view when the source was made
+};

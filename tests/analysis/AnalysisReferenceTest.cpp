@@ -1,0 +1,135 @@
+// The statistics, frequencies and groups of a small table of typed and text
+// columns (NA marks, empty cells, a group key with duplicates and empty
+// values) against Python's statistics module and collections.Counter
+// (reference.py), on one thread and in parts on helper threads, which must
+// give the same bits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/analysis/AnalysisTestSupport.h"
+
+namespace {
+
+struct TCase {
+  const char* Name;
+  std::vector<std::string> FieldTypes;  // FieldTypes lines
+  bool InferTypes;
+  std::string Filter;  // a filter of the form F = 'T', or none
+  std::string Where;   // the same for reference.py: F=T
+  std::vector<std::string> Jobs;
+};
+
+const std::vector<std::string> kJobs = {
+    "stats",
+    "freq:Region",
+    "freq:Region,Paid",
+    "group:Region:count,count:Rep,sum:Qty,mean:Qty,stdev:Qty,sum:Price,mean:Price,min:Rep,"
+    "max:Rep,min:Day,max:Price,distinct:City,distinct:Qty",
+    "group:Region,City:count,sum:Qty,min:Paid,distinct:Rep",
+};
+
+const TCase kCases[] = {
+    {"declared types",
+     {"Qty=Integer", "Price=Float", "Day=Date", "Paid=Boolean"},
+     false,
+     "",
+     "",
+     kJobs},
+    // Day has a value that is no date: inferred, it stays a String field.
+    {"inferred types", {}, true, "", "", kJobs},
+    {"a filter",
+     {"Qty=Integer", "Price=Float", "Day=Date"},
+     false,
+     "Region = 'North'",
+     "Region=North",
+     kJobs},
+    {"a filter that passes nothing",
+     {"Qty=Integer", "Price=Float"},
+     false,
+     "Region = 'Mars'",
+     "Region=Mars",
+     kJobs},
+};
+
+class AnalysisReference : public TFolderTest {
+ protected:
+  // Our lines for the jobs, on the table as it is.
+  static std::vector<std::string> OurLines(TLineStore& table,
+                                           const std::vector<std::string>& jobs) {
+    const TTableRecords records(table);
+    std::vector<std::string> lines{"records\t" + std::to_string(records.GetRecordCount())};
+    const auto add = [&](const std::vector<std::string>& more) {
+      lines.insert(lines.end(), more.begin(), more.end());
+    };
+    for (const std::string& job : jobs) {
+      if (job == "stats") {
+        add(StatsLines(ColumnStats(records)));
+      } else if (job.starts_with("freq:")) {
+        std::vector<std::string> fields;
+        for (std::size_t from = 5; from <= job.size();) {
+          const std::size_t comma = std::min(job.find(',', from), job.size());
+          fields.push_back(job.substr(from, comma - from));
+          from = comma + 1;
+        }
+        add(FrequencyLines(job, CountFrequencies(TTableRecords(table, fields))));
+      } else {
+        const std::size_t colon = job.find(':', 6);
+        std::vector<std::string> keys;
+        for (std::size_t from = 6; from <= colon;) {
+          const std::size_t comma = std::min(job.find(',', from), colon);
+          keys.push_back(job.substr(from, comma - from));
+          from = comma + 1;
+        }
+        add(GroupLines(job, GroupBy(records, keys, ParseAggregates(job.substr(colon + 1)))));
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(AnalysisReference, MatchesPythonOnOneThreadAndInParts) {
+  const std::string file = PathOf("sales.txt");
+  WriteFileBytes(file, ReadSourceFile("tests/analysis/fixtures/sales.txt"));
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TLineStore table(nullptr);
+    table.SetFileName(file);
+    TStringList types;
+    for (const std::string& line : c.FieldTypes) types.Add(line);
+    table.SetFieldTypes(types);
+    table.SetInferTypes(c.InferTypes);
+    if (!c.Filter.empty()) {
+      table.SetFilterText(c.Filter);
+      table.SetFiltered(true);
+    }
+    table.Open();
+    std::string typeList;
+    for (int f = 0; f < table.GetFieldCount(); ++f) {
+      const TField& field = *table.GetFields().GetField(f);
+      if (field.GetDataType() != ftString)
+        typeList += field.GetFieldName() + "=" + FieldTypeName(field.GetDataType()) + ",";
+    }
+    const std::vector<std::string> one =
+        WithParallelism(kOneThread, [&] { return OurLines(table, c.Jobs); });
+    const std::size_t helped = HelperPartsRun();
+    const std::vector<std::string> parts =
+        WithParallelism(kInParts, [&] { return OurLines(table, c.Jobs); });
+    if (table.GetRecordCount() > 1) {
+      EXPECT_GT(HelperPartsRun(), helped);
+    }
+    EXPECT_EQ(parts, one);
+    std::vector<std::string> arguments{file, typeList};
+    if (!c.Where.empty()) arguments.insert(arguments.end(), {"--where", c.Where});
+    arguments.insert(arguments.end(), c.Jobs.begin(), c.Jobs.end());
+    ExpectSameLines(one, PythonLines(arguments), [](const std::string& path) {
+      // A group's float sum and mean are compensated, the standard
+      // deviations not rounded once: the rest must be exact.
+      return path.find("/stdev") != std::string::npos || path.starts_with("group:");
+    });
+    table.Close();
+  }
+}
+
+}  // namespace
