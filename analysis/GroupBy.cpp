@@ -13,7 +13,9 @@
 #include "analysis/internal/KeyRows.h"
 #include "analysis/internal/KeyTable.h"
 #include "analysis/internal/Parts.h"
+#include "host/db/Dbconsts.h"
 #include "host/db/Fields.h"
+#include "host/rtl/Format.h"
 #include "host/rtl/SysStrings.h"
 #include "host/rtl/ValueText.h"
 
@@ -68,7 +70,7 @@ void Store(std::uint64_t* words, const T& value) noexcept {
 std::size_t ColumnNamed(const std::vector<TColumn>& columns, const std::string& name) {
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (SameText(columns[c].Name, name)) return c;
-  throw EAnalysisError("Field '" + name + "' not found");
+  throw EAnalysisError(Format(SFieldNotFound, {name}));
 }
 
 // Whether a cell of a column of `kind` has a value.
@@ -141,10 +143,12 @@ std::string AggregateName(const TAggregate& aggregate) {
 std::vector<TGroupSort> ParseGroupSort(std::string_view text, const std::vector<std::string>& keys,
                                        const std::vector<TAggregate>& aggregates) {
   std::vector<TGroupSort> order;
+  if (TrimSpaces(text).empty()) return order;
   for (std::size_t from = 0; from <= text.size();) {
     const std::size_t comma = std::min(text.find(',', from), text.size());
     std::string_view item = TrimSpaces(text.substr(from, comma - from));
     from = comma + 1;
+    if (item.empty()) throw EAnalysisError("An empty sort field in '" + std::string(text) + "'");
     TGroupSort sort;
     if (!item.empty() && item.front() == '-') {
       sort.Descending = true;

@@ -80,8 +80,10 @@ struct TGroupOptions {
 };
 // An order from its text: names separated by commas, each a key column or
 // an aggregate's text (ASCII case ignored), '-' before it for descending
-// ("-count,City"). Raises EAnalysisError for a name that is neither ("Cannot
-// sort by 'Qty': it is no group key or aggregate (City, count, sum:Qty)").
+// ("-count,City"); an empty text is key order. Raises EAnalysisError for a
+// name that is neither ("Cannot sort by 'Qty': it is no group key or
+// aggregate (City, count, sum:Qty)") and an empty name ("An empty sort field
+// in 'count,,City'").
 [[nodiscard]] std::vector<TGroupSort> ParseGroupSort(std::string_view text,
                                                      const std::vector<std::string>& keys,
                                                      const std::vector<TAggregate>& aggregates);

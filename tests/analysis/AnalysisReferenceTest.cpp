@@ -132,4 +132,54 @@ TEST_F(AnalysisReference, MatchesPythonOnOneThreadAndInParts) {
   }
 }
 
+// A table large enough for the distinct values to be merged in shards on
+// helper threads, with a Float column whose terms cancel at 10^16 around
+// small ones: added in doubles one after the other the small ones would be
+// lost, summed exactly they are Python's math.fsum.
+TEST_F(AnalysisReference, ShardedMergeAndCancellingSumsMatchPython) {
+  std::string text = "Id\tKey\tBucket\tAmount\n";
+  std::uint64_t state = 35;
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  const char* const buckets[] = {"alpha", "beta", "gamma", "delta", "NA"};
+  for (int i = 1; i <= 100000; ++i) {
+    const std::uint64_t small = next(100000);
+    const std::string amount =
+        i % 3 == 0   ? "1e16"
+        : i % 3 == 1 ? "-1e16"
+                     : std::to_string(small / 100) + "." + std::to_string(small % 100);
+    text += std::to_string(i) + "\tk" + std::to_string(next(70000)) + "\t" + buckets[next(5)] +
+            "\t" + amount + "\n";
+  }
+  const std::string file = PathOf("large.txt");
+  WriteFileBytes(file, text);
+  TLineStore table(nullptr);
+  table.SetFileName(file);
+  table.SetInferTypes(true);
+  table.Open();
+  const std::vector<std::string> jobs = {
+      "stats", "freq:Key", "group:Bucket:count,sum:Amount,mean:Amount,distinct:Key,min:Id,max:Key"};
+  const std::vector<std::string> one =
+      WithParallelism(kOneThread, [&] { return OurLines(table, jobs); });
+  const std::vector<std::string> parts =
+      WithParallelism(kInParts, [&] { return OurLines(table, jobs); });
+  EXPECT_EQ(parts, one);
+  std::vector<std::string> arguments{file, "Id=Integer,Amount=Float"};
+  arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+  ExpectSameLines(one, PythonLines(arguments), [](const std::string& path) {
+    return path.find("/stdev") != std::string::npos || path.starts_with("group:");
+  });
+  // The most frequent few are the first rows of all.
+  const TFrequencies top = CountFrequencies(TTableRecords(table, {"Key"}), {5});
+  const TFrequencies all = CountFrequencies(TTableRecords(table, {"Key"}));
+  ASSERT_EQ(top.GetRowCount(), 5u);
+  EXPECT_EQ(top.GetDistinct(), all.GetDistinct());
+  for (std::size_t r = 0; r < 5; ++r) {
+    EXPECT_EQ(CellText(top.GetValue(r, 0)), CellText(all.GetValue(r, 0)));
+    EXPECT_EQ(top.GetCount(r), all.GetCount(r));
+  }
+}
+
 }  // namespace

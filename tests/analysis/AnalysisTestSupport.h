@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +41,43 @@ auto WithParallelism(const TParallelism& setting, const Make& make) {
 inline constexpr TParallelism kOneThread{1, 0};
 // Any work is worth a part: a table of a few records is read in three.
 inline constexpr TParallelism kInParts{3, 1};
+
+// Rows given as texts, read in batches of two rows. With `keepsTexts`
+// false, each batch's texts are copies that are overwritten as soon as the
+// batch is handed over, as a stream's buffer would be: whatever the analysis
+// kept of them without copying shows as '#'.
+class TRowsSource final : public TRecordSource {
+ public:
+  TRowsSource(std::vector<TColumn> columns, std::vector<std::vector<std::string>> rows,
+              bool keepsTexts)
+      : FColumns(std::move(columns)), FRows(std::move(rows)), FKeepsTexts(keepsTexts) {}
+
+  [[nodiscard]] const std::vector<TColumn>& GetColumns() const override { return FColumns; }
+  [[nodiscard]] int GetRecordCount() const override { return static_cast<int>(FRows.size()); }
+  [[nodiscard]] bool KeepsTexts() const override { return FKeepsTexts; }
+  void ReadRecords(int first, int count, TRowSink& sink) const override {
+    const std::size_t width = FColumns.size();
+    for (int r = first; r < first + count; r += 2) {
+      const int rows = std::min(2, first + count - r);
+      std::vector<std::string> scratch;
+      std::vector<std::string_view> cells;
+      for (int i = r; i < r + rows; ++i)
+        for (std::size_t c = 0; c < width; ++c)
+          scratch.push_back(FRows[static_cast<std::size_t>(i)][c]);
+      for (std::size_t i = 0; i < scratch.size(); ++i)
+        cells.push_back(FKeepsTexts ? std::string_view(
+                                          FRows[static_cast<std::size_t>(r) + i / width][i % width])
+                                    : std::string_view(scratch[i]));
+      sink.Add({cells.data(), static_cast<std::size_t>(rows), width});
+      for (std::string& s : scratch) std::fill(s.begin(), s.end(), '#');
+    }
+  }
+
+ private:
+  std::vector<TColumn> FColumns;
+  std::vector<std::vector<std::string>> FRows;
+  bool FKeepsTexts;
+};
 
 // A value as the lines have it: \N for none.
 inline std::string LineText(const TCellValue& v) {
