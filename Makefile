@@ -147,7 +147,7 @@ COMPARE_ARGS ?=
 bench: deps
 	cmake -S . -B $(RUN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLST_BUILD_TESTS=OFF -DLST_BUILD_BENCH=ON
 	cmake --build $(RUN_BUILD) -j $(JOBS)
-	for b in bench_grid bench_grid_ops bench_dataset bench_wide bench_browse bench_text_out; do $(RUN_BUILD)/bench/$$b || exit 1; done
+	for b in bench_grid bench_grid_ops bench_dataset bench_wide bench_browse bench_text_out bench_analysis; do $(RUN_BUILD)/bench/$$b || exit 1; done
 	bench/compare.sh --build $(RUN_BUILD) $(COMPARE_ARGS)
 
 # Checks of the sources themselves: their format (.clang-format), and

@@ -1,7 +1,7 @@
 // The statistics of columns: each part counts the distinct values of each
-// column in a hash table of its own; Finish merges the tables column by
-// column and works every figure out of the merged distinct values and their
-// counts, so that the parts and their number leave no trace in the result.
+// column (TKeyCounter); Finish merges the parts column by column and works
+// every figure out of the distinct values and their counts, so that the
+// parts and their number leave no trace in the result.
 #include "analysis/ColumnStats.h"
 
 #include <algorithm>
@@ -11,72 +11,84 @@
 #include <utility>
 
 #include "analysis/internal/ExactSum.h"
+#include "analysis/internal/KeyCounter.h"
 #include "analysis/internal/KeyTable.h"
 #include "analysis/internal/Keys.h"
 #include "analysis/internal/Parts.h"
+#include "analysis/internal/SortedWords.h"
+#include "analysis/internal/Tuning.h"
 #include "host/rtl/Parallelism.h"
 
 using namespace lst_analysis_detail;
 
 namespace {
 
-// Entries of the merged tables from which the columns are finished on
+// Values (records times columns) from which the columns are finished on
 // helper threads.
-constexpr std::size_t kEntriesPerFinishPart = std::size_t{1} << 14;
+constexpr std::size_t kValuesPerFinishPart = std::size_t{1} << 16;
+// One column of one part: its values counted, and its nulls. A text
+// column's in a counter (KeyCounter.h); a typed column's in a hash table
+// while it has few distinct values, then by its values' words
+// (SortedWords.h).
+struct TColumnPart {
+  TColumnPart(TKeyKind kind, TTextArena* arena)
+      : Kind(kind), Counter({kind}, arena), Table({kind}, 1) {}
+
+  TKeyKind Kind;
+  TKeyCounter Counter;
+  TKeyTable Table;
+  bool Spread = false;  // a typed column's values go into Words
+  std::vector<std::uint64_t> Words;
+  std::int64_t Nulls = 0;
+};
 
 class TStatsPart final : public TJobPart {
  public:
   TStatsPart(const std::vector<TColumn>& columns, bool textsKept) {
-    for (const TColumn& column : columns) {
-      Kinds.push_back(KeyKindOf(column.Type));
-      Tables.emplace_back(std::vector<TKeyKind>{Kinds.back()}, 1);
-    }
-    Nulls.assign(columns.size(), 0);
     if (!textsKept) Arena = std::make_unique<TTextArena>();
+    for (const TColumn& column : columns) Columns.emplace_back(KeyKindOf(column.Type), Arena.get());
   }
 
   void Add(const TRowBatch& rows) override {
-    const std::size_t width = std::min(rows.Width, Kinds.size());
+    const std::size_t width = std::min(rows.Width, Columns.size());
     for (std::size_t r = 0; r < rows.Rows; ++r) {
       ++Records;
       const std::string_view* cells = rows.Cells + r * rows.Width;
-      for (std::size_t c = 0; c < width; ++c) AddCell(c, cells[c]);
+      for (std::size_t c = 0; c < width; ++c) AddCell(Columns[c], cells[c]);
     }
+    // The rows' texts go with the batch: count what the counters buffered.
+    if (Arena != nullptr)
+      for (TColumnPart& column : Columns) column.Counter.Flush();
   }
 
   std::int64_t Records = 0;
-  std::vector<TKeyKind> Kinds;    // per column
-  std::vector<TKeyTable> Tables;  // per column: the distinct values, the count of each
-  std::vector<std::int64_t> Nulls;
+  std::vector<TColumnPart> Columns;
   std::unique_ptr<TTextArena> Arena;  // copies of the texts, when the rows do not keep theirs
 
  private:
-  void AddCell(std::size_t c, std::string_view text) {
-    const TKeyKind kind = Kinds[c];
+  static void AddCell(TColumnPart& column, std::string_view text) {
     TKeyCell cell;
-    if (kind == kkText) {
+    if (column.Kind == kkText) {
       if (IsNullText(text)) {
-        ++Nulls[c];
+        ++column.Nulls;
         return;
       }
       cell = {text.data(), text.size()};
-    } else if (!ReadKeyWord(kind, text, cell.Word)) {
-      ++Nulls[c];
+      column.Counter.Add(&cell, HashCell(kkText, cell));
       return;
     }
-    TKeyTable& table = Tables[c];
+    if (!ReadKeyWord(column.Kind, text, cell.Word)) {
+      ++column.Nulls;
+      return;
+    }
+    if (column.Spread) {
+      column.Words.push_back(cell.Word);
+      return;
+    }
     bool added = false;
-    const std::size_t entry = table.FindOrAdd(&cell, HashCell(kind, cell), added);
-    if (added && Arena != nullptr && kind == kkText)
-      table.Key(entry)->Text = Arena->Keep(text).data();
-    ++table.Payload(entry)[0];
+    ++column.Table.Payload(column.Table.FindOrAdd(&cell, HashCell(column.Kind, cell), added))[0];
+    if (added && column.Table.Size() >= Tuning().SpreadFrom) column.Spread = true;
   }
-};
-
-// A distinct value and its count, for the order of the numbers.
-struct TWordCount {
-  std::uint64_t Word;
-  std::int64_t Count;
 };
 
 // The value at `rank` (from 0) of the sorted values, each repeated its count
@@ -87,7 +99,7 @@ std::uint64_t WordAt(const std::vector<TWordCount>& values, const std::vector<st
   return values[static_cast<std::size_t>(at)].Word;
 }
 
-// A value between two neighbours of the sorted values: a (a * (w - d) + b * d) / w,
+// A value between two neighbours of the sorted values: (a * (w - d) + b * d) / w,
 // computed as Python's statistics module computes it (exactly for whole
 // numbers, then rounded; in doubles for floats); a itself when it falls on
 // it.
@@ -104,8 +116,9 @@ TCellValue Between(TKeyKind kind, std::uint64_t a, std::uint64_t b, std::int64_t
       static_cast<double>(w));
 }
 
-// Sum, mean, standard deviation, median and quartiles of a number column.
-void NumberStats(TKeyKind kind, std::vector<TWordCount>& values, TColumnStats& stats) {
+// Sum, mean, standard deviation, median and quartiles of a number column
+// from its distinct values in order.
+void NumberStats(TKeyKind kind, const std::vector<TWordCount>& values, TColumnStats& stats) {
   std::int64_t n = 0;
   TInt128 whole = 0;
   TExactSum exact;
@@ -142,8 +155,6 @@ void NumberStats(TKeyKind kind, std::vector<TWordCount>& values, TColumnStats& s
     stats.StdDev =
         TCellValue::OfFloat(std::sqrt(squares.Quotient(static_cast<std::uint32_t>(n - 1))));
   }
-  std::sort(values.begin(), values.end(),
-            [](const TWordCount& a, const TWordCount& b) { return a.Word < b.Word; });
   std::vector<std::int64_t> ends(values.size());
   std::int64_t end = 0;
   for (std::size_t i = 0; i < values.size(); ++i) ends[i] = end += values[i].Count;
@@ -164,52 +175,121 @@ void NumberStats(TKeyKind kind, std::vector<TWordCount>& values, TColumnStats& s
   }
 }
 
-// Everything about column `c` from the merged tables of its values.
-void FinishColumn(TKeyKind kind, const std::vector<TKeyTable>& tables, int topValues,
-                  TColumnStats& stats) {
+// The most frequent values, most frequent first, equal counts in value
+// order: a bounded heap over every distinct value.
+class TTopValues {
+ public:
+  TTopValues(TKeyKind kind, int wanted)
+      : FKind(kind),
+        FWanted(wanted > 0 ? static_cast<std::size_t>(wanted) : 0),
+        FTop(Before{kind}) {}
+
+  void Offer(const TKeyCell& cell, std::int64_t count) {
+    if (FWanted == 0) return;
+    const TRanked ranked{cell, count};
+    if (FTop.size() < FWanted) {
+      FTop.push(ranked);
+    } else if (Before{FKind}(ranked, FTop.top())) {
+      FTop.pop();
+      FTop.push(ranked);
+    }
+  }
+  [[nodiscard]] std::vector<TValueCount> Take() {
+    std::vector<TValueCount> top(FTop.size());
+    for (std::size_t i = FTop.size(); i-- > 0; FTop.pop())
+      top[i] = {ValueOfCell(FKind, FTop.top().Cell), FTop.top().Count};
+    return top;
+  }
+
+ private:
   struct TRanked {
     TKeyCell Cell;
     std::int64_t Count;
   };
-  // Whether `a` goes before `b` among the most frequent values.
-  const auto before = [kind](const TRanked& a, const TRanked& b) {
-    if (a.Count != b.Count) return a.Count > b.Count;
-    return CompareCells(kind, a.Cell, b.Cell) < 0;
+  struct Before {
+    TKeyKind Kind;
+    bool operator()(const TRanked& a, const TRanked& b) const noexcept {
+      if (a.Count != b.Count) return a.Count > b.Count;
+      return CompareCells(Kind, a.Cell, b.Cell) < 0;
+    }
   };
+  TKeyKind FKind;
+  std::size_t FWanted;
   // The top values so far, the last of them on top.
-  std::priority_queue<TRanked, std::vector<TRanked>, decltype(before)> top(before);
+  std::priority_queue<TRanked, std::vector<TRanked>, Before> FTop;
+};
+
+// A text column from the merged tables of its values.
+void FinishText(const std::vector<TKeyTable>& tables, int topValues, TColumnStats& stats) {
+  TTopValues top(kkText, topValues);
   const TKeyCell* least = nullptr;
   const TKeyCell* most = nullptr;
-  std::vector<TWordCount> numbers;
   for (const TKeyTable& table : tables) {
     stats.Distinct += static_cast<std::int64_t>(table.Size());
     for (std::size_t e = 0; e < table.Size(); ++e) {
       const TKeyCell& cell = *table.Key(e);
-      const auto count = static_cast<std::int64_t>(table.Payload(e)[0]);
-      if (least == nullptr || CompareCells(kind, cell, *least) < 0) least = &cell;
-      if (most == nullptr || CompareCells(kind, cell, *most) > 0) most = &cell;
-      if (kind == kkText) {
-        const auto length = static_cast<std::int64_t>(cell.Word);
-        if (!stats.MinLength || length < *stats.MinLength) stats.MinLength = length;
-        if (!stats.MaxLength || length > *stats.MaxLength) stats.MaxLength = length;
-      }
-      if (IsNumberKind(kind)) numbers.push_back({cell.Word, count});
-      if (topValues <= 0) continue;
-      const TRanked ranked{cell, count};
-      if (top.size() < static_cast<std::size_t>(topValues)) {
-        top.push(ranked);
-      } else if (before(ranked, top.top())) {
-        top.pop();
-        top.push(ranked);
-      }
+      if (least == nullptr || CompareCells(kkText, cell, *least) < 0) least = &cell;
+      if (most == nullptr || CompareCells(kkText, cell, *most) > 0) most = &cell;
+      const auto length = static_cast<std::int64_t>(cell.Word);
+      if (!stats.MinLength || length < *stats.MinLength) stats.MinLength = length;
+      if (!stats.MaxLength || length > *stats.MaxLength) stats.MaxLength = length;
+      top.Offer(cell, static_cast<std::int64_t>(table.Payload(e)[0]));
     }
   }
-  if (least != nullptr) stats.Min = ValueOfCell(kind, *least);
-  if (most != nullptr) stats.Max = ValueOfCell(kind, *most);
-  stats.Top.resize(top.size());
-  for (std::size_t i = top.size(); i-- > 0; top.pop())
-    stats.Top[i] = {ValueOfCell(kind, top.top().Cell), top.top().Count};
-  if (IsNumberKind(kind)) NumberStats(kind, numbers, stats);
+  if (least != nullptr) stats.Min = ValueOfCell(kkText, *least);
+  if (most != nullptr) stats.Max = ValueOfCell(kkText, *most);
+  stats.Top = top.Take();
+}
+
+// A typed column from its distinct values in order.
+void FinishTyped(TKeyKind kind, const std::vector<TWordCount>& values, int topValues,
+                 TColumnStats& stats) {
+  stats.Distinct = static_cast<std::int64_t>(values.size());
+  if (!values.empty()) {
+    stats.Min = ValueOfCell(kind, TKeyCell{nullptr, values.front().Word});
+    stats.Max = ValueOfCell(kind, TKeyCell{nullptr, values.back().Word});
+  }
+  TTopValues top(kind, topValues);
+  for (const TWordCount& v : values) top.Offer(TKeyCell{nullptr, v.Word}, v.Count);
+  stats.Top = top.Take();
+  if (IsNumberKind(kind)) NumberStats(kind, values, stats);
+}
+
+// The distinct values of a typed column in order: those its parts' tables
+// counted, and those of the words of the parts that spread, sorted.
+std::vector<TWordCount> SortedValues(std::vector<TColumnPart*>& parts) {
+  std::vector<TWordCount> counted;
+  std::size_t words = 0;
+  for (const TColumnPart* part : parts) {
+    for (std::size_t e = 0; e < part->Table.Size(); ++e)
+      counted.push_back(
+          {part->Table.Key(e)->Word, static_cast<std::int64_t>(part->Table.Payload(e)[0])});
+    words += part->Words.size();
+  }
+  std::sort(counted.begin(), counted.end(),
+            [](const TWordCount& x, const TWordCount& y) { return x.Word < y.Word; });
+  std::vector<std::vector<TWordCount>> runs(1);
+  for (const TWordCount& v : counted) {
+    if (!runs[0].empty() && runs[0].back().Word == v.Word)
+      runs[0].back().Count += v.Count;
+    else
+      runs[0].push_back(v);
+  }
+  if (words == 0) return std::move(runs[0]);
+  std::vector<std::uint64_t> all(words);
+  std::vector<std::size_t> at(parts.size() + 1, 0);
+  for (std::size_t p = 0; p < parts.size(); ++p) at[p + 1] = at[p] + parts[p]->Words.size();
+  const unsigned threads = PartsFor(parts.size(), 1, static_cast<unsigned>(parts.size()));
+  RunParts(threads, [&](std::size_t t) {
+    for (std::size_t p = t; p < parts.size(); p += threads) {
+      std::copy(parts[p]->Words.begin(), parts[p]->Words.end(),
+                all.begin() + static_cast<std::ptrdiff_t>(at[p]));
+      parts[p]->Words = {};
+    }
+  });
+  SortWords(all);
+  runs.push_back(CountSortedWords(all));
+  return MergeRuns(runs);
 }
 
 }  // namespace
@@ -226,11 +306,9 @@ TStatsResult TStatsJob::Finish(TJobParts&& parts) const {
   for (const auto& part : parts) own.push_back(&dynamic_cast<TStatsPart&>(*part));
   TStatsResult result;
   auto kept = std::make_shared<TKeptTexts>();
-  std::size_t entries = 0;
   for (TStatsPart* part : own) {
     result.Records += part->Records;
     if (part->Arena != nullptr) kept->push_back(std::move(part->Arena));
-    for (const TKeyTable& table : part->Tables) entries += table.Size();
   }
   if (!kept->empty()) result.KeptTexts = kept;
   result.Columns.resize(FColumns.size());
@@ -241,7 +319,8 @@ TStatsResult TStatsJob::Finish(TJobParts&& parts) const {
   const unsigned threads =
       FColumns.empty()
           ? 1
-          : PartsFor(entries, kEntriesPerFinishPart,
+          : PartsFor(static_cast<std::size_t>(result.Records) * FColumns.size(),
+                     kValuesPerFinishPart,
                      static_cast<unsigned>(std::min<std::size_t>(FColumns.size(), 64)));
   RunParts(threads, [&](std::size_t) {
     for (std::size_t c; (c = next.fetch_add(1)) < FColumns.size();) {
@@ -249,16 +328,19 @@ TStatsResult TStatsJob::Finish(TJobParts&& parts) const {
       stats.Name = FColumns[c].Name;
       stats.Type = FColumns[c].Type;
       stats.Count = result.Records;
-      std::vector<TKeyTable> tables;
+      if (own.empty()) continue;
+      std::vector<TColumnPart*> columns;
+      std::vector<TKeyCounter*> counters;
       for (TStatsPart* part : own) {
-        stats.Nulls += part->Nulls[c];
-        tables.push_back(std::move(part->Tables[c]));
+        stats.Nulls += part->Columns[c].Nulls;
+        columns.push_back(&part->Columns[c]);
+        counters.push_back(&part->Columns[c].Counter);
       }
-      if (tables.empty()) continue;
-      const std::vector<TKeyTable> merged =
-          MergeTables(std::move(tables),
-                      [](std::uint64_t* into, const std::uint64_t* from) { into[0] += from[0]; });
-      FinishColumn(KeyKindOf(FColumns[c].Type), merged, FOptions.TopValues, stats);
+      const TKeyKind kind = KeyKindOf(FColumns[c].Type);
+      if (kind == kkText)
+        FinishText(TKeyCounter::Merge(counters), FOptions.TopValues, stats);
+      else
+        FinishTyped(kind, SortedValues(columns), FOptions.TopValues, stats);
     }
   });
   return result;

@@ -189,12 +189,17 @@ struct TGroupJob::TPlan {
     TKeyKind ColumnKind;  // that column's kind
     std::size_t Offset;   // its state's first word in a group's payload
     std::size_t Pairs;    // akDistinct: its table of pairs
+    std::size_t Value;    // the index of its column in ValueAt (akCount: none)
   };
   std::vector<TColumn> KeyColumns;
   std::vector<std::size_t> KeyAt;  // the source column of each key
   std::vector<TKeyKind> KeyKinds;
   std::vector<TAggregate> Aggregates;
   std::vector<TStep> Steps;  // one per aggregate
+  // The source columns the aggregates read, each once, so that a row's cell
+  // is read once however many aggregates take it; and their kinds.
+  std::vector<std::size_t> ValueAt;
+  std::vector<TKeyKind> ValueKinds;
   std::size_t PayloadWords = 0;
   std::vector<std::vector<TKeyKind>> PairKinds;  // per distinct:F: the key's kinds, then F's
   TGroupOptions Options;
@@ -238,7 +243,9 @@ class TGroupPart final : public TJobPart {
   explicit TGroupPart(std::shared_ptr<const TPlan> plan)
       : Plan(std::move(plan)),
         Groups(Plan->KeyKinds, Plan->PayloadWords),
-        FKey(Plan->KeyKinds.size() + 1) {
+        FKey(Plan->KeyKinds.size() + 1),
+        FCells(Plan->ValueAt.size()),
+        FHas(Plan->ValueAt.size()) {
     for (const auto& kinds : Plan->PairKinds) Pairs.emplace_back(kinds, 0);
     if (!Plan->TextsKept) Arena = std::make_unique<TTextArena>();
   }
@@ -252,6 +259,8 @@ class TGroupPart final : public TJobPart {
       const std::size_t entry = Groups.FindOrAdd(FKey.data(), Groups.Hash(FKey.data()), added);
       if (added && Arena != nullptr) KeepKeyTexts(Groups, entry, *Arena);
       std::uint64_t* payload = Groups.Payload(entry);
+      for (std::size_t v = 0; v < FCells.size(); ++v)
+        FHas[v] = HasValue(Plan->ValueKinds[v], cells[Plan->ValueAt[v]], FCells[v]);
       for (const TStep& s : Plan->Steps) Step(s, payload + s.Offset, cells);
     }
   }
@@ -284,9 +293,9 @@ class TGroupPart final : public TJobPart {
       ++state[0];
       return;
     }
+    if (!FHas[s.Value]) return;
+    const TKeyCell& cell = FCells[s.Value];
     const std::string_view text = cells[s.Column];
-    TKeyCell cell;
-    if (!HasValue(s.ColumnKind, text, cell)) return;
     switch (s.Kind) {
       case akCountValues:
         ++state[0];
@@ -344,6 +353,8 @@ class TGroupPart final : public TJobPart {
   }
 
   std::vector<TKeyCell> FKey;       // the row's key, and room for a distinct value after it
+  std::vector<TKeyCell> FCells;     // the row's cells of ValueAt
+  std::vector<char> FHas;           // whether each of them has a value
   std::vector<std::string> FSlots;  // min and max texts, when the rows do not keep theirs
 };
 
@@ -401,10 +412,16 @@ TGroupJob::TGroupJob(std::vector<TColumn> columns, const std::vector<std::string
     plan->KeyKinds.push_back(KeyKindOf(columns[c].Type));
   }
   for (const TAggregate& a : aggregates) {
-    TStep step{a.Kind, 0, kkText, plan->PayloadWords, 0};
+    TStep step{a.Kind, 0, kkText, plan->PayloadWords, 0, 0};
     if (a.Kind != akCount) {
       step.Column = ColumnNamed(columns, a.Field);
       step.ColumnKind = KeyKindOf(columns[step.Column].Type);
+      const auto at = std::find(plan->ValueAt.begin(), plan->ValueAt.end(), step.Column);
+      step.Value = static_cast<std::size_t>(at - plan->ValueAt.begin());
+      if (at == plan->ValueAt.end()) {
+        plan->ValueAt.push_back(step.Column);
+        plan->ValueKinds.push_back(step.ColumnKind);
+      }
       if ((a.Kind == akSum || a.Kind == akMean || a.Kind == akStdDev) &&
           !IsNumberKind(step.ColumnKind))
         throw EAnalysisError(AggregateName(a) + " needs a number field; '" +

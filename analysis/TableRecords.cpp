@@ -20,11 +20,8 @@ std::vector<const TField*> FieldsNamed(TLineStore& table, const std::vector<std:
 }  // namespace
 
 TTableRecords::TTableRecords(TLineStore& table, const std::vector<std::string>& fieldNames)
-    : TTableRecords(table, FieldsNamed(table, fieldNames)) {}
-
-TTableRecords::TTableRecords(TLineStore& table, std::vector<const TField*> fields)
     : FTable(table),
-      FFields(std::move(fields)),
+      FFields(FieldsNamed(table, fieldNames)),
       FRecords(table.GetActive() ? table.GetRecordCount() : 0) {
   for (const TField* field : FFields)
     FColumns.push_back({field->GetFieldName(), field->GetDataType()});

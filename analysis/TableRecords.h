@@ -31,8 +31,6 @@ class TTableRecords final : public TRecordSource {
   // found" for a name that is none), in that order; none named: every field
   // of the table, in field order.
   explicit TTableRecords(TLineStore& table, const std::vector<std::string>& fieldNames = {});
-  // The fields given. REQUIRES: fields of `table`.
-  TTableRecords(TLineStore& table, std::vector<const TField*> fields);
 
   [[nodiscard]] const std::vector<TColumn>& GetColumns() const override { return FColumns; }
   [[nodiscard]] int GetRecordCount() const override { return FRecords; }

@@ -103,14 +103,19 @@ void FoldInto(TKeyTable& into, const TKeyTable& from, const std::vector<std::siz
 
 }  // namespace
 
+TKeyTable FoldTables(std::vector<TKeyTable>&& parts, const TCombine& combine) {
+  TKeyTable result = std::move(parts.front());
+  for (std::size_t p = 1; p < parts.size(); ++p)
+    FoldInto(result, parts[p], nullptr, nullptr, combine);
+  return result;
+}
+
 std::vector<TKeyTable> MergeTables(std::vector<TKeyTable>&& parts, const TCombine& combine) {
   std::size_t total = 0;
   for (const TKeyTable& t : parts) total += t.Size();
   std::vector<TKeyTable> result;
   if (parts.size() == 1 || total < kShardedMergeFrom) {
-    result.push_back(std::move(parts.front()));
-    for (std::size_t p = 1; p < parts.size(); ++p)
-      FoldInto(result.front(), parts[p], nullptr, nullptr, combine);
+    result.push_back(FoldTables(std::move(parts), combine));
     return result;
   }
   // Each part's entries by shard, with their hashes, worked out on the
@@ -121,13 +126,16 @@ std::vector<TKeyTable> MergeTables(std::vector<TKeyTable>&& parts, const TCombin
     std::vector<std::uint64_t> Hashes;
   };
   std::vector<std::vector<TShardList>> lists(parts.size(), std::vector<TShardList>(kShards));
-  RunParts(PartsFor(parts.size(), 1, static_cast<unsigned>(parts.size())), [&](std::size_t p) {
-    const TKeyTable& table = parts[p];
-    for (std::size_t e = 0; e < table.Size(); ++e) {
-      const std::uint64_t hash = table.Hash(table.Key(e));
-      TShardList& list = lists[p][MergedTableOf(kShards, hash)];
-      list.Entries.push_back(e);
-      list.Hashes.push_back(hash);
+  const unsigned sorting = PartsFor(parts.size(), 1, static_cast<unsigned>(parts.size()));
+  RunParts(sorting, [&](std::size_t t) {
+    for (std::size_t p = t; p < parts.size(); p += sorting) {
+      const TKeyTable& table = parts[p];
+      for (std::size_t e = 0; e < table.Size(); ++e) {
+        const std::uint64_t hash = table.Hash(table.Key(e));
+        TShardList& list = lists[p][MergedTableOf(kShards, hash)];
+        list.Entries.push_back(e);
+        list.Hashes.push_back(hash);
+      }
     }
   });
   for (std::size_t s = 0; s < kShards; ++s)

@@ -89,6 +89,11 @@ class TKeyTable {
 // Adds the payload of an entry of a later part into that of the same key.
 using TCombine = std::function<void(std::uint64_t* into, const std::uint64_t* from)>;
 
+// The parts' tables folded into the first, one after the other: each key
+// once, its payload the first part's combined with each later one's.
+// REQUIRES: at least one table, all of the same kinds and payload.
+[[nodiscard]] TKeyTable FoldTables(std::vector<TKeyTable>&& parts, const TCombine& combine);
+
 // The parts' tables as one: each key once, its payload the first part's
 // combined with each later one's, in part order. One table, or for large
 // inputs several, each holding the keys of a range of hashes. The parts'

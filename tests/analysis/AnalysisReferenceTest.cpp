@@ -120,6 +120,10 @@ TEST_F(AnalysisReference, MatchesPythonOnOneThreadAndInParts) {
       EXPECT_GT(HelperPartsRun(), helped);
     }
     EXPECT_EQ(parts, one);
+    // Columns spread from their second distinct value on: the way of a
+    // column of millions of distinct values.
+    const TSpreadFrom spreadFrom(2);
+    EXPECT_EQ(WithParallelism(kInParts, [&] { return OurLines(table, c.Jobs); }), one);
     std::vector<std::string> arguments{file, typeList};
     if (!c.Where.empty()) arguments.insert(arguments.end(), {"--where", c.Where});
     arguments.insert(arguments.end(), c.Jobs.begin(), c.Jobs.end());

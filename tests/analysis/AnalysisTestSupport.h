@@ -19,6 +19,7 @@
 #include "analysis/Frequencies.h"
 #include "analysis/GroupBy.h"
 #include "analysis/TableRecords.h"
+#include "analysis/internal/Tuning.h"
 #include "dataset/LnStore.h"
 #include "host/db/Fields.h"
 #include "host/rtl/Exceptions.h"
@@ -77,6 +78,21 @@ class TRowsSource final : public TRecordSource {
   std::vector<TColumn> FColumns;
   std::vector<std::vector<std::string>> FRows;
   bool FKeepsTexts;
+};
+
+// Spreads the columns of many distinct values from `spreadFrom` values on
+// (analysis/internal/Tuning.h) while it lives.
+class TSpreadFrom {
+ public:
+  explicit TSpreadFrom(std::size_t spreadFrom) : FSaved(lst_analysis_detail::Tuning().SpreadFrom) {
+    lst_analysis_detail::Tuning().SpreadFrom = spreadFrom;
+  }
+  ~TSpreadFrom() { lst_analysis_detail::Tuning().SpreadFrom = FSaved; }
+  TSpreadFrom(const TSpreadFrom&) = delete;
+  TSpreadFrom& operator=(const TSpreadFrom&) = delete;
+
+ private:
+  std::size_t FSaved;
 };
 
 // A value as the lines have it: \N for none.
