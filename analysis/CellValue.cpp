@@ -6,33 +6,33 @@
 #include "host/rtl/ValueText.h"
 
 TCellValue TCellValue::OfFloat(double value) noexcept {
-  if (!std::isfinite(value)) return {ckOverflow, 0, 0, {}};
-  return {ckFloat, 0, value == 0 ? 0.0 : value, {}};  // -0 is written as 0
+  if (!std::isfinite(value)) return {cvOverflow, 0, 0, {}};
+  return {cvFloat, 0, value == 0 ? 0.0 : value, {}};  // -0 is written as 0
 }
 
-void AppendCellText(const TCellValue& value, std::string& out) {
+void AppendCellValueText(const TCellValue& value, std::string& out) {
   char text[kValueTextMax];
   std::size_t n = 0;
   switch (value.Kind) {
-    case ckNull:
-    case ckOverflow:
+    case cvNull:
+    case cvOverflow:
       return;
-    case ckText:
+    case cvText:
       out.append(value.Text);
       return;
-    case ckInteger:
+    case cvInteger:
       n = WriteIntText(value.Int, text);
       break;
-    case ckFloat:
+    case cvFloat:
       n = WriteFloatText(value.Float, text);
       break;
-    case ckBoolean:
+    case cvBoolean:
       n = WriteBoolText(value.Int != 0, text);
       break;
-    case ckDate:
+    case cvDate:
       n = WriteDateText(static_cast<std::int32_t>(value.Int), text);
       break;
-    case ckDateTime: {
+    case cvDateTime: {
       const TTimeStamp stamp{static_cast<std::int32_t>(value.Int % MSecsPerDay),
                              static_cast<std::int32_t>(value.Int / MSecsPerDay)};
       n = WriteDateTimeText(stamp, text);
@@ -42,8 +42,8 @@ void AppendCellText(const TCellValue& value, std::string& out) {
   out.append(text, n);
 }
 
-std::string CellText(const TCellValue& value) {
+std::string CellValueText(const TCellValue& value) {
   std::string out;
-  AppendCellText(value, out);
+  AppendCellValueText(value, out);
   return out;
 }

@@ -44,9 +44,10 @@ struct TColumnPart {
 
 class TStatsPart final : public TJobPart {
  public:
-  TStatsPart(const std::vector<TColumn>& columns, bool textsKept) {
+  TStatsPart(const std::vector<TSourceColumn>& columns, bool textsKept) {
     if (!textsKept) Arena = std::make_unique<TTextArena>();
-    for (const TColumn& column : columns) Columns.emplace_back(KeyKindOf(column.Type), Arena.get());
+    for (const TSourceColumn& column : columns)
+      Columns.emplace_back(KeyKindOf(column.Type), Arena.get());
   }
 
   void Add(const TRowBatch& rows) override {
@@ -135,7 +136,7 @@ void NumberStats(TKeyKind kind, const std::vector<TWordCount>& values, TColumnSt
     const bool fits = whole >= std::numeric_limits<std::int64_t>::min() &&
                       whole <= std::numeric_limits<std::int64_t>::max();
     stats.Sum = fits ? TCellValue::OfInteger(static_cast<std::int64_t>(whole))
-                     : TCellValue{ckOverflow, 0, 0, {}};
+                     : TCellValue{cvOverflow, 0, 0, {}};
   } else {
     stats.Sum = TCellValue::OfFloat(exact.ToDouble());
   }
@@ -182,14 +183,14 @@ class TTopValues {
   TTopValues(TKeyKind kind, int wanted)
       : FKind(kind),
         FWanted(wanted > 0 ? static_cast<std::size_t>(wanted) : 0),
-        FTop(Before{kind}) {}
+        FTop(TBefore{kind}) {}
 
   void Offer(const TKeyCell& cell, std::int64_t count) {
     if (FWanted == 0) return;
     const TRanked ranked{cell, count};
     if (FTop.size() < FWanted) {
       FTop.push(ranked);
-    } else if (Before{FKind}(ranked, FTop.top())) {
+    } else if (TBefore{FKind}(ranked, FTop.top())) {
       FTop.pop();
       FTop.push(ranked);
     }
@@ -206,7 +207,7 @@ class TTopValues {
     TKeyCell Cell;
     std::int64_t Count;
   };
-  struct Before {
+  struct TBefore {
     TKeyKind Kind;
     bool operator()(const TRanked& a, const TRanked& b) const noexcept {
       if (a.Count != b.Count) return a.Count > b.Count;
@@ -216,7 +217,7 @@ class TTopValues {
   TKeyKind FKind;
   std::size_t FWanted;
   // The top values so far, the last of them on top.
-  std::priority_queue<TRanked, std::vector<TRanked>, Before> FTop;
+  std::priority_queue<TRanked, std::vector<TRanked>, TBefore> FTop;
 };
 
 // A text column from the merged tables of its values.
@@ -294,7 +295,7 @@ std::vector<TWordCount> SortedValues(std::vector<TColumnPart*>& parts) {
 
 }  // namespace
 
-TStatsJob::TStatsJob(std::vector<TColumn> columns, TStatsOptions options, bool textsKept)
+TStatsJob::TStatsJob(std::vector<TSourceColumn> columns, TStatsOptions options, bool textsKept)
     : FColumns(std::move(columns)), FOptions(options), FTextsKept(textsKept) {}
 
 std::unique_ptr<TJobPart> TStatsJob::NewPart() const {
@@ -346,7 +347,7 @@ TStatsResult TStatsJob::Finish(TJobParts&& parts) const {
   return result;
 }
 
-TStatsResult ColumnStats(const TRecordSource& source, const TStatsOptions& options) {
+TStatsResult ColumnStats(const TRowSource& source, const TStatsOptions& options) {
   const TStatsJob job(source.GetColumns(), options, source.KeepsTexts());
   return RunJob(source, job);
 }

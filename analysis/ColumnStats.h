@@ -1,10 +1,10 @@
-// The statistics of each column of a table (or of any TRecordSource): what
+// The statistics of each column of a table (or of any TRowSource): what
 // is in it, the way Miller's summary and DuckDB's SUMMARIZE show it.
 //
 //   TTableRecords records(table, {});            // every field of an open table
 //   const TStatsResult stats = ColumnStats(records);
 //   for (const TColumnStats& c : stats.Columns)
-//     std::cout << c.Name << ' ' << c.Distinct << ' ' << CellText(c.Mean) << '\n';
+//     std::cout << c.Name << ' ' << c.Distinct << ' ' << CellValueText(c.Mean) << '\n';
 //
 // Per column, from its type (the field's declared or inferred type):
 //   Count     the records
@@ -19,7 +19,7 @@
 //   MinLength, MaxLength   of a String column's values, in bytes
 //   Sum, Mean, StdDev, Q1, Median, Q3   of a number column (Integer,
 //             Largeint, Float): the sum exact (whole numbers in 64 bits,
-//             ckOverflow beyond; floats rounded once from the exact sum),
+//             cvOverflow beyond; floats rounded once from the exact sum),
 //             the mean the exact sum over the count rounded once, the sample
 //             standard deviation (n - 1; none below two values); the median
 //             as Python's statistics.median, the quartiles as
@@ -35,7 +35,7 @@
 //
 // Memory: a hash table of the distinct values of each column (about 40
 // bytes a value), of views into the table's own text when the source keeps
-// it (TRecordSource::KeepsTexts); the cells are never copied otherwise.
+// it (TRowSource::KeepsTexts); the cells are never copied otherwise.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "analysis/CellValue.h"
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 
 struct TValueCount {
   TCellValue Value;
@@ -80,24 +80,23 @@ struct TStatsResult {
 
 // The statistics of every column of `source`, read on helper threads.
 // Raises what reading the source raises.
-[[nodiscard]] TStatsResult ColumnStats(const TRecordSource& source,
-                                       const TStatsOptions& options = {});
+[[nodiscard]] TStatsResult ColumnStats(const TRowSource& source, const TStatsOptions& options = {});
 
 // The same in steps, for a feed of rows of its own (rows streamed from a
 // file): a part per thread or run of rows, each given rows of `columns`
 // (TRowBatch), then Finish merges them in their order. `textsKept`: the
 // texts of the rows stay valid, where they are, until the result goes (see
-// TRecordSource::KeepsTexts); else each distinct text is copied.
+// TRowSource::KeepsTexts); else each distinct text is copied.
 class TStatsJob {
  public:
-  TStatsJob(std::vector<TColumn> columns, TStatsOptions options, bool textsKept);
+  TStatsJob(std::vector<TSourceColumn> columns, TStatsOptions options, bool textsKept);
   [[nodiscard]] std::unique_ptr<TJobPart> NewPart() const;
   // REQUIRES: parts made by this job's NewPart. Records is the rows the
   // parts were given.
   [[nodiscard]] TStatsResult Finish(TJobParts&& parts) const;
 
  private:
-  std::vector<TColumn> FColumns;
+  std::vector<TSourceColumn> FColumns;
   TStatsOptions FOptions;
   bool FTextsKept;
 };

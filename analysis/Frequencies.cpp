@@ -11,7 +11,7 @@
 using namespace lst_analysis_detail;
 
 struct TFrequencies::TImpl {
-  std::vector<TColumn> Columns;
+  std::vector<TSourceColumn> Columns;
   std::vector<TKeyKind> Kinds;
   std::int64_t Records = 0;
   std::vector<TKeyTable> Tables;  // merged: the keys, the count of each
@@ -21,15 +21,15 @@ struct TFrequencies::TImpl {
 
 namespace {
 
-std::vector<TKeyKind> KindsOf(const std::vector<TColumn>& columns) {
+std::vector<TKeyKind> KindsOf(const std::vector<TSourceColumn>& columns) {
   std::vector<TKeyKind> kinds;
-  for (const TColumn& column : columns) kinds.push_back(KeyKindOf(column.Type));
+  for (const TSourceColumn& column : columns) kinds.push_back(KeyKindOf(column.Type));
   return kinds;
 }
 
 class TFrequencyPart final : public TJobPart {
  public:
-  TFrequencyPart(const std::vector<TColumn>& columns, bool textsKept)
+  TFrequencyPart(const std::vector<TSourceColumn>& columns, bool textsKept)
       : Kinds(KindsOf(columns)), Table(Kinds, 1), FAt(columns.size()), FKey(columns.size()) {
     for (std::size_t i = 0; i < FAt.size(); ++i) FAt[i] = i;
     if (!textsKept) Arena = std::make_unique<TTextArena>();
@@ -59,7 +59,7 @@ class TFrequencyPart final : public TJobPart {
 
 }  // namespace
 
-const std::vector<TColumn>& TFrequencies::GetColumns() const noexcept {
+const std::vector<TSourceColumn>& TFrequencies::GetColumns() const noexcept {
   return FImpl->Columns;
 }
 std::int64_t TFrequencies::GetRecords() const noexcept {
@@ -87,7 +87,7 @@ double TFrequencies::GetShare(std::size_t row) const noexcept {
              : static_cast<double>(GetCount(row)) / static_cast<double>(FImpl->Records);
 }
 
-TFrequencyJob::TFrequencyJob(std::vector<TColumn> columns, TFrequencyOptions options,
+TFrequencyJob::TFrequencyJob(std::vector<TSourceColumn> columns, TFrequencyOptions options,
                              bool textsKept)
     : FColumns(std::move(columns)), FOptions(options), FTextsKept(textsKept) {}
 
@@ -131,7 +131,7 @@ TFrequencies TFrequencyJob::Finish(TJobParts&& parts) const {
   return TFrequencies(impl);
 }
 
-TFrequencies CountFrequencies(const TRecordSource& source, const TFrequencyOptions& options) {
+TFrequencies CountFrequencies(const TRowSource& source, const TFrequencyOptions& options) {
   const TFrequencyJob job(source.GetColumns(), options, source.KeepsTexts());
   return RunJob(source, job);
 }

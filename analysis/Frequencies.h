@@ -1,11 +1,11 @@
 // How often each value (or combination of values) occurs among the records
-// of a table or of any TRecordSource: VisiData's frequency sheet, Miller's
+// of a table or of any TRowSource: VisiData's frequency sheet, Miller's
 // count-distinct, pandas' value_counts.
 //
 //   TTableRecords records(table, {"City"});
 //   const TFrequencies freq = CountFrequencies(records);
 //   for (std::size_t r = 0; r < freq.GetRowCount(); ++r)
-//     std::cout << CellText(freq.GetValue(r, 0)) << ' ' << freq.GetCount(r) << '\n';
+//     std::cout << CellValueText(freq.GetValue(r, 0)) << ' ' << freq.GetCount(r) << '\n';
 //
 // Every column of the source is part of the key. A String column's value is
 // its text as it stands (the empty text, NA and the like are values of their
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "analysis/CellValue.h"
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 
 struct TFrequencyOptions {
   // The most rows the result keeps (the most frequent); negative: all.
@@ -36,7 +36,7 @@ struct TFrequencyOptions {
 // texts are views of the source's cells when the source keeps them.
 class TFrequencies {
  public:
-  [[nodiscard]] const std::vector<TColumn>& GetColumns() const noexcept;
+  [[nodiscard]] const std::vector<TSourceColumn>& GetColumns() const noexcept;
   // The records counted (the source's records in view).
   [[nodiscard]] std::int64_t GetRecords() const noexcept;
   // The distinct keys, also those beyond the limit.
@@ -58,18 +58,18 @@ class TFrequencies {
 
 // The frequencies of the keys of `source`, read on helper threads. Raises
 // what reading the source raises.
-[[nodiscard]] TFrequencies CountFrequencies(const TRecordSource& source,
+[[nodiscard]] TFrequencies CountFrequencies(const TRowSource& source,
                                             const TFrequencyOptions& options = {});
 
 // The same in steps, as TStatsJob (ColumnStats.h).
 class TFrequencyJob {
  public:
-  TFrequencyJob(std::vector<TColumn> columns, TFrequencyOptions options, bool textsKept);
+  TFrequencyJob(std::vector<TSourceColumn> columns, TFrequencyOptions options, bool textsKept);
   [[nodiscard]] std::unique_ptr<TJobPart> NewPart() const;
   [[nodiscard]] TFrequencies Finish(TJobParts&& parts) const;
 
  private:
-  std::vector<TColumn> FColumns;
+  std::vector<TSourceColumn> FColumns;
   TFrequencyOptions FOptions;
   bool FTextsKept;
 };

@@ -67,7 +67,7 @@ void Store(std::uint64_t* words, const T& value) noexcept {
 }
 
 // The column named `name` (ASCII case ignored; the first of that name).
-std::size_t ColumnNamed(const std::vector<TColumn>& columns, const std::string& name) {
+std::size_t ColumnNamed(const std::vector<TSourceColumn>& columns, const std::string& name) {
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (SameText(columns[c].Name, name)) return c;
   throw EAnalysisError(Format(SFieldNotFound, {name}));
@@ -89,12 +89,12 @@ bool HasValue(TKeyKind kind, std::string_view text, TKeyCell& cell) noexcept {
 int CompareValues(const TCellValue& a, const TCellValue& b) noexcept {
   if (!a.HasValue() || !b.HasValue())
     return a.HasValue() == b.HasValue() ? 0 : (a.HasValue() ? 1 : -1);
-  if (IsNumberCell(a) && IsNumberCell(b)) {
-    const long double x = a.Kind == ckFloat ? static_cast<long double>(a.Float) : a.Int;
-    const long double y = b.Kind == ckFloat ? static_cast<long double>(b.Float) : b.Int;
+  if (IsNumberValue(a) && IsNumberValue(b)) {
+    const long double x = a.Kind == cvFloat ? static_cast<long double>(a.Float) : a.Int;
+    const long double y = b.Kind == cvFloat ? static_cast<long double>(b.Float) : b.Int;
     return x < y ? -1 : (x > y ? 1 : 0);
   }
-  if (a.Kind == ckText && b.Kind == ckText) {
+  if (a.Kind == cvText && b.Kind == cvText) {
     const int c = CompareStr(a.Text, b.Text);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
@@ -185,13 +185,14 @@ std::vector<TGroupSort> ParseGroupSort(std::string_view text, const std::vector<
 struct TGroupJob::TPlan {
   struct TStep {
     TAggregateKind Kind;
-    std::size_t Column;   // the source column it reads (akCount: none)
-    TKeyKind ColumnKind;  // that column's kind
-    std::size_t Offset;   // its state's first word in a group's payload
-    std::size_t Pairs;    // akDistinct: its table of pairs
-    std::size_t Value;    // the index of its column in ValueAt (akCount: none)
+    std::size_t Column;     // the source column it reads (akCount: none)
+    TKeyKind ColumnKind;    // that column's kind
+    TFieldType ColumnType;  // and its type
+    std::size_t Offset;     // its state's first word in a group's payload
+    std::size_t Pairs;      // akDistinct: its table of pairs
+    std::size_t Value;      // the index of its column in ValueAt (akCount: none)
   };
-  std::vector<TColumn> KeyColumns;
+  std::vector<TSourceColumn> KeyColumns;
   std::vector<std::size_t> KeyAt;  // the source column of each key
   std::vector<TKeyKind> KeyKinds;
   std::vector<TAggregate> Aggregates;
@@ -401,7 +402,7 @@ void CombineStates(const TPlan& plan, std::uint64_t* into, const std::uint64_t* 
 
 }  // namespace
 
-TGroupJob::TGroupJob(std::vector<TColumn> columns, const std::vector<std::string>& keys,
+TGroupJob::TGroupJob(std::vector<TSourceColumn> columns, const std::vector<std::string>& keys,
                      std::vector<TAggregate> aggregates, TGroupOptions options, bool textsKept) {
   auto plan = std::make_shared<TPlan>();
   if (keys.empty()) throw EAnalysisError("Grouping needs at least one key field");
@@ -412,10 +413,11 @@ TGroupJob::TGroupJob(std::vector<TColumn> columns, const std::vector<std::string
     plan->KeyKinds.push_back(KeyKindOf(columns[c].Type));
   }
   for (const TAggregate& a : aggregates) {
-    TStep step{a.Kind, 0, kkText, plan->PayloadWords, 0, 0};
+    TStep step{a.Kind, 0, kkText, ftUnknown, plan->PayloadWords, 0, 0};
     if (a.Kind != akCount) {
       step.Column = ColumnNamed(columns, a.Field);
-      step.ColumnKind = KeyKindOf(columns[step.Column].Type);
+      step.ColumnType = columns[step.Column].Type;
+      step.ColumnKind = KeyKindOf(step.ColumnType);
       const auto at = std::find(plan->ValueAt.begin(), plan->ValueAt.end(), step.Column);
       step.Value = static_cast<std::size_t>(at - plan->ValueAt.begin());
       if (at == plan->ValueAt.end()) {
@@ -520,11 +522,14 @@ TGroups TGroupJob::Finish(TJobParts&& parts) const {
   return TGroups(impl);
 }
 
-const std::vector<TColumn>& TGroups::GetKeyColumns() const noexcept {
+const std::vector<TSourceColumn>& TGroups::GetKeyColumns() const noexcept {
   return FImpl->Plan->KeyColumns;
 }
 const std::vector<TAggregate>& TGroups::GetAggregates() const noexcept {
   return FImpl->Plan->Aggregates;
+}
+TFieldType TGroups::GetAggregateType(std::size_t aggregate) const noexcept {
+  return FImpl->Plan->Steps[aggregate].ColumnType;
 }
 std::int64_t TGroups::GetRecords() const noexcept {
   return FImpl->Records;
@@ -560,7 +565,7 @@ TCellValue TGroups::GetAggregate(std::size_t row, std::size_t aggregate) const n
         }
         if (sum < std::numeric_limits<std::int64_t>::min() ||
             sum > std::numeric_limits<std::int64_t>::max())
-          return {ckOverflow, 0, 0, {}};
+          return {cvOverflow, 0, 0, {}};
         return TCellValue::OfInteger(static_cast<std::int64_t>(sum));
       }
       const double sum = Load<TCompensatedSum>(state).Value();
@@ -582,7 +587,7 @@ TCellValue TGroups::GetAggregate(std::size_t row, std::size_t aggregate) const n
   return {};
 }
 
-TGroups GroupBy(const TRecordSource& source, const std::vector<std::string>& keys,
+TGroups GroupBy(const TRowSource& source, const std::vector<std::string>& keys,
                 const std::vector<TAggregate>& aggregates, const TGroupOptions& options) {
   const TGroupJob job(source.GetColumns(), keys, aggregates, options, source.KeepsTexts());
   return RunJob(source, job);

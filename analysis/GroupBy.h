@@ -7,21 +7,22 @@
 //   TTableRecords records(table, {"Department", "Salary"});
 //   const TGroups groups = GroupBy(records, {"Department"}, ParseAggregates("count,mean:Salary"));
 //   for (std::size_t r = 0; r < groups.GetRowCount(); ++r)
-//     std::cout << CellText(groups.GetKey(r, 0)) << ' ' << CellText(groups.GetAggregate(r, 1)) <<
+//     std::cout << CellValueText(groups.GetKey(r, 0)) << ' ' <<
+//     CellValueText(groups.GetAggregate(r, 1)) <<
 //     '\n';
 //
 // Aggregates, by their text (ParseAggregate):
 //   count        the group's records
 //   count:F      its values of F (cells that are not null, as ColumnStats counts them)
 //   sum:F        the sum of F's values (a number field): whole numbers exact in
-//                64 bits (ckOverflow beyond), floats compensated (Neumaier)
+//                64 bits (cvOverflow beyond), floats compensated (Neumaier)
 //   mean:F       their mean (a number field)
 //   stdev:F      their sample standard deviation (a number field; Welford's
 //                method, merged by Chan's formula; none below two values)
 //   min:F max:F  the least and greatest value of F by its type's order
 //   distinct:F   the distinct values of F in the group
 // An aggregate of no values (a group whose F is null throughout) has none
-// (ckNull), but for count, count:F and distinct:F, which are 0.
+// (cvNull), but for count, count:F and distinct:F, which are 0.
 //
 // Memory: a hash table of the groups (their keys and aggregate states, 24
 // bytes or less an aggregate), and for distinct:F one of the distinct pairs
@@ -36,7 +37,7 @@
 #include <vector>
 
 #include "analysis/CellValue.h"
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 
 enum TAggregateKind : std::uint8_t {
   akCount,
@@ -93,8 +94,10 @@ struct TGroupOptions {
 class TGroups {
  public:
   // The key columns and the aggregates, as asked for.
-  [[nodiscard]] const std::vector<TColumn>& GetKeyColumns() const noexcept;
+  [[nodiscard]] const std::vector<TSourceColumn>& GetKeyColumns() const noexcept;
   [[nodiscard]] const std::vector<TAggregate>& GetAggregates() const noexcept;
+  // The type of the field an aggregate reads (ftUnknown for count).
+  [[nodiscard]] TFieldType GetAggregateType(std::size_t aggregate) const noexcept;
   // The records grouped.
   [[nodiscard]] std::int64_t GetRecords() const noexcept;
   [[nodiscard]] std::size_t GetRowCount() const noexcept;
@@ -115,7 +118,7 @@ class TGroups {
 // found"), no key, and sum, mean or stdev of a column that is no number
 // ("sum:Name needs a number field; 'Name' is a String field"); and what
 // reading the source raises.
-[[nodiscard]] TGroups GroupBy(const TRecordSource& source, const std::vector<std::string>& keys,
+[[nodiscard]] TGroups GroupBy(const TRowSource& source, const std::vector<std::string>& keys,
                               const std::vector<TAggregate>& aggregates,
                               const TGroupOptions& options = {});
 
@@ -123,7 +126,7 @@ class TGroups {
 // what GroupBy raises for its arguments.
 class TGroupJob {
  public:
-  TGroupJob(std::vector<TColumn> columns, const std::vector<std::string>& keys,
+  TGroupJob(std::vector<TSourceColumn> columns, const std::vector<std::string>& keys,
             std::vector<TAggregate> aggregates, TGroupOptions options, bool textsKept);
   ~TGroupJob();
   TGroupJob(TGroupJob&&) noexcept;

@@ -16,23 +16,23 @@
 // Borrows: the table and its fields, for the source's life, during which
 //          the table must not change (no edit, post, filter or sort; a
 //          pending edit is not seen: post it first).
-// Threads: as TRecordSource.
+// Threads: as TRowSource.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 #include "dataset/LnStore.h"
 
-class TTableRecords final : public TRecordSource {
+class TTableRecords final : public TRowSource {
  public:
   // The fields named (FieldByName: EDatabaseError "Table1: Field 'X' not
   // found" for a name that is none), in that order; none named: every field
   // of the table, in field order.
   explicit TTableRecords(TLineStore& table, const std::vector<std::string>& fieldNames = {});
 
-  [[nodiscard]] const std::vector<TColumn>& GetColumns() const override { return FColumns; }
+  [[nodiscard]] const std::vector<TSourceColumn>& GetColumns() const override { return FColumns; }
   [[nodiscard]] int GetRecordCount() const override { return FRecords; }
   void ReadRecords(int first, int count, TRowSink& sink) const override;
   [[nodiscard]] bool KeepsTexts() const override { return true; }
@@ -40,6 +40,6 @@ class TTableRecords final : public TRecordSource {
  private:
   TLineStore& FTable;
   std::vector<const TField*> FFields;
-  std::vector<TColumn> FColumns;
+  std::vector<TSourceColumn> FColumns;
   int FRecords = 0;  // the records in view when the source was made
 };

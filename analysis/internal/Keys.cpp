@@ -85,7 +85,7 @@ bool ReadKeyWord(TKeyKind kind, std::string_view text, std::uint64_t& word) noex
 }
 
 TCellValue ValueOfCell(TKeyKind kind, const TKeyCell& cell) noexcept {
-  if (kind == kkText) return {ckText, 0, 0, TextOf(cell)};
+  if (kind == kkText) return {cvText, 0, 0, TextOf(cell)};
   if (IsNullCell(cell)) return {};
   switch (kind) {
     case kkInteger:
@@ -93,11 +93,11 @@ TCellValue ValueOfCell(TKeyKind kind, const TKeyCell& cell) noexcept {
     case kkFloat:
       return TCellValue::OfFloat(WordFloat(cell.Word));
     case kkBoolean:
-      return {ckBoolean, static_cast<std::int64_t>(cell.Word), 0, {}};
+      return {cvBoolean, static_cast<std::int64_t>(cell.Word), 0, {}};
     case kkDate:
-      return {ckDate, static_cast<std::int64_t>(cell.Word), 0, {}};
+      return {cvDate, static_cast<std::int64_t>(cell.Word), 0, {}};
     case kkDateTime:
-      return {ckDateTime, static_cast<std::int64_t>(cell.Word), 0, {}};
+      return {cvDateTime, static_cast<std::int64_t>(cell.Word), 0, {}};
     case kkText:
       break;
   }

@@ -12,7 +12,7 @@ unsigned PartsOfRecords(int records) noexcept {
   return PartsFor(static_cast<std::size_t>(std::max(records, 0)), kRecordsPerPart, kMaxParts);
 }
 
-void ReadParts(const TRecordSource& source, unsigned parts,
+void ReadParts(const TRowSource& source, unsigned parts,
                const std::function<TRowSink&(std::size_t)>& sinkOf) {
   const auto records = static_cast<std::size_t>(std::max(source.GetRecordCount(), 0));
   RunParts(parts, [&](std::size_t p) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 
 namespace lst_analysis_detail {
 
@@ -26,13 +26,13 @@ inline constexpr unsigned kMaxParts = 64;
 // Reads the records of `source`, cut into `parts` runs of about equal
 // length, run p into sinkOf(p), on helper threads. Raises the lowest part's
 // error.
-void ReadParts(const TRecordSource& source, unsigned parts,
+void ReadParts(const TRowSource& source, unsigned parts,
                const std::function<TRowSink&(std::size_t)>& sinkOf);
 
 // Runs `job` (TStatsJob, TFrequencyJob, TGroupJob) over `source`: a part
 // per run of records, read on helper threads, then its Finish.
 template <class Job>
-auto RunJob(const TRecordSource& source, const Job& job) {
+auto RunJob(const TRowSource& source, const Job& job) {
   const unsigned count = PartsOfRecords(source.GetRecordCount());
   TJobParts parts;
   for (unsigned p = 0; p < count; ++p) parts.push_back(job.NewPart());

@@ -181,7 +181,7 @@ TEST_F(AnalysisReference, ShardedMergeAndCancellingSumsMatchPython) {
   ASSERT_EQ(top.GetRowCount(), 5u);
   EXPECT_EQ(top.GetDistinct(), all.GetDistinct());
   for (std::size_t r = 0; r < 5; ++r) {
-    EXPECT_EQ(CellText(top.GetValue(r, 0)), CellText(all.GetValue(r, 0)));
+    EXPECT_EQ(CellValueText(top.GetValue(r, 0)), CellValueText(all.GetValue(r, 0)));
     EXPECT_EQ(top.GetCount(r), all.GetCount(r));
   }
 }

@@ -47,13 +47,13 @@ inline constexpr TParallelism kInParts{3, 1};
 // false, each batch's texts are copies that are overwritten as soon as the
 // batch is handed over, as a stream's buffer would be: whatever the analysis
 // kept of them without copying shows as '#'.
-class TRowsSource final : public TRecordSource {
+class TRowsSource final : public TRowSource {
  public:
-  TRowsSource(std::vector<TColumn> columns, std::vector<std::vector<std::string>> rows,
+  TRowsSource(std::vector<TSourceColumn> columns, std::vector<std::vector<std::string>> rows,
               bool keepsTexts)
       : FColumns(std::move(columns)), FRows(std::move(rows)), FKeepsTexts(keepsTexts) {}
 
-  [[nodiscard]] const std::vector<TColumn>& GetColumns() const override { return FColumns; }
+  [[nodiscard]] const std::vector<TSourceColumn>& GetColumns() const override { return FColumns; }
   [[nodiscard]] int GetRecordCount() const override { return static_cast<int>(FRows.size()); }
   [[nodiscard]] bool KeepsTexts() const override { return FKeepsTexts; }
   void ReadRecords(int first, int count, TRowSink& sink) const override {
@@ -75,7 +75,7 @@ class TRowsSource final : public TRecordSource {
   }
 
  private:
-  std::vector<TColumn> FColumns;
+  std::vector<TSourceColumn> FColumns;
   std::vector<std::vector<std::string>> FRows;
   bool FKeepsTexts;
 };
@@ -97,7 +97,7 @@ class TSpreadFrom {
 
 // A value as the lines have it: \N for none.
 inline std::string LineText(const TCellValue& v) {
-  return v.HasValue() ? CellText(v) : std::string("\\N");
+  return v.HasValue() ? CellValueText(v) : std::string("\\N");
 }
 
 inline std::vector<std::string> StatsLines(const TStatsResult& stats) {
@@ -113,7 +113,7 @@ inline std::vector<std::string> StatsLines(const TStatsResult& stats) {
       lines.push_back(p + "/minlen\t" + (c.MinLength ? std::to_string(*c.MinLength) : "\\N"));
       lines.push_back(p + "/maxlen\t" + (c.MaxLength ? std::to_string(*c.MaxLength) : "\\N"));
     }
-    if (c.Sum.Kind != ckNull) {
+    if (c.Sum.Kind != cvNull) {
       lines.push_back(p + "/sum\t" + LineText(c.Sum));
       lines.push_back(p + "/mean\t" + LineText(c.Mean));
       lines.push_back(p + "/stdev\t" + LineText(c.StdDev));
@@ -135,7 +135,7 @@ inline std::vector<std::string> FrequencyLines(const std::string& job, const TFr
     for (std::size_t c = 0; c < freq.GetColumns().size(); ++c)
       line += "\t" + LineText(freq.GetValue(r, c));
     line += "\t" + std::to_string(freq.GetCount(r)) + "\t" +
-            CellText(TCellValue::OfFloat(freq.GetShare(r)));
+            CellValueText(TCellValue::OfFloat(freq.GetShare(r)));
     lines.push_back(line);
   }
   return lines;

@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "analysis/AnalysisError.h"
+#include "tests/RaisedMessage.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 namespace {
-
-// The message of what `action` raises; empty when it raises nothing.
-template <class Action>
-std::string RaisedBy(const Action& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.GetMessage();
-  }
-  return {};
-}
 
 TEST(AggregateText, ReadsWhatItWrites) {
   struct TCase {
@@ -63,11 +53,12 @@ TEST(AggregateText, ErrorsNameTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(RaisedBy([&] { (void)ParseAggregates(c.Text); }), c.Message);
+    EXPECT_EQ(RaisedMessage([&] { (void)ParseAggregates(c.Text); }), c.Message);
   }
 }
 
-const std::vector<TColumn> kColumns = {{"City", ftString}, {"Qty", ftInteger}, {"Name", ftString}};
+const std::vector<TSourceColumn> kColumns = {
+    {"City", ftString}, {"Qty", ftInteger}, {"Name", ftString}};
 const std::vector<std::vector<std::string>> kRows = {
     {"Oslo", "3", "Anna"}, {"Rome", "5", "Bruno"}, {"Oslo", "4", "Carla"},
     {"", "1", "Dmitri"},   {"Rome", "", "Elena"},  {"Riga", "5", "Felix"},
@@ -92,16 +83,16 @@ TEST(GroupJob, ArgumentErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(
-        RaisedBy([&] { TGroupJob(kColumns, c.Keys, ParseAggregates(c.Aggregates), {}, true); }),
-        c.Message);
+    EXPECT_EQ(RaisedMessage(
+                  [&] { TGroupJob(kColumns, c.Keys, ParseAggregates(c.Aggregates), {}, true); }),
+              c.Message);
   }
-  EXPECT_EQ(
-      RaisedBy([] { (void)ParseGroupSort("-qty", {"City"}, ParseAggregates("count,sum:Qty")); }),
-      "Cannot sort by 'qty': it is no group key or aggregate (City, count, sum:Qty)");
-  EXPECT_EQ(
-      RaisedBy([] { (void)ParseGroupSort("count,,City", {"City"}, ParseAggregates("count")); }),
-      "An empty sort field in 'count,,City'");
+  EXPECT_EQ(RaisedMessage(
+                [] { (void)ParseGroupSort("-qty", {"City"}, ParseAggregates("count,sum:Qty")); }),
+            "Cannot sort by 'qty': it is no group key or aggregate (City, count, sum:Qty)");
+  EXPECT_EQ(RaisedMessage(
+                [] { (void)ParseGroupSort("count,,City", {"City"}, ParseAggregates("count")); }),
+            "An empty sort field in 'count,,City'");
 }
 
 TEST(GroupJob, SortsByAggregatesThenKeys) {
@@ -113,7 +104,7 @@ TEST(GroupJob, SortsByAggregatesThenKeys) {
     const TGroups groups = GroupBy(rows, {"City"}, aggregates, options);
     std::string keys;
     for (std::size_t r = 0; r < groups.GetRowCount(); ++r)
-      keys += CellText(groups.GetKey(r, 0)) + ";";
+      keys += CellValueText(groups.GetKey(r, 0)) + ";";
     return keys;
   };
   EXPECT_EQ(order(""), ";Oslo;Riga;Rome;");        // key order: the empty key first
@@ -124,17 +115,17 @@ TEST(GroupJob, SortsByAggregatesThenKeys) {
 
 #if LST_HOST_VERSION >= 4
 TEST(GroupJob, IntegerSumBeyond64BitsIsOverflowNotAWrappedNumber) {
-  const std::vector<TColumn> columns = {{"Key", ftString}, {"Big", ftLargeint}};
+  const std::vector<TSourceColumn> columns = {{"Key", ftString}, {"Big", ftLargeint}};
   const std::vector<std::vector<std::string>> rows = {
       {"a", "9223372036854775807"}, {"a", "1"}, {"b", "9223372036854775807"}, {"b", "-1"}};
   const TRowsSource source(columns, rows, true);
   const TGroups groups = GroupBy(source, {"Key"}, ParseAggregates("sum:Big,mean:Big"));
-  EXPECT_EQ(groups.GetAggregate(0, 0).Kind, ckOverflow);
-  EXPECT_EQ(CellText(groups.GetAggregate(0, 1)), "4611686018427387904");  // from the exact sum
-  EXPECT_EQ(CellText(groups.GetAggregate(1, 0)), "9223372036854775806");
+  EXPECT_EQ(groups.GetAggregate(0, 0).Kind, cvOverflow);
+  EXPECT_EQ(CellValueText(groups.GetAggregate(0, 1)), "4611686018427387904");  // from the exact sum
+  EXPECT_EQ(CellValueText(groups.GetAggregate(1, 0)), "9223372036854775806");
   const TStatsResult stats = ColumnStats(source);
-  EXPECT_EQ(stats.Columns[1].Sum.Kind, ckOverflow);
-  EXPECT_EQ(CellText(stats.Columns[1].Mean), "4611686018427387904");
+  EXPECT_EQ(stats.Columns[1].Sum.Kind, cvOverflow);
+  EXPECT_EQ(CellValueText(stats.Columns[1].Mean), "4611686018427387904");
 }
 #endif
 
@@ -164,7 +155,8 @@ TEST(TableRecords, NamesFieldsAsTheTableDoes) {
   TLineStore table(nullptr);
   table.SetName("Table1");
   EXPECT_EQ(TTableRecords(table).GetRecordCount(), 0);  // closed: nothing to read
-  EXPECT_EQ(RaisedBy([&] { TTableRecords(table, {"City"}); }), "Table1: Field 'City' not found");
+  EXPECT_EQ(RaisedMessage([&] { TTableRecords(table, {"City"}); }),
+            "Table1: Field 'City' not found");
 }
 
 }  // namespace

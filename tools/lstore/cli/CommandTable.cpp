@@ -33,6 +33,22 @@ const TCommandEntry kCommands[] = {
              "the record number, a TAB and the record; exit status 1 when no record has the key",
      .Make = MakeFindCommand,
      .ReadsTableFromInput = true},
+    {.Name = "stats",
+     .Help = "per field of the records in view: its type, count, nulls, distinct values, min "
+             "and max, lengths, for numbers sum, mean, standard deviation, median and "
+             "quartiles, and the most frequent values",
+     .Make = MakeStatsCommand,
+     .ReadsTableFromInput = true},
+    {.Name = "freq",
+     .Help = "how often each value of --fields (or combination) occurs among the records in "
+             "view, with its percentage, the most frequent first",
+     .Make = MakeFreqCommand,
+     .ReadsTableFromInput = true},
+    {.Name = "group",
+     .Help = "one row per group of the records in view (--by), with its aggregates (--agg "
+             "count,sum:F,mean:F,...), in key order or as --sort says",
+     .Make = MakeGroupCommand,
+     .ReadsTableFromInput = true},
     {.Name = "explain",
      .Help = "print a filter's parsed tree, its decoded filter blob, and 'blob: ' with the "
              "blob in hexadecimal",

@@ -11,8 +11,8 @@
 const char* const kLstoreFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
     "Every table is a TLineStore created from the loaded package.\n"
-    "FILE - is standard input, read to its end, for show, count, find and explain --file\n"
-    "(a file named - is ./-); the commands that write a table refuse it.\n"
+    "FILE - is standard input, read to its end, for show, count, find, stats, freq, group\n"
+    "and explain --file (a file named - is ./-); the commands that write a table refuse it.\n"
     "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
     "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
     "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
@@ -53,26 +53,46 @@ void AddSort(CLI::App& command, TViewArgs& args) {
       ->type_name("A,-B");
 }
 
+namespace {
+
+// The forms of --format, and what each is; raw only for the records of a
+// table.
+constexpr const char* kFormatsHelp =
+    "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF "
+    "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
+    "quotes where needed, CR LF), markdown (a pipe table, | as \\|)";
+constexpr const char* kDefaultFormatHelp = "; default: table on a terminal, else tsv";
+
+}  // namespace
+
 void AddFormat(CLI::App& command, std::string& format) {
   command
       .add_option("--format", format,
-                  "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF "
-                  "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
-                  "quotes where needed, CR LF), markdown (a pipe table, | as \\|) or raw (the "
-                  "table's own format: its divider, quoting, code page and line ends, as its "
-                  "write-back writes it, without its comments, each record with every field "
-                  "shown; no header line with --no-header); default: table on "
-                  "a terminal, else tsv. --divider and --quote choose how FILE is read, never "
-                  "how csv is written")
+                  std::string(kFormatsHelp) +
+                      " or raw (the table's own format: its divider, quoting, code page and line "
+                      "ends, as its write-back writes it, without its comments, each record with "
+                      "every field shown; no header line with --no-header)" +
+                      kDefaultFormatHelp +
+                      ". --divider and --quote choose how FILE is read, never how csv is written")
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
 }
 
-TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command) {
+void AddResultFormat(CLI::App& command, std::string& format) {
+  command.add_option("--format", format, std::string(kFormatsHelp) + kDefaultFormatHelp)
+      ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown"}));
+}
+
+TViewOptions UnsortedViewOf(const TViewArgs& args) {
   TViewOptions view;
   view.File = args.File == "-" ? kStandardInputFile : args.File;
   view.Filter = args.Filter;
   view.CaseInsensitive = args.CaseInsensitive;
   view.NoPartial = args.NoPartial;
+  return view;
+}
+
+TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command) {
+  TViewOptions view = UnsortedViewOf(args);
   const CLI::Option* sort = command.get_option_no_throw("--sort");
   if (sort != nullptr && sort->count() > 0) {
     view.Sort = ParseFieldList(args.Sort, "--sort", fuOrder);

@@ -75,10 +75,16 @@ void AddFilterOptions(CLI::App& command, TViewArgs& args);
 void AddSort(CLI::App& command, TViewArgs& args);
 // --format, into `format` (one of the words, or empty when not given).
 void AddFormat(CLI::App& command, std::string& format);
+// The same without raw, for a command that writes results rather than a
+// table's records (stats, freq, group).
+void AddResultFormat(CLI::App& command, std::string& format);
 
 // The view the arguments ask for: FILE - as standard input, --sort (when
 // given) as IndexFieldNames. Raises EUsageError for a wrong sort list.
 [[nodiscard]] TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command);
+// The same in the file's order, for a command whose --sort orders its own
+// results (group).
+[[nodiscard]] TViewOptions UnsortedViewOf(const TViewArgs& args);
 // Raises EUsageError "--filter wants an expression" for a --filter given
 // empty, which would show every record as if no filter were asked for.
 void RequireFilterExpression(const TViewArgs& args, const CLI::App& command);

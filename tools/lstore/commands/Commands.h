@@ -19,6 +19,9 @@
 [[nodiscard]] std::unique_ptr<TCommand> MakeFormExtractCommand();
 [[nodiscard]] std::unique_ptr<TCommand> MakeInfoCommand();
 [[nodiscard]] std::unique_ptr<TCommand> MakeShellCommand();
+[[nodiscard]] std::unique_ptr<TCommand> MakeStatsCommand();
+[[nodiscard]] std::unique_ptr<TCommand> MakeFreqCommand();
+[[nodiscard]] std::unique_ptr<TCommand> MakeGroupCommand();
 
 // The versions of lstore and of the package (loaded to be asked), for
 // --version.

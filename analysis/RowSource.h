@@ -2,7 +2,7 @@
 // and groups (ColumnStats.h, Frequencies.h, GroupBy.h) work over batches of
 // rows given as views of their cells and do not care where the rows come
 // from: the records in view of an open TLineStore (TableRecords.h), or any
-// other source of rows that implements TRecordSource.
+// other source of rows that implements TRowSource.
 //
 // A source's columns say each cell's type (a field type, as the dataset's
 // fields have them): the type decides how a cell is read (host/rtl's
@@ -19,7 +19,7 @@
 #include "host/db/DBEnums.h"
 
 // A column of a source: its name (for results and messages) and its type.
-struct TColumn {
+struct TSourceColumn {
   std::string Name;
   TFieldType Type = ftString;
 };
@@ -33,7 +33,7 @@ struct TRowBatch {
 };
 
 // Receives the rows a source reads; the views are valid for the call (but
-// see TRecordSource::KeepsTexts).
+// see TRowSource::KeepsTexts).
 class TRowSink {
  public:
   virtual void Add(const TRowBatch& rows) = 0;
@@ -62,14 +62,14 @@ using TJobParts = std::vector<std::unique_ptr<TJobPart>>;
 // threads (host/rtl/Parallelism.h), several at once, each run once.
 // Threads: ReadRecords from several threads at once, each its own records,
 // while the source does not change; the rest from any thread.
-class TRecordSource {
+class TRowSource {
  public:
-  TRecordSource() = default;
-  virtual ~TRecordSource();
-  TRecordSource(const TRecordSource&) = delete;
-  TRecordSource& operator=(const TRecordSource&) = delete;
+  TRowSource() = default;
+  virtual ~TRowSource();
+  TRowSource(const TRowSource&) = delete;
+  TRowSource& operator=(const TRowSource&) = delete;
 
-  [[nodiscard]] virtual const std::vector<TColumn>& GetColumns() const = 0;
+  [[nodiscard]] virtual const std::vector<TSourceColumn>& GetColumns() const = 0;
   [[nodiscard]] virtual int GetRecordCount() const = 0;
   // Hands the records [first, first + count) to `sink`, in order, in
   // batches of the source's choosing. Raises what reading raises and what

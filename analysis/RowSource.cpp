@@ -1,5 +1,5 @@
 // Out of line, so that the type information lives in one place.
-#include "analysis/RecordSource.h"
+#include "analysis/RowSource.h"
 
-TRecordSource::~TRecordSource() = default;
+TRowSource::~TRowSource() = default;
 TJobPart::~TJobPart() = default;
