@@ -56,6 +56,14 @@ std::vector<TBrowseHost::TSortField> TBrowseHost::GetSortOrder(TDataSet&) {
   return {};
 }
 
+std::unique_ptr<TSheet> TBrowseHost::FrequencySheet(TDataSet&, TField&) {
+  return nullptr;
+}
+
+std::unique_ptr<TSheet> TBrowseHost::DescribeSheet(TDataSet&) {
+  return nullptr;
+}
+
 // ---- TBrowser -------------------------------------------------------------------
 
 namespace {
@@ -88,7 +96,7 @@ std::string Quoted(std::string_view text) {
 
 const char* const kHelpLine =
     "? help  q quit  e edit  i insert  a append  d delete  / filter  \\ clear  f find  "
-    "n locate  m mark  ' back  p paste  ^S write  [ ] sort";
+    "n locate  m mark  ' back  p paste  ^S write  [ ] sort  F freq  D describe";
 const char* const kEditorHelpLine =
     "Enter post  Tab post, next field  Esc cancel  Ctrl-U clear  Home End Left Right";
 
@@ -113,6 +121,11 @@ const char* const kHelp[] = {
     "  p                 paste the clipboard's rows at the end",
     "  [ ]               sort by the current column, ascending, descending; the same key",
     "                    again: the file's order",
+    "  F                 the frequency sheet of the current column: each value with its",
+    "                    count, the most frequent first; Enter filters the table to the",
+    "                    value, q goes back",
+    "  D                 the describe sheet: every column's type, count, nulls, distinct",
+    "                    values, min, max, mean and more; Enter goes to the column, q back",
     "  Ctrl-S            write the table back now, staying where you are",
     "  q                 quit: asks whether to write back a changed table",
     "  Ctrl-Z            stop lstore (the shell's fg brings it back)",
@@ -147,6 +160,7 @@ void TBrowser::Resize(int width, int height) {
   FWidth = std::max(width, 0);
   FHeight = std::max(height, 0);
   FGrid.SetBounds(0, FWidth, std::max(FHeight - kLinesBelow, 2));
+  if (FSheetView) FSheetView->SetBounds(0, FWidth, std::max(FHeight - kLinesBelow, 2));
 }
 
 void TBrowser::Say(std::string message, bool error) {
@@ -197,6 +211,9 @@ void TBrowser::HandleKey(const TKey& key) {
         break;
       case bmHelp:
         FMode = bmGrid;
+        break;
+      case bmSheet:
+        SheetKey(key);
         break;
     }
   } catch (const EAbort&) {
@@ -272,6 +289,12 @@ void TBrowser::BrowseKey(const TKey& key) {
     Paste();
   } else if (key.Is('[') || key.Is(']')) {
     SortBy(key.Is(']'));
+  } else if (key.Is('F')) {
+    TField* field = FGrid.GetSelectedField();
+    if (field == nullptr) return;
+    ShowSheet(FHost.FrequencySheet(FTable, *field));
+  } else if (key.Is('D')) {
+    ShowSheet(FHost.DescribeSheet(FTable));
   } else if (key.Code == kcChar) {
     Say("No key " + VisibleText(key.Text) + ": ? lists the keys", true);
   }
@@ -312,6 +335,50 @@ void TBrowser::QuestionKey(const TKey& key) {
   FMode = bmGrid;
   const std::function<void(char)> onAnswer = std::move(FOnAnswer);
   onAnswer(answer);
+}
+
+void TBrowser::ShowSheet(std::unique_ptr<TSheet> sheet) {
+  if (sheet == nullptr) {
+    Say("No sheet of this kind here", true);
+    return;
+  }
+  FSheet = std::move(sheet);
+  FSheetView.emplace(*FSheet);
+  FSheetView->SetBounds(0, FWidth, std::max(FHeight - kLinesBelow, 2));
+  FMode = bmSheet;
+}
+
+void TBrowser::CloseSheet() noexcept {
+  FSheetView.reset();
+  FSheet.reset();
+  FMode = bmGrid;
+}
+
+void TBrowser::SheetKey(const TKey& key) {
+  FMessage.clear();
+  if (key.Is('q') || key.Code == kcEscape || key.IsCtrl('c')) {
+    CloseSheet();
+    return;
+  }
+  if (key.Code == kcEnter) {
+    if (FSheet->GetRowCount() == 0) return;
+    // The sheet may borrow the table's records: done with it before the
+    // table changes.
+    const TSheetChoice choice = FSheet->Choose(FSheetView->GetRow());
+    if (choice.Kind == sckNone) {
+      if (!choice.Text.empty()) Say(choice.Text, true);
+      return;
+    }
+    CloseSheet();
+    if (choice.Kind == sckFilter) {
+      SetFilter(choice.Text);
+    } else if (const TField* field = FTable.FindField(choice.Text)) {
+      FGrid.SetCol(field->GetIndex());
+    }
+    return;
+  }
+  if (!FSheetView->HandleKey(key) && key.Code == kcChar)
+    Say("No key " + VisibleText(key.Text) + " in a sheet: Enter chooses, q goes back", true);
 }
 
 void TBrowser::SetFilter(const std::string& text) {
@@ -579,6 +646,8 @@ void TBrowser::Draw(TTextScreen& screen) {
   }
   if (FMode == bmHelp) {
     DrawHelp(screen);
+  } else if (FMode == bmSheet) {
+    FSheetView->Draw(screen);
   } else {
     FGrid.Draw(screen);
   }
@@ -591,7 +660,12 @@ void TBrowser::DrawStatus(TTextScreen& screen, int row) {
   auto add = [&line](const std::string& part) {
     if (!part.empty()) line += "  " + part;
   };
-  if (!FTable.GetActive()) {
+  if (FMode == bmSheet) {
+    const std::size_t rows = FSheet->GetRowCount();
+    add(VisibleText(FSheet->GetTitle()));
+    if (rows > 0)
+      add("row " + std::to_string(FSheetView->GetRow() + 1) + " of " + std::to_string(rows));
+  } else if (!FTable.GetActive()) {
     add("closed");
   } else {
     const TDataSetState state = FTable.GetState();
@@ -638,6 +712,15 @@ void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
     case bmHelp:
       screen.Put(row, 0, CutText("Any key returns", FWidth), tsHelp);
       break;
+    case bmSheet: {
+      const std::string enter = FSheet->GetEnterHelp();
+      screen.Put(row, 0,
+                 CutText((enter.empty() ? "" : "Enter " + enter + "  ") +
+                             "q back  Up Down PgUp PgDn Home End move",
+                         FWidth),
+                 tsHelp);
+      break;
+    }
     case bmGrid:
       screen.Put(row, 0, CutText(FGrid.GetEditing() ? kEditorHelpLine : kHelpLine, FWidth), tsHelp);
       if (FGrid.GetEditing()) return;  // the grid put the cursor in the editor

@@ -23,7 +23,11 @@
 // write-back that fails shows its error and keeps the table open. [ and ]
 // sort by the current column, ascending or descending, when the host offers
 // sorting (the same key again: the table's own order), staying on the
-// current record; the status line shows the order.
+// current record; the status line shows the order. F shows the frequency
+// sheet of the current column and D the describe sheet of every column, when
+// the host makes them (Sheet.h): Up, Down, PgUp, PgDn, Home, End move in
+// it, Enter does the row's choice (a filter to the value, a field to go to)
+// and goes back, q or Esc goes back.
 //
 // What the dataset framework does not offer (FindKey, pasting, knowing
 // whether the table changed, closing without writing) the host gives
@@ -45,6 +49,7 @@
 #include "host/db/DataSet.h"
 #include "host/ui/DBGrid.h"
 #include "host/ui/LineEdit.h"
+#include "host/ui/Sheet.h"
 #include "host/ui/TextScreen.h"
 
 class TBrowseHost {
@@ -105,6 +110,13 @@ class TBrowseHost {
   [[nodiscard]] virtual std::optional<TFilterFault> DescribeFilterError(const std::exception& error,
                                                                         const std::string& text,
                                                                         TDataSet& table) const;
+  // The frequency sheet of `field` among the records in view (F: each value
+  // with its count, Enter filters the table to it), and the describe sheet
+  // of every field (D: its statistics, Enter goes to the field); null (the
+  // default) when the host has none. A sheet may borrow the table's records
+  // while it is shown, during which the table does not change.
+  [[nodiscard]] virtual std::unique_ptr<TSheet> FrequencySheet(TDataSet& table, TField& field);
+  [[nodiscard]] virtual std::unique_ptr<TSheet> DescribeSheet(TDataSet& table);
 };
 
 // The keys of the browse screen, one a line, as '?' shows them (for a
@@ -137,7 +149,7 @@ class TBrowser {
   [[nodiscard]] bool GetMessageIsError() const noexcept { return FMessageIsError; }
 
  private:
-  enum TMode : unsigned char { bmGrid, bmPrompt, bmQuestion, bmHelp };
+  enum TMode : unsigned char { bmGrid, bmPrompt, bmQuestion, bmHelp, bmSheet };
   using TAnswer = std::function<void(const std::string&)>;
 
   void Say(std::string message, bool error = false);
@@ -147,6 +159,10 @@ class TBrowser {
   void BrowseKey(const TKey& key);
   void PromptKey(const TKey& key);
   void QuestionKey(const TKey& key);
+  void SheetKey(const TKey& key);
+  // Shows `sheet` (null: says that the host has none) until q.
+  void ShowSheet(std::unique_ptr<TSheet> sheet);
+  void CloseSheet() noexcept;
 
   void SetFilter(const std::string& text);
   void ClearFilter();
@@ -187,6 +203,9 @@ class TBrowser {
   // The question being answered (y, n, or Esc as '\x1b').
   std::string FQuestion;
   std::function<void(char)> FOnAnswer;
+  // The sheet shown (bmSheet), and its view.
+  std::unique_ptr<TSheet> FSheet;
+  std::optional<TSheetView> FSheetView;
   TBookmark FMark;
   std::string FLastFilter, FLastFind, FLastLocate;  // the texts last given to /, f, n
   bool FChangedHere = false;  // posts, deletes, pastes, for a host that cannot tell

@@ -16,6 +16,7 @@
 #include "host/ui/MemoryScreen.h"
 #include "tests/FolderTest.h"
 #include "tests/host/ui/UiTestSupport.h"
+#include "tools/lstore/browse/Sheets.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ class TTableHost : public TBrowseHost {
          SplitIndexFieldNames(static_cast<TLineStore&>(table).GetIndexFieldNames()))
       order.push_back({entry.Name, entry.Descending});
     return order;
+  }
+  [[nodiscard]] std::unique_ptr<TSheet> FrequencySheet(TDataSet& table, TField& field) override {
+    return MakeFrequencySheet(&LstReadRecordTexts, table, field);
+  }
+  [[nodiscard]] std::unique_ptr<TSheet> DescribeSheet(TDataSet& table) override {
+    return MakeDescribeSheet(&LstReadRecordTexts, table);
   }
 };
 
@@ -324,6 +331,56 @@ TEST_F(BrowseTable, AChangeByAnotherProgramIsOverwrittenOnlyWhenAsked) {
   EXPECT_TRUE(FTable.GetActive());
   Keys("q");  // nothing left to write
   EXPECT_TRUE(FBrowser->GetDone());
+}
+
+// F: the current column's values, the most frequent first; Enter filters
+// the table to one. D: every column's figures; Enter goes to the column.
+TEST_F(BrowseTable, FrequencyAndDescribeSheets) {
+  Open(kCities);
+  Keys("Right F");
+  EXPECT_EQ(Records(),
+            "City  count  percent\n"
+            "Oslo      2    50.00\n"
+            "Lima      1    25.00\n"
+            "Rome      1    25.00\n\n");
+  EXPECT_EQ(Status(), " t.txt  frequencies of City: 3 values  row 1 of 3");
+  Keys("Enter");
+  EXPECT_EQ(Status(),
+            " t.txt  record 1 of 2  browse  filter: City = 'Oslo'  2 records pass the filter");
+  Keys("Left F End Enter");  // the values of Id among the filter's records: 3
+  EXPECT_EQ(FTable.GetFilterText(), "Id = '3'");
+  EXPECT_EQ(FTable.GetRecordCount(), 1);
+  Keys("\\ D");
+  EXPECT_EQ(Line(0).substr(0, 44), "field  type    count  nulls  distinct  min  ");
+  EXPECT_EQ(Line(2).substr(0, 44), "City   String      4      0         3  Lima ");
+  Keys("Down Enter");
+  EXPECT_EQ(FBrowser->GetGrid().GetCol(), 1);
+  Keys("q");
+  EXPECT_TRUE(FBrowser->GetDone());
+}
+
+TEST(FilterForValue, WritesTheValueAsTheFilterLanguageReadsIt) {
+  const struct {
+    const char* Field;
+    std::string Value;
+    const char* Filter;  // none: cannot be written
+  } cases[] = {
+      {"City", "Oslo", "City = 'Oslo'"},
+      {"Name", "O'Neill", "Name = 'O''Neill'"},
+      {"Unit Price", "1.5", "[Unit Price] = '1.5'"},
+      {"City", "", "City = NULL"},
+      {"Code", "A*", "Code >= 'A*' and Code <= 'A*'"},  // a '*' at the end makes no prefix
+      {"a]b", "x", nullptr},
+      {"Note", std::string(257, 'x'), nullptr},  // a quoted text keeps 256 characters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    std::string filter;
+    EXPECT_EQ(FilterForValue(c.Field, c.Value, filter), c.Filter != nullptr);
+    if (c.Filter != nullptr) {
+      EXPECT_EQ(filter, c.Filter);
+    }
+  }
 }
 
 }  // namespace

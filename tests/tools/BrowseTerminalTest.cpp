@@ -201,6 +201,30 @@ TEST_F(LstoreBrowse, SortsByTheCurrentColumnFromTheKeysOrTheCommandLine) {
   EXPECT_EQ(Read("t.txt"), "Id\tCity\n1\tOslo\n2\tRome\n3\tLima\n");
 }
 
+// F on a column: its values, the most frequent first; Enter filters the
+// table to one. D: a row per field; q goes back to the grid.
+TEST_F(LstoreBrowse, FrequencyAndDescribeSheets) {
+  std::filesystem::copy_file(SourcePath("examples/staff.txt"), Path("staff.txt"));
+  const TTmux tmux(Browse("staff.txt --infer-types"), 100, 12);
+  tmux.WaitForText("record 1 of 36");
+  tmux.Keys({"Right", "Right", "F"});
+  std::vector<std::string> lines = Lines(tmux.WaitForText("frequencies of Department: 5 values"));
+  EXPECT_EQ(lines[0], "Department   count  percent");
+  EXPECT_EQ(lines[1], "Engineering     12    33.33");
+  tmux.Keys({"Enter"});
+  lines = Lines(tmux.WaitForText("12 records pass the filter"));
+  EXPECT_NE(lines[10].find("record 1 of 12  browse  filter: Department = 'Engineering'"),
+            std::string::npos)
+      << lines[10];
+  tmux.Keys({"D"});
+  lines = Lines(tmux.WaitForText("describe: 7 fields, 12 records"));
+  EXPECT_EQ(lines[7].substr(0, 54), "Started     Date       12      0        12  2011-08-22");
+  tmux.Keys({"q"});
+  tmux.WaitForText("record 1 of 12  browse");
+  tmux.Keys({"q"});
+  EXPECT_EQ(ExitStatus(), "0\n");
+}
+
 TEST_F(LstoreBrowse, FollowsTheWindowsSize) {
   std::filesystem::copy_file(SourcePath("examples/staff.txt"), Path("staff.txt"));
   const TTmux tmux(Browse("staff.txt"), 100, 12);

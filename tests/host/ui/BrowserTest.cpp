@@ -201,6 +201,65 @@ TEST_F(BrowserTest, TheOtherStatesOfTheScreen) {
   EXPECT_EQ(small.GetLine(0), "The windo" + std::string(kEllipsis));
 }
 
+// A sheet of three rows whose Enter goes to the field the row names, or
+// names why it cannot.
+class TFieldSheet final : public TSheet {
+ public:
+  [[nodiscard]] std::string GetTitle() const override { return "fields"; }
+  [[nodiscard]] std::string GetEnterHelp() const override { return "go to the field"; }
+  [[nodiscard]] const std::vector<TSheetColumn>& GetColumns() const override { return FColumns; }
+  [[nodiscard]] std::size_t GetRowCount() const override { return FRows.size(); }
+  void GetRow(std::size_t row, std::vector<std::string>& cells) const override {
+    cells = {FRows[row], std::to_string(row * 1000)};
+  }
+  [[nodiscard]] TSheetChoice Choose(std::size_t row) const override {
+    if (row == 2) return {sckNone, "No such field"};
+    return {sckField, FRows[row]};
+  }
+
+ private:
+  std::vector<TSheetColumn> FColumns{{"field", taLeftJustify}, {"number", taRightJustify}};
+  std::vector<std::string> FRows{"Name", "City", "Nowhere"};
+};
+
+class TSheetHost : public TBrowseHost {
+ public:
+  [[nodiscard]] std::unique_ptr<TSheet> DescribeSheet(TDataSet&) override {
+    return std::make_unique<TFieldSheet>();
+  }
+};
+
+TEST_F(BrowserTest, ASheetOverTheGridAndItsChoice) {
+  TSheetHost host;
+  TBrowser browser(FData, host, "people");
+  browser.Resize(100, 6);
+  const auto line = [&](int row) {
+    browser.Draw(FScreen);
+    return FScreen.GetLine(row);
+  };
+  const auto keys = [&](const std::string& k) {
+    Press([&](const TKey& key) { browser.HandleKey(key); }, k);
+  };
+  keys("F");  // this host has no frequency sheet
+  EXPECT_EQ(browser.GetMessage(), "No sheet of this kind here");
+  keys("D Down");
+  EXPECT_EQ(line(0), "field    number");
+  EXPECT_EQ(line(1), "Name          0");
+  EXPECT_EQ(line(2), "City       1000");
+  EXPECT_EQ(line(4), " people  fields  row 2 of 3");
+  EXPECT_EQ(line(5), "Enter go to the field  q back  Up Down PgUp PgDn Home End move");
+  keys("x");
+  EXPECT_EQ(browser.GetMessage(), "No key x in a sheet: Enter chooses, q goes back");
+  keys("Enter");  // back in the grid, on City
+  EXPECT_EQ(line(0), "Name     City");
+  EXPECT_EQ(browser.GetGrid().GetCol(), 1);
+  keys("D End Enter");
+  EXPECT_EQ(browser.GetMessage(), "No such field");
+  keys("q");
+  EXPECT_EQ(line(0), "Name     City");
+  EXPECT_FALSE(browser.GetDone());
+}
+
 TEST_F(BrowserTest, AClosedTerminalEndsTheSessionLeavingTheTableAsItIs) {
   Keys("d y");
   FBrowser.HandleKey(TKey(kcClosed));

@@ -10,6 +10,7 @@
 #include "host/rtl/Progress.h"
 #include "host/ui/Browser.h"
 #include "host/ui/CursesTerminal.h"
+#include "tools/lstore/browse/Sheets.h"
 #include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/PackageSession.h"
 
@@ -42,6 +43,12 @@ class TLstoreBrowseHost : public TBrowseHost {
     if (field != nullptr) order.push_back({field->GetFieldName(), descending});
     SetPropText(table, "IndexFieldNames", IndexFieldNamesText(order));
     return true;
+  }
+  [[nodiscard]] std::unique_ptr<TSheet> FrequencySheet(TDataSet& table, TField& field) override {
+    return MakeFrequencySheet(FSession.GetRecordTexts(), table, field);
+  }
+  [[nodiscard]] std::unique_ptr<TSheet> DescribeSheet(TDataSet& table) override {
+    return MakeDescribeSheet(FSession.GetRecordTexts(), table);
   }
   [[nodiscard]] std::vector<TSortField> GetSortOrder(TDataSet& table) override {
     std::vector<TSortField> order;
