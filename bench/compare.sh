@@ -18,6 +18,17 @@
 #           safely: the new text flushed beside the file and renamed over it
 #           (lstore shell; a peer writes a temporary file, which the launcher
 #           flushes and renames, the folder flushed after)
+#   FREQ    count the records of each city, with their percentage, the most
+#           frequent first (lstore freq --fields city; DuckDB GROUP BY over
+#           read_csv, Miller count-distinct, pandas value_counts), written
+#           as lstore writes them
+#   GROUP   count, sum and mean of age by city (lstore group --types
+#           age=Integer; DuckDB GROUP BY over read_csv, Miller stats1,
+#           pandas groupby), written as lstore writes them
+#   STATS   every column's statistics (lstore stats --infer-types; DuckDB
+#           SUMMARIZE over read_csv, Miller summary, pandas describe); each
+#           tool writes its own figures, so no output is compared
+#           (sqlite3 and Python's csv module take no part in these three)
 # Floors, timed before and after each size's jobs (the ratios use the faster
 # median): the read floor, one thread reading the file and counting TABs and
 # line ends (bench/floor.cpp), and the write floor, dd conv=fsync of the
@@ -31,6 +42,11 @@
 #                    [--jobs "LOAD SCAN FILTER SAVE"] [--tools "..."]
 #                    [--threads N] [--cores LIST]
 #
+# The analysis jobs at 10^6 and 10^7 records, on all cores and on one side
+# by side (each tool also as TOOL@0, pinned to CPU 0):
+#   bench/compare.sh --sizes "1000000 10000000" --jobs "LOAD FREQ GROUP STATS" \
+#     --tools "lstore duckdb miller pandas lstore@0 duckdb@0 miller@0 pandas@0"
+#
 # --install  installs the peers first: Debian's python3-pandas, sqlite3 and
 #            miller, node and npm when missing (the ones present are used:
 #            Debian's npm conflicts with NodeSource's node), and DuckDB's
@@ -43,7 +59,9 @@
 #            generated once per version of bench/data/gen.py, and read into
 #            the page cache before each job's runs.
 # --tools    of: lstore duckdb sqlite3 pandas miller pycsv (Python's csv
-#            module, not run unless named); default all but pycsv.
+#            module, not run unless named); default all but pycsv. TOOL@LIST
+#            runs the tool pinned to the CPUs of LIST, beside the others
+#            (its ratios are to lstore@LIST).
 # --runs     timed runs after the warm-up (default 7).
 # --threads  lstore (LST_THREADS), DuckDB (SET threads) and Miller
 #            (GOMAXPROCS) use N threads; pandas and sqlite3 use one anyway.
@@ -73,7 +91,7 @@ while [ $# -gt 0 ]; do
     --tools) TOOLS=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --cores) CORES=$2; shift ;;
-    -h|--help) sed -n '2,52p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,72p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -84,12 +102,16 @@ done
 [ -z "$CORES" ] || [[ $CORES =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
   { echo "compare.sh: --cores wants a CPU list such as 0 or 0,1 or 0-3" >&2; exit 2; }
 for job in $JOBS; do
-  case $job in LOAD|SCAN|FILTER|SAVE) ;; *) echo "compare.sh: unknown job $job" >&2; exit 2 ;; esac
+  case $job in LOAD|SCAN|FILTER|SAVE|FREQ|GROUP|STATS) ;;
+    *) echo "compare.sh: unknown job $job" >&2; exit 2 ;;
+  esac
 done
 for t in $TOOLS; do
-  case $t in lstore|duckdb|sqlite3|pandas|miller|pycsv) ;;
+  case ${t%%@*} in lstore|duckdb|sqlite3|pandas|miller|pycsv) ;;
     *) echo "compare.sh: unknown tool $t (lstore duckdb sqlite3 pandas miller pycsv)" >&2; exit 2 ;;
   esac
+  [[ $t != *@* ]] || [[ ${t#*@} =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
+    { echo "compare.sh: $t wants a CPU list after @, such as 0 or 0,1" >&2; exit 2; }
 done
 
 NODE_DIR=$BUILD/bench/compare/node
@@ -129,7 +151,7 @@ PY=/usr/bin/python3
 PEERS=$ROOT/bench/peers
 
 have() {
-  case $1 in
+  case ${1%%@*} in
     lstore) [ -x "$LSTORE" ] ;;
     duckdb) [ -d "$NODE_DIR/node_modules/@duckdb/node-api" ] && command -v node >/dev/null ;;
     sqlite3) command -v sqlite3 >/dev/null ;;
@@ -140,7 +162,7 @@ have() {
 }
 
 version_of() {
-  case $1 in
+  case ${1%%@*} in
     lstore) echo "lstore $(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo '?')" ;;
     duckdb) echo "DuckDB node-api $(node -p "require('$NODE_DIR/node_modules/@duckdb/node-api/package.json').version")," \
       "node $(node --version)" ;;
@@ -160,8 +182,28 @@ cpus_in() {
   done
   echo "$n"
 }
-DUCK_THREADS=${THREADS:-0}
-[ -n "$THREADS" ] || [ -z "$CORES" ] || DUCK_THREADS=$(cpus_in "$CORES")
+# The CPUs a tool runs on: those of its @LIST, else --cores (empty: all).
+cores_of() {
+  if [[ $1 == *@* ]]; then echo "${1#*@}"; else echo "$CORES"; fi
+}
+# The threads DuckDB is told to use for a tool: --threads, else the CPUs it
+# is pinned to (DuckDB does not read the affinity mask itself), else its own
+# choice (0).
+duck_threads() {
+  local cores
+  cores=$(cores_of "$1")
+  if [ -n "$THREADS" ]; then echo "$THREADS"
+  elif [ -n "$cores" ]; then cpus_in "$cores"
+  else echo 0
+  fi
+}
+# The jobs a tool takes part in.
+runs_job() {
+  case $2 in
+    FREQ|GROUP|STATS) case ${1%%@*} in sqlite3|pycsv) return 1 ;; esac ;;
+  esac
+  return 0
+}
 
 # The command of one job of one tool, into CMD (an array, run without a
 # shell), with its environment (ENVS, given to the launcher, which passes it
@@ -169,10 +211,12 @@ DUCK_THREADS=${THREADS:-0}
 # launcher's options). `work` is the file the job reads (a SAVE's own copy),
 # `tmp` where a peer's SAVE writes.
 set_command() {
-  local tool=$1 job=$2 work=$3 records=$4 tmp=$5 mid=$(($4 / 2))
+  local variant=$1 job=$2 work=$3 records=$4 tmp=$5 mid=$(($4 / 2))
+  local tool=${1%%@*}
   IN=/dev/null
   ENVS=()
   FINISH=()
+  RUN_CORES=$(cores_of "$variant")
   [ "$job" = SAVE ] && [ "$tool" != lstore ] && FINISH=(--finish "$tmp" "$work")
   case $tool in
     floor) CMD=("$FLOOR" "$work") ;;
@@ -188,12 +232,16 @@ set_command() {
         SCAN) CMD+=(show "$work" --format tsv) ;;
         FILTER) CMD+=(count "$work" --filter "city = 'Rome'") ;;
         SAVE) CMD+=(shell "$work"); IN=$WORK/save-script ;;
+        FREQ) CMD+=(freq "$work" --fields city --format tsv) ;;
+        GROUP) CMD+=(group "$work" --by city --agg count,sum:age,mean:age --types age=Integer
+          --format tsv) ;;
+        STATS) CMD+=(stats "$work" --infer-types --format tsv) ;;
       esac ;;
     duckdb|duckdb-file)
       local j=$job
       [ "$tool" = duckdb-file ] && j=FILE-FILTER
       ENVS=("NODE_PATH=$NODE_DIR/node_modules")
-      CMD=(node "$PEERS/duckdb_job.js" "$j" "$work" "$tmp" "$DUCK_THREADS") ;;
+      CMD=(node "$PEERS/duckdb_job.js" "$j" "$work" "$tmp" "$(duck_threads "$variant")") ;;
     pandas) CMD=("$PY" "$PEERS/pandas_job.py" "$job" "$work" "$tmp") ;;
     pycsv) CMD=("$PY" "$PEERS/csv_job.py" "$job" "$work" "$tmp") ;;
     sqlite3)
@@ -213,6 +261,12 @@ set_command() {
         SCAN) CMD+=(--tsv cat "$work") ;;
         FILTER) CMD+=(--itsv --onidx filter '$city == "Rome"' then count "$work") ;;
         SAVE) CMD+=(--tsv --ors crlf put "NR == $mid {\$city = \"Paris\"}" then tee "$tmp" then nothing "$work") ;;
+        FREQ) CMD+=(--itsv --otsv count-distinct -f city then fraction -f count
+          then put '$percent = fmtnum($count_fraction * 100, "%.2lf"); unset $count_fraction'
+          then sort -nr count -f city "$work") ;;
+        GROUP) CMD+=(--itsv --otsv stats1 -a count,sum,mean -f age -g city then sort -f city
+          then rename age_count,count,age_sum,sum:age,age_mean,mean:age "$work") ;;
+        STATS) CMD+=(--itsv --otsv summary "$work") ;;
       esac ;;
   esac
 }
@@ -221,7 +275,7 @@ set_command() {
 # bytes hash"; fails when the run fails (its standard error in $WORK/err).
 run_once() {
   local cores=()
-  [ -z "$CORES" ] || cores=(--cores "$CORES")
+  [ -z "${RUN_CORES:-$CORES}" ] || cores=(--cores "${RUN_CORES:-$CORES}")
   RESULT=$(env "${ENVS[@]}" "$LAUNCH" --stdin "$IN" --stderr "$WORK/err" "${cores[@]}" "${FINISH[@]}" \
     -- "${CMD[@]}") || return 1
 }
@@ -274,6 +328,7 @@ measure_job() {
   for i in $(seq 0 "$RUNS"); do
     for t in $tools; do
       key=$job.$t
+      runs_job "$t" "$job" || continue
       [ -n "${FAIL[$key]:-}" ] && continue
       work=$DATAFILE tmp=$WORK/save-tmp.tsv
       [ "$job" = SAVE ] && work=$WORK/save-copy.tsv
@@ -362,13 +417,16 @@ for n in $SIZES; do
       read -r med min max <<<"$(printf '%s' "${WALL[$key]}" | stats)"
       cpu=$(printf '%s' "${CPU[$key]}" | median)
       MED[$key]=$med
+      # A pinned tool is measured against lstore pinned alike.
+      ref=lstore
+      [[ $t != *@* ]] || ref=lstore@${t#*@}
       same="-"
-      if [ "$t" != lstore ] && [ -n "${HASH[$job.lstore]:-}" ]; then
-        if [ "${HASH[$key]}" = "${HASH[$job.lstore]}" ]; then same=yes; else same=NO; fi
+      if [ "${t%%@*}" != lstore ] && [ "$job" != STATS ] && [ -n "${HASH[$job.$ref]:-}" ]; then
+        if [ "${HASH[$key]}" = "${HASH[$job.$ref]}" ]; then same=yes; else same=NO; fi
       fi
       printf '%-7s %-12s %8s %8s %8s %8s %9.1f %8s %8s %5s\n' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
         "$(sec "$max")" "$(sec "$cpu")" "$(awk -v k="${RSS[$key]}" 'BEGIN { print k / 1024 }')" \
-        "$(ratio "$med" "${MED[$job.lstore]:-0}")" "$(ratio "$med" "$read_floor")" "$same"
+        "$(ratio "$med" "${MED[$job.$ref]:-0}")" "$(ratio "$med" "$read_floor")" "$same"
     done
   done
 
@@ -391,18 +449,28 @@ for n in $SIZES; do
     echo "  DuckDB's FILTER from the file $(ratio "${MED[FILTER.duckdb-file]}" "$(L FILTER)") x lstore's (> 1 at 10^7)"
   [ -n "$(L SAVE)" ] && [ -n "$(L LOAD)" ] &&
     echo "  SAVE $(ratio "$(L SAVE)" $(($(L LOAD) + write_floor))) x (LOAD + the write floor) (<= 1.2)"
-  line="  the nearest peer's time / lstore's:"
-  for job in $JOBS; do
-    [ -n "$(L "$job")" ] || continue
-    best="" bestt=""
-    for t in $AVAILABLE duckdb-file; do
-      [ "$t" = lstore ] && continue
-      m=${MED[$job.$t]:-}
-      [ -n "$m" ] || continue
-      if [ -z "$best" ] || [ "$m" -lt "$best" ]; then best=$m bestt=$t; fi
+  [ -n "$(L FREQ)" ] && [ -n "$(L LOAD)" ] &&
+    echo "  FREQ $(ratio "$(L FREQ)" "$(L LOAD)") x LOAD (<= 1.5 at 10^7)"
+  # Per lstore variant (all CPUs, and each @LIST), against the peers run
+  # alike.
+  for lv in $AVAILABLE; do
+    [ "${lv%%@*}" = lstore ] || continue
+    suffix=""
+    [[ $lv != *@* ]] || suffix=@${lv#*@}
+    line="  the nearest peer's time / lstore's${suffix:+ (on CPUs ${suffix#@})}:"
+    for job in $JOBS; do
+      [ -n "${MED[$job.$lv]:-}" ] || continue
+      best="" bestt=""
+      for t in $AVAILABLE duckdb-file; do
+        [ "${t%%@*}" = lstore ] && continue
+        if [ -n "$suffix" ]; then [[ $t == *"$suffix" ]] || continue; else [[ $t != *@* ]] || continue; fi
+        m=${MED[$job.$t]:-}
+        [ -n "$m" ] || continue
+        if [ -z "$best" ] || [ "$m" -lt "$best" ]; then best=$m bestt=$t; fi
+      done
+      [ -n "$best" ] && line+=" $job $(ratio "$best" "${MED[$job.$lv]}") ($bestt);"
     done
-    [ -n "$best" ] && line+=" $job $(ratio "$best" "$(L "$job")") ($bestt);"
+    echo "${line%;} (> 1)"
   done
-  echo "${line%;} (> 1)"
   unset MED WALL CPU RSS HASH FAIL
 done

@@ -4,7 +4,10 @@
 // LOAD and FILTER print a count, SCAN writes the table as TSV to standard
 // output, SAVE writes it to TMP (the launcher flushes TMP and renames it over
 // FILE). FILTER loads the table first; FILE-FILTER counts straight from the
-// file. THREADS 0 keeps DuckDB's own choice.
+// file. STATS (SUMMARIZE), FREQ and GROUP (GROUP BY) query the file
+// straight, its types detected as DuckDB does (FREQ reads text), and write
+// their rows as TSV, FREQ and GROUP as lstore's freq and group write them.
+// THREADS 0 keeps DuckDB's own choice.
 const { DuckDBInstance } = require('@duckdb/node-api');
 
 (async () => {
@@ -20,6 +23,24 @@ const { DuckDBInstance } = require('@duckdb/node-api');
   };
   if (job === 'FILE-FILTER') {
     await count(`SELECT count(*) FROM ${source} WHERE city = 'Rome'`);
+    return;
+  }
+  const typed = `read_csv('${q(path)}', delim = '\t', header = true, quote = '')`;
+  const tsv = `(DELIMITER '\t', HEADER, QUOTE '')`;
+  if (job === 'STATS') {
+    await con.run(`COPY (SUMMARIZE SELECT * FROM ${typed}) TO '/dev/stdout' ${tsv}`);
+    return;
+  }
+  if (job === 'FREQ') {
+    // The share as lstore works it out: count / records, times 100, in doubles.
+    await con.run(`COPY (SELECT city, count(*) AS count,
+        printf('%.2f', count(*)::DOUBLE / (sum(count(*)) OVER ())::DOUBLE * 100::DOUBLE) AS percent
+        FROM ${source} GROUP BY city ORDER BY count DESC, city) TO '/dev/stdout' ${tsv}`);
+    return;
+  }
+  if (job === 'GROUP') {
+    await con.run(`COPY (SELECT city, count(*) AS "count", sum(age) AS "sum:age",
+        avg(age) AS "mean:age" FROM ${typed} GROUP BY city ORDER BY city) TO '/dev/stdout' ${tsv}`);
     return;
   }
   await con.run(`CREATE TABLE t AS SELECT * FROM ${source}`);
