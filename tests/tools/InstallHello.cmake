@@ -1,8 +1,9 @@
 # Installs the build tree into a fresh prefix, builds examples/hello.cpp as
 # another project would, once with find_package(lstpkg CONFIG) and once with
 # pkg-config, runs each on a copy of examples/staff.txt, and runs the
-# installed lstore on the result; sees the man page, the completion and the
-# documents installed; and sees that the installed headers are the
+# installed lstore on the result; builds and runs examples/stats.cpp (the
+# table analysis) the same two ways; sees the man page, the completion and
+# the documents installed; and sees that the installed headers are the
 # library's surface, whole: a client of every one of them compiles against
 # the installed tree alone, for each host version, and the library's own
 # helpers are not among them.
@@ -35,6 +36,16 @@ string(STRIP "${run_out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(link UNIX_COMMAND "${LINK_FLAGS}")
 run(${CXX} "${SOURCE_DIR}/examples/hello.cpp" -o "${WORK_DIR}/hello-pc" ${flags} ${link})
+run(${CXX} "${SOURCE_DIR}/examples/stats.cpp" -o "${WORK_DIR}/stats-pc" ${flags} ${link})
+
+set(expected "Norway 5\nDenmark 2\nFrance 2\nEngineering: 12 people since 2011-08-22\n")
+foreach(program "${WORK_DIR}/hello/stats" "${WORK_DIR}/stats-pc")
+  run("${program}" "${SOURCE_DIR}/examples/staff.txt")
+  string(FIND "${run_out}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${program} printed:\n${run_out}")
+  endif()
+endforeach()
 
 set(expected "3 records in Oslo:\n  Anna Berg\n  Nils Andersen\n  Yasmin Haddad\n")
 foreach(program "${WORK_DIR}/hello/hello" "${WORK_DIR}/hello-pc")
