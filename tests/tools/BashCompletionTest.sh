@@ -46,6 +46,8 @@ expect 'Id|' lstore explain "x" --file people.txt --fields I
 expect 'Full\ Name|' lstore show people.txt --sort F
 expect 'City,-Id|' lstore find people.txt --sort City,-I
 expect "" lstore show missing.txt --fields ""
+expect 'Id,City|' lstore group people.txt --by Id,C
+expect 'Full\ Name|' lstore freq people.txt --fields F
 # Files where a file goes.
 expect "people.txt|" lstore show peo
 

@@ -389,7 +389,7 @@ _lstore() {
   s += valueCases;
   s += R"sh(    --divider) words="tab comma semicolon" ;;
     --quote) words="none" ;;
-    --fields | --filter | --sort)
+    --fields | --by | --filter | --sort)
       # A list of names: complete the one after the last comma (in a sort
       # list after the '-' of a descending field too).
       local start=""
@@ -409,7 +409,7 @@ _lstore() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return 0
       ;;
-    --limit) return 0 ;;
+    --limit | --top) return 0 ;;
   esac
   if [[ -n $words ]]; then
     _lstore_offer "${words// /$'\n'}" "$cur"
