@@ -164,17 +164,6 @@ constexpr std::array<TFieldType, 6> kPreferred = {ftInteger,
 #endif
                                                   ftFloat,    ftDate, ftDateTime, ftBoolean};
 
-// A text that says a value is missing, as data files commonly spell it.
-// REQUIRES: no spaces around it.
-bool IsMissingMark(std::string_view text) noexcept {
-  static constexpr std::string_view kMarks[] = {"na", "n/a", "#n/a", "nan", "null", "none", "<na>"};
-  // Most cells begin with no letter of a mark: one test turns them away.
-  if (text.empty() || ((text[0] | 0x20) != 'n' && text[0] != '#' && text[0] != '<')) return false;
-  for (std::string_view mark : kMarks)
-    if (SameText(text, mark)) return true;
-  return false;
-}
-
 // Per part and column: the types every value seen reads as, and whether
 // there was a value at all.
 class TTypeScan final : public TStrGrid::TRowVisitor {

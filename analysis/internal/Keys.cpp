@@ -112,15 +112,6 @@ std::uint64_t HashCell(TKeyKind kind, const TKeyCell& cell, std::uint64_t seed) 
   return XXH3_64bits_withSeed(&cell.Word, sizeof cell.Word, seed);
 }
 
-bool IsMissingMark(std::string_view text) noexcept {
-  static constexpr std::string_view kMarks[] = {"na", "n/a", "#n/a", "nan", "null", "none", "<na>"};
-  // Most cells begin with no letter of a mark: one test turns them away.
-  if (text.empty() || ((text[0] | 0x20) != 'n' && text[0] != '#' && text[0] != '<')) return false;
-  for (std::string_view mark : kMarks)
-    if (SameText(text, mark)) return true;
-  return false;
-}
-
 bool IsNullText(std::string_view text) noexcept {
   if (text.empty()) return true;
   const std::string_view trimmed = TrimSpaces(text);

@@ -11,7 +11,7 @@
 // (host/rtl/ValueText.h: "NA", "12abc") is null. A text column has no null
 // key (its empty cell is the empty text), but its statistics count as null
 // an empty cell, one of spaces alone and the texts that say a value is
-// missing (IsMissingMark).
+// missing (host/rtl/ValueText.h's IsMissingMark).
 #pragma once
 
 #include <cstdint>
@@ -101,10 +101,6 @@ struct TKeyCell {
 [[nodiscard]] std::uint64_t HashCell(TKeyKind kind, const TKeyCell& cell,
                                      std::uint64_t seed = 0) noexcept;
 
-// A text that says a value is missing, as data files commonly spell it: NA,
-// N/A, #N/A, NaN, null, None, <NA> (ASCII case ignored). REQUIRES: no spaces
-// around it.
-[[nodiscard]] bool IsMissingMark(std::string_view text) noexcept;
 // Whether a text column's cell counts as null in the statistics: empty,
 // spaces alone, or a missing mark with spaces around it.
 [[nodiscard]] bool IsNullText(std::string_view text) noexcept;

@@ -254,3 +254,12 @@ std::size_t WriteDateTimeText(const TTimeStamp& value, char* out) noexcept {
   }
   return static_cast<std::size_t>(p - out);
 }
+
+bool IsMissingMark(std::string_view text) noexcept {
+  static constexpr std::string_view kMarks[] = {"na", "n/a", "#n/a", "nan", "null", "none", "<na>"};
+  // Most cells begin with no letter of a mark: one test turns them away.
+  if (text.empty() || ((text[0] | 0x20) != 'n' && text[0] != '#' && text[0] != '<')) return false;
+  for (std::string_view mark : kMarks)
+    if (SameText(text, mark)) return true;
+  return false;
+}

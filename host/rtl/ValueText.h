@@ -60,6 +60,12 @@ enum TValueTextKind : unsigned {
 };
 [[nodiscard]] unsigned ReadableKinds(std::string_view text, unsigned wanted) noexcept;
 
+// A text that says a value is missing, as data files commonly spell it: NA,
+// N/A, #N/A, NaN, null, None, <NA> (ASCII case ignored). Type inference
+// reads such a cell as no value, and the table analysis counts it as null.
+// REQUIRES: no spaces around it.
+[[nodiscard]] bool IsMissingMark(std::string_view text) noexcept;
+
 std::size_t WriteIntText(std::int64_t value, char* out) noexcept;
 // Not for infinities and NaN, which have no plain form (REQUIRES: finite).
 std::size_t WriteFloatText(double value, char* out) noexcept;

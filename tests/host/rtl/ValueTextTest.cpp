@@ -243,4 +243,11 @@ TEST(ValueTextTest, ReadableKindsAgreesWithTheReaders) {
   }
 }
 
+TEST(ValueTextTest, MissingMarksAreTheCommonSpellingsOnly) {
+  for (const char* mark : {"NA", "na", "N/A", "#N/A", "NaN", "null", "NULL", "None", "<NA>"})
+    EXPECT_TRUE(IsMissingMark(mark)) << mark;
+  for (const char* text : {"", "N", "Nancy", "nan1", "n/a/", "#NA", "<na", " NA", "-"})
+    EXPECT_FALSE(IsMissingMark(text)) << "'" << text << "'";
+}
+
 }  // namespace
