@@ -382,8 +382,18 @@ class TLineStore : public TDataSet {
   // stay as they are (no edit, no new view; a host posts a pending edit first, as First does).
   // Raises EDatabaseError ("Field 'X' is not a field of Table1") for another dataset's field,
   // EListError for a range outside the records in view, and what the sink raises.
+  // What ReadRecordTexts gives of a typed field.
+  enum TTypedText : std::uint8_t {
+    ttValue,  // the plain text of its value ("1.5" for a cell "1.50")
+    ttCell,   // the cell's own text ("1.50", " 7 ") when it reads as a value:
+              // for a reader that reads the value from it itself, and so
+              // need not have it written out first
+  };
+  // `typed`: ttValue by default; with ttCell a typed field's text is the
+  // text its value was read from, as the cell holds it (a view of the cell,
+  // as a string field's), empty when it has none.
   void ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
-                       TRecordTextSink& sink) const;
+                       TRecordTextSink& sink, TTypedText typed = ttValue) const;
 
   // The "Name=Type" lines that would type the open table's columns: for each
   // field in order, the narrowest type that every value of its column in

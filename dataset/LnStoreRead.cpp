@@ -65,7 +65,7 @@ std::string_view SlotText(std::string_view cell, std::size_t slot) noexcept {
 }  // namespace
 
 void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
-                                 TRecordTextSink& sink) const {
+                                 TRecordTextSink& sink, TTypedText typed) const {
   if (count <= 0) return;
   const int records = FFieldOffsets ? FView->Count() : 0;
   if (first < 0 || first >= records) throw EListError(Format(SListIndexError, {IntToStr(first)}));
@@ -87,7 +87,7 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
   const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
   std::vector<std::string_view> cells(columns);
   std::vector<std::string_view> texts(fields.size());
-  std::vector<std::string> typed(fields.size());
+  std::vector<std::string> values(fields.size());  // the plain texts of typed values
   TStrGrid::TRowReader reader(*FGrid);
   for (int p = first; p < first + count; ++p) {
     reader.Read(FView->Row(p), cells.data());
@@ -103,14 +103,17 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
       }
       const std::string_view text = SlotText(cell, source.Slot);
       // A typed field: null for a text that fills its slot (it may have
-      // been cut) or is not of the type's form, else the value's plain text.
+      // been cut) or is not of the type's form, else the value's plain text
+      // (or, for a reader of its own, the text it reads as).
       alignas(8) char value[8] = {};
       char plain[kValueTextMax];
       std::size_t n = 0;
-      if (text.size() < source.Slot && ReadPlainFieldText(source.Type, text, value) &&
-          WritePlainFieldText(source.Type, value, plain, n)) {
-        typed[f].assign(plain, std::min(n, kValueTextMax));
-        texts[f] = typed[f];
+      if (text.size() >= source.Slot || !ReadPlainFieldText(source.Type, text, value)) continue;
+      if (typed == ttCell) {
+        texts[f] = text;
+      } else if (WritePlainFieldText(source.Type, value, plain, n)) {
+        values[f].assign(plain, std::min(n, kValueTextMax));
+        texts[f] = values[f];
       }
     }
     sink.Record(texts.data());

@@ -70,8 +70,11 @@ const char* LstGetLineBreak(TComponent* table) {
   return lineBreak == "\n" ? "\n" : lineBreak == "\r" ? "\r" : "\r\n";
 }
 
-void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* fields,
-                        size_t fieldCount, TLstRecordSink sink, void* context) {
+namespace {
+
+// ReadRecordTexts into a host's sink.
+void ReadTexts(TComponent* table, int first, int count, TField* const* fields, size_t fieldCount,
+               TLstRecordSink sink, void* context, TLineStore::TTypedText typed) {
   class TSink final : public TLineStore::TRecordTextSink {
    public:
     TSink(TLstRecordSink sink, void* context) : FSink(sink), FContext(context) {}
@@ -84,7 +87,19 @@ void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* 
   const TLineStore& store = AsLineStore(table);
   TSink adapter(sink, context);
   store.ReadRecordTexts(first, count, std::vector<const TField*>(fields, fields + fieldCount),
-                        adapter);
+                        adapter, typed);
+}
+
+}  // namespace
+
+void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* fields,
+                        size_t fieldCount, TLstRecordSink sink, void* context) {
+  ReadTexts(table, first, count, fields, fieldCount, sink, context, TLineStore::ttValue);
+}
+
+void LstReadRecordCells(TComponent* table, int first, int count, TField* const* fields,
+                        size_t fieldCount, TLstRecordSink sink, void* context) {
+  ReadTexts(table, first, count, fields, fieldCount, sink, context, TLineStore::ttCell);
 }
 
 void LstMarkModified(TComponent* table) {

@@ -67,6 +67,10 @@ typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
 //   LstCreateTable        CreateTable with `count` field names, name i being
 //                         the lengths[i] bytes at names[i]
 //   LstRequireReadableFile  RequireReadableFile
+//   LstReadRecordCells    ReadRecordTexts(first, count, fields, ttCell): as
+//                         LstReadRecordTexts, but a typed field's text is its
+//                         cell's own when it reads as a value (for a host that
+//                         reads the values itself)
 #define LST_ENTRY_POINTS(X)                                                                    \
   X(LstFindKey, bool, (TComponent * table, const char* key, size_t length))                    \
   X(LstFindKeys, bool,                                                                         \
@@ -86,7 +90,10 @@ typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
   X(LstMarkModified, void, (TComponent * table))                                               \
   X(LstCreateTable, void,                                                                      \
     (TComponent * table, const char* const* names, const size_t* lengths, size_t count))       \
-  X(LstRequireReadableFile, void, (TComponent * table))
+  X(LstRequireReadableFile, void, (TComponent * table))                                        \
+  X(LstReadRecordCells, void,                                                                  \
+    (TComponent * table, int first, int count, TField* const* fields, size_t fieldCount,       \
+     TLstRecordSink sink, void* context))
 
 extern "C" {
 

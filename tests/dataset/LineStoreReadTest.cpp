@@ -52,7 +52,8 @@ class LineStoreReadTest : public LineStoreTest {
     return rows;
   }
   // The same records through ReadRecordTexts.
-  TRows Direct(int first, int count, const std::vector<const TField*>& fields) {
+  TRows Direct(int first, int count, const std::vector<const TField*>& fields,
+               TLineStore::TTypedText typed = TLineStore::ttValue) {
     class TCollect final : public TLineStore::TRecordTextSink {
      public:
       TCollect(TRows& rows, std::size_t fields) : FRows(rows), FFields(fields) {}
@@ -66,7 +67,7 @@ class LineStoreReadTest : public LineStoreTest {
     };
     TRows rows;
     TCollect sink(rows, fields.size());
-    Table().ReadRecordTexts(first, count, fields, sink);
+    Table().ReadRecordTexts(first, count, fields, sink, typed);
     return rows;
   }
   std::vector<const TField*> AllFields() {
@@ -126,6 +127,31 @@ TEST_F(LineStoreReadTest, TextsAreThoseTheFieldsGiveThroughTheCursor) {
     }
     Table().Close();
   }
+}
+
+// ttCell: a typed field gives the text its value is read from, as the cell
+// holds it ("No", "007"), and nothing when it has no value; string fields
+// as ever.
+TEST_F(LineStoreReadTest, CellTextsOfTypedFieldsAreTheCellsOwn) {
+  TStringList types;
+  types.SetText("N=Integer\nF=Float\nD=Date\nB=Boolean");
+  Table().SetFieldTypes(types);
+  OpenLines(kMixed);
+  const std::vector<const TField*> fields = AllFields();
+  const int count = Table().GetRecordCount();
+  const TRows values = Direct(0, count, fields);
+  const TRows cells = Direct(0, count, fields, TLineStore::ttCell);
+  const TRows grid = GridRows();
+  ASSERT_EQ(cells.size(), values.size());
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(cells[r][0], values[r][0]);  // the string field
+    for (std::size_t f = 1; f < fields.size(); ++f)
+      EXPECT_EQ(cells[r][f], values[r][f].empty() ? "" : grid[r][f]);
+  }
+  EXPECT_THAT(cells[1], ElementsAre("back\\slash tab", "", "-0", "", "No"));
+  EXPECT_THAT(values[1], ElementsAre("back\\slash tab", "", "-0", "", "false"));
+  EXPECT_THAT(cells[3], ElementsAre("", "007", "", "1999-12-31", ""));
 }
 
 // Persistent fields: a Size shorter than the text cuts it as the field does,
