@@ -1,6 +1,5 @@
 // TTableRecords: ReadRecordTexts into the analysis's rows, a record at a
-// time (a typed field's text is the reader's scratch, valid for the one
-// record).
+// time.
 #include "analysis/TableRecords.h"
 
 #include "host/db/Fields.h"
@@ -38,5 +37,5 @@ void TTableRecords::ReadRecords(int first, int count, TRowSink& sink) const {
     std::size_t FWidth;
   };
   TRecords records(sink, FFields.size());
-  FTable.ReadRecordTexts(first, count, FFields, records);
+  FTable.ReadRecordTexts(first, count, FFields, records, TLineStore::ttCell);
 }

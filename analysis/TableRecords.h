@@ -7,11 +7,11 @@
 //   const TStatsResult stats = ColumnStats(records);
 //
 // The texts are read where they stand, through ReadRecordTexts, on helper
-// threads: a String field's text as its field shows it (a view of the cell
-// itself), a typed field's the plain text of its value (none for an empty
-// cell or one not of the type's form). Nothing of the table is copied, so
-// the results' texts are views of the table's cells, valid while the table
-// stays as it is.
+// threads: a String field's text as its field shows it, a typed field's the
+// text its value is read from (ttCell: none for an empty cell or one not of
+// the type's form), each a view of the cell itself. Nothing of the table is
+// copied, so the results' texts are views of the table's cells, valid while
+// the table stays as it is.
 //
 // Borrows: the table and its fields, for the source's life, during which
 //          the table must not change (no edit, post, filter or sort; a

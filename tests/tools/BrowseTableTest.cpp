@@ -54,10 +54,10 @@ class TTableHost : public TBrowseHost {
     return order;
   }
   [[nodiscard]] std::unique_ptr<TSheet> FrequencySheet(TDataSet& table, TField& field) override {
-    return MakeFrequencySheet(&LstReadRecordTexts, table, field);
+    return MakeFrequencySheet(&LstReadRecordCells, table, field);
   }
   [[nodiscard]] std::unique_ptr<TSheet> DescribeSheet(TDataSet& table) override {
-    return MakeDescribeSheet(&LstReadRecordTexts, table);
+    return MakeDescribeSheet(&LstReadRecordCells, table);
   }
 };
 

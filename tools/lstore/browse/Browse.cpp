@@ -45,10 +45,10 @@ class TLstoreBrowseHost : public TBrowseHost {
     return true;
   }
   [[nodiscard]] std::unique_ptr<TSheet> FrequencySheet(TDataSet& table, TField& field) override {
-    return MakeFrequencySheet(FSession.GetRecordTexts(), table, field);
+    return MakeFrequencySheet(FSession.GetRecordCells(), table, field);
   }
   [[nodiscard]] std::unique_ptr<TSheet> DescribeSheet(TDataSet& table) override {
-    return MakeDescribeSheet(FSession.GetRecordTexts(), table);
+    return MakeDescribeSheet(FSession.GetRecordCells(), table);
   }
   [[nodiscard]] std::vector<TSortField> GetSortOrder(TDataSet& table) override {
     std::vector<TSortField> order;

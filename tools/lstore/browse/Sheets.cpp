@@ -139,7 +139,8 @@ bool FilterForValue(const std::string& field, const std::string& value, std::str
   return true;
 }
 
-std::unique_ptr<TSheet> MakeFrequencySheet(TLstReadRecordTextsProc read, TDataSet& table, TField& field) {
+std::unique_ptr<TSheet> MakeFrequencySheet(TLstReadRecordTextsProc read, TDataSet& table,
+                                           TField& field) {
   return std::make_unique<TFrequencySheet>(read, table, field);
 }
 

@@ -16,12 +16,13 @@
 // Each value of `field` among the records in view with its count and
 // percentage, the most frequent first; Enter filters the table to the
 // value.
-[[nodiscard]] std::unique_ptr<TSheet> MakeFrequencySheet(TLstReadRecordTextsProc read, TDataSet& table,
-                                                         TField& field);
+[[nodiscard]] std::unique_ptr<TSheet> MakeFrequencySheet(TLstReadRecordTextsProc read,
+                                                         TDataSet& table, TField& field);
 // A row per field: its type, count, nulls, distinct values, min, max, mean,
 // standard deviation, median and most frequent value; Enter goes to the
 // field.
-[[nodiscard]] std::unique_ptr<TSheet> MakeDescribeSheet(TLstReadRecordTextsProc read, TDataSet& table);
+[[nodiscard]] std::unique_ptr<TSheet> MakeDescribeSheet(TLstReadRecordTextsProc read,
+                                                        TDataSet& table);
 
 // The filter that shows the records whose `field` holds `value` (a text as
 // it stands, or a typed value's plain text; empty: no value), as the filter

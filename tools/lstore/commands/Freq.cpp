@@ -58,7 +58,7 @@ class TFreqCommand final : public TCommand {
     const TAnalysisColumns columns = AnalysisColumns(table, wanted);
     const TFrequencies freq = [&] {
       const TActivity working("counting the values of '" + view.File + "'");
-      const TAnalysisRows rows(session.GetRecordTexts(), table, columns.Fields, columns.Names);
+      const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
       return CountFrequencies(rows, frequency);
     }();
     std::vector<std::string> names = columns.Names;

@@ -77,7 +77,7 @@ class TGroupCommand final : public TCommand {
     try {
       if (command.count("--sort") > 0) grouping.Sort = ParseGroupSort(FSort, keys, aggregates);
       const TActivity working("grouping the records of '" + view.File + "'");
-      const TAnalysisRows rows(session.GetRecordTexts(), table, columns.Fields, columns.Names);
+      const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
       const TGroups groups = GroupBy(rows, keys, aggregates, grouping);
       Write(groups, columns, format);
       // The groups' texts are the table's cells: done with them before it

@@ -67,7 +67,7 @@ class TStatsCommand final : public TCommand {
     const TAnalysisColumns columns = AnalysisColumns(table, SplitNames(FFields));
     const TStatsResult stats = [&] {
       const TActivity working("working out the statistics of '" + view.File + "'");
-      const TAnalysisRows rows(session.GetRecordTexts(), table, columns.Fields, columns.Names);
+      const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
       return ColumnStats(rows, {top});
     }();
     std::vector<std::string> names{"field", "type"};

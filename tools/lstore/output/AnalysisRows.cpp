@@ -28,8 +28,8 @@ TAnalysisColumns AnalysisColumns(TDataSet& table, const std::vector<std::string>
   return columns;
 }
 
-TAnalysisRows::TAnalysisRows(TLstReadRecordTextsProc read, TDataSet& table, std::vector<TField*> fields,
-                             const std::vector<std::string>& names)
+TAnalysisRows::TAnalysisRows(TLstReadRecordTextsProc read, TDataSet& table,
+                             std::vector<TField*> fields, const std::vector<std::string>& names)
     : FFields(std::move(fields)), FDirect(TDirectRecords::For(read, table, FFields)) {
   // The reader reads the cells, not a pending edit: post it, as First
   // would.

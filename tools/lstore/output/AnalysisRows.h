@@ -2,9 +2,11 @@
 // the table analysis (analysis/RowSource.h: stats, freq, group, browse's
 // frequency and describe sheets), read straight from the cells through the
 // package's reader (DirectRecords.h), so that the analysis reads them in
-// parts on helper threads and keeps views of the cells, never copies.
+// parts on helper threads and keeps views of the cells, never copies. The
+// reader is LstReadRecordCells: a typed field's text is its cell's own,
+// which the analysis reads its value from, unwritten.
 //
-//   const TAnalysisRows rows(session.GetRecordTexts(), table, SelectFields(table, {"City"}));
+//   const TAnalysisRows rows(session.GetRecordCells(), table, SelectFields(table, {"City"}));
 //   const TFrequencies freq = CountFrequencies(rows);
 //
 // Borrows: the dataset and its fields, for the rows' life, during which

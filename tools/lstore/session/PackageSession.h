@@ -89,6 +89,11 @@ class TPackageSession {
   [[nodiscard]] TLstReadRecordTextsProc GetRecordTexts() const noexcept {
     return FEntries.LstReadRecordTexts;
   }
+  // The same reader that gives a typed field its cell's own text, for the
+  // table analysis, which reads the values itself (output/AnalysisRows.h).
+  [[nodiscard]] TLstReadRecordCellsProc GetRecordCells() const noexcept {
+    return FEntries.LstReadRecordCells;
+  }
 
  private:
   // Declared first, destroyed last: everything below is code of the package.
