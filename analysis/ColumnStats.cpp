@@ -26,20 +26,26 @@ namespace {
 // Values (records times columns) from which the columns are finished on
 // helper threads.
 constexpr std::size_t kValuesPerFinishPart = std::size_t{1} << 16;
-// One column of one part: its values counted, and its nulls. A text
-// column's in a counter (KeyCounter.h); a typed column's in a hash table
-// while it has few distinct values, then by its values' words
-// (SortedWords.h).
+// A typed column whose counter has this many distinct values, and as many
+// as three quarters of its values (a column of ids, of measurements), keeps
+// its values' words from then on, 8 bytes a value, to be sorted at the end
+// (SortedWords.h): a counter's tables of so many keys cost five times that,
+// and the order statistics need the values sorted anyway. A column of a few
+// hundred thousand values looks all distinct in its first ten thousand
+// rows too, so the counter grows this large before it says.
+constexpr std::size_t kWordsFrom = std::size_t{1} << 16;
+
+// One column of one part: its values counted (KeyCounter.h), and its
+// nulls; a typed column's values once many are distinct as words.
 struct TColumnPart {
-  TColumnPart(TKeyKind kind, TTextArena* arena)
-      : Kind(kind), Counter({kind}, arena), Table({kind}, 1) {}
+  TColumnPart(TKeyKind kind, TTextArena* arena) : Kind(kind), Counter({kind}, arena) {}
 
   TKeyKind Kind;
   TKeyCounter Counter;
-  TKeyTable Table;
-  bool Spread = false;  // a typed column's values go into Words
-  std::vector<std::uint64_t> Words;
   std::int64_t Nulls = 0;
+  std::int64_t Values = 0;  // the cells with a value
+  bool InWords = false;     // the values from now on go into Words
+  std::vector<std::uint64_t> Words;
 };
 
 class TStatsPart final : public TJobPart {
@@ -82,23 +88,60 @@ class TStatsPart final : public TJobPart {
       ++column.Nulls;
       return;
     }
-    if (column.Spread) {
+    ++column.Values;
+    if (column.InWords) {
       column.Words.push_back(cell.Word);
       return;
     }
-    bool added = false;
-    ++column.Table.Payload(column.Table.FindOrAdd(&cell, HashCell(column.Kind, cell), added))[0];
-    if (added && column.Table.Size() >= Tuning().SpreadFrom) column.Spread = true;
+    const std::size_t before = column.Counter.Distinct();
+    column.Counter.Add(&cell, HashCell(column.Kind, cell));
+    const std::size_t distinct = column.Counter.Distinct();
+    if (distinct != before && distinct >= WordsFrom() && (distinct & (distinct - 1)) == 0 &&
+        static_cast<std::int64_t>(distinct) * 4 >= column.Values * 3)
+      column.InWords = true;
   }
+  // kWordsFrom, or less where tests lower the counters' spread.
+  static std::size_t WordsFrom() noexcept { return std::min(kWordsFrom, Tuning().SpreadFrom * 4); }
 };
 
-// The value at `rank` (from 0) of the sorted values, each repeated its count
-// times; `ends[i]` is the rank after value i's last.
-std::uint64_t WordAt(const std::vector<TWordCount>& values, const std::vector<std::int64_t>& ends,
-                     std::int64_t rank) {
-  const auto at = std::upper_bound(ends.begin(), ends.end(), rank) - ends.begin();
-  return values[static_cast<std::size_t>(at)].Word;
-}
+// A typed column's values in their order: its distinct values with their
+// counts, or the word of every value (each value as often as it occurs).
+class TOrderedValues {
+ public:
+  explicit TOrderedValues(std::vector<TWordCount> distinct) : FDistinct(std::move(distinct)) {
+    FEnds.reserve(FDistinct.size());
+    std::int64_t end = 0;
+    for (const TWordCount& v : FDistinct) FEnds.push_back(end += v.Count);
+  }
+  explicit TOrderedValues(std::vector<std::uint64_t> words) : FWords(std::move(words)) {}
+
+  // The values (with repeats).
+  [[nodiscard]] std::int64_t Count() const noexcept {
+    return FEnds.empty() ? static_cast<std::int64_t>(FWords.size()) : FEnds.back();
+  }
+  // The value at `rank` (from 0). REQUIRES: rank < Count().
+  [[nodiscard]] std::uint64_t At(std::int64_t rank) const noexcept {
+    if (FEnds.empty()) return FWords[static_cast<std::size_t>(rank)];
+    const auto at = std::upper_bound(FEnds.begin(), FEnds.end(), rank) - FEnds.begin();
+    return FDistinct[static_cast<std::size_t>(at)].Word;
+  }
+  // Calls each(word, count) for the distinct values in order.
+  template <class Each>
+  void ForEach(const Each& each) const {
+    for (const TWordCount& v : FDistinct) each(v.Word, v.Count);
+    for (std::size_t i = 0; i < FWords.size();) {
+      std::size_t j = i + 1;
+      while (j < FWords.size() && FWords[j] == FWords[i]) ++j;
+      each(FWords[i], static_cast<std::int64_t>(j - i));
+      i = j;
+    }
+  }
+
+ private:
+  std::vector<TWordCount> FDistinct;
+  std::vector<std::int64_t> FEnds;  // the rank after each distinct value's last
+  std::vector<std::uint64_t> FWords;
+};
 
 // A value between two neighbours of the sorted values: (a * (w - d) + b * d) / w,
 // computed as Python's statistics module computes it (exactly for whole
@@ -119,17 +162,16 @@ TCellValue Between(TKeyKind kind, std::uint64_t a, std::uint64_t b, std::int64_t
 
 // Sum, mean, standard deviation, median and quartiles of a number column
 // from its distinct values in order.
-void NumberStats(TKeyKind kind, const std::vector<TWordCount>& values, TColumnStats& stats) {
-  std::int64_t n = 0;
+void NumberStats(TKeyKind kind, const TOrderedValues& values, TColumnStats& stats) {
+  const std::int64_t n = values.Count();
   TInt128 whole = 0;
   TExactSum exact;
-  for (const TWordCount& v : values) {
-    n += v.Count;
+  values.ForEach([&](std::uint64_t word, std::int64_t count) {
     if (kind == kkInteger)
-      whole += static_cast<TInt128>(WordInteger(v.Word)) * v.Count;
+      whole += static_cast<TInt128>(WordInteger(word)) * count;
     else
-      exact.Add(WordFloat(v.Word), static_cast<std::uint64_t>(v.Count));
-  }
+      exact.Add(WordFloat(word), static_cast<std::uint64_t>(count));
+  });
   if (n == 0) return;
   if (kind == kkInteger) {
     exact.AddInteger(whole);
@@ -147,21 +189,17 @@ void NumberStats(TKeyKind kind, const std::vector<TWordCount>& values, TColumnSt
     // exactly: the second pass over the values that keeps the variance
     // accurate where the sum of squares would cancel.
     TExactSum squares;
-    for (const TWordCount& v : values) {
-      const double x =
-          kind == kkInteger ? static_cast<double>(WordInteger(v.Word)) : WordFloat(v.Word);
+    values.ForEach([&](std::uint64_t word, std::int64_t count) {
+      const double x = kind == kkInteger ? static_cast<double>(WordInteger(word)) : WordFloat(word);
       const double d = x - mean;
-      squares.Add(d * d, static_cast<std::uint64_t>(v.Count));
-    }
+      squares.Add(d * d, static_cast<std::uint64_t>(count));
+    });
     stats.StdDev =
         TCellValue::OfFloat(std::sqrt(squares.Quotient(static_cast<std::uint32_t>(n - 1))));
   }
-  std::vector<std::int64_t> ends(values.size());
-  std::int64_t end = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) ends[i] = end += values[i].Count;
-  const auto at = [&](std::int64_t rank) { return WordAt(values, ends, rank); };
+  const auto at = [&](std::int64_t rank) { return values.At(rank); };
   if (n == 1) {
-    stats.Q1 = stats.Median = stats.Q3 = ValueOfCell(kind, TKeyCell{nullptr, values[0].Word});
+    stats.Q1 = stats.Median = stats.Q3 = ValueOfCell(kind, TKeyCell{nullptr, at(0)});
     return;
   }
   // statistics.median: the middle value, or the mean of the two middle ones.
@@ -243,54 +281,68 @@ void FinishText(const std::vector<TKeyTable>& tables, int topValues, TColumnStat
 }
 
 // A typed column from its distinct values in order.
-void FinishTyped(TKeyKind kind, const std::vector<TWordCount>& values, int topValues,
-                 TColumnStats& stats) {
-  stats.Distinct = static_cast<std::int64_t>(values.size());
-  if (!values.empty()) {
-    stats.Min = ValueOfCell(kind, TKeyCell{nullptr, values.front().Word});
-    stats.Max = ValueOfCell(kind, TKeyCell{nullptr, values.back().Word});
+void FinishTyped(TKeyKind kind, const TOrderedValues& values, int topValues, TColumnStats& stats) {
+  if (values.Count() > 0) {
+    stats.Min = ValueOfCell(kind, TKeyCell{nullptr, values.At(0)});
+    stats.Max = ValueOfCell(kind, TKeyCell{nullptr, values.At(values.Count() - 1)});
   }
   TTopValues top(kind, topValues);
-  for (const TWordCount& v : values) top.Offer(TKeyCell{nullptr, v.Word}, v.Count);
+  values.ForEach([&](std::uint64_t word, std::int64_t count) {
+    ++stats.Distinct;
+    top.Offer(TKeyCell{nullptr, word}, count);
+  });
   stats.Top = top.Take();
   if (IsNumberKind(kind)) NumberStats(kind, values, stats);
 }
 
-// The distinct values of a typed column in order: those its parts' tables
-// counted, and those of the words of the parts that spread, sorted.
-std::vector<TWordCount> SortedValues(std::vector<TColumnPart*>& parts) {
-  std::vector<TWordCount> counted;
-  std::size_t words = 0;
-  for (const TColumnPart* part : parts) {
-    for (std::size_t e = 0; e < part->Table.Size(); ++e)
-      counted.push_back(
-          {part->Table.Key(e)->Word, static_cast<std::int64_t>(part->Table.Payload(e)[0])});
-    words += part->Words.size();
+// The distinct values of a typed column's counters in order: each merged
+// table's sorted on a helper thread, then merged.
+std::vector<TWordCount> SortedDistinct(const std::vector<TKeyTable>& tables) {
+  std::vector<std::vector<TWordCount>> runs(tables.size());
+  const unsigned threads = PartsFor(tables.size(), 1, static_cast<unsigned>(tables.size()));
+  RunParts(threads, [&](std::size_t p) {
+    for (std::size_t t = p; t < tables.size(); t += threads) {
+      const TKeyTable& table = tables[t];
+      std::vector<TWordCount>& run = runs[t];
+      run.reserve(table.Size());
+      for (std::size_t e = 0; e < table.Size(); ++e)
+        run.push_back({table.Key(e)->Word, static_cast<std::int64_t>(table.Payload(e)[0])});
+      std::sort(run.begin(), run.end(),
+                [](const TWordCount& x, const TWordCount& y) { return x.Word < y.Word; });
+    }
+  });
+  return MergeRuns(runs);
+}
+
+// A typed column's values in order, from its parts: the merged counters'
+// distinct values when no part went over to words; else every value's word
+// (the counted ones repeated as often as they were counted), sorted.
+TOrderedValues OrderedValues(std::vector<TColumnPart*>& parts) {
+  bool words = false;
+  for (const TColumnPart* part : parts) words = words || part->InWords;
+  if (!words) {
+    std::vector<TKeyCounter*> counters;
+    for (TColumnPart* part : parts) counters.push_back(&part->Counter);
+    return TOrderedValues(SortedDistinct(TKeyCounter::Merge(counters)));
   }
-  std::sort(counted.begin(), counted.end(),
-            [](const TWordCount& x, const TWordCount& y) { return x.Word < y.Word; });
-  std::vector<std::vector<TWordCount>> runs(1);
-  for (const TWordCount& v : counted) {
-    if (!runs[0].empty() && runs[0].back().Word == v.Word)
-      runs[0].back().Count += v.Count;
-    else
-      runs[0].push_back(v);
-  }
-  if (words == 0) return std::move(runs[0]);
-  std::vector<std::uint64_t> all(words);
   std::vector<std::size_t> at(parts.size() + 1, 0);
-  for (std::size_t p = 0; p < parts.size(); ++p) at[p + 1] = at[p] + parts[p]->Words.size();
+  for (std::size_t p = 0; p < parts.size(); ++p)
+    at[p + 1] = at[p] + static_cast<std::size_t>(parts[p]->Values);
+  std::vector<std::uint64_t> all(at.back());
   const unsigned threads = PartsFor(parts.size(), 1, static_cast<unsigned>(parts.size()));
   RunParts(threads, [&](std::size_t t) {
     for (std::size_t p = t; p < parts.size(); p += threads) {
-      std::copy(parts[p]->Words.begin(), parts[p]->Words.end(),
-                all.begin() + static_cast<std::ptrdiff_t>(at[p]));
-      parts[p]->Words = {};
+      TColumnPart& part = *parts[p];
+      auto out = all.begin() + static_cast<std::ptrdiff_t>(at[p]);
+      out = std::copy(part.Words.begin(), part.Words.end(), out);
+      part.Words = {};
+      part.Counter.ForEachKey([&](const TKeyCell& cell, std::uint64_t count) {
+        out = std::fill_n(out, count, cell.Word);
+      });
     }
   });
   SortWords(all);
-  runs.push_back(CountSortedWords(all));
-  return MergeRuns(runs);
+  return TOrderedValues(std::move(all));
 }
 
 }  // namespace
@@ -341,7 +393,7 @@ TStatsResult TStatsJob::Finish(TJobParts&& parts) const {
       if (kind == kkText)
         FinishText(TKeyCounter::Merge(counters), FOptions.TopValues, stats);
       else
-        FinishTyped(kind, SortedValues(columns), FOptions.TopValues, stats);
+        FinishTyped(kind, OrderedValues(columns), FOptions.TopValues, stats);
     }
   });
   return result;

@@ -25,15 +25,19 @@ void TKeyCounter::CountInto(TKeyTable& table, const TKeyCell* key, std::uint64_t
   bool added = false;
   const std::size_t entry = table.FindOrAdd(key, hash, added);
   table.Payload(entry)[0] += count;
-  if (added && FArena != nullptr) KeepKeyTexts(table, entry, *FArena);
+  if (!added) return;
+  ++FDistinct;
+  if (FArena != nullptr) KeepKeyTexts(table, entry, *FArena);
 }
 
 void TKeyCounter::Spread() {
   FRanges.reserve(kRanges);
   for (std::size_t r = 0; r < kRanges; ++r) FRanges.push_back({TKeyTable(FKinds, 1), {}, {}});
-  // The table's keys move as they are (their texts already kept).
+  // The table's keys move as they are (their texts already kept, and
+  // counted).
   TTextArena* const arena = FArena;
   FArena = nullptr;
+  FDistinct -= FTable.Size();
   for (std::size_t e = 0; e < FTable.Size(); ++e) {
     const TKeyCell* key = FTable.Key(e);
     const std::uint64_t hash = FTable.Hash(key);

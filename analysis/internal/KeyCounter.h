@@ -47,6 +47,19 @@ class TKeyCounter {
   // Counts the buffered keys: before the texts of the rows go, when the
   // rows do not keep them.
   void Flush();
+  // The distinct keys counted so far (not those in the buffers).
+  [[nodiscard]] std::size_t Distinct() const noexcept { return FDistinct; }
+  // Calls each(key, count) for every key counted, buffered ones first
+  // counted. REQUIRES: the kinds of one cell.
+  template <class Each>
+  void ForEachKey(const Each& each) {
+    Flush();
+    const auto visit = [&](const TKeyTable& table) {
+      for (std::size_t e = 0; e < table.Size(); ++e) each(*table.Key(e), table.Payload(e)[0]);
+    };
+    visit(FTable);
+    for (const TRange& range : FRanges) visit(range.Table);
+  }
 
   [[nodiscard]] const std::vector<TKeyKind>& Kinds() const noexcept { return FKinds; }
 
@@ -70,6 +83,7 @@ class TKeyCounter {
   std::vector<TKeyKind> FKinds;
   TTextArena* FArena;
   std::size_t FSpreadFrom;
+  std::size_t FDistinct = 0;    // the keys counted
   TKeyTable FTable;             // while not spread
   std::vector<TRange> FRanges;  // once spread
 };

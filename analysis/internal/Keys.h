@@ -90,9 +90,31 @@ struct TKeyCell {
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   return a.Word < b.Word ? -1 : (a.Word > b.Word ? 1 : 0);
 }
+// Whether the n bytes at a and at b are the same. Most keys are short
+// (names, cities, codes): for up to 16 bytes two overlapping loads from each
+// side, all within the n bytes, compare them without a call.
+[[nodiscard]] inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+  const auto load8 = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  const auto load4 = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  if (n >= 8 && n <= 16) return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+  if (n >= 4 && n < 8) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
 [[nodiscard]] inline bool SameCell(TKeyKind kind, const TKeyCell& a, const TKeyCell& b) noexcept {
-  if (kind == kkText)
-    return a.Word == b.Word && (a.Word == 0 || std::memcmp(a.Text, b.Text, a.Word) == 0);
+  if (kind == kkText) return a.Word == b.Word && SameBytes(a.Text, b.Text, a.Word);
   return a.Text == b.Text && a.Word == b.Word;
 }
 
