@@ -1,9 +1,10 @@
-// Frequencies: each part counts its keys in a hash table of its own; Finish
-// merges them and orders the distinct keys.
+// Frequencies: each part counts its keys (KeyCounter.h); Finish merges the
+// parts' counts and orders the distinct keys.
 #include "analysis/Frequencies.h"
 
 #include <algorithm>
 
+#include "analysis/internal/KeyCounter.h"
 #include "analysis/internal/KeyRows.h"
 #include "analysis/internal/KeyTable.h"
 #include "analysis/internal/Parts.h"
@@ -30,9 +31,12 @@ std::vector<TKeyKind> KindsOf(const std::vector<TSourceColumn>& columns) {
 class TFrequencyPart final : public TJobPart {
  public:
   TFrequencyPart(const std::vector<TSourceColumn>& columns, bool textsKept)
-      : Kinds(KindsOf(columns)), Table(Kinds, 1), FAt(columns.size()), FKey(columns.size()) {
+      : Arena(textsKept ? nullptr : std::make_unique<TTextArena>()),
+        Kinds(KindsOf(columns)),
+        Counter(Kinds, Arena.get()),
+        FAt(columns.size()),
+        FKey(columns.size()) {
     for (std::size_t i = 0; i < FAt.size(); ++i) FAt[i] = i;
-    if (!textsKept) Arena = std::make_unique<TTextArena>();
   }
 
   void Add(const TRowBatch& rows) override {
@@ -40,17 +44,16 @@ class TFrequencyPart final : public TJobPart {
     for (std::size_t r = 0; r < rows.Rows; ++r) {
       ++Records;
       MakeKey(Kinds, FAt, rows.Cells + r * rows.Width, FKey.data());
-      bool added = false;
-      const std::size_t entry = Table.FindOrAdd(FKey.data(), Table.Hash(FKey.data()), added);
-      if (added && Arena != nullptr) KeepKeyTexts(Table, entry, *Arena);
-      ++Table.Payload(entry)[0];
+      Counter.Add(FKey.data(), Counter.Hash(FKey.data()));
     }
+    // The rows' texts go with the batch: count what the counter buffered.
+    if (Arena != nullptr) Counter.Flush();
   }
 
+  std::unique_ptr<TTextArena> Arena;  // copies of the texts, when the rows do not keep theirs
   std::vector<TKeyKind> Kinds;
-  TKeyTable Table;
+  TKeyCounter Counter;
   std::int64_t Records = 0;
-  std::unique_ptr<TTextArena> Arena;
 
  private:
   std::vector<std::size_t> FAt;
@@ -100,17 +103,22 @@ TFrequencies TFrequencyJob::Finish(TJobParts&& parts) const {
   impl->Columns = FColumns;
   impl->Kinds = KindsOf(FColumns);
   impl->Kept = std::make_shared<TKeptTexts>();
-  std::vector<TKeyTable> tables;
+  std::vector<TKeyCounter*> counters;
   for (const auto& part : parts) {
     auto& own = dynamic_cast<TFrequencyPart&>(*part);
     impl->Records += own.Records;
-    tables.push_back(std::move(own.Table));
+    counters.push_back(&own.Counter);
+  }
+  if (counters.empty()) {
+    impl->Tables.emplace_back(impl->Kinds, 1);
+  } else {
+    impl->Tables = TKeyCounter::Merge(counters);
+  }
+  // The kept texts go with the result, once the counters are done with them.
+  for (const auto& part : parts) {
+    auto& own = dynamic_cast<TFrequencyPart&>(*part);
     if (own.Arena != nullptr) impl->Kept->push_back(std::move(own.Arena));
   }
-  if (tables.empty()) tables.emplace_back(impl->Kinds, 1);
-  impl->Tables = MergeTables(std::move(tables), [](std::uint64_t* into, const std::uint64_t* from) {
-    into[0] += from[0];
-  });
   impl->Rows = AllEntries(impl->Tables);
   const auto& t = impl->Tables;
   const auto& kinds = impl->Kinds;

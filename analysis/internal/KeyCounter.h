@@ -32,6 +32,8 @@ class TKeyCounter {
   // theirs), or null; borrowed for the counter's life.
   TKeyCounter(std::vector<TKeyKind> kinds, TTextArena* arena);
 
+  // The hash of a key of this counter's kinds.
+  [[nodiscard]] std::uint64_t Hash(const TKeyCell* key) const noexcept { return FTable.Hash(key); }
   // Counts the key (of hash `hash`) once.
   void Add(const TKeyCell* key, std::uint64_t hash) {
     if (FRanges.empty()) {

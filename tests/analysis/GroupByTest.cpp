@@ -148,6 +148,8 @@ TEST(TransientRows, ResultsKeepCopiesOfTheTexts) {
   };
   const std::vector<std::string> kept = lines(true);
   EXPECT_EQ(lines(false), kept);
+  const TSpreadFrom spreadFrom(2);  // keys buffered between the batches' rows too
+  EXPECT_EQ(lines(false), kept);
   EXPECT_NE(std::find(kept.begin(), kept.end(), "group/1\tOslo\t2\tAnna\tCarla\t2"), kept.end());
 }
 
