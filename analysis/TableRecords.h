@@ -7,9 +7,10 @@
 //   const TStatsResult stats = ColumnStats(records);
 //
 // The texts are read where they stand, through ReadRecordTexts, on helper
-// threads: a String field's text as its field shows it, a typed field's the
-// text its value is read from (ttCell: none for an empty cell or one not of
-// the type's form), each a view of the cell itself. Nothing of the table is
+// threads: a String field's text is its cell (as ReadRecordTexts gives it),
+// a typed field's the text its value is read from (ttCell: none for an
+// empty cell or one not of the type's form), each a view of the cell
+// itself. Nothing of the table is
 // copied, so the results' texts are views of the table's cells, valid while
 // the table stays as it is.
 //

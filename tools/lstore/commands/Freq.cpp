@@ -27,8 +27,9 @@ class TFreqCommand final : public TCommand {
     AddTableFile(command, FView, "the table file; - reads standard input");
     command
         .add_option("--fields", FFields,
-                    "the fields whose values (or combinations of values) are counted; a later "
-                    "field of a repeated name is NAME#2")
+                    "the fields whose values (or combinations of values) are counted: names, "
+                    "\"quoted, names\", 1-based positions (3) and ranges (4-6); a later field of "
+                    "a repeated name is NAME#2")
         ->type_name("F,G")
         ->required();
     AddFilter(command, FView, "a filter expression: count among the records that pass");
@@ -50,12 +51,12 @@ class TFreqCommand final : public TCommand {
     if (command.count("--limit") > 0) frequency.Limit = ParseLimit(FLimit, "--limit");
     const TTextFormat format = FormatOf(FFormat);
     RequireFilterExpression(FView, command);
-    const std::vector<std::string> wanted = SplitNames(FFields);
+    const std::vector<TFieldItem> wanted = ParseFieldList(FFields, "--fields", fuSelect);
     if (wanted.empty()) throw EUsageError("--fields wants at least one field");
 
     TPackageSession session(PackageFileOf(options));
     TDataSet& table = OpenView(session, options, view);
-    const TAnalysisColumns columns = AnalysisColumns(table, wanted);
+    const TAnalysisColumns columns = AnalysisColumns(table, SelectFieldList(table, wanted));
     const TFrequencies freq = [&] {
       const TActivity working("counting the values of '" + view.File + "'");
       const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);

@@ -19,8 +19,9 @@ class TGroupCommand final : public TCommand {
     AddTableFile(command, FView, "the table file; - reads standard input");
     command
         .add_option("--by", FBy,
-                    "the key fields: one group per distinct value (or combination); a later "
-                    "field of a repeated name is NAME#2")
+                    "the key fields: one group per distinct value (or combination); names, "
+                    "\"quoted, names\", 1-based positions (3) and ranges (4-6); a later field of "
+                    "a repeated name is NAME#2")
         ->type_name("F,G")
         ->required();
     command
@@ -52,7 +53,7 @@ class TGroupCommand final : public TCommand {
     const TViewOptions view = UnsortedViewOf(FView);
     const TTextFormat format = FormatOf(FFormat);
     RequireFilterExpression(FView, command);
-    const std::vector<std::string> by = SplitNames(FBy);
+    const std::vector<TFieldItem> by = ParseFieldList(FBy, "--by", fuSelect);
     if (by.empty()) throw EUsageError("--by wants at least one field");
     std::vector<TAggregate> aggregates;
     try {
@@ -65,14 +66,19 @@ class TGroupCommand final : public TCommand {
     TDataSet& table = OpenView(session, options, view);
     // The fields the keys and aggregates name, each a column once, under a
     // name of its own.
-    std::vector<std::string> wanted = by;
-    for (const TAggregate& a : aggregates)
-      if (a.Kind != akCount) wanted.push_back(a.Field);
-    const TAnalysisColumns columns = AnalysisColumns(table, wanted);
+    const std::vector<TField*> keyFields = SelectFieldList(table, by);
+    std::vector<TField*> fields = keyFields;
+    std::vector<TField*> aggregated(aggregates.size(), nullptr);
+    for (std::size_t i = 0; i < aggregates.size(); ++i) {
+      if (aggregates[i].Kind == akCount) continue;
+      aggregated[i] = SelectFieldList(table, {TFieldItem{aggregates[i].Field}}).front();
+      fields.push_back(aggregated[i]);
+    }
+    const TAnalysisColumns columns = AnalysisColumns(table, fields);
     std::vector<std::string> keys;
-    for (TField* field : SelectFields(table, by)) keys.push_back(columns.NameOf(field));
-    for (TAggregate& a : aggregates)
-      if (a.Kind != akCount) a.Field = columns.NameOf(SelectFields(table, {a.Field}).front());
+    for (TField* field : keyFields) keys.push_back(columns.NameOf(field));
+    for (std::size_t i = 0; i < aggregates.size(); ++i)
+      if (aggregated[i] != nullptr) aggregates[i].Field = columns.NameOf(aggregated[i]);
     TGroupOptions grouping;
     try {
       if (command.count("--sort") > 0) grouping.Sort = ParseGroupSort(FSort, keys, aggregates);

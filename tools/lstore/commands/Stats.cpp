@@ -34,7 +34,8 @@ class TStatsCommand final : public TCommand {
     AddFilter(command, FView, "a filter expression: the statistics of the records that pass");
     command
         .add_option("--fields", FFields,
-                    "the fields to describe, in this order (default: all); a later field of a "
+                    "the fields to describe, in this order (default: all): names, \"quoted, "
+                    "names\", 1-based positions (3) and ranges (4-6); a later field of a "
                     "repeated name is NAME#2")
         ->type_name("A,B");
     command
@@ -61,10 +62,11 @@ class TStatsCommand final : public TCommand {
     const int top = command.count("--top") > 0 ? ParseLimit(FTop, "--top") : 3;
     const TTextFormat format = FormatOf(FFormat);
     RequireFilterExpression(FView, command);
+    const std::vector<TFieldItem> wanted = ParseFieldList(FFields, "--fields", fuSelect);
 
     TPackageSession session(PackageFileOf(options));
     TDataSet& table = OpenView(session, options, view);
-    const TAnalysisColumns columns = AnalysisColumns(table, SplitNames(FFields));
+    const TAnalysisColumns columns = AnalysisColumns(table, SelectFieldList(table, wanted));
     const TStatsResult stats = [&] {
       const TActivity working("working out the statistics of '" + view.File + "'");
       const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);

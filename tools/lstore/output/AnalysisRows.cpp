@@ -13,13 +13,13 @@ const std::string& TAnalysisColumns::NameOf(const TField* field) const {
                                         Fields.begin())];
 }
 
-TAnalysisColumns AnalysisColumns(TDataSet& table, const std::vector<std::string>& names) {
+TAnalysisColumns AnalysisColumns(TDataSet& table, const std::vector<TField*>& fields) {
   TAnalysisColumns columns;
   std::vector<std::string> all;
   for (int i = 0; i < table.GetFieldCount(); ++i)
     all.push_back(table.GetFields().GetField(i)->GetFieldName());
   const std::vector<std::string> keys = JsonKeys(all);
-  for (TField* field : SelectFields(table, names)) {
+  for (TField* field : fields) {
     if (std::find(columns.Fields.begin(), columns.Fields.end(), field) != columns.Fields.end())
       continue;
     columns.Fields.push_back(field);

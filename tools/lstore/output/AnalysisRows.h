@@ -23,18 +23,17 @@
 #include "package/TableMethods.h"
 #include "tools/lstore/output/DirectRecords.h"
 
-// The fields `names` name (SelectFields: a later field of a repeated name is
-// NAME#2), each once, in the order of their first mention, as the columns
-// of a source of rows; and the name of each column, unique: the field's, or
-// NAME#2 for a repeated one.
+// The fields given, each once, in the order of their first mention, as the
+// columns of a source of rows; and the name of each column, unique: the
+// field's, or NAME#2 for a later field of a repeated name (as json output
+// keys it).
 struct TAnalysisColumns {
   std::vector<TField*> Fields;
   std::vector<std::string> Names;
   // The column of `field`'s name as given (REQUIRES: one of the names).
   [[nodiscard]] const std::string& NameOf(const TField* field) const;
 };
-[[nodiscard]] TAnalysisColumns AnalysisColumns(TDataSet& table,
-                                               const std::vector<std::string>& names);
+[[nodiscard]] TAnalysisColumns AnalysisColumns(TDataSet& table, const std::vector<TField*>& fields);
 
 class TAnalysisRows final : public TRowSource {
  public:
