@@ -79,6 +79,9 @@ TEST_F(LstoreAnalysis, GroupsInKeyOrderOrSorted) {
             "]\n");
   EXPECT_EQ(Run({"group", "--by", "City", "--sort", "-count,-City"}),
             "City\tcount\nRome\t2\nOslo\t2\n\t1\n");
+  // A key by its position, as every field list takes it.
+  EXPECT_EQ(Run({"group", "--by", "1", "--sort", "-count,-City"}),
+            "City\tcount\nRome\t2\nOslo\t2\n\t1\n");
 }
 
 TEST_F(LstoreAnalysis, WrongUseEndsWithStatus2) {
