@@ -8,8 +8,8 @@
 // Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
 // the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file,
 // bit 1 for a file without a header line, bits 2-3 the line end written
-// (TLineEnd; 3 is CR LF too), bit 4 for '#' as the comment character; the
-// file's bytes follow.
+// (TLineEnd; 3 is CR LF too), bit 4 for '#' as the comment character, bit 5
+// for '\\' as the escape character; the file's bytes follow.
 // Allowed to escape: EInOutError from saving (loading never raises).
 #include <algorithm>
 #include <cstddef>
@@ -58,7 +58,12 @@ bool RoundTrips(const TStrGrid& grid) {
           return false;
       }
   }
-  if (grid.GetSepChar() == '\0') {
+  const char escape = grid.GetEscapeChar();
+  // The escape character as the divider or the quote character is outside
+  // what the format promises.
+  if (escape != '\0' && (escape == grid.GetDivChar() || escape == grid.GetSepChar())) return false;
+  // With escapes an empty line is a record, unless comments make it side text.
+  if (grid.GetSepChar() == '\0' && (escape == '\0' || comment != '\0')) {
     // A line of one empty field: a one-column grid's, or a short record's;
     // with a comment character the header's too (an empty line is then a
     // comment line, not even an empty header).
@@ -71,6 +76,7 @@ bool RoundTrips(const TStrGrid& grid) {
     }
     return true;
   }
+  if (grid.GetSepChar() == '\0') return true;
   const char pair[] = {grid.GetSepChar(), grid.GetDivChar()};
   for (int i = 0; i < grid.GetCount(); ++i) {
     if (grid.GetView(i).find(std::string_view(pair, 2)) != std::string_view::npos) return false;
@@ -97,17 +103,19 @@ std::vector<std::string> LinesOf(std::string_view file) {
 // then for each non-empty line exactly as many fields (padded, or cut); and
 // each row's surplus, the rest of its line after the fields taken.
 // Without a header every non-empty line is a record, as wide as the widest
-// of the first 1,000 (at least one field).
+// of the first 1,000 (at least one field). With an escape character (and no
+// comment character) an empty line is a record too.
 std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
-                                    bool header, char comment, int& rows, int& columns,
+                                    bool header, char comment, char escape, int& rows, int& columns,
                                     std::vector<std::string>& surplus) {
+  const bool emptyRecords = escape != '\0' && comment == '\0';
   if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
   std::vector<std::string> lines = LinesOf(file);
   // Comment lines, and with them empty lines, are side text: no records.
   if (comment != '\0')
     std::erase_if(lines, [&](const std::string& l) { return l.empty() || l[0] == comment; });
   if (lines.empty() && header) lines.emplace_back();
-  TDelimitedReader reader(divider, quote);
+  TDelimitedReader reader(divider, quote, escape);
   std::vector<std::string> cells;
   rows = 0;
   columns = 0;
@@ -115,7 +123,7 @@ std::vector<std::string> ModelCells(std::string_view file, char divider, char qu
     columns = 1;
     int seen = 0;
     for (std::string line : lines) {
-      if (line.empty()) continue;
+      if (line.empty() && !emptyRecords) continue;
       if (seen++ == TStrGrid::kWidthSampleRecords) break;
       if (oem) OemToAnsi(line.data(), line.size());
       reader.Reset(line);
@@ -125,7 +133,8 @@ std::vector<std::string> ModelCells(std::string_view file, char divider, char qu
     }
   }
   for (std::string& line : lines) {
-    if ((rows > 0 || !header) && line.empty()) continue;  // an empty line holds no record
+    // An empty line holds no record.
+    if ((rows > 0 || !header) && line.empty() && !emptyRecords) continue;
     if (oem) OemToAnsi(line.data(), line.size());
     reader.Reset(line);
     if (rows == 0 && header) {
@@ -155,6 +164,7 @@ void Configure(TStrGrid& grid, char divider, char quote, std::uint8_t flags) {
   const unsigned lineEnd = (flags >> 2) & 3;
   grid.SetLineEnd(lineEnd <= leAsRead ? static_cast<TLineEnd>(lineEnd) : leCRLF);
   grid.SetCommentChar((flags & 16) != 0 ? '#' : '\0');
+  grid.SetEscapeChar((flags & 32) != 0 ? '\\' : '\0');
 }
 
 }  // namespace
@@ -181,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> surplus;
     const std::vector<std::string> cells =
         ModelCells({reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, header,
-                   grid.GetCommentChar(), rows, columns, surplus);
+                   grid.GetCommentChar(), grid.GetEscapeChar(), rows, columns, surplus);
     LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
     LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
     for (int i = 0; i < grid.GetCount(); ++i) {

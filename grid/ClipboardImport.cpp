@@ -99,6 +99,7 @@ int TStrGrid::FillFromText(std::string_view text, int colCount) {
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
+  FSurplus = {};
   const int firstLine = WidestLine(text, 1);
   // The caller's columns; else the first line's, or with no header line the
   // widest of the first records.

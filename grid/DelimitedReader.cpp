@@ -2,7 +2,8 @@
 // grid's file loading applies the same rules in place, grid/internal/FileLoader.h).
 #include "grid/DelimitedReader.h"
 
-TDelimitedReader::TDelimitedReader(char divider, char quote) noexcept : FQuote(quote) {
+TDelimitedReader::TDelimitedReader(char divider, char quote, char escape) noexcept
+    : FQuote(quote), FEscape(escape) {
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
 }
@@ -20,7 +21,24 @@ bool TDelimitedReader::Next() {
     TakeQuoted();
   else
     TakeUnquoted();
+  if (FEscape != '\0') Unescape();
   return true;
+}
+
+void TDelimitedReader::Unescape() {
+  if (FField.find(FEscape) == std::string_view::npos) return;
+  FUnescaped.clear();
+  for (std::size_t i = 0; i < FField.size(); ++i) {
+    const char c = FField[i];
+    const char next = i + 1 < FField.size() ? FField[i + 1] : '\0';
+    if (c != FEscape || (next != FEscape && next != 't' && next != 'n' && next != 'r')) {
+      FUnescaped += c;
+      continue;
+    }
+    FUnescaped += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : FEscape;
+    ++i;
+  }
+  FField = FUnescaped;
 }
 
 void TDelimitedReader::TakeUnquoted() noexcept {

@@ -15,20 +15,30 @@
 // quote runs to the end of the line. Any other field runs to the next divider.
 // A quote character NUL switches quoting off.
 //
+// With an escape character E (NUL: none, the default), a field's content,
+// once its quotes are taken, is unescaped: E followed by t, n or r stands
+// for TAB, LF or CR, E followed by E for one E; before any other byte, and
+// at the content's end, E stands for itself. The escapes never change where
+// a field ends: the divider and the quotes are found first.
+//
 // Examples (divider TAB written as |, quote character "):
 //   a|b|        -> a; b; (empty)        "a|b"|c      -> a|b; c
 //   "say ""hi""" -> say "hi"             ab"cd|x      -> ab"cd; x
 //   "ab"cd"|x   -> ab"cd; x             "ab""|x      -> ab; x
 //   ""|x        -> (empty); x           (empty line) -> (empty)
+//   with the escape character \:  a\tb|c\\d|e\x  -> a<TAB>b; c\d; e\x
 //
 // Bytes are classified by a 256-entry table built once per reader; a field
-// is a view into the line unless it holds a doubled quote, when it is
-// assembled once in a reused scratch buffer.
+// is a view into the line unless it holds a doubled quote or an escape, when
+// it is assembled once in a reused scratch buffer. Besides the loader's
+// reference, the reader splits a row's surplus fields (TStrGrid::
+// SplitSurplus) for a host that shows them.
 //
-// Owns:    FScratch, the content of a field with doubled quotes.
+// Owns:    FScratch, the content of a field with doubled quotes, and
+//          FUnescaped, that of a field with an escape.
 // Borrows: the line given to Reset(), until the next Reset(). A view from
-//          GetField() points into that line or into FScratch and is valid
-//          until the next Next() or Reset().
+//          GetField() points into that line or into the reader's own
+//          buffers and is valid until the next Next() or Reset().
 // Threads: one reader per thread.
 #pragma once
 
@@ -40,7 +50,7 @@
 class TDelimitedReader {
  public:
   // REQUIRES: divider != NUL and divider != quote.
-  TDelimitedReader(char divider, char quote) noexcept;
+  TDelimitedReader(char divider, char quote, char escape = '\0') noexcept;
   TDelimitedReader(const TDelimitedReader&) = delete;  // FField may point into FScratch
   TDelimitedReader& operator=(const TDelimitedReader&) = delete;
 
@@ -63,6 +73,8 @@ class TDelimitedReader {
 
   void TakeQuoted();
   void TakeUnquoted() noexcept;
+  // FField unescaped (into FUnescaped when it holds the escape character).
+  void Unescape();
 
   std::array<TByteClass, 256> FClass{};  // class of each byte value; constant after construction
   std::string_view FLine;                // the line being split
@@ -70,5 +82,7 @@ class TDelimitedReader {
   bool FMore = false;                    // a field remains to be taken
   std::string_view FField;               // the field cut last
   std::string FScratch;                  // content of a field with a doubled quote
+  std::string FUnescaped;                // content of a field with an escape
   char FQuote;                           // quote character, NUL for none
+  char FEscape;                          // escape character, NUL for none
 };

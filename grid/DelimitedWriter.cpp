@@ -23,15 +23,27 @@
 #include "host/rtl/TextFile.h"
 #include "host/rtl/WordScan.h"
 
-TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment) noexcept
-    : FDivider(divider), FQuote(quote), FComment(comment), FOem(oem) {
+TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment,
+                                   char escape) noexcept
+    : FDivider(divider), FQuote(quote), FComment(comment), FEscape(escape), FOem(oem) {
   FClass[static_cast<unsigned char>('\r')] = bcLineBreak;
   FClass[static_cast<unsigned char>('\n')] = bcLineBreak;
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
+  if (escape != '\0') {
+    // Escaped, whatever else they are: a TAB divider in a cell then needs no quotes.
+    for (const char c : {escape, '\t', '\n', '\r'})
+      FClass[static_cast<unsigned char>(c)] = bcEscaped;
+  }
 }
 
 unsigned TDelimitedWriter::Holds(std::string_view cell) const noexcept {
+  if (FEscape != '\0') {
+    // Escaped text is rare enough in a write-back that a byte at a time does.
+    unsigned holds = 0;
+    for (const char c : cell) holds |= FClass[static_cast<unsigned char>(c)];
+    return holds;
+  }
   // A word at a time: a byte equal to the pattern's becomes zero. The zero
   // bytes a short cell is padded with match no pattern (none is NUL; no
   // quote character is not looked for).
@@ -74,7 +86,7 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   const bool quoted =
       FQuote != '\0' && ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
                          commentLike || (cell.empty() && onlyCell));
-  if (!quoted && (holds & bcLineBreak) == 0) {
+  if (!quoted && (holds & (bcLineBreak | bcEscaped)) == 0) {
     CopySmall(out, cell.data(), cell.size());
     return out + cell.size();
   }
@@ -83,6 +95,10 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
     switch (FClass[static_cast<unsigned char>(c)]) {
       case bcLineBreak:
         *out++ = ' ';
+        break;
+      case bcEscaped:
+        *out++ = FEscape;
+        *out++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : FEscape;
         break;
       case bcQuote:
         if (quoted) *out++ = FQuote;
@@ -236,7 +252,8 @@ void TStrGrid::SaveToText(TTextFile& file) const {
                                : 1;
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
-    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar));
+    writers.push_back(
+        std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar, FEscapeChar));
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
   std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};

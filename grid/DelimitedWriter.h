@@ -9,8 +9,9 @@
 // line and the line would begin with the comment character (the cell begins
 // with it, or is empty and the divider is that character): the line would
 // read as a comment. Every other cell is written as
-// it stands. CR and LF inside a cell are written as spaces: the format is
-// line-based and a line break would split the record. With the quote
+// it stands. CR and LF inside a cell are written as spaces (without an
+// escape character, see below): the format is line-based and a line break
+// would split the record. With the quote
 // character NUL cells are written as they stand (CR and LF still become
 // spaces), so a divider in a cell splits it on reading.
 //
@@ -22,6 +23,12 @@
 // with quoting off, the empty record of a one-column grid, which is written
 // as an empty line, and a first cell that begins with the comment character;
 // with any settings, a comment character that is the quote character.)
+//
+// With an escape character E (NUL: none), a cell is escaped before it is
+// quoted: E is written as E E, TAB as E t, LF as E n and CR as E r, which
+// the reader with the same escape character turns back (so a line break
+// survives, and a TAB divider in a cell needs no quotes); quoting then
+// follows the rules above for what remains.
 //
 // OEM files: the finished line is converted from the ANSI to the OEM code
 // page, the exact inverse of the reader's conversion, so a file keeps its
@@ -40,8 +47,10 @@
 class TDelimitedWriter {
  public:
   // REQUIRES: divider != NUL and divider != quote. `comment`: the comment
-  // character of the file (NUL: none).
-  TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0') noexcept;
+  // character of the file (NUL: none); `escape`: its escape character (NUL:
+  // none).
+  TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0',
+                   char escape = '\0') noexcept;
   TDelimitedWriter(const TDelimitedWriter&) = delete;
   TDelimitedWriter& operator=(const TDelimitedWriter&) = delete;
 
@@ -74,7 +83,13 @@ class TDelimitedWriter {
 
  private:
   // Bit flags, so that one pass ORs together what a cell holds.
-  enum TByteClass : std::uint8_t { bcPlain = 0, bcDivider = 1, bcQuote = 2, bcLineBreak = 4 };
+  enum TByteClass : std::uint8_t {
+    bcPlain = 0,
+    bcDivider = 1,
+    bcQuote = 2,
+    bcLineBreak = 4,
+    bcEscaped = 8,  // written as the escape character and a letter
+  };
 
   // The classes of the bytes the cell holds, ORed together.
   [[nodiscard]] unsigned Holds(std::string_view cell) const noexcept;
@@ -85,5 +100,6 @@ class TDelimitedWriter {
   char FDivider;                         // field divider
   char FQuote;                           // quote character, NUL for none
   char FComment;                         // comment character, NUL for none
+  char FEscape;                          // escape character, NUL for none
   bool FOem;                             // convert lines to the OEM code page
 };

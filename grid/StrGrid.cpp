@@ -1,9 +1,10 @@
-// The grid's cell addressing, row operations and streaming.
+// The grid's cell addressing, row operations, streaming and side texts.
 #include "grid/StrGrid.h"
 
 #include <algorithm>
 #include <string>
 
+#include "grid/DelimitedReader.h"
 #include "grid/internal/CellStore.h"
 #include "grid/internal/HelperThreads.h"
 #include "host/classes/Filer.h"
@@ -287,6 +288,18 @@ void TStrGrid::AddGrid(const TStrGrid& other) {
 void TStrGrid::ClearAll() {
   ClearAll(0);
   FLayout = {};
+  FSurplus = {};
+}
+
+std::vector<std::string> TStrGrid::SplitSurplus(std::string_view after) const {
+  std::vector<std::string> fields;
+  if (after.empty()) return fields;
+  // The text begins with the divider that ended the row's last cell.
+  if (after.front() == FDivChar) after.remove_prefix(1);
+  TDelimitedReader reader(FDivChar, FSepChar == FDivChar ? '\0' : FSepChar, FEscapeChar);
+  reader.Reset(after);
+  while (reader.Next()) fields.emplace_back(reader.GetField());
+  return fields;
 }
 
 void TStrGrid::ClearAll(int colCount) {

@@ -88,6 +88,17 @@ struct TRowText {
   std::size_t Fields = 0;
 };
 
+// What a load found of the records whose lines had fields beyond the
+// header's count (kept as their rows' After text): how many, the line of the
+// first (counted from 1, as an editor numbers the file's lines: the header,
+// comment and empty lines count), and the most fields one of them had
+// beyond the header. Nothing found: all 0.
+struct TSurplusSummary {
+  int Records = 0;
+  long long FirstLine = 0;
+  int MostFields = 0;
+};
+
 class TStrGrid : public TStringList {
  public:
   TStrGrid();
@@ -174,6 +185,14 @@ class TStrGrid : public TStringList {
   // The first side text of the grid that SideTextFault refuses, named
   // ("the text before row 3 holds ..."); "" when there is none.
   [[nodiscard]] std::string SideTextsFault() const;
+  // The fields of a row's After text (the surplus fields of its line, the
+  // divider that ended its last cell first), as the reader takes fields with
+  // this grid's divider, quote and escape characters: the values a host
+  // shows beyond the row's cells. Empty for an empty text.
+  [[nodiscard]] std::vector<std::string> SplitSurplus(std::string_view after) const;
+  // What the last load found of such rows (nothing after ClearAll or a
+  // clipboard import): see TSurplusSummary. Not kept up to date by edits.
+  [[nodiscard]] const TSurplusSummary& GetSurplusSummary() const noexcept { return FSurplus; }
 
   // Object value of a row's first cell.
   [[nodiscard]] void* GetRObject(int row) const { return GetObject(CellIndex(0, row)); }
@@ -240,7 +259,8 @@ class TStrGrid : public TStringList {
   // --- the delimited text format (grid/DelimitedReader.h, DelimitedWriter.h) ---
   // Replaces the cells with the file's header line (row 0) and records and
   // sets both counts; every cell gets a null object. Lines of any length are
-  // read whole; empty record lines are skipped; a record with fewer fields
+  // read whole; empty record lines are skipped (with an EscapeChar and no
+  // CommentChar they are records of one empty field); a record with fewer fields
   // than the header is padded with empty cells; the fields after the
   // header's count are no cells: they are kept as they stood, divider first,
   // as the row's After text (see above), so that a write-back keeps them.
@@ -265,8 +285,9 @@ class TStrGrid : public TStringList {
   // could not be opened), for a write that must not overwrite another
   // program's change.
   void LoadFromFile(const std::string& fileName, std::optional<TFileVersion>& version);
-  // Writes rows 0..RowCount-1, quoting cells so that they read back the same
-  // (see grid/DelimitedWriter.h for the one exception), each row between its
+  // Writes rows 0..RowCount-1, escaping (with an EscapeChar) and quoting
+  // cells so that they read back the same (see grid/DelimitedWriter.h for
+  // the one exception), each row between its
   // Before and After text, then the tail text, in the OEM code page when
   // WinText is false, each line (side text too) ended with GetLineBreak();
   // a short record with its own fields (TRowText::Fields). The layout read
@@ -309,6 +330,14 @@ class TStrGrid : public TStringList {
   // them, as side text (the Before text of the row after them, or the tail).
   [[nodiscard]] char GetCommentChar() const noexcept { return FCommentChar; }
   void SetCommentChar(char commentChar) noexcept { FCommentChar = commentChar; }
+  // The escape character (NUL: none): in a field, once its quotes are
+  // taken, it followed by t, n or r stands for TAB, LF or CR, and doubled
+  // for itself (grid/DelimitedReader.h); the writer escapes those bytes
+  // again. A text so escaped is exactly one line a record, so an empty line
+  // is a record too (unless a CommentChar makes it side text). The clipboard
+  // knows no escapes.
+  [[nodiscard]] char GetEscapeChar() const noexcept { return FEscapeChar; }
+  void SetEscapeChar(char escapeChar) noexcept { FEscapeChar = escapeChar; }
   [[nodiscard]] TLineEnd GetLineEnd() const noexcept { return FLineEnd; }
   void SetLineEnd(TLineEnd lineEnd) noexcept { FLineEnd = lineEnd; }
   // The layout of the file last read; the default one after ClearAll, a
@@ -375,6 +404,8 @@ class TStrGrid : public TStringList {
   bool FWinText = true;             // true: ANSI files; false: OEM files
   bool FHeaderLine = true;          // the first line names the columns
   char FCommentChar = '\0';         // lines beginning with it are comments; NUL: none
+  char FEscapeChar = '\0';          // escapes TAB, LF, CR and itself in fields; NUL: none
   TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
   TTextLayout FLayout;              // of the file last read
+  TSurplusSummary FSurplus;         // of the file last read
 };

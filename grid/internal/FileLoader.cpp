@@ -70,6 +70,7 @@ class TPieceSplitter {
         // opening quote at a line's end and the scan would run past it.
         FQuote(format.Quote == '\r' || format.Quote == '\n' ? '\0' : format.Quote),
         FComment(format.Comment),
+        FEscape(format.Escape),
         FOem(format.Oem) {
     FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
     FClass['\r'] = bcLineEnd;  // after the divider: lines are cut before fields
@@ -111,7 +112,7 @@ class TPieceSplitter {
         pos = TakeSideLine(pos, end);
         continue;
       }
-      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd) {
+      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd && FEscape == '\0') {
         pos = SkipLineEnd(pos, end);  // an empty line holds no record
         ++FEmptyLines;
         continue;
@@ -128,7 +129,10 @@ class TPieceSplitter {
         FBlock->SetLoadedBefore(FBlock->Rows() - 1, FSideStart, start - FSideStart);
         FSideStart = kNone;
       }
-      if (FAfterLength != 0) FBlock->AddLoadedAfter(FAfter, FAfterLength);
+      if (FAfterLength != 0) {
+        FBlock->AddLoadedAfter(FAfter, FAfterLength);
+        NoteSurplus();
+      }
     }
     Finish();
   }
@@ -149,7 +153,8 @@ class TPieceSplitter {
     seen = 0;
     std::string converted;  // an OEM line in the code page it is split in
     while (pos < end && seen < records) {
-      if (FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd || IsSideLine(pos)) {
+      if ((FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd && FEscape == '\0') ||
+          IsSideLine(pos)) {
         pos = SkipLineEnd(ScanLineEnd(pos), end);
         continue;
       }
@@ -172,6 +177,12 @@ class TPieceSplitter {
   // Lines that held no record (empty ones, comments), for the line numbers
   // of messages.
   [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
+  // The records of the range that had fields beyond the columns; the first
+  // one's line, counted from 0 at the range's first line; the most fields
+  // beyond the columns one had.
+  [[nodiscard]] int GetSurplusRecords() const noexcept { return FSurplusRecords; }
+  [[nodiscard]] long long GetFirstSurplusLine() const noexcept { return FFirstSurplusLine; }
+  [[nodiscard]] int GetMostSurplusFields() const noexcept { return FMostSurplusFields; }
 
  private:
   // True when the line at `pos` is side text: with a comment character, a
@@ -189,7 +200,35 @@ class TPieceSplitter {
     return SkipLineEnd(lineEnd, end);
   }
 
-  // Cuts one non-empty line at `pos` into at most `limit` fields, packing
+  // Notes the row just added, whose After text is FAfter: its line and its
+  // number of surplus fields.
+  void NoteSurplus() noexcept {
+    if (FSurplusRecords++ == 0) FFirstSurplusLine = FRows - 1 + FEmptyLines;
+    // The text begins with the divider that ended the last field taken.
+    const int fields = CountFields(std::string_view(FData + FAfter + 1, FAfterLength - 1));
+    FMostSurplusFields = std::max(FMostSurplusFields, fields);
+  }
+
+  // Unescapes the `n` bytes at `text` in place (TDelimitedReader's rule)
+  // and answers their new length.
+  [[nodiscard]] std::size_t Unescape(char* text, std::size_t n) const noexcept {
+    const void* hit = std::memchr(text, FEscape, n);
+    if (hit == nullptr) return n;
+    std::size_t w = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    for (std::size_t r = w; r < n; ++r) {
+      const char c = text[r];
+      const char next = r + 1 < n ? text[r + 1] : '\0';
+      if (c == FEscape && (next == 't' || next == 'n' || next == 'r' || next == FEscape)) {
+        text[w++] = next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : FEscape;
+        ++r;
+        continue;
+      }
+      text[w++] = c;
+    }
+    return w;
+  }
+
+  // Cuts one line at `pos` (an empty one too) into at most `limit` fields, packing
   // them in place from the line's start (one separator byte between two),
   // their ends relative to the start in FEnds; the text after the
   // limit-th field, its divider first, is noted in FAfter and FAfterLength.
@@ -223,7 +262,8 @@ class TPieceSplitter {
         p = lineDone ? q : q + 1;
       }
       // Packing never writes past the field's own raw text: w <= first.
-      const std::size_t length = last - first;
+      std::size_t length = last - first;
+      if (FEscape != '\0' && length != 0) length = Unescape(d + first, length);
       if (w != first && length != 0) std::memmove(d + w, d + first, length);
       w += length;
       if (count == FEnds.size()) {
@@ -422,12 +462,16 @@ class TPieceSplitter {
   char FDivider;
   char FQuote;
   char FComment;  // NUL: no comment lines, and empty lines are skipped
+  char FEscape;   // NUL: fields are not unescaped
   bool FOem;
   TCellBlock* FBlock = nullptr;    // the block being filled (the last of Blocks)
   std::size_t FSideStart = kNone;  // the side lines not yet given to a row
   std::size_t FFirstRowStart = kNone;
   int FRows = 0;                      // lines taken
   long long FEmptyLines = 0;          // empty lines skipped
+  int FSurplusRecords = 0;            // rows with an After text
+  long long FFirstSurplusLine = 0;    // the first one's line in the range, from 0
+  int FMostSurplusFields = 0;         // fields in the longest After text
   std::vector<std::uint32_t> FFirst;  // room for the arrays of the block being filled
   std::vector<std::uint16_t> FUnits;
   std::vector<std::uint32_t> FEnds;  // the line cut last: its fields' ends (room for more)
@@ -591,6 +635,8 @@ std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill, bool
 }  // namespace
 
 void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout) {
+  TSurplusSummary& surplus = FSurplus;
+  surplus = {};
   // Lines before the current piece's: the header, the rows, the empty lines.
   long long emptyLines = 0;
   const auto lineNumber = [&] { return std::to_string(rows + emptyLines + 1); };
@@ -762,6 +808,12 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
           pendingText.clear();
         }
         if (pendingAt == TPieceSplitter::kNone) pendingAt = part.TrailingSides();
+        if (part.GetSurplusRecords() > 0) {
+          if (surplus.Records == 0)
+            surplus.FirstLine = rows + emptyLines + part.GetFirstSurplusLine() + 1;
+          surplus.Records += part.GetSurplusRecords();
+          surplus.MostFields = std::max(surplus.MostFields, part.GetMostSurplusFields());
+        }
         cells.AdoptBlocks(std::move(part.Blocks));
         rows += part.GetRows();
         emptyLines += part.GetEmptyLines();
@@ -807,7 +859,10 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
     TLoadFormat format{FDivChar, FSepChar, !FWinText};
     format.HeaderLine = FHeaderLine;
     format.Comment = FCommentChar;
-    TFileLoader(fd, fileName, format).Run(*FCells, FRowCount, FColCount, FLayout);
+    format.Escape = FEscapeChar;
+    TFileLoader loader(fd, fileName, format);
+    loader.Run(*FCells, FRowCount, FColCount, FLayout);
+    FSurplus = loader.GetSurplusSummary();
   } catch (const EMemoryBudget& e) {
     ClearAll();
     throw EInOutError("Cannot read file '" + fileName +

@@ -11,8 +11,11 @@
 // The field rules are those of TDelimitedReader (grid/DelimitedReader.h),
 // and the line rules those of TTextFile: CR LF, LF or a lone CR end a line, a
 // last line without a line end is a line, and an empty file has one empty
-// header line. Empty record lines are skipped; a record gets exactly the
-// header's number of cells (padded with empty cells, surplus fields dropped).
+// header line. Empty record lines are skipped (with an escape character and
+// no comment character they are records); a record gets exactly the
+// header's number of cells (padded with empty cells, surplus fields kept
+// aside as the row's After text). With an escape character each field is
+// unescaped in place once it is cut (its content only gets shorter).
 // A UTF-8 byte-order mark at the start is no text of the first line. Without
 // a header line every line is a record, and the columns are as many as the
 // widest of the first TStrGrid::kWidthSampleRecords records has fields.
@@ -55,6 +58,10 @@ struct TLoadFormat {
   // Lines that begin with it are comments; NUL: none. With one, comment
   // lines and empty lines are kept as the rows' side text.
   char Comment = '\0';
+  // The escape character of the fields' text (TDelimitedReader); NUL: none.
+  // With one (and no comment character) an empty line is a record of one
+  // empty field: an escaped text has no line that is no record.
+  char Escape = '\0';
   // The longest line (without its line end) the file may hold; a piece
   // stays below 4 GiB, so at most 1 GiB.
   std::size_t MaxLine = std::size_t{1} << 30;
@@ -72,9 +79,13 @@ class TFileLoader {
   // line), then grows with each piece. `layout` is what the file showed of
   // its own (set as the reading finds it out).
   void Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout);
+  // What Run found of the records with fields beyond the header's count
+  // (added up piece by piece as it reads).
+  [[nodiscard]] const TSurplusSummary& GetSurplusSummary() const noexcept { return FSurplus; }
 
  private:
   int FFd;
   const std::string& FFileName;
   TLoadFormat FFormat;
+  TSurplusSummary FSurplus;
 };

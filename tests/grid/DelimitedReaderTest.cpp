@@ -8,8 +8,9 @@
 
 namespace {
 
-std::vector<std::string> Split(std::string_view line, char divider = '\t', char quote = '"') {
-  TDelimitedReader reader(divider, quote);
+std::vector<std::string> Split(std::string_view line, char divider = '\t', char quote = '"',
+                               char escape = '\0') {
+  TDelimitedReader reader(divider, quote, escape);
   reader.Reset(line);
   std::vector<std::string> fields;
   while (reader.Next()) fields.emplace_back(reader.GetField());
@@ -66,6 +67,30 @@ TEST(DelimitedReader, EdgesOfLinesAndQuotes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Split(c.line, c.divider, c.quote), c.fields);
+  }
+}
+
+// The escapes are taken from a field's content once its end and quotes are
+// found: they never move where a field ends.
+TEST(DelimitedReader, EscapesInTheContentOfFields) {
+  struct Case {
+    const char* name;
+    std::string line;
+    char quote;
+    TFields fields;
+  };
+  const Case cases[] = {
+      {"the four escapes", "a\\tb\tc\\\\d\t\\n\\r", '\0', {"a\tb", "c\\d", "\n\r"}},
+      {"any other byte keeps the backslash", "C:\\Users\t\\x\\0", '\0', {"C:\\Users", "\\x\\0"}},
+      {"a backslash at the end is itself", "x\\\ty\\", '\0', {"x\\", "y\\"}},
+      {"an escaped backslash before t", "\\\\t", '\0', {"\\t"}},
+      {"a backslash before the divider ends nothing", "a\\\tb", '\0', {"a\\", "b"}},
+      {"quotes first, then escapes", "\"a\\t\"\"b\"\tc", '"', {"a\t\"b", "c"}},
+      {"a quote without quoting", "\"lead\t\"", '\0', {"\"lead", "\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Split(c.line, '\t', c.quote, '\\'), c.fields);
   }
 }
 

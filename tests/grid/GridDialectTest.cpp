@@ -1,6 +1,6 @@
 // The dialects of delimited text the grid reads and writes back as they
 // were: line ends (CR LF, LF, CR, none at the end), a UTF-8 byte-order mark,
-// files without a header line, comment lines.
+// files without a header line, comment lines, escaped text.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -272,6 +272,76 @@ TEST_F(GridDialectTest, CommentsAcrossThePiecesOfAPipe) {
   grid.SetLineEnd(leAsRead);
   LoadThroughPipe(grid, file);
   EXPECT_EQ(Save(grid), file);
+}
+
+// Escaped text (what lstore's tsv is): TAB, LF, CR and the backslash in a
+// value are escapes, so every line is a record, an empty one too, and a
+// write-back gives each value back as it was read.
+TEST_F(GridDialectTest, EscapedTextReadsAndWritesEveryValueBack) {
+  struct Case {
+    const char* name;
+    std::string file;
+    TRows rows;
+    char quote = '\0';
+    char comment = '\0';
+    std::string saved = "";  // empty: the file as it was
+  };
+  const Case cases[] = {
+      {"escapes in values and names",
+       "A\\tB\tC\n1\\t2\tC:\\\\dir\\\\\n\\r\\n\t\"lead\n",
+       {{"A\tB", "C"}, {"1\t2", "C:\\dir\\"}, {"\r\n", "\"lead"}}},
+      {"a backslash before another byte is itself, and is written escaped",
+       "A\nC:\\x\n",
+       {{"A"}, {"C:\\x"}},
+       '\0',
+       '\0',
+       "A\nC:\\\\x\n"},
+      {"an empty line is a record", "A\n\nx\n\n", {{"A"}, {""}, {"x"}, {""}}},
+      {"quotes are taken first where they are on, and need not be written",
+       "A\tB\n\"a\tb\"\t\"x\\ny\"\n",
+       {{"A", "B"}, {"a\tb", "x\ny"}},
+       '"',
+       '\0',
+       "A\tB\na\\tb\tx\\ny\n"},
+      {"with comments an empty line is side text", "A\n\n#c\nx\n", {{"A"}, {"x"}}, '\0', '#'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetEscapeChar('\\');
+    grid.SetSepChar(c.quote);
+    grid.SetCommentChar(c.comment);
+    grid.SetLineEnd(leAsRead);
+    Load(grid, c.file);
+    EXPECT_EQ(RowsOf(grid), c.rows);
+    EXPECT_EQ(Save(grid), c.saved.empty() ? c.file : c.saved);
+  }
+  // Values set with every byte the escapes are for, and with neither quoting
+  // nor escapes to carry them (a line break becomes a space).
+  const TRows values = {{"A", "B"}, {"t\tab", "l\nf\rcr\r\n"}, {"\\", ""}, {"\"q", "\"\"\""}};
+  for (const char quote : {'\0', '"'}) {
+    SCOPED_TRACE(quote == '\0' ? "no quoting" : "quoting");
+    TStrGrid grid;
+    grid.SetEscapeChar('\\');
+    grid.SetSepChar(quote);
+    FillGrid(grid, {{"", ""}, {"", ""}, {"", ""}, {"", ""}});
+    for (std::size_t r = 0; r < values.size(); ++r)
+      for (std::size_t c = 0; c < 2; ++c)
+        grid.SetCells(static_cast<int>(c), static_cast<int>(r), values[r][c]);
+    const std::string saved = Save(grid);
+    EXPECT_EQ(saved, quote == '\0' ? "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\t\r\n\"q\t\"\"\"\r\n"
+                                   : "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\t\r\n"
+                                     "\"\"\"q\"\t\"\"\"\"\"\"\"\"\r\n");
+    TStrGrid again;
+    again.SetEscapeChar('\\');
+    again.SetSepChar(quote);
+    Load(again, saved);
+    EXPECT_EQ(RowsOf(again), values);
+  }
+  TStrGrid plain;
+  Load(plain, "A\n1\n");
+  plain.SetCells(0, 1, "l\nf\\t");
+  EXPECT_EQ(Save(plain), "A\r\nl f\\t\r\n");
 }
 
 TEST_F(GridDialectTest, ClipboardWithoutHeaderLineTakesTheWidestLine) {

@@ -56,6 +56,55 @@ TEST_F(GridFileTest, SurplusFieldsAreKeptAndWrittenBackAfterTheirRowsCells) {
   }
 }
 
+// What a host says of the surplus fields it does not show: how many records
+// have them, from which line of the file on (every line counts, the header,
+// comments and skipped empty lines too), and how many columns would show
+// them; and the fields themselves, split as the reader splits fields.
+TEST_F(GridFileTest, SurplusFieldsAreSummedUpAndSplitAsFields) {
+  struct Case {
+    const char* name;
+    std::string file;
+    TSurplusSummary summary;
+    std::vector<std::string> last;  // the fields of the last row's surplus
+    char comment = '\0';
+    bool header = true;
+  };
+  std::string wide;  // a headerless file whose widest line comes after the first 1,000
+  for (int i = 0; i < TStrGrid::kWidthSampleRecords; ++i) wide += "a\tb\n";
+  wide += "c\td\t\"e\tf\"\n";
+  const Case cases[] = {
+      {"none", "id\tv\n1\ta\n", {0, 0, 0}, {}},
+      {"two records, the widest with a quoted field",
+       "id\tv\n1\ta\n2\tb\tx\n3\tc\tx\t\"y\tz\"\n",
+       {2, 3, 2},
+       {"x", "y\tz"}},
+      {"skipped empty lines count", "id\tv\r\n\r\n\r1\ta\tb\r\n", {1, 4, 1}, {"b"}},
+      {"comment lines count", "# c\nid\tv\n\n1\ta\n# d\n2\tb\t\t\n", {1, 6, 2}, {"", ""}, '#'},
+      {"without a header line", wide, {1, 1001, 1}, {"e\tf"}, '\0', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetCommentChar(c.comment);
+    grid.SetHeaderLine(c.header);
+    Load(grid, c.file);
+    const TSurplusSummary& found = grid.GetSurplusSummary();
+    EXPECT_EQ(found.Records, c.summary.Records);
+    EXPECT_EQ(found.FirstLine, c.summary.FirstLine);
+    EXPECT_EQ(found.MostFields, c.summary.MostFields);
+    EXPECT_EQ(grid.SplitSurplus(grid.GetRowText(grid.GetRowCount() - 1).After), c.last);
+  }
+  // The escape character is the table's too; a grid emptied forgets the summary.
+  TStrGrid grid;
+  grid.SetEscapeChar('\\');
+  grid.SetSepChar('\0');
+  Load(grid, "a\n1\tC:\\\\x\t\\t\t\"q\n");
+  EXPECT_EQ(grid.SplitSurplus(grid.GetRowText(1).After),
+            (std::vector<std::string>{"C:\\x", "\t", "\"q"}));
+  grid.ClearAll();
+  EXPECT_EQ(grid.GetSurplusSummary().Records, 0);
+}
+
 // Rows with surplus fields and short records among many others, spread over
 // many blocks: random inserts, deletes, cell and row edits against a model
 // of rows, their surplus and their own field counts; a row's surplus goes

@@ -88,6 +88,39 @@ TEST_F(ParallelJobsTest, CommentsOfAFileReadInPartsStayInPlace) {
   EXPECT_EQ(ReadFile(path), file);
 }
 
+// Escaped values and surplus fields where the parts are cut: each part
+// unescapes its own fields, and the parts' findings of surplus fields add
+// up to those of one thread, the first one's line counted over the parts
+// before it.
+TEST_F(ParallelJobsTest, EscapesAndSurplusFieldsOfAFileReadInParts) {
+  std::string file = "a\tb\n";
+  for (int r = 0; r < kRows; ++r) {
+    file += "r" + std::to_string(r) + "\\t\\\\\t" + (r % 13 == 0 ? "" : "x\\ny");
+    if (r % 500 == 250) file += "\tmore\t" + std::to_string(r);
+    file += r % 17 == 0 ? "\n\n" : "\n";  // with the escapes an empty line is a record
+  }
+  TStrGrid parts, single;
+  for (TStrGrid* grid : {&parts, &single}) {
+    grid->SetEscapeChar('\\');
+    grid->SetSepChar('\0');
+  }
+  EXPECT_GT(HelperPartsOf([&] { Load(parts, file); }), 0);
+  OnOneThread();
+  EXPECT_EQ(HelperPartsOf([&] { Load(single, file); }), 0);
+  EXPECT_EQ(RowsOf(parts), RowsOf(single));
+  EXPECT_EQ(parts.GetCells(0, 2), "");  // the empty line after r0
+  EXPECT_EQ(parts.GetCells(0, 3), "r1\t\\");
+  EXPECT_EQ(parts.GetCells(1, 3), "x\ny");
+  const TSurplusSummary& inParts = parts.GetSurplusSummary();
+  EXPECT_EQ(inParts.Records, 6);
+  EXPECT_EQ(inParts.Records, single.GetSurplusSummary().Records);
+  // Line 1 the header, then rows 0..250 and the empty records after rows 0,
+  // 17, ..., 238 (15 of them).
+  EXPECT_EQ(inParts.FirstLine, 1 + 251 + 15);
+  EXPECT_EQ(inParts.FirstLine, single.GetSurplusSummary().FirstLine);
+  EXPECT_EQ(inParts.MostFields, 2);
+}
+
 TEST_F(ParallelJobsTest, ColumnsMeasuredInPartsGiveEachColumnsLongestCell) {
   TStrGrid grid;
   Load(grid, VariedFile(kRows, 4));
