@@ -79,7 +79,11 @@ void TStrGrid::PasteFromClipboard() {
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
-  (void)FillFromText(Clipboard().GetAsText(), 0);
+  // The text's own line end (the clipboard gives it with CR LF), which a
+  // write-back with leAsRead keeps.
+  std::string_view lineEnd;
+  (void)FillFromText(Clipboard().GetAsText(lineEnd), 0);
+  FLayout.FirstLineEnd = lineEnd;
 }
 
 int TStrGrid::PasteFromClipboard(int colCount) {
@@ -87,7 +91,10 @@ int TStrGrid::PasteFromClipboard(int colCount) {
   FRowCount = 0;
   FColCount = 1;
   FLayout = {};
-  return FillFromText(Clipboard().GetAsText(), std::max(colCount, 1));
+  std::string_view lineEnd;
+  const int cells = FillFromText(Clipboard().GetAsText(lineEnd), std::max(colCount, 1));
+  FLayout.FirstLineEnd = lineEnd;
+  return cells;
 }
 
 void TStrGrid::PasteText(std::string_view text) {

@@ -304,12 +304,15 @@ class TStrGrid : public TStringList {
   // and a row (see grid/ClipboardImport.h). The first line sets the column
   // count; without HeaderLine the widest of the first kWidthSampleRecords
   // lines does. A shorter line is kept short (TRowText::Fields), as a short
-  // record of a file is, unless it is empty. The layout is the default one.
-  // Raises EClipboardError when the clipboard cannot be read, and
-  // EClipboardLineError for a line of more cells than the columns (nothing
-  // is cut); the cells are gone then (RowCount 0, ColCount 1).
+  // record of a file is, unless it is empty. The layout is the default one
+  // but for its first line end, the text's own (before the clipboard's CR
+  // LF), which LineEnd leAsRead writes. Raises EClipboardError when the
+  // clipboard cannot be read, and EClipboardLineError for a line of more
+  // cells than the columns (nothing is cut); the cells are gone then
+  // (RowCount 0, ColCount 1).
   void PasteFromClipboard();
-  // The same for `text`, as if the clipboard held it.
+  // The same for `text`, as if the clipboard held it (as the clipboard
+  // gives it: CR LF line ends), with the default layout.
   void PasteText(std::string_view text);
   // The same into `colCount` columns (at least 1), whatever the text's
   // lines; EClipboardLineError for a line of more cells. Answers the cells
@@ -340,8 +343,9 @@ class TStrGrid : public TStringList {
   void SetEscapeChar(char escapeChar) noexcept { FEscapeChar = escapeChar; }
   [[nodiscard]] TLineEnd GetLineEnd() const noexcept { return FLineEnd; }
   void SetLineEnd(TLineEnd lineEnd) noexcept { FLineEnd = lineEnd; }
-  // The layout of the file last read; the default one after ClearAll, a
-  // clipboard import, or a file that had nothing to find.
+  // The layout of the file last read; the default one after ClearAll or a
+  // file that had nothing to find (after a clipboard import: see
+  // PasteFromClipboard).
   [[nodiscard]] const TTextLayout& GetTextLayout() const noexcept { return FLayout; }
   void SetTextLayout(const TTextLayout& layout) noexcept { FLayout = layout; }
   // The line end the writer writes: LineEnd's, with leAsRead the first line

@@ -69,8 +69,19 @@ TClipboard::TClipboard() : FBackend(std::make_unique<TMemoryClipboard>()) {}
 TClipboard::~TClipboard() = default;
 
 std::string TClipboard::GetAsText() const {
+  std::string_view firstLineEnd;
+  return GetAsText(firstLineEnd);
+}
+
+std::string TClipboard::GetAsText(std::string_view& firstLineEnd) const {
+  firstLineEnd = {};
   std::string text;
   if (!FBackend->GetText(text)) return {};
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at != std::string::npos)
+    firstLineEnd = text[at] == '\n'                               ? "\n"
+                   : at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n"
+                                                                  : "\r";
   return NormalizeLineEnds(text);
 }
 

@@ -91,6 +91,10 @@ class TClipboard {
   // The AsText property: the text with CR LF line ends, or "" when the
   // clipboard holds none. Raises EClipboardError from the backend.
   [[nodiscard]] std::string GetAsText() const;
+  // The same, and the text's own first line end as it was stored ("\r\n",
+  // "\n" or "\r", a static text; empty when it has none), for a table made
+  // from the text that keeps its line ends.
+  [[nodiscard]] std::string GetAsText(std::string_view& firstLineEnd) const;
   void SetAsText(std::string text);
 
   // True when the clipboard holds text (possibly empty). EClipboardError.

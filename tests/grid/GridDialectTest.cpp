@@ -1,6 +1,7 @@
 // The dialects of delimited text the grid reads and writes back as they
 // were: line ends (CR LF, LF, CR, none at the end), a UTF-8 byte-order mark,
-// files without a header line, comment lines, escaped text.
+// files without a header line, comment lines, escaped text, the line end of
+// clipboard text.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -342,6 +343,33 @@ TEST_F(GridDialectTest, EscapedTextReadsAndWritesEveryValueBack) {
   Load(plain, "A\n1\n");
   plain.SetCells(0, 1, "l\nf\\t");
   EXPECT_EQ(Save(plain), "A\r\nl f\\t\r\n");
+}
+
+// Regression: a table made from LF clipboard text was written with CR LF,
+// the clipboard's own line end, whatever the text had. The text's first
+// line end is the layout's now, which LineEnd leAsRead writes.
+TEST_F(GridDialectTest, ClipboardTextKeepsItsOwnLineEndsAsRead) {
+  struct Case {
+    std::string text;
+    TLineEnd lineEnd;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"A\tB\n1\t2\n", leAsRead, "A\tB\n1\t2\n"},
+      {"A\tB\r\n1\t2\r\n", leAsRead, "A\tB\r\n1\t2\r\n"},
+      {"A\tB\r1\t2\r", leAsRead, "A\tB\r1\t2\r"},
+      {"A\tB", leAsRead, "A\tB\r\n"},  // no line end: CR LF, as for a new file
+      {"A\tB\n1\t2\n", leCRLF, "A\tB\r\n1\t2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    Clipboard().SetAsText(c.text);
+    TStrGrid grid;
+    grid.SetLineEnd(c.lineEnd);
+    grid.PasteFromClipboard();
+    EXPECT_EQ(Save(grid), c.saved);
+  }
+  Clipboard().SetAsText("");
 }
 
 TEST_F(GridDialectTest, ClipboardWithoutHeaderLineTakesTheWidestLine) {
