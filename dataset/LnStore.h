@@ -220,7 +220,7 @@ class TLineStore : public TDataSet {
 
   // Published, after Name and Tag: DivChar, SepChar, WinText (always
   // written), HeaderLine (when false), LineEnd (when not leCRLF),
-  // CommentChar (when not NUL), KeepData
+  // CommentChar (when not NUL), EscapeChar (when not NUL), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
@@ -371,29 +371,71 @@ class TLineStore : public TDataSet {
     ~TRecordTextSink() = default;
   };
   // For a host that writes many records out: the texts of `fields` (this
-  // table's) in the records in view [first, first + count), in view order:
-  // a string field its cell whole, a zero byte in it too, which the field
-  // itself shows only up to that byte (a persistent field declared narrower
-  // than its column: the first Size bytes); a typed field the plain text of
-  // its value (host/db/FieldText.h) as it reads from its record buffer,
-  // empty when it has none; a field bound to no column the empty text. The cells are read where
-  // they stand: no record buffer is filled, the cursor does not move and no event fires, so that
-  // several threads may read at once, each its own records, while the table and the records in view
-  // stay as they are (no edit, no new view; a host posts a pending edit first, as First does).
-  // Raises EDatabaseError ("Field 'X' is not a field of Table1") for another dataset's field,
-  // EListError for a range outside the records in view, and what the sink raises.
+  // table's) in the records in view [first, first + count), in view order,
+  // as the file holds them: a string field its cell whole, a zero byte in it
+  // too, which the field itself shows only up to that byte (a persistent
+  // field declared narrower than its column: the first Size bytes); a typed
+  // field as `typed` says, by default its cell whole too, as written (the
+  // file's text for a value nobody set, even one that does not read as the
+  // type, such as "NA"; the canonical text of host/db/FieldText.h for one
+  // set through the field), so that a host shows the value as the file holds
+  // it and leaves the reading of the value to the type; a field bound to no
+  // column the empty text. The cells are read where they stand: no record
+  // buffer is filled, the cursor does not move and no event fires, so that
+  // several threads may read at once, each its own records, while the table
+  // and the records in view stay as they are (no edit, no new view; a host
+  // posts a pending edit first, as First does). Raises EDatabaseError
+  // ("Field 'X' is not a field of Table1") for another dataset's field,
+  // EListError for a range outside the records in view, and what the sink
+  // raises.
   // What ReadRecordTexts gives of a typed field.
   enum TTypedText : std::uint8_t {
-    ttValue,  // the plain text of its value ("1.5" for a cell "1.50")
-    ttCell,   // the cell's own text ("1.50", " 7 ") when it reads as a value:
-              // for a reader that reads the value from it itself, and so
-              // need not have it written out first
+    ttWritten,  // its cell whole, as written ("1.50", "NA"): what a host shows
+    ttValue,    // the plain text of its value ("1.5" for a cell "1.50"), empty
+                // when it has none
+    ttCell,     // the cell's own text ("1.50", " 7 ") when it reads as a value,
+                // empty when it has none: for a reader that reads the value
+                // from it itself, and so need not have it written out first
   };
-  // `typed`: ttValue by default; with ttCell a typed field's text is the
-  // text its value was read from, as the cell holds it (a view of the cell,
-  // as a string field's), empty when it has none.
   void ReadRecordTexts(int first, int count, const std::vector<const TField*>& fields,
-                       TRecordTextSink& sink, TTypedText typed = ttValue) const;
+                       TRecordTextSink& sink, TTypedText typed = ttWritten) const;
+  // The text of `field`'s slot in the active record buffer, as ReadRecordTexts
+  // gives it for a record in view: for a typed field the text as written,
+  // where GetFieldData reads the value. Also for a record being edited (the
+  // text of a value set through the field is its canonical one). False,
+  // with `text` empty, when there is no active record or the field is not
+  // one of the table's columns.
+  bool GetFieldText(const TField& field, std::string& text) const;
+  // What a record's line held beyond its fields, from ReadRecordSides.
+  struct TRecordSides {
+    // A short record's own number of fields (its line had fewer than the
+    // table's; it is written back so, with every later field that got a
+    // value); 0 for a full record.
+    std::size_t OwnFields = 0;
+    // The text its line had after the table's fields, the divider first:
+    // the surplus fields as they stood (TStrGrid::SplitSurplus, or
+    // SplitSurplusFields of grid/DelimitedReader.h, splits it), written back
+    // after the record's fields.
+    std::string_view After;
+  };
+  class TRecordSidesSink {
+   public:
+    // Valid for the call.
+    virtual void Record(const TRecordSides& sides) = 0;
+
+   protected:
+    ~TRecordSidesSink() = default;
+  };
+  // The sides of the records in view [first, first + count), in view order,
+  // read as ReadRecordTexts reads the texts (several threads at once; the
+  // same errors), for a host that shows what the fields do not hold or
+  // writes the records as the write-back does.
+  void ReadRecordSides(int first, int count, TRecordSidesSink& sink) const;
+  // What the open found in the file of records whose lines had fields beyond
+  // the header's count: how many, the line of the first and the most surplus
+  // fields one had (grid/StrGrid.h). Nothing for a table not read from a
+  // file, and not kept up to date by edits.
+  [[nodiscard]] TSurplusSummary GetSurplusSummary() const noexcept;
 
   // The "Name=Type" lines that would type the open table's columns: for each
   // field in order, the narrowest type that every value of its column in
@@ -454,6 +496,18 @@ class TLineStore : public TDataSet {
   // while the table is active.
   [[nodiscard]] char GetCommentChar() const noexcept;
   void SetCommentChar(char value);
+  // EscapeChar (default NUL: none). The file's fields are escaped text: in
+  // a field's content (its quotes taken first) the character followed by t,
+  // n or r stands for TAB, LF or CR, doubled for itself, and before any
+  // other byte for itself; the write-back escapes TAB, LF, CR and the
+  // character again, so a value with a line break is written and read back
+  // whole. Such a text is one line a record: an empty line is a record of
+  // one empty field (unless CommentChar makes it a comment's neighbour, side
+  // text). Set to '\\' (and SepChar to NUL) for the TSV of lstore, Miller
+  // and PostgreSQL's text form. Raises ELstpkgError (SLstpkgActive) while
+  // the table is active.
+  [[nodiscard]] char GetEscapeChar() const noexcept;
+  void SetEscapeChar(char value);
   // FieldTypes: "Name=Type" lines; the name is the text before the line's
   // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
   // spaces around it are dropped when no field has it as written), the type

@@ -87,6 +87,8 @@ const TPropList& TLineStore::PublishedProps() {
                                {"leCRLF", "leLF", "leAsRead"}, leCRLF));
     l.Add(CharProp<TLineStore>("CommentChar", &TLineStore::GetCommentChar,
                                checked(&TLineStore::SetCommentChar), '\0'));
+    l.Add(CharProp<TLineStore>("EscapeChar", &TLineStore::GetEscapeChar,
+                               checked(&TLineStore::SetEscapeChar), '\0'));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
     l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
@@ -170,6 +172,14 @@ void TLineStore::SetCommentChar(char value) {
   // The open read its comments by it.
   if (GetActive()) throw ELstpkgError(SLstpkgActive);
   FGrid->SetCommentChar(value);
+}
+char TLineStore::GetEscapeChar() const noexcept {
+  return FGrid->GetEscapeChar();
+}
+void TLineStore::SetEscapeChar(char value) {
+  // The open read its cells by it, and the write-back must write them so.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetEscapeChar(value);
 }
 TLineEnd TLineStore::GetLineEnd() const noexcept {
   return FGrid->GetLineEnd();

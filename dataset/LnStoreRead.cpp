@@ -1,13 +1,17 @@
 // TLineStore: the texts of records in view for a host that writes many of
-// them out, read straight from the cells (ReadRecordTexts). A string
-// field's text is its cell whole, a zero byte in it too (at most its Size,
-// for a persistent field declared narrower than its column): a host writes
-// the value as the file holds it, where a field's zero-terminated buffer
-// would stop at the zero byte. A typed field's text is what GetFieldData
-// would give from a record buffer filled by GetRecord, worked out from the
-// cell the slot would have been filled from: the slot holds the cell's
-// first slot-size bytes, read up to the first zero byte; the value of that
-// text unless it fills the slot.
+// them out, read straight from the cells (ReadRecordTexts), and what their
+// lines held beyond the fields (ReadRecordSides). A field's text is its
+// cell whole, a zero byte in it too (a string field at most its Size, for a
+// persistent field declared narrower than its column): a host writes the
+// value as the file holds it, where a field's zero-terminated buffer would
+// stop at the zero byte. A typed field's text is its cell too, as written
+// (ttWritten): the value is the type's to read (GetFieldData), the text the
+// file's to show. Asked for so, a typed field's text is instead what
+// GetFieldData would give from a record buffer filled by GetRecord, worked
+// out from the cell the slot would have been filled from (the slot holds
+// the cell's first slot-size bytes, read up to the first zero byte): the
+// value's plain text (ttValue), or the text it was read from (ttCell), none
+// for a text that fills its slot or is not of the type's form.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "dataset/LnStore.h"
+#include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
 #include "host/classes/Consts.h"
@@ -101,6 +106,10 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
             source.Size >= source.Slot ? cell : cell.substr(0, std::min(cell.size(), source.Size));
         continue;
       }
+      if (typed == ttWritten) {  // as the file has it, whatever it holds
+        texts[f] = cell;
+        continue;
+      }
       const std::string_view text = SlotText(cell, source.Slot);
       // A typed field: null for a text that fills its slot (it may have
       // been cut) or is not of the type's form, else the value's plain text
@@ -118,4 +127,33 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
     }
     sink.Record(texts.data());
   }
+}
+
+void TLineStore::ReadRecordSides(int first, int count, TRecordSidesSink& sink) const {
+  if (count <= 0) return;
+  const int records = FFieldOffsets ? FView->Count() : 0;
+  if (first < 0 || first >= records) throw EListError(Format(SListIndexError, {IntToStr(first)}));
+  if (count > records - first) throw EListError(Format(SListIndexError, {IntToStr(records)}));
+  for (int p = first; p < first + count; ++p) {
+    const TRowText text = FGrid->GetRowText(FView->Row(p));
+    sink.Record({text.Fields, text.After});
+  }
+}
+
+TSurplusSummary TLineStore::GetSurplusSummary() const noexcept {
+  return FGrid->GetSurplusSummary();
+}
+
+bool TLineStore::GetFieldText(const TField& field, std::string& text) const {
+  text.clear();
+  const int no = FieldNoOf(field);
+  if (no < 1 || !FFieldOffsets || no > FieldCount() || IsEmpty()) return false;
+  const TRecordBuffer active = ActiveBuffer();
+  if (active == nullptr) return false;
+  const auto i = static_cast<std::size_t>(no - 1);
+  const std::string_view slot =
+      lst_dataset_detail::ReadSlot(active + (*FFieldOffsets)[i], SlotSize(no - 1));
+  const auto size = static_cast<std::size_t>(std::max(FieldSizeOf(field), 0));
+  text.assign(field.GetDataType() == ftString ? slot.substr(0, std::min(slot.size(), size)) : slot);
+  return true;
 }

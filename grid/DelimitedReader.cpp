@@ -100,3 +100,14 @@ void TDelimitedReader::TakeQuoted() {
   FMore = close < size;
   FPos = close + 1;
 }
+
+std::vector<std::string> SplitSurplusFields(std::string_view after, char divider, char quote,
+                                            char escape) {
+  std::vector<std::string> fields;
+  if (after.empty()) return fields;
+  if (after.front() == divider) after.remove_prefix(1);
+  TDelimitedReader reader(divider, quote == divider ? '\0' : quote, escape);
+  reader.Reset(after);
+  while (reader.Next()) fields.emplace_back(reader.GetField());
+  return fields;
+}

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TDelimitedReader {
  public:
@@ -86,3 +87,10 @@ class TDelimitedReader {
   char FQuote;                           // quote character, NUL for none
   char FEscape;                          // escape character, NUL for none
 };
+
+// The fields of a row's surplus text (TRowText::After: what its line had
+// after the fields taken, the divider that ended the last of them first), as
+// a reader of these settings takes fields; none for an empty text. A quote
+// character equal to the divider quotes nothing.
+[[nodiscard]] std::vector<std::string> SplitSurplusFields(std::string_view after, char divider,
+                                                          char quote, char escape);

@@ -292,14 +292,7 @@ void TStrGrid::ClearAll() {
 }
 
 std::vector<std::string> TStrGrid::SplitSurplus(std::string_view after) const {
-  std::vector<std::string> fields;
-  if (after.empty()) return fields;
-  // The text begins with the divider that ended the row's last cell.
-  if (after.front() == FDivChar) after.remove_prefix(1);
-  TDelimitedReader reader(FDivChar, FSepChar == FDivChar ? '\0' : FSepChar, FEscapeChar);
-  reader.Reset(after);
-  while (reader.Next()) fields.emplace_back(reader.GetField());
-  return fields;
+  return SplitSurplusFields(after, FDivChar, FSepChar, FEscapeChar);
 }
 
 void TStrGrid::ClearAll(int colCount) {

@@ -88,17 +88,6 @@ struct TRowText {
   std::size_t Fields = 0;
 };
 
-// What a load found of the records whose lines had fields beyond the
-// header's count (kept as their rows' After text): how many, the line of the
-// first (counted from 1, as an editor numbers the file's lines: the header,
-// comment and empty lines count), and the most fields one of them had
-// beyond the header. Nothing found: all 0.
-struct TSurplusSummary {
-  int Records = 0;
-  long long FirstLine = 0;
-  int MostFields = 0;
-};
-
 class TStrGrid : public TStringList {
  public:
   TStrGrid();

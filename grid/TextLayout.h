@@ -1,7 +1,8 @@
 // The layout of a delimited text file beyond its cells: the line end its
 // lines are written with, and what a load found (a byte-order mark, the
 // first line end, whether the last line ended), so that a write-back can
-// give the file its own layout again.
+// give the file its own layout again; and what it found of records with
+// fields beyond the header's, for a host that says so.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +29,15 @@ struct TTextLayout {
   // False when the file's last line had no line end. A file of no lines
   // ends as it should.
   bool FinalLineEnd = true;
+};
+
+// What a load found of the records whose lines had fields beyond the
+// header's count (kept as their rows' After text): how many, the line of the
+// first (counted from 1, as an editor numbers the file's lines: the header,
+// comment and empty lines count), and the most fields one of them had
+// beyond the header. Nothing found: all 0.
+struct TSurplusSummary {
+  int Records = 0;
+  long long FirstLine = 0;
+  int MostFields = 0;
 };

@@ -94,7 +94,7 @@ void ReadTexts(TComponent* table, int first, int count, TField* const* fields, s
 
 void LstReadRecordTexts(TComponent* table, int first, int count, TField* const* fields,
                         size_t fieldCount, TLstRecordSink sink, void* context) {
-  ReadTexts(table, first, count, fields, fieldCount, sink, context, TLineStore::ttValue);
+  ReadTexts(table, first, count, fields, fieldCount, sink, context, TLineStore::ttWritten);
 }
 
 void LstReadRecordCells(TComponent* table, int first, int count, TField* const* fields,

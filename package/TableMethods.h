@@ -61,8 +61,9 @@ typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
 //                         ended by NUL
 //   LstReadRecordTexts    ReadRecordTexts(first, count, fields): the texts of
 //                         each record in view from `first` on to
-//                         sink(context, ...), in view order; several threads
-//                         may call it at once on one table
+//                         sink(context, ...), in view order, a typed field's
+//                         as written (ttWritten); several threads may call it
+//                         at once on one table
 //   LstMarkModified       MarkModified
 //   LstCreateTable        CreateTable with `count` field names, name i being
 //                         the lengths[i] bytes at names[i]

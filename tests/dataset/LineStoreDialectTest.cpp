@@ -1,6 +1,6 @@
 // Tables of files nobody here wrote: without a header line, with a
-// byte-order mark, with LF or CR line ends, written back in their own
-// layout after an edit.
+// byte-order mark, with LF or CR line ends, escaped text, written back in
+// their own layout after an edit.
 #include "LineStoreTestSupport.h"
 
 using testing::ElementsAre;
@@ -167,3 +167,29 @@ TEST_F(LineStoreDialectTest, CommentsStayInPlaceThroughEditsAndDeletes) {
 }
 
 }  // namespace
+
+// Escaped text (lstore's tsv): values with TABs, line breaks and backslashes
+// read whole, a value set with a line break is written back escaped and
+// reads back whole, and the property does not change under an open table.
+TEST_F(LineStoreDialectTest, EscapedTextKeepsLineBreaksThroughAnEdit) {
+  const auto escaped = [](TLineStore& t) {
+    t.SetEscapeChar('\\');
+    t.SetSChar('\0');
+    t.SetLineEnd(leAsRead);
+  };
+  const std::string file = "Path\tNote\nC:\\\\dir\tone\\ntwo\n\"lead\t\\t\n";
+  escaped(Table());
+  Table().SetFileName(WriteFile(file));
+  Table().Open();
+  EXPECT_EQ(Field("Path").GetAsString(), "C:\\dir");
+  EXPECT_EQ(Field("Note").GetAsString(), "one\ntwo");
+  EXPECT_EQ(RaisedMessage([&] { Table().SetEscapeChar('\0'); }), SLstpkgActive);
+  Table().Close();
+  EXPECT_EQ(EditFile(file, escaped, 2, "a\tb\r\nc"),
+            "Path\tNote\nC:\\\\dir\tone\\ntwo\na\\tb\\r\\nc\t\\t\n");
+  Table().Open();
+  EXPECT_EQ(Table().GetRecordCount(), 2);
+  Table().Last();
+  EXPECT_EQ(Field("Path").GetAsString(), "a\tb\r\nc");
+  Table().Close();
+}

@@ -90,15 +90,16 @@ class LineStoreFormTest : public LineStoreTest {
 TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
-  EXPECT_THAT(names,
-              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                          "CommentChar", "KeepData", "FileName", "FieldTypes", "InferTypes",
-                          "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters",
-                          "IndexFieldNames", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
-                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
-                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
-                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+  EXPECT_THAT(
+      names,
+      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                  "CommentChar", "EscapeChar", "KeepData", "FileName", "FieldTypes", "InferTypes",
+                  "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
+                  "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
+                  "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
+                  "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll",
+                  "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord",
+                  "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -133,6 +134,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetHeaderLine(false);
          s.SetLineEnd(leAsRead);
          s.SetCommentChar('#');
+         s.SetEscapeChar('\\');
          s.SetFileName("t.txt");
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
@@ -155,6 +157,7 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    HeaderLine = false\n"
        "    LineEnd = leAsRead\n"
        "    CommentChar = '#'\n"
+       "    EscapeChar = '\\\\'\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
        "    FieldTypes = (\n"

@@ -1,10 +1,9 @@
 // ReadRecordTexts: the texts a host reads straight from the cells are the
-// ones the fields give through the cursor and the record buffer, for every
-// view (filtered, sorted), kind of field and range; and reading moves
-// nothing.
+// ones the fields' slots hold through the cursor and the record buffer, for
+// every view (filtered, sorted), kind of field and range, a typed field's as
+// the file wrote it; and reading moves nothing. ReadRecordSides: what the
+// records' lines held beyond their fields.
 #include "LineStoreTestSupport.h"
-#include "host/db/FieldText.h"
-#include "host/rtl/ValueText.h"
 
 using testing::ElementsAre;
 
@@ -17,7 +16,7 @@ class LineStoreReadTest : public LineStoreTest {
     Table().SetName("Table1");
   }
   // The fields' texts of every record in view through the cursor, as a host
-  // reads them one by one: a typed field's value in its plain text; a
+  // reads them one by one: a typed field's slot text (GetFieldText); a
   // string field's GetData up to its first zero byte, and when its cell has
   // one, the cell whole (at most the field's Size), which begins so.
   TRows CursorTexts(const std::vector<const TField*>& fields) {
@@ -40,11 +39,7 @@ class LineStoreReadTest : public LineStoreTest {
             }
           }
         } else {
-          alignas(8) char value[8] = {};
-          char plain[kValueTextMax];
-          std::size_t n = 0;
-          if (field->GetData(value) && WritePlainFieldText(field->GetDataType(), value, plain, n))
-            text.assign(plain, n);
+          EXPECT_TRUE(Table().GetFieldText(*field, text));
         }
         rows.back().push_back(text);
       }
@@ -53,7 +48,7 @@ class LineStoreReadTest : public LineStoreTest {
   }
   // The same records through ReadRecordTexts.
   TRows Direct(int first, int count, const std::vector<const TField*>& fields,
-               TLineStore::TTypedText typed = TLineStore::ttValue) {
+               TLineStore::TTypedText typed = TLineStore::ttWritten) {
     class TCollect final : public TLineStore::TRecordTextSink {
      public:
       TCollect(TRows& rows, std::size_t fields) : FRows(rows), FFields(fields) {}
@@ -139,7 +134,7 @@ TEST_F(LineStoreReadTest, CellTextsOfTypedFieldsAreTheCellsOwn) {
   OpenLines(kMixed);
   const std::vector<const TField*> fields = AllFields();
   const int count = Table().GetRecordCount();
-  const TRows values = Direct(0, count, fields);
+  const TRows values = Direct(0, count, fields, TLineStore::ttValue);
   const TRows cells = Direct(0, count, fields, TLineStore::ttCell);
   const TRows grid = GridRows();
   ASSERT_EQ(cells.size(), values.size());
@@ -152,6 +147,77 @@ TEST_F(LineStoreReadTest, CellTextsOfTypedFieldsAreTheCellsOwn) {
   EXPECT_THAT(cells[1], ElementsAre("back\\slash tab", "", "-0", "", "No"));
   EXPECT_THAT(values[1], ElementsAre("back\\slash tab", "", "-0", "", "false"));
   EXPECT_THAT(cells[3], ElementsAre("", "007", "", "1999-12-31", ""));
+}
+
+// Regression: a typed value nobody set was handed out in its canonical
+// text (1.50 as 1.5, 007 as 7, yes as true, an unreadable NA as nothing),
+// so hosts printed values that nobody changed changed. The text is the
+// file's now; the value, for comparing and sorting, is still the type's. A
+// value set through the field has its canonical text, in the record buffer
+// before the post and in the cell after it.
+TEST_F(LineStoreReadTest, TypedValuesNobodySetKeepTheirFileTexts) {
+  TStringList types;
+  types.SetText("N=Integer\nF=Float\nD=Date\nB=Boolean");
+  Table().SetFieldTypes(types);
+  OpenLines(kMixed);
+  const std::vector<const TField*> fields = AllFields();
+  const TRows texts = Direct(0, Table().GetRecordCount(), fields);
+  for (std::size_t r = 1; r < kMixed.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::vector<std::string> expected;
+    std::string_view line = kMixed[r];
+    for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;
+         line.remove_prefix(tab + 1))
+      expected.emplace_back(line.substr(0, tab));
+    expected.emplace_back(line);
+    expected.resize(fields.size());  // the first record has a field more: no cell
+    EXPECT_EQ(texts[r - 1], expected);
+  }
+  // The first record: N "x" (null), F "12", D "1.50" (null), B "2024-05-17" (null).
+  EXPECT_EQ(Table().FieldByName("F")->GetAsFloat(), 12.0);  // the value still the type's
+  Table().Edit();
+  Table().FieldByName("F")->SetAsFloat(2.5e0);
+  std::string text;
+  EXPECT_TRUE(Table().GetFieldText(*Table().FieldByName("F"), text));
+  EXPECT_EQ(text, "2.5");
+  EXPECT_TRUE(Table().GetFieldText(*Table().FieldByName("D"), text));
+  EXPECT_EQ(text, "1.50");
+  Table().Post();
+  EXPECT_THAT(Direct(0, 1, {fields[2], fields[1]}).front(), ElementsAre("2.5", "x"));
+  Table().Next();
+  EXPECT_TRUE(Table().GetFieldText(*Table().FieldByName("F"), text));
+  EXPECT_EQ(text, "-0");
+  TStringField calc(nullptr);
+  calc.SetFieldName("Calc");
+  EXPECT_FALSE(Table().GetFieldText(calc, text));
+  Table().Close();
+  EXPECT_FALSE(Table().GetFieldText(*fields[0], text));
+}
+
+// Short records and surplus fields: what a host needs to write records as the
+// write-back does, and to show the fields beyond the header.
+TEST_F(LineStoreReadTest, SidesOfTheRecordsInView) {
+  class TCollect final : public TLineStore::TRecordSidesSink {
+   public:
+    void Record(const TLineStore::TRecordSides& sides) override {
+      Rows.emplace_back(std::to_string(sides.OwnFields), std::string(sides.After));
+    }
+    std::vector<std::pair<std::string, std::string>> Rows;
+  };
+  Table().SetFilterText("A <> 'skip'");
+  Table().SetFiltered(true);
+  OpenLines({"A\tB\tC", "1", "skip\t2\t3\t4", "x\ty\tz\tmore\t\"q\tq\"", "5\t6"});
+  TCollect sides;
+  Table().ReadRecordSides(0, 3, sides);
+  EXPECT_EQ(sides.Rows, (std::vector<std::pair<std::string, std::string>>{
+                            {"1", ""}, {"0", "\tmore\t\"q\tq\""}, {"2", ""}}));
+  const TSurplusSummary summary = Table().GetSurplusSummary();  // the file's, not the view's
+  EXPECT_EQ(summary.Records, 2);
+  EXPECT_EQ(summary.FirstLine, 3);
+  EXPECT_EQ(summary.MostFields, 2);
+  EXPECT_EQ(RaisedMessage([&] { Table().ReadRecordSides(2, 2, sides); }),
+            "List index out of bounds (3)");
+  Table().Close();
 }
 
 // Persistent fields: a Size shorter than the text cuts it as the field does,
