@@ -119,6 +119,31 @@ void LstRequireReadableFile(TComponent* table) {
   AsLineStore(table).RequireReadableFile();
 }
 
+bool LstGetFieldText(TComponent* table, TField* field, std::string* text) {
+  return AsLineStore(table).GetFieldText(*field, *text);
+}
+
+void LstReadRecordSides(TComponent* table, int first, int count, TLstSidesSink sink,
+                        void* context) {
+  class TSink final : public TLineStore::TRecordSidesSink {
+   public:
+    TSink(TLstSidesSink sink, void* context) : FSink(sink), FContext(context) {}
+    void Record(const TLineStore::TRecordSides& sides) override {
+      FSink(FContext, sides.OwnFields, sides.After);
+    }
+
+   private:
+    TLstSidesSink FSink;
+    void* FContext;
+  };
+  TSink adapter(sink, context);
+  AsLineStore(table).ReadRecordSides(first, count, adapter);
+}
+
+void LstGetSurplusSummary(TComponent* table, TSurplusSummary* summary) {
+  *summary = AsLineStore(table).GetSurplusSummary();
+}
+
 const TLstEntryTable* LstGetEntryPoints(void) {
   // void (*)(void) stands for any function type, as dlsym's void* would.
   static const TLstEntryPoint kEntries[] = {

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "grid/TextLayout.h"
 #include "host/rtl/Exceptions.h"
 
 class TComponent;
@@ -44,6 +45,10 @@ typedef void (*TLstLineSink)(void* context, const char* line, size_t length);
 // Receives the texts of one record, one per field asked for, valid for the
 // call: the views the table hands out, passed on as they are.
 typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
+// Receives what one record's line held beyond its fields (TLineStore::
+// TRecordSides): a short record's own number of fields (0 for a full one)
+// and the text after its fields, valid for the call.
+typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view after);
 
 }  // extern "C"
 
@@ -72,6 +77,12 @@ typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
 //                         LstReadRecordTexts, but a typed field's text is its
 //                         cell's own when it reads as a value (for a host that
 //                         reads the values itself)
+//   LstGetFieldText       GetFieldText(field, *text): a field's slot text in the
+//                         active record buffer
+//   LstReadRecordSides    ReadRecordSides(first, count): each record's sides
+//                         to sink(context, ...), in view order; several
+//                         threads may call it at once on one table
+//   LstGetSurplusSummary  GetSurplusSummary, into *summary
 #define LST_ENTRY_POINTS(X)                                                                    \
   X(LstFindKey, bool, (TComponent * table, const char* key, size_t length))                    \
   X(LstFindKeys, bool,                                                                         \
@@ -94,7 +105,11 @@ typedef void (*TLstRecordSink)(void* context, const std::string_view* texts);
   X(LstRequireReadableFile, void, (TComponent * table))                                        \
   X(LstReadRecordCells, void,                                                                  \
     (TComponent * table, int first, int count, TField* const* fields, size_t fieldCount,       \
-     TLstRecordSink sink, void* context))
+     TLstRecordSink sink, void* context))                                                      \
+  X(LstGetFieldText, bool, (TComponent * table, TField * field, std::string * text))           \
+  X(LstReadRecordSides, void,                                                                  \
+    (TComponent * table, int first, int count, TLstSidesSink sink, void* context))             \
+  X(LstGetSurplusSummary, void, (TComponent * table, TSurplusSummary * summary))
 
 extern "C" {
 
