@@ -89,7 +89,8 @@ void BM_WriteTsvRecordsDirect(benchmark::State& state) {
   const std::vector<TField*> fields = SelectFields(table, {});
   TCountingSink sink;
   std::ostream out(&sink);
-  for (auto _ : state) WriteTsvRecords(out, table, fields, {}, nullptr, &LstReadRecordTexts);
+  for (auto _ : state)
+    WriteTsvRecords(out, table, fields, {}, nullptr, {&LstReadRecordTexts, &LstGetFieldText, {}});
   state.SetBytesProcessed(sink.GetBytes());
   state.counters["records"] = static_cast<double>(table.GetRecordCount());
 }
@@ -101,10 +102,13 @@ void BM_WriteRecords(benchmark::State& state) {
   table.SetFileName(bench::DataFile(static_cast<int>(state.range(0))));
   table.Open();
   const std::vector<TField*> fields = SelectFields(table, {});
+  const bool direct = state.range(2) != 0;
   const TRecordsOutput output{static_cast<TTextFormat>(state.range(1)),
                               {},
                               {},
-                              state.range(2) != 0 ? &LstReadRecordTexts : nullptr};
+                              direct ? &LstReadRecordTexts : nullptr,
+                              &LstGetFieldText,
+                              &LstReadRecordSides};
   static const char* const kNames[] = {"table", "tsv", "json", "csv", "markdown", "raw"};
   state.SetLabel(std::string(kNames[output.Format]) + (state.range(2) != 0 ? ", direct" : ""));
   TCountingSink sink;

@@ -67,6 +67,12 @@ class TDelimitedWriter {
     FFirstCell = false;
     AppendCell(FLine, cell, onlyCell, lineStart);
   }
+  // Appends `text` as it stands (a row's surplus fields, which are kept as
+  // read), converted with the line for OEM files.
+  void AddText(std::string_view text) {
+    if (!text.empty()) FLine.append(text);
+    FFirstCell = false;
+  }
   // Appends the encoded cell alone (no divider, no conversion) to `out`, for
   // callers that build many lines in one buffer. lineStart: the cell is the
   // first of its line.

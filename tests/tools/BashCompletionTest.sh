@@ -32,7 +32,7 @@ expect() {
 
 expect "show|shell|" lstore sh
 expect "save|show|extract|" lstore form ""
-expect "--filter|--fields|--format|" lstore show people.txt --f
+expect "--filter|--fields|--format|--from|" lstore show people.txt --f
 expect "table|tsv|json|csv|markdown|raw|" lstore show people.txt --format ""
 expect "json|" lstore show people.txt --format = j
 expect "tab|comma|semicolon|" lstore --divider ""

@@ -42,6 +42,7 @@ struct Case {
   const char* Name;
   std::vector<std::string> Args;
   std::string Out;
+  std::string Err = "";
 };
 
 // Runs the cases in `dir`, where "@" in an argument stands for dir + "/".
@@ -54,7 +55,7 @@ void ExpectOutputs(const std::string& dir, const std::vector<Case>& cases) {
       args.push_back(a);
     }
     const TLstoreRun r = RunLstore(args);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, c.Err);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, c.Out);
   }
@@ -159,10 +160,10 @@ TEST_F(LstoreCommands, TypesAndFilterOptions) {
           {"json nulls, floats and Booleans",
            {"show", "@typed.txt", "--infer-types", "--format", "json"},
            "[\n  {\"N\": \"a\", \"X\": null, \"B\": true},\n"
-           "  {\"N\": \"b\", \"X\": 1e+21, \"B\": null}\n]\n"},
-          {"tsv writes the plain texts",
+           "  {\"N\": \"b\", \"X\": 1e21, \"B\": null}\n]\n"},
+          {"tsv writes the texts as written",
            {"show", "@typed.txt", "--infer-types"},
-           "N\tX\tB\na\t\ttrue\nb\t1e+21\t\n"},
+           "N\tX\tB\na\tNA\tyes\nb\t1e21\t\n"},
           {"table right-aligns numbers",
            {"show", "@people.txt", "--types", "Age=Integer", "--format", "table"},
            "Name     City  Age\n"
@@ -193,7 +194,9 @@ TEST_F(LstoreCommands, FileFormatOptions) {
           {"quotes and escapes", {"show", "@quoted.txt"}, "A\tB\nq\ta\\tb\nc:\\\\dir\tz\n"},
           {"no quote character",
            {"show", "@quoted.txt", "--quote", "none", "--fields", "A"},
-           "A\n\"q\"\nc:\\\\dir\n"},
+           "A\n\"q\"\nc:\\\\dir\n",
+           "note: 1 record has more fields than the header (at line 2); they are kept on "
+           "write-back; --ragged shows them\n"},
           {"OEM text",
            {"--oem", "show", "@oem.txt"},
            "\xc3\xee\xf0\xee\xe4\n\xcc\xee\xf1\xea\xe2\xe0\n"},
@@ -379,7 +382,7 @@ TEST_F(LstoreCommands, PasteAndImportRefuseALineLongerThanTheFirst) {
 }
 
 TEST_F(LstoreCommands, ImportWritesTheClipboardTable) {
-  const std::string clip = Write("clip.txt", "Code\tQty\nx\t1\ny\t2\n");  // LF lines too
+  const std::string clip = Write("clip.txt", "Code\tQty\r\nx\t1\r\ny\t2\r\n");
   const TLstoreRun r = RunLstore({"--clipboard-file", clip, "import", Path("new.txt")});
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(r.Out, "2\n");

@@ -1,8 +1,9 @@
 // The writers of Records.h reading a table straight from its cells (the
 // package's LstReadRecordTexts) write what they write through the cursor,
-// in every format and range, leave the table where the walk with the
-// cursor leaves it, and with the TSV formatted in parts on helper threads
-// raise a failed write with what came before it written.
+// in every format and range, with the records' sides and surplus fields
+// too, leave the table where the walk with the cursor leaves it, and with
+// the TSV formatted in parts on helper threads raise a failed write with
+// what came before it written.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -62,15 +63,22 @@ class TFailingSink : public std::streambuf {
 
 class DirectRecordsTest : public TTempDirTest {
  public:
-  // 5,000 records of 7 fields, some values escaped in TSV, some typed.
+  // 5,000 records of 7 fields, some values escaped in TSV, some typed (and
+  // written otherwise than canonically), some short, some with surplus fields.
   std::string TableFile() {
     std::string text = "Id\tName\tCity\tQty\tPrice\tWhen\tNote\r\n";
     for (int i = 0; i < 5000; ++i) {
-      text += std::to_string(i) + "\tname " + std::to_string(i % 97) + "\t" +
-              (i % 3 == 0 ? "Rome" : "Oslo") + "\t" +
+      text += std::to_string(i) + "\tname " + std::to_string(i % 97);
+      if (i % 103 == 5) {
+        text += "\r\n";  // a short record
+        continue;
+      }
+      text += std::string("\t") + (i % 3 == 0 ? "Rome" : "Oslo") + "\t" +
               (i % 11 == 0 ? "NA" : std::to_string(i % 50)) + "\t" + std::to_string(i % 7) +
               ".50\t2024-01-" + std::to_string(10 + i % 18) + "\t" +
-              (i % 13 == 0 ? "back\\slash" : "plain") + "\r\n";
+              (i % 13 == 0 ? "back\\slash" : "plain");
+      if (i % 101 == 7) text += "\tmore\t\"q\tq\"";
+      text += "\r\n";
     }
     return Write("t.txt", text);
   }
@@ -100,6 +108,7 @@ TEST_F(DirectRecordsTest, EveryFormatAndRangeAsThroughTheCursor) {
     TTextFormat format;
     TRecordRange range;
     const char* filter;
+    int extras = 0;
   };
   const Case cases[] = {
       {tfTsv, {}, ""},
@@ -108,18 +117,27 @@ TEST_F(DirectRecordsTest, EveryFormatAndRangeAsThroughTheCursor) {
       {tfTsv, {5000, std::nullopt}, ""},
       {tfTsv, {7, 0}, ""},
       {tfTsv, {3, std::nullopt}, "City = 'Rome'"},
+      {tfTsv, {}, "", 2},
       {tfJson, {0, 300}, ""},
       {tfCsv, {}, "Qty > 20"},
+      {tfCsv, {100, 900}, "", 3},
       {tfTable, {4000, std::nullopt}, ""},
       {tfMarkdown, {0, 50}, ""},
+      {tfRaw, {}, ""},
+      {tfRaw, {3, 400}, "City = 'Rome'", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.range.Offset) + " " + c.filter);
+    SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.range.Offset) + " " + c.filter +
+                 " " + std::to_string(c.extras));
     table.SetFiltered(false);
     table.SetFilterText(c.filter);
     table.SetFiltered(*c.filter != '\0');
-    const TResult cursor = Written(table, {c.format, c.range, {}, nullptr});
-    const TResult direct = Written(table, {c.format, c.range, {}, session.GetRecordTexts()});
+    const TRecordsOutput through{
+        c.format, c.range, {}, nullptr, session.GetFieldText(), session.GetRecordSides(), c.extras};
+    TRecordsOutput straight = through;
+    straight.Texts = session.GetRecordTexts();
+    const TResult cursor = Written(table, through);
+    const TResult direct = Written(table, straight);
     EXPECT_EQ(direct.Text, cursor.Text);
     EXPECT_EQ(direct.RecNo, cursor.RecNo);
     EXPECT_EQ(direct.Eof, cursor.Eof);

@@ -32,6 +32,14 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
   app.add_option("--package", a.Package,
                  "the component package to load (default: " + places.Package + ")")
       ->type_name("PATH");
+  app.add_option("--from", a.From,
+                 "how a table's text is read: raw, a table file as --divider, --quote, --oem, "
+                 "--comment and --no-header describe it (the default for a file); tsv, "
+                 "lstore's own tsv output: TAB-divided, no quoting, \\\\ \\t \\n \\r read as "
+                 "backslash, TAB, LF and CR, every line a record (the default for FILE -, "
+                 "unless --divider or --quote is given), so that 'lstore show F | lstore show "
+                 "-' shows what 'lstore show F' shows. A table read as tsv is written back so")
+      ->type_name("raw|tsv");
   app.add_option("--divider", a.Divider,
                  "field divider: one character, or tab, comma, semicolon (default: tab)")
       ->type_name("C");

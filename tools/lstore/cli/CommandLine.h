@@ -20,6 +20,7 @@
 // What lstore's own options fill in.
 struct TGlobalArgs {
   std::string Package;
+  std::string From;
   std::string Divider, Quote;
   bool Oem = false;
   bool NoHeader = false;

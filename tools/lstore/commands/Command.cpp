@@ -138,12 +138,48 @@ TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
   dialect.LineBreak = session.GetLineBreak(table);
   dialect.HeaderLine = GetBoolProp(table, "HeaderLine");
   dialect.Comment = GetCharProp(table, "CommentChar");
+  dialect.Escape = GetCharProp(table, "EscapeChar");
   return dialect;
 }
 
+std::string SurplusFieldsText(const TPackageSession& session, TDataSet& table,
+                              std::string_view shownBy) {
+  const TSurplusSummary summary = session.GetSurplusSummary(table);
+  if (summary.Records <= 0) return {};
+  const bool one = summary.Records == 1;
+  const std::string than =
+      GetBoolProp(table, "HeaderLine")
+          ? std::string("the header")
+          : "the table's " + std::to_string(table.GetFieldCount()) + " columns";
+  return std::to_string(summary.Records) + (one ? " record has" : " records have") +
+         " more fields than " + than + " (" + (one ? "at" : "first at") + " line " +
+         std::to_string(summary.FirstLine) + "); they are kept on write-back; " +
+         std::string(shownBy) + " shows them";
+}
+
+void NoteSurplusFields(const TPackageSession& session, TDataSet& table, std::string_view shownBy) {
+  const std::string text = SurplusFieldsText(session, table, shownBy);
+  if (!text.empty()) std::cerr << "note: " << text << '\n';
+}
+
 void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
-                TTextFormat format, const TRecordRange& range, std::string_view progressSubject) {
-  TRecordsOutput output{format, range, {}, session.GetRecordTexts()};
-  if (format == tfRaw) output.Raw = RawDialectOf(session, table);
+                TTextFormat format, const TRecordRange& range, std::string_view progressSubject,
+                const TTableExtras& extras) {
+  if (HoldsNoFields(table)) {
+    // An empty file: no names, no records.
+    if (format == tfJson) std::cout << "[]\n";
+    return;
+  }
+  TRecordsOutput output{format,
+                        range,
+                        RawDialectOf(session, table),
+                        session.GetRecordTexts(),
+                        session.GetFieldText(),
+                        session.GetRecordSides()};
+  const TSurplusSummary surplus = session.GetSurplusSummary(table);
+  if (extras.Ragged) output.Extras = surplus.MostFields;
+  // Raw writes the surplus fields after the table's fields, as the write-back does.
+  const bool rawShowsThem = format == tfRaw && fields == SelectFields(table, {});
+  if (!extras.Ragged && !rawShowsThem) NoteSurplusFields(session, table, "--ragged");
   WriteRecords(std::cout, table, fields, output, progressSubject);
 }

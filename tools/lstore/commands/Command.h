@@ -100,10 +100,25 @@ void RequireFilterExpression(const TViewArgs& args, const CLI::App& command);
 
 // The table's own file format, for the raw output form.
 [[nodiscard]] TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table);
+// What WriteTable writes beyond the records' fields.
+struct TTableExtras {
+  bool Ragged = false;  // --ragged: the surplus fields as columns Field<N+1>, ...
+};
 // Writes the records of `range` among those in view of an open table to
 // standard output in `format` (raw in the table's own format), read
-// straight from its cells where the package can. With a `progressSubject`,
-// reports its progress as "Showing <subject>" (WriteRecords).
+// straight from its cells where the package can, each value as the file
+// has it. With a `progressSubject`, reports its progress as "Showing
+// <subject>" (WriteRecords). A table without fields (an empty file) writes
+// nothing, but for json's empty array. Says on standard error, once, when
+// records have fields beyond the header that the output does not show.
 void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
                 TTextFormat format, const TRecordRange& range,
-                std::string_view progressSubject = {});
+                std::string_view progressSubject = {}, const TTableExtras& extras = {});
+// The note on standard error for records with fields beyond the header
+// ("note: 3 records have more fields than the header (first at line 7);
+// they are kept on write-back; --ragged shows them"), when there are any;
+// `shownBy` is how to see them ("--ragged").
+void NoteSurplusFields(const TPackageSession& session, TDataSet& table, std::string_view shownBy);
+// The same sentence without "note: " (empty when there is nothing to say).
+[[nodiscard]] std::string SurplusFieldsText(const TPackageSession& session, TDataSet& table,
+                                            std::string_view shownBy);

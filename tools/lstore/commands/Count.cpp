@@ -18,6 +18,7 @@ class TCountCommand final : public TCommand {
     RequireFilterExpression(FView, command);
     TPackageSession session(PackageFileOf(options));
     TDataSet& table = OpenView(session, options, view);
+    NoteSurplusFields(session, table, "show --ragged");
     std::cout << table.GetRecordCount() << '\n';
     table.Close();
     return 0;

@@ -33,8 +33,8 @@ class TFindCommand final : public TCommand {
     const bool found = session.FindKey(table, FKeys);
     if (found) {
       // On a terminal the record is for people: shown visibly, not as TSV.
-      const std::vector<std::string> values =
-          CurrentValues(table, SelectFields(table, {}), session.GetRecordTexts());
+      const std::vector<std::string> values = CurrentValues(
+          table, SelectFields(table, {}), session.GetRecordTexts(), session.GetFieldText());
       if (::isatty(STDOUT_FILENO)) {
         TVisibleOut out(std::cout);
         out.Message(std::to_string(table.GetRecNo()));

@@ -12,19 +12,37 @@
 namespace {
 
 // info FILE: each field of the table with its type, and its size when it is
-// a string field.
+// a string field; then what the table holds besides its fields. What is
+// said in words goes below the table for people, and to standard error
+// beside the machine forms, whose output stays what it is.
 void WriteFields(const TGlobalOptions& options, const TViewOptions& view, TTextFormat format) {
   TPackageSession session(PackageFileOf(options));
   TDataSet& table = OpenView(session, options, view);
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < table.GetFieldCount(); ++i) {
-    const TField& field = *table.GetFields().GetField(i);
-    const bool sized = field.GetDataType() == ftString;
-    rows.push_back({field.GetFieldName(), FieldTypeName(field.GetDataType()),
-                    sized ? std::to_string(field.GetDataSize() - 1) : std::string()});
+  std::string words;
+  if (HoldsNoFields(table)) {
+    words = "no fields (the file is empty)";
+  } else {
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      const TField& field = *table.GetFields().GetField(i);
+      const bool sized = field.GetDataType() == ftString;
+      rows.push_back({field.GetFieldName(), FieldTypeName(field.GetDataType()),
+                      sized ? std::to_string(field.GetDataSize() - 1) : std::string()});
+    }
+    words = SurplusFieldsText(session, table, "show --ragged");
   }
   table.Close();
+  if (format == tfTable && rows.empty()) {
+    std::cout << words << '\n';
+    return;
+  }
   WriteRows(std::cout, {"field", "type", "size"}, rows, format);
+  if (words.empty()) return;
+  if (format == tfTable) {
+    std::cout << words << '\n';
+  } else {
+    std::cerr << "note: " << words << '\n';
+  }
 }
 
 void WritePackage(const TGlobalOptions& options) {

@@ -24,6 +24,11 @@ class TShowCommand final : public TCommand {
         ->type_name("A,B");
     command.add_option("--offset", FOffset, "skip the first N records in view")->type_name("N");
     command.add_option("--limit", FLimit, "print at most N records")->type_name("N");
+    command.add_flag("--ragged", FRagged,
+                     "show the fields that records have beyond the header as more columns, "
+                     "named by their place in the line: Field4, Field5, ... after a header of "
+                     "three (as many as the widest record has; without --ragged a note on "
+                     "standard error says that there are such records)");
     AddSort(command, FView);
     AddFormat(command, FFormat);
   }
@@ -44,8 +49,11 @@ class TShowCommand final : public TCommand {
       // Into a pipe or a file a long output shows how far it is, as a long
       // load does (on a terminal the records themselves show it).
       const bool intoFile = ::isatty(STDOUT_FILENO) == 0;
-      WriteTable(session, table, SelectFieldList(table, fields), format, range,
-                 intoFile ? std::string_view(view.File) : std::string_view());
+      // An empty file is a table without fields: it has no field to select.
+      const std::vector<TField*> selected =
+          HoldsNoFields(table) ? std::vector<TField*>() : SelectFieldList(table, fields);
+      WriteTable(session, table, selected, format, range,
+                 intoFile ? std::string_view(view.File) : std::string_view(), {FRagged});
     }
     table.Close();
     return 0;
@@ -57,6 +65,7 @@ class TShowCommand final : public TCommand {
   std::string FOffset;  // a whole number from 0, checked after parsing
   std::string FLimit;   // the same
   std::string FFormat;
+  bool FRagged = false;
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ TAnalysisRows::TAnalysisRows(TLstReadRecordTextsProc read, TDataSet& table,
 
 void TAnalysisRows::ReadRecords(int first, int count, TRowSink& sink) const {
   const std::size_t width = FFields.size();
-  FDirect->Read(first, count, [&](std::span<const std::string_view> row) {
+  FDirect->Read(first, count, [&](std::span<const std::string_view> row, const TRowSides&) {
     sink.Add({row.data(), 1, width});
   });
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "host/db/FieldText.h"
 #include "host/rtl/VisibleText.h"
 
 namespace {
@@ -86,10 +87,48 @@ std::vector<std::string> JsonKeys(const std::vector<std::string>& names) {
   return keys;
 }
 
+bool IsJsonNumber(std::string_view text) noexcept {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < n && text[i] == '-') ++i;
+  if (i < n && text[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
+}
+
 TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names,
-                         std::vector<TColumnKind> kinds)
-    : FOut(out), FKinds(std::move(kinds)) {
+                         const std::vector<TFieldType>& types)
+    : FOut(out), FTypes(types) {
+  FTypes.resize(names.size(), ftString);
+  for (const TFieldType type : FTypes) FKinds.push_back(ColumnKindOf(type));
+  MakeKeys(names);
+}
+
+TJsonWriter::TJsonWriter(std::ostream& out, const std::vector<std::string>& names,
+                         const std::vector<TColumnKind>& kinds)
+    : FOut(out), FTypes(names.size(), ftUnknown), FKinds(kinds) {
   FKinds.resize(names.size(), ckText);
+  MakeKeys(names);
+}
+
+void TJsonWriter::MakeKeys(const std::vector<std::string>& names) {
   FKeys.reserve(names.size());
   for (const std::string& name : JsonKeys(names)) {
     std::string key = JsonString(name);
@@ -107,16 +146,47 @@ void TJsonWriter::Record(std::span<const std::string_view> values) {
     const std::string_view value = i < values.size() ? values[i] : std::string_view();
     if (FKinds[i] == ckText) {
       AppendJsonString(FLine, value);
-    } else if (value.empty()) {
-      FLine += "null";  // a typed field without a value
-    } else if (FKinds[i] == ckTypedText) {
-      AppendJsonString(FLine, value);
     } else {
-      FLine += value;  // a plain number or truth value is JSON as it stands
+      AppendValue(i, value);
     }
   }
   FLine += '}';
   FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
+}
+
+void TJsonWriter::AppendValue(std::size_t column, std::string_view text) {
+  const TFieldType type = FTypes[column];
+  const TColumnKind kind = FKinds[column];
+  if (type == ftUnknown) {  // a value in its plain form already
+    if (text.empty()) {
+      FLine += "null";
+    } else if (kind == ckTypedText) {
+      AppendJsonString(FLine, text);
+    } else {
+      FLine += text;
+    }
+    return;
+  }
+  alignas(8) char value[8] = {};
+  if (!ReadPlainFieldText(type, text, value)) {
+    FLine += "null";  // no value of the type
+    return;
+  }
+  // A number or truth value that JSON reads as written keeps its text.
+  if ((kind == ckNumber && IsJsonNumber(text)) ||
+      (kind == ckBoolean && (text == "true" || text == "false"))) {
+    FLine += text;
+    return;
+  }
+  char canonical[kValueTextMax];
+  std::size_t n = 0;
+  if (!WritePlainFieldText(type, value, canonical, n)) {
+    FLine += "null";  // a value without a plain form
+  } else if (kind == ckTypedText) {
+    AppendJsonString(FLine, std::string_view(canonical, n));
+  } else {
+    FLine.append(canonical, n);
+  }
 }
 
 void TJsonWriter::Finish() {

@@ -2,6 +2,7 @@
 #include "tools/lstore/output/RecordSource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tools/lstore/output/FieldReading.h"
 #include "tools/lstore/output/TsvWriter.h"
@@ -9,10 +10,13 @@
 // The current record's values, read into buffers that are reused from
 // record to record, so that a scan of a large table allocates nothing per
 // value: a string field's slot with GetData (its text up to the first zero
-// byte: TBufferText's Terminated), any other value as a text of its own.
+// byte: TBufferText's Terminated), any other value as a text of its own (a
+// typed field's text as written, through the package's GetFieldText when
+// there is one).
 class TRecordSource::TBufferValues {
  public:
-  explicit TBufferValues(const std::vector<TField*>& fields) {
+  TBufferValues(const std::vector<TField*>& fields, TLstGetFieldTextProc fieldText)
+      : FFieldText(fieldText) {
     FSources.reserve(fields.size());
     for (TField* field : fields) FSources.push_back(TSource{field, ReadingOf(*field), {}, {}});
     FValues.resize(FSources.size());
@@ -25,7 +29,11 @@ class TRecordSource::TBufferValues {
     for (std::size_t i = 0; i < FSources.size(); ++i) {
       TSource& source = FSources[i];
       if (source.Kind == rkTyped) {
-        ReadTypedText(*source.Field, source.Text);
+        if (FFieldText != nullptr) {
+          FFieldText(source.Field->GetDataSet(), source.Field, &source.Text);
+        } else {
+          ReadTypedText(*source.Field, source.Text);
+        }
         FValues[i] = {source.Text.data(), source.Text.size(), false};
         continue;
       }
@@ -58,6 +66,7 @@ class TRecordSource::TBufferValues {
     std::vector<char> Bytes;  // GetData's buffer and the slack (rkText)
     std::string Text;         // the value's text (rkTyped, rkAsString)
   };
+  TLstGetFieldTextProc FFieldText;  // null: typed values in their canonical text
   std::vector<TSource> FSources;
   std::vector<TBufferText> FValues;
 };
@@ -115,13 +124,39 @@ void LeaveAt(TDataSet& dataSet, int end) {
 }  // namespace
 
 TRecordSource::TRecordSource(TDataSet& dataSet, std::vector<TField*> fields,
-                             const TRecordRange& range, TLstReadRecordTextsProc texts)
+                             const TRecordRange& range, const TTableReaders& readers)
     : FDataSet(dataSet),
       FFields(std::move(fields)),
       FRange(range),
+      FSides(readers.Sides),
       FCount(RangeCount(range, dataSet.GetActive() ? dataSet.GetRecordCount() : 0)),
-      FDirect(TDirectRecords::For(texts, dataSet, FFields)) {
-  if (!FDirect) FValues = std::make_unique<TBufferValues>(FFields);
+      FDirect(TDirectRecords::For(readers.Texts, dataSet, FFields, readers.Sides)) {
+  if (FDirect) return;
+  FValues = std::make_unique<TBufferValues>(FFields, readers.FieldText);
+  if (FSides.Any()) FSidedRow = std::make_unique<TSidedRow>(FSides);
+}
+
+void TRecordSource::FeedCurrent(TRecordWriter& writer) {
+  const std::span<const TBufferText> values = FValues->Fetch();
+  if (!FSides.Any()) {
+    writer.RecordFromBuffer(values);
+    return;
+  }
+  FViews.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TBufferText& value = values[i];
+    FViews[i] = value.Terminated ? std::string_view(value.Text, ::strnlen(value.Text, value.Limit))
+                                 : std::string_view(value.Text, value.Limit);
+  }
+  FSides.ReadSides(FDataSet, FDataSet.GetRecNo() - 1, 1, FRecordSides);
+  const TRowSides sides = FRecordSides.empty() ? TRowSides{} : FRecordSides.front();
+  const std::span<const std::string_view> row =
+      FSides.Extras > 0 ? FSidedRow->Of(FViews, sides) : std::span<const std::string_view>(FViews);
+  if (FSides.Sides) {
+    writer.RecordWithSides(row, sides);
+  } else {
+    writer.Record(row);
+  }
 }
 
 TRecordSource::~TRecordSource() = default;
@@ -136,9 +171,16 @@ void TRecordSource::Feed(TRecordWriter& writer, TProgressSteps* progress, long l
     if (!writer.RecordsAtOnce(*FDirect, span.First, span.Count, progress)) {
       // Runs of records, so that the progress moves as they are written.
       constexpr int kRun = 4096;
+      const bool sides = FSides.Any() && FSides.Sides;
       for (int n = 0; n < span.Count; n += kRun) {
         FDirect->Read(span.First + n, std::min(kRun, span.Count - n),
-                      [&](std::span<const std::string_view> row) { writer.Record(row); });
+                      [&](std::span<const std::string_view> row, const TRowSides& these) {
+                        if (sides) {
+                          writer.RecordWithSides(row, these);
+                        } else {
+                          writer.Record(row);
+                        }
+                      });
         if (progress != nullptr) progress->Step(done + std::min(n + kRun, span.Count));
       }
     }
@@ -148,7 +190,7 @@ void TRecordSource::Feed(TRecordWriter& writer, TProgressSteps* progress, long l
   const std::optional<int>& limit = FRange.Limit;
   GoToFirst(FDataSet, FRange);
   for (int n = 0; !FDataSet.GetEof() && (!limit || n < *limit); ++n) {
-    writer.RecordFromBuffer(FValues->Fetch());
+    FeedCurrent(writer);
     FDataSet.Next();
     if (progress != nullptr) progress->Step(done + n + 1);
   }

@@ -2,9 +2,11 @@
 // (RecordWriter.h): straight from the cells through the package's reader
 // (DirectRecords.h) when every field can be read so, else through the
 // cursor (First, Next, and each field read as FieldReading.h says). A
-// writer that takes the records in two passes is fed twice.
+// writer that takes the records in two passes is fed twice. Beside the
+// values the source reads what TSideReading asks for: the records' sides
+// for the writer, their surplus fields as more columns.
 //
-//   TRecordSource source(table, fields, {}, session.GetRecordTexts());
+//   TRecordSource source(table, fields, {}, {session.GetRecordTexts(), session.GetFieldText()});
 //   source.Feed(writer);
 //
 // Owns:    the fields' list and the cursor's buffers.
@@ -29,11 +31,21 @@ struct TRecordRange {
   std::optional<int> Limit;
 };
 
+// The package's readers of a table, as the source uses them.
+struct TTableReaders {
+  // LstReadRecordTexts: the records straight from the cells; null: the cursor.
+  TLstReadRecordTextsProc Texts = nullptr;
+  // LstGetFieldText: through the cursor, a typed field's text as the file
+  // has it; null: the canonical text of its value (host/db/FieldText.h).
+  TLstGetFieldTextProc FieldText = nullptr;
+  // What is read beside the values (null reader: nothing).
+  TSideReading Sides;
+};
+
 class TRecordSource {
  public:
-  // `texts`: the package's LstReadRecordTexts, or null for the cursor.
   TRecordSource(TDataSet& dataSet, std::vector<TField*> fields, const TRecordRange& range,
-                TLstReadRecordTextsProc texts);
+                const TTableReaders& readers);
   TRecordSource(const TRecordSource&) = delete;
   TRecordSource& operator=(const TRecordSource&) = delete;
   ~TRecordSource();
@@ -50,10 +62,18 @@ class TRecordSource {
  private:
   class TBufferValues;
 
+  // Hands the current record (through the cursor) to the writer.
+  void FeedCurrent(TRecordWriter& writer);
+
   TDataSet& FDataSet;
   std::vector<TField*> FFields;
   TRecordRange FRange;
+  TSideReading FSides;
   long long FCount;
   std::optional<TDirectRecords> FDirect;   // reads FFields; none: the cursor
   std::unique_ptr<TBufferValues> FValues;  // the cursor's reader, when no FDirect
+  // The cursor's scratch for a record with its sides.
+  std::vector<std::string_view> FViews;
+  std::vector<TRowSides> FRecordSides;
+  std::unique_ptr<TSidedRow> FSidedRow;
 };

@@ -10,6 +10,24 @@
 #include "tools/lstore/output/TableWriter.h"
 #include "tools/lstore/output/TsvWriter.h"
 
+TColumnKind ColumnKindOf(TFieldType type) noexcept {
+  switch (type) {
+    case ftInteger:
+    case ftFloat:
+#if LST_HOST_VERSION >= 4
+    case ftLargeint:
+#endif
+      return ckNumber;
+    case ftBoolean:
+      return ckBoolean;
+    case ftDate:
+    case ftDateTime:
+      return ckTypedText;
+    default:
+      return ckText;
+  }
+}
+
 TRecordWriter::~TRecordWriter() = default;
 
 void TRecordWriter::RecordFromBuffer(std::span<const TBufferText> values) {
@@ -28,13 +46,13 @@ bool TRecordWriter::RecordsAtOnce(const TDirectRecords&, int, int, TProgressStep
 
 std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
                                                 const std::vector<std::string>& names,
-                                                const std::vector<TColumnKind>& kinds,
+                                                const std::vector<TFieldType>& types,
                                                 const TRawDialect& raw) {
   switch (format) {
     case tfTsv:
       return std::make_unique<TTsvRecordWriter>(out, names);
     case tfJson:
-      return std::make_unique<TJsonWriter>(out, names, kinds);
+      return std::make_unique<TJsonWriter>(out, names, types);
     case tfCsv:
       return std::make_unique<TCsvWriter>(out, names);
     case tfRaw:
@@ -43,12 +61,26 @@ std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream
     case tfMarkdown:
       break;
   }
+  std::vector<TColumnKind> kinds;
+  kinds.reserve(types.size());
+  for (const TFieldType type : types) kinds.push_back(ColumnKindOf(type));
   return std::make_unique<TAlignedTableWriter>(out, names, kinds, format == tfMarkdown);
+}
+
+std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<TColumnKind>& kinds,
+                                                const TRawDialect& raw) {
+  if (format == tfJson) return std::make_unique<TJsonWriter>(out, names, kinds);
+  if (format == tfTable || format == tfMarkdown)
+    return std::make_unique<TAlignedTableWriter>(out, names, kinds, format == tfMarkdown);
+  return MakeRecordWriter(format, out, names, std::vector<TFieldType>(), raw);
 }
 
 void WriteRows(std::ostream& out, const std::vector<std::string>& names,
                const std::vector<std::vector<std::string>>& rows, TTextFormat format) {
-  const std::unique_ptr<TRecordWriter> writer = MakeRecordWriter(format, out, names, {}, {});
+  const std::unique_ptr<TRecordWriter> writer =
+      MakeRecordWriter(format, out, names, std::vector<TFieldType>(), {});
   std::vector<std::string_view> views;
   for (int pass = 0; pass < writer->GetPasses(); ++pass) {
     writer->BeginPass(pass);

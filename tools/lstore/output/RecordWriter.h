@@ -2,11 +2,15 @@
 // per form (TsvWriter.h, TableWriter.h, JsonWriter.h, CsvWriter.h,
 // RawWriter.h), made by MakeRecordWriter from the form's name, takes the
 // field names at its making and then the records, one at a time, in as many
-// passes as the form needs. The writers work on plain rows of 8-bit text, so
-// they know nothing of datasets; the record source (Records.h) reads the
-// records and hands them over.
+// passes as the form needs. The writers work on plain rows of 8-bit text and
+// the field type of each column, so they know nothing of datasets: the
+// record source (Records.h) reads a table's records and hands them over,
+// and any other source of rows (a file read straight through, say) can feed
+// them alike. A row holds each value's text as the file has it; a typed
+// column's type decides only how a form shows it (the table right-aligns
+// numbers, JSON writes them bare).
 //
-//   auto writer = MakeRecordWriter(tfCsv, std::cout, names, kinds, {});
+//   auto writer = MakeRecordWriter(tfCsv, std::cout, names, types, {});
 //   for (int pass = 0; pass < writer->GetPasses(); ++pass) {
 //     writer->BeginPass(pass);
 //     for (const auto& row : rows) writer->Record(row);
@@ -30,21 +34,24 @@
 #include <string_view>
 #include <vector>
 
+#include "host/db/DBEnums.h"
+
 class TDirectRecords;
 class TProgressSteps;
 
 enum TTextFormat : unsigned char { tfTable, tfTsv, tfJson, tfCsv, tfMarkdown, tfRaw };
 
-// What a column holds, for the forms that show values by kind. The values
-// of a typed column are its field type's plain texts (host/rtl/ValueText.h),
-// empty for no value: numbers are JSON numbers as they stand, truth values
-// "true" or "false".
+// What a column holds, for the forms that show values by kind, from the
+// column's field type (ColumnKindOf: the types with plain text forms,
+// host/db/FieldText.h; any other type is text). A typed column's texts read
+// as its type by those forms; one that does not (empty, NA) is no value.
 enum TColumnKind : unsigned char {
-  ckText,       // any text (a string field)
+  ckText,       // any text (a string field, and a type without plain forms)
   ckNumber,     // a number: right-aligned, bare in JSON
   ckBoolean,    // true or false: bare in JSON
   ckTypedText,  // a date or date-time: a JSON string
 };
+[[nodiscard]] TColumnKind ColumnKindOf(TFieldType type) noexcept;
 
 // A value as the cursor reads it out of a record buffer: the text at Text,
 // up to its first zero byte and at most Limit bytes when Terminated (and
@@ -56,6 +63,15 @@ struct TBufferText {
   bool Terminated;
 };
 
+// What a record's line held beyond its values, for the form that writes
+// records as their file has them (raw): a short record's own number of
+// fields (0: a full record), and the text that followed its last field (the
+// surplus fields, the divider first, as they stood).
+struct TRowSides {
+  std::size_t OwnFields = 0;
+  std::string_view After;
+};
+
 // What the raw form writes like: a table's file format.
 struct TRawDialect {
   char Divider = '\t';
@@ -64,6 +80,7 @@ struct TRawDialect {
   std::string LineBreak = "\r\n";  // after every line
   bool HeaderLine = true;          // the names are a line of their own
   char Comment = '\0';             // a first field beginning with it is quoted
+  char Escape = '\0';              // TAB, LF, CR and itself are escaped; NUL: none
 };
 
 class TRecordWriter {
@@ -81,6 +98,15 @@ class TRecordWriter {
   virtual void BeginPass(int pass) = 0;
   // One record: a value per name.
   virtual void Record(std::span<const std::string_view> values) = 0;
+  // One record with what its line held beyond its values, given where the
+  // values are the table's fields in its order: raw writes a short record
+  // short and the surplus after it; the other forms write the values.
+  virtual void RecordWithSides(std::span<const std::string_view> values, const TRowSides& sides) {
+    (void)sides;
+    Record(values);
+  }
+  // True for a form that writes the sides (raw): the source reads them.
+  [[nodiscard]] virtual bool WantsSides() const noexcept { return false; }
   // One record as the cursor reads it. The values are measured and given
   // to Record; TSV escapes them as it measures.
   virtual void RecordFromBuffer(std::span<const TBufferText> values);
@@ -98,8 +124,17 @@ class TRecordWriter {
   std::vector<std::string_view> FViews;  // RecordFromBuffer's scratch
 };
 
-// The writer of `format` for columns named `names`, of `kinds` (one per
-// name, or none: all text); `raw` is the table's format for tfRaw.
+// The writer of `format` for columns named `names`, of the field types
+// `types` (one per name, or none: all ftString), whose rows hold values as
+// the file has them; `raw` is the table's format for tfRaw.
+[[nodiscard]] std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
+                                                              const std::vector<std::string>& names,
+                                                              const std::vector<TFieldType>& types,
+                                                              const TRawDialect& raw);
+// The same for rows whose values lstore made itself (results computed from
+// a table): a column of `kinds` holds its values in their plain forms
+// already (host/rtl/ValueText.h), which json writes as they stand, empty as
+// null.
 [[nodiscard]] std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
                                                               const std::vector<std::string>& names,
                                                               const std::vector<TColumnKind>& kinds,

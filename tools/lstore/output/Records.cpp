@@ -35,44 +35,42 @@ std::vector<TField*> SelectFields(TDataSet& dataSet, const std::vector<std::stri
   return fields;
 }
 
+std::vector<TFieldType> ColumnTypes(const std::vector<TField*>& fields) {
+  std::vector<TFieldType> types;
+  types.reserve(fields.size());
+  for (const TField* field : fields)
+    types.push_back(ReadingOf(*field) == rkTyped ? field->GetDataType() : ftString);
+  return types;
+}
+
 std::vector<TColumnKind> ColumnKinds(const std::vector<TField*>& fields) {
   std::vector<TColumnKind> kinds;
   kinds.reserve(fields.size());
-  for (const TField* field : fields) {
-    switch (ReadingOf(*field) == rkTyped ? field->GetDataType() : ftString) {
-      case ftBoolean:
-        kinds.push_back(ckBoolean);
-        break;
-      case ftDate:
-      case ftDateTime:
-        kinds.push_back(ckTypedText);
-        break;
-      case ftString:
-        kinds.push_back(ckText);
-        break;
-      default:
-        kinds.push_back(ckNumber);
-        break;
-    }
-  }
+  for (const TFieldType type : ColumnTypes(fields)) kinds.push_back(ColumnKindOf(type));
   return kinds;
 }
 
 std::vector<std::string> CurrentValues(TDataSet& dataSet, const std::vector<TField*>& fields,
-                                       TLstReadRecordTextsProc texts) {
+                                       TLstReadRecordTextsProc texts,
+                                       TLstGetFieldTextProc fieldText) {
   std::vector<std::string> values;
   values.reserve(fields.size());
   if (dataSet.GetState() == dsBrowse && !dataSet.IsEmpty()) {
     if (const auto direct = TDirectRecords::For(texts, dataSet, fields)) {
-      direct->Read(dataSet.GetRecNo() - 1, 1, [&](std::span<const std::string_view> row) {
-        values.assign(row.begin(), row.end());
-      });
+      direct->Read(dataSet.GetRecNo() - 1, 1,
+                   [&](std::span<const std::string_view> row, const TRowSides&) {
+                     values.assign(row.begin(), row.end());
+                   });
       return values;
     }
   }
   for (TField* field : fields) {
     if (ReadingOf(*field) == rkTyped) {
-      ReadTypedText(*field, values.emplace_back());
+      if (fieldText != nullptr) {
+        fieldText(field->GetDataSet(), field, &values.emplace_back());
+      } else {
+        ReadTypedText(*field, values.emplace_back());
+      }
     } else {
       values.push_back(field->GetAsString());
     }
@@ -98,13 +96,36 @@ void Write(TRecordSource& source, TRecordWriter& writer, TProgressSteps* progres
   writer.Finish();
 }
 
+// True when `fields` are the dataset's own, all of them in order: the
+// records then are the table's rows, which raw writes as their file has them.
+bool AllInOrder(TDataSet& dataSet, const std::vector<TField*>& fields) {
+  if (static_cast<int>(fields.size()) != dataSet.GetFieldCount()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] != dataSet.GetFields().GetField(static_cast<int>(i))) return false;
+  return true;
+}
+
 }  // namespace
 
 void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                   const TRecordsOutput& output, std::string_view progressSubject) {
-  TRecordSource source(dataSet, fields, output.Range, output.Texts);
+  std::vector<std::string> names = NamesOf(fields);
+  std::vector<TFieldType> types = ColumnTypes(fields);
+  const int extras = output.Sides != nullptr ? std::max(output.Extras, 0) : 0;
+  for (int k = 1; k <= extras; ++k) {
+    names.push_back("Field" + std::to_string(dataSet.GetFieldCount() + k));
+    types.push_back(ftString);
+  }
   const std::unique_ptr<TRecordWriter> writer =
-      MakeRecordWriter(output.Format, out, NamesOf(fields), ColumnKinds(fields), output.Raw);
+      MakeRecordWriter(output.Format, out, names, types, output.Raw);
+  TTableReaders readers{output.Texts, output.FieldText, {}};
+  readers.Sides.Read = output.Sides;
+  readers.Sides.Sides = writer->WantsSides() && AllInOrder(dataSet, fields);
+  readers.Sides.Extras = extras;
+  readers.Sides.Divider = output.Raw.Divider;
+  readers.Sides.Quote = output.Raw.Quote;
+  readers.Sides.Escape = output.Raw.Escape;
+  TRecordSource source(dataSet, fields, output.Range, readers);
   // A form read in two passes counts both.
   std::optional<TProgressSteps> steps;
   if (!progressSubject.empty())
@@ -114,8 +135,8 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
 
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                      const TRecordRange& range, TProgressSteps* progress,
-                     TLstReadRecordTextsProc texts) {
-  TRecordSource source(dataSet, fields, range, texts);
+                     const TTableReaders& readers) {
+  TRecordSource source(dataSet, fields, range, readers);
   TTsvRecordWriter writer(out, NamesOf(fields));
   Write(source, writer, progress);
 }

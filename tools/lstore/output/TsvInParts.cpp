@@ -33,7 +33,7 @@ namespace {
 // The TSV of records [first, first + count) into `text`.
 void FormatTsv(const TDirectRecords& records, int first, int count, TTsvText& text) {
   text.Clear();
-  records.Read(first, count, [&](std::span<const std::string_view> row) {
+  records.Read(first, count, [&](std::span<const std::string_view> row, const TRowSides&) {
     for (const std::string_view value : row) text.Value(value);
     text.EndLine();
   });

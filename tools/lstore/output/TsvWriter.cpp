@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "grid/TextLayout.h"
 #include "host/rtl/WordScan.h"
 #include "tools/lstore/output/DirectRecords.h"
 #include "tools/lstore/output/TsvInParts.h"
@@ -218,6 +219,10 @@ void TTsvWriter::Flush() {
 }
 
 void TTsvRecordWriter::BeginPass(int) {
+  // A first name that begins with the byte-order mark's bytes would read
+  // back without them, taken for the mark: the mark goes in front of it.
+  if (!FNames.empty() && FNames.front().starts_with(kByteOrderMark))
+    FOut.write(kByteOrderMark.data(), static_cast<std::streamsize>(kByteOrderMark.size()));
   for (const std::string& name : FNames) FTsv.Value(name);
   FTsv.EndLine();
 }

@@ -4,7 +4,11 @@
 // written as \\, \t, \n, \r and \0, so every line of the output is one
 // record and no value ends early in a reader that stops at a zero byte. The
 // escaping is one loop (TsvWriter.cpp), which every TSV text of lstore goes
-// through.
+// through. Read with the same escapes and no quoting (a table's EscapeChar
+// '\\' and SepChar NUL: lstore's `--from tsv`), the output gives every value
+// back as it was; so that it does for a first name that begins with the
+// bytes of the UTF-8 byte-order mark too, the output then begins with the
+// mark.
 #pragma once
 
 #include <cstddef>

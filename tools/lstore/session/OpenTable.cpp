@@ -44,10 +44,23 @@ void RequireReadableTable(const TPackageSession& session, TDataSet& table) {
   }
 }
 
+bool HoldsNoFields(TDataSet& table) {
+  if (!table.GetActive() || table.GetFieldCount() == 0) return true;
+  if (table.GetRecordCount() > 0 || table.GetFieldCount() > 1) return false;
+  if (table.GetFiltered()) return false;  // records there may be, out of view
+  return !GetBoolProp(table, "HeaderLine") || table.GetFields().GetField(0)->GetFieldName().empty();
+}
+
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view) {
   const TActivity reading("reading '" + view.File + "'");
-  TDataSet& table = session.NewTable(options.Settings);
+  TTableSettings settings = options.Settings;
+  // What comes through a pipe is taken for lstore's own tsv, so that
+  // `lstore show F | lstore show -` shows what `lstore show F` shows; a
+  // divider or quote character given, or --from, says otherwise.
+  if (view.File == kStandardInputFile && !settings.From && !settings.Divider && !settings.Quote)
+    settings.From = rfTsv;
+  TDataSet& table = session.NewTable(settings);
   SetPropText(table, "FileName", view.File);
   RequireReadableTable(session, table);
   // The filter options take effect, as a person expects of --case-insensitive

@@ -54,10 +54,11 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 [[nodiscard]] TFilterOptions FilterOptionsOf(bool caseInsensitive, bool noPartial);
 
 // Opens view.File as a new table of the session, with the table settings,
-// the filter and the order asked for (OptInToFilters). Raises EInOutError
-// for a file that cannot be read (RequireReadableTable), and
-// EFilterTextError (session/FilterError.h) for a filter that does not
-// compile; the table stays open then, unfiltered.
+// the filter and the order asked for (OptInToFilters; standard input,
+// without --from, --divider or --quote, read as lstore's tsv:
+// TTableSettings::From). Raises EInOutError for a file that cannot be read
+// (RequireReadableTable), and EFilterTextError (session/FilterError.h) for a
+// filter that does not compile; the table stays open then, unfiltered.
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
 
@@ -65,6 +66,13 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
 // --case-insensitive and a trailing '*' take effect, and ExtendedFilters,
 // so that LIKE, IN and a '*' anywhere do.
 void OptInToFilters(TDataSet& table);
+
+// True for the table of an empty file (or one of comment lines only, or of
+// an empty header line and no records): the component opens it, as it
+// always has, with one field named by the empty text (without a header
+// line: Field1) and no records; lstore takes it for what it is, a table
+// without fields.
+[[nodiscard]] bool HoldsNoFields(TDataSet& table);
 
 // Raises EInOutError ("Cannot open 'FILE': ...", for kStandardInputFile
 // "Cannot open standard input: ...") unless the table's FileName can be

@@ -40,6 +40,12 @@ bool ParseOnOff(std::string_view text, std::string_view what) {
   Bad(what, "on or off", text);
 }
 
+TReadForm ParseReadForm(std::string_view text, std::string_view what) {
+  if (text == "raw") return rfRaw;
+  if (text == "tsv") return rfTsv;
+  Bad(what, "raw or tsv", text);
+}
+
 std::string ParseLineEnd(std::string_view text, std::string_view what) {
   if (text == "crlf") return "leCRLF";
   if (text == "lf") return "leLF";

@@ -26,13 +26,20 @@ class EUsageError : public Exception {
   ~EUsageError() override;
 };
 
+// How a table's text is read (--from): raw, a table file as the divider,
+// quote and the other settings describe it (the component's dialect); tsv,
+// lstore's own TSV: TAB-divided, no quoting, backslash escapes (EscapeChar
+// '\\'), every line a record, as lstore's tsv output writes it.
+enum TReadForm : unsigned char { rfRaw, rfTsv };
+
 // The format settings of the tables lstore opens. Each is set only when the
 // user gave it, so that the table's own (or a form's stored) setting stays
 // otherwise.
 struct TTableSettings {
-  std::optional<char> Divider;  // --divider; the component's default is TAB
-  std::optional<char> Quote;    // --quote; '\0' for none
-  bool Oem = false;             // --oem: the file is OEM text (WinText false)
+  std::optional<TReadForm> From;  // --from; FILE - is read as tsv unless said otherwise
+  std::optional<char> Divider;    // --divider; the component's default is TAB
+  std::optional<char> Quote;      // --quote; '\0' for none
+  bool Oem = false;               // --oem: the file is OEM text (WinText false)
   // --types: the FieldTypes lines, each ended by LF.
   std::optional<std::string> FieldTypes;
   bool InferTypes = false;      // --infer-types: the fields typed by their values (InferTypes)
@@ -47,6 +54,9 @@ struct TTableSettings {
 [[nodiscard]] char ParseDivider(std::string_view text, std::string_view what);
 [[nodiscard]] char ParseQuote(std::string_view text, std::string_view what);
 [[nodiscard]] bool ParseOnOff(std::string_view text, std::string_view what);
+// "raw" or "tsv".
+//   "--from wants raw or tsv: 'csv'"
+[[nodiscard]] TReadForm ParseReadForm(std::string_view text, std::string_view what);
 // "crlf", "lf" or "keep", as the LineEnd value it names.
 //   "--line-end wants crlf, lf or keep: 'cr'"
 [[nodiscard]] std::string ParseLineEnd(std::string_view text, std::string_view what);

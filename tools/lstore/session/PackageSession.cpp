@@ -70,6 +70,13 @@ TDataSet& TPackageSession::NewTable(const TTableSettings& settings) {
 }
 
 void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& settings) {
+  if (settings.From) {
+    // lstore's tsv: TAB, no quoting, backslash escapes; raw: no escapes.
+    const bool tsv = *settings.From == rfTsv;
+    if (tsv) SetCharProp(table, "DivChar", '\t');
+    if (tsv) SetCharProp(table, "SepChar", '\0');
+    SetCharProp(table, "EscapeChar", tsv ? '\\' : '\0');
+  }
   if (settings.Divider) SetCharProp(table, "DivChar", *settings.Divider);
   if (settings.Quote) SetCharProp(table, "SepChar", *settings.Quote);
   if (settings.Oem) SetBoolProp(table, "WinText", false);

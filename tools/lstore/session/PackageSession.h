@@ -54,9 +54,9 @@ class TPackageSession {
   [[nodiscard]] TLstoreForm& GetForm() noexcept { return *FForm; }
 
   // A new TLineStore owned by the form, with the settings applied through
-  // its published properties (DivChar, SepChar, WinText, HeaderLine,
-  // LineEnd, CommentChar, FieldTypes, InferTypes; LineEnd is leAsRead
-  // unless the settings say otherwise).
+  // its published properties (DivChar, SepChar, EscapeChar, WinText,
+  // HeaderLine, LineEnd, CommentChar, FieldTypes, InferTypes; LineEnd is
+  // leAsRead unless the settings say otherwise).
   [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
   // Applies the settings that were given to an existing table.
   static void ApplySettings(TDataSet& table, const TTableSettings& settings);
@@ -93,6 +93,21 @@ class TPackageSession {
   // table analysis, which reads the values itself (output/AnalysisRows.h).
   [[nodiscard]] TLstReadRecordCellsProc GetRecordCells() const noexcept {
     return FEntries.LstReadRecordCells;
+  }
+  // Its reader of a field's text in the active record (TRecordsOutput::FieldText).
+  [[nodiscard]] TLstGetFieldTextProc GetFieldText() const noexcept {
+    return FEntries.LstGetFieldText;
+  }
+  // Its reader of what the records' lines held beyond their fields
+  // (TRecordsOutput::Sides).
+  [[nodiscard]] TLstReadRecordSidesProc GetRecordSides() const noexcept {
+    return FEntries.LstReadRecordSides;
+  }
+  // What the open found of records with fields beyond the header's.
+  [[nodiscard]] TSurplusSummary GetSurplusSummary(TDataSet& table) const {
+    TSurplusSummary summary;
+    FEntries.LstGetSurplusSummary(&table, &summary);
+    return summary;
   }
 
  private:

@@ -135,8 +135,8 @@ void Get(TShell& shell, TShellArgs& args) {
   if (t.IsEmpty()) {
     shell.Answer("(empty)");
   } else {
-    shell.AnswerValues(
-        CurrentValues(t, SelectFields(t, names), shell.GetSession().GetRecordTexts()));
+    shell.AnswerValues(CurrentValues(t, SelectFields(t, names), shell.GetSession().GetRecordTexts(),
+                                     shell.GetSession().GetFieldText()));
   }
 }
 
@@ -201,7 +201,9 @@ void List(TShell& shell, TShellArgs& args) {
   const TBookmark start = t.GetBookmarkPtr();
   const std::vector<TField*> fields = SelectFields(t, {});
   const TLstReadRecordTextsProc texts = shell.GetSession().GetRecordTexts();
-  for (t.First(); !t.GetEof(); t.Next()) shell.AnswerValues(CurrentValues(t, fields, texts));
+  const TLstGetFieldTextProc fieldText = shell.GetSession().GetFieldText();
+  for (t.First(); !t.GetEof(); t.Next())
+    shell.AnswerValues(CurrentValues(t, fields, texts, fieldText));
   if (start) t.GotoBookmark(start);
 }
 
