@@ -12,7 +12,8 @@ const char* const kLstoreFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
     "Every table is a TLineStore created from the loaded package.\n"
     "FILE - is standard input, read to its end, for show, count, find, stats, freq, group\n"
-    "and explain --file (a file named - is ./-); the commands that write a table refuse it.\n"
+    "and explain --file (a file named - is ./-), as lstore's own tsv unless --from,\n"
+    "--divider or --quote say otherwise; the commands that write a table refuse it.\n"
     "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
     "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
     "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
@@ -58,9 +59,12 @@ namespace {
 // The forms of --format, and what each is; raw only for the records of a
 // table.
 constexpr const char* kFormatsHelp =
-    "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF "
-    "and CR in a value as \\\\, \\t, \\n, \\r), json, csv (RFC 4180: commas, "
-    "quotes where needed, CR LF), markdown (a pipe table, | as \\|)";
+    "table (aligned, for people), tsv (TAB between fields; a backslash, TAB, LF, CR and zero "
+    "byte in a value as \\\\, \\t, \\n, \\r, \\0; piped into 'lstore show -' or read --from "
+    "tsv it gives the same records back), json (a typed value as a number or true/false, as "
+    "written where JSON reads it so, else in its type's plain form; dates as strings in that "
+    "form; null for none), csv (RFC 4180: commas, quotes where needed, CR LF), markdown (a pipe "
+    "table, | as \\|)";
 constexpr const char* kDefaultFormatHelp = "; default: table on a terminal, else tsv";
 
 }  // namespace
@@ -69,11 +73,16 @@ void AddFormat(CLI::App& command, std::string& format) {
   command
       .add_option("--format", format,
                   std::string(kFormatsHelp) +
-                      " or raw (the table's own format: its divider, quoting, code page and line "
-                      "ends, as its write-back writes it, without its comments, each record with "
-                      "every field shown; no header line with --no-header)" +
+                      " or raw (the table's own format: its divider, quoting, escapes, code page "
+                      "and line ends, each record as its write-back writes it, a short record "
+                      "short and the fields beyond the header after it; it differs from the file "
+                      "only in leaving out the comments and the byte-order mark and in ending "
+                      "the last line; read with the same options, and --from raw for FILE -, it "
+                      "gives the same records back)" +
                       kDefaultFormatHelp +
-                      ". --divider and --quote choose how FILE is read, never how csv is written")
+                      ". Every form shows a value as the file has it, a typed one too (one set "
+                      "through the shell in its type's plain form). --divider and --quote choose "
+                      "how FILE is read, never how csv is written")
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
 }
 
