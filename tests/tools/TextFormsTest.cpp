@@ -201,6 +201,43 @@ TEST(TextOut, JsonKeysOfRepeatedNames) {
   EXPECT_EQ(Json(TTable{{"A", "A"}, {{"1", "2"}}}), "[\n  {\"A\": \"1\", \"A#2\": \"2\"}\n]\n");
 }
 
+// A typed column's text in JSON: as written where JSON reads it as the
+// value, else the value in its type's plain form, null for no value.
+TEST(TextOut, JsonWritesTypedTextsAsValues) {
+  struct Case {
+    TFieldType type;
+    const char* text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {ftInteger, "12", "12"},        {ftInteger, "007", "7"},
+      {ftInteger, "+5", "5"},         {ftInteger, " -3 ", "-3"},
+      {ftInteger, "-0", "-0"},        {ftInteger, "1.5", "null"},
+      {ftInteger, "NA", "null"},      {ftInteger, "", "null"},
+      {ftFloat, "1.50", "1.50"},      {ftFloat, "1e3", "1e3"},
+      {ftFloat, "2.5E-3", "2.5E-3"},  {ftFloat, "1.", "1"},
+      {ftFloat, ".5", "0.5"},         {ftFloat, "+0.25", "0.25"},
+      {ftFloat, "1e400", "null"},     {ftBoolean, "true", "true"},
+      {ftBoolean, "Yes", "true"},     {ftBoolean, "0", "false"},
+      {ftBoolean, "FALSE", "false"},  {ftDate, "2024-05-17", "\"2024-05-17\""},
+      {ftDate, "2024-02-30", "null"}, {ftDateTime, "2024-05-17T12:30", "\"2024-05-17 12:30:00\""},
+      {ftString, "007", "\"007\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ostringstream out;
+    TJsonWriter json(out, {"V"}, {c.type});
+    const std::string_view value = c.text;
+    json.Record(std::span<const std::string_view>(&value, 1));
+    json.Finish();
+    EXPECT_EQ(out.str(), std::string("[\n  {\"V\": ") + c.json + "}\n]\n");
+  }
+  for (const char* number : {"0", "-1", "10.25", "1e5", "1E+5", "0.5e-3"})
+    EXPECT_TRUE(IsJsonNumber(number)) << number;
+  for (const char* other : {"", "-", "01", "1.", ".5", "+1", "1e", "1e+", "0x1", " 1"})
+    EXPECT_FALSE(IsJsonNumber(other)) << other;
+}
+
 TEST(TextOut, AlignedWidthCountsUtf8Characters) {
   EXPECT_EQ(Aligned(TTable{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}}),
             "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");
