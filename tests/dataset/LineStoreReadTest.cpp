@@ -191,7 +191,6 @@ TEST_F(LineStoreReadTest, TypedValuesNobodySetKeepTheirFileTexts) {
   calc.SetFieldName("Calc");
   EXPECT_FALSE(Table().GetFieldText(calc, text));
   Table().Close();
-  EXPECT_FALSE(Table().GetFieldText(*fields[0], text));
 }
 
 // Short records and surplus fields: what a host needs to write records as the

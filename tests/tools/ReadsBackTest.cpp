@@ -21,12 +21,13 @@ TArgs Join(TArgs a, const TArgs& b) {
 }
 
 // A table that reads back: how it is read (its dialect, given to raw's
-// reader too) and typed (given to every reader).
+// reader too), typed and shown (given to every reader).
 struct TTable {
   std::string Name;
   TArgs Command;             // {"show", FILE} or {"form", "show", FORM}
   TArgs Dialect;             // --divider, --quote, --from, ...
   TArgs Types;               // --types, --infer-types
+  TArgs Show = {};           // options of show itself (--ragged)
   bool RawCarriesIt = true;  // false: a value holds what the file's format cannot (a line break)
 };
 
@@ -72,17 +73,18 @@ class LstoreReadsBack : public TTempDirTest {
   // table's dialect.
   void ExpectReadsBack(const TTable& t) {
     SCOPED_TRACE(t.Name);
-    const std::string expected = Shown(Join(Join(t.Dialect, t.Types), t.Command));
+    const TArgs readBack = Join({"show", "-"}, t.Show);
+    const std::string expected = Shown(Join(Join(t.Dialect, t.Types), Join(t.Command, t.Show)));
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(Shown(Join(t.Types, {"show", "-"}), expected), expected) << "tsv";
+    EXPECT_EQ(Shown(Join(t.Types, readBack), expected), expected) << "tsv";
     if (!t.RawCarriesIt) return;
     const std::string raw =
-        Shown(Join(Join(t.Dialect, t.Types), Join(t.Command, {"--format", "raw"})));
+        Shown(Join(Join(t.Dialect, t.Types), Join(Join(t.Command, t.Show), {"--format", "raw"})));
     TArgs dialect = t.Dialect;
     bool from = false;
     for (const std::string& a : dialect) from = from || a == "--from";
     if (!from) dialect = Join({"--from", "raw"}, dialect);
-    EXPECT_EQ(Shown(Join(Join(dialect, t.Types), {"show", "-"}), raw), expected) << "raw";
+    EXPECT_EQ(Shown(Join(Join(dialect, t.Types), readBack), raw), expected) << "raw";
   }
 };
 
@@ -94,10 +96,10 @@ TEST_F(LstoreReadsBack, TrickyTablesInEveryFormThatReadsBack) {
   const std::string form = SourcePath("tests/tools/formats/tricky.lfm");
   const TTable tables[] = {
       {"a classic file", {"show", classic}, {}, {}},
-      {"the same with its surplus field as a column", {"show", classic, "--ragged"}, {}, {}},
+      {"the same with its surplus field as a column", {"show", classic}, {}, {}, {"--ragged"}},
       {"without quoting", {"show", classic}, {"--quote", "none"}, {}},
       {"escaped text", {"show", escaped}, {"--from", "tsv"}, {}},
-      {"a form's table, line breaks and all", {"form", "show", form}, {}, {}, false},
+      {"a form's table, line breaks and all", {"form", "show", form}, {}, {}, {}, false},
   };
   for (const TTable& t : tables) ExpectReadsBack(t);
   // What the first pipe shows is shown again by the next.
@@ -231,9 +233,11 @@ TEST_F(LstoreReadsBack, FieldsBeyondTheHeaderVanishedWithoutAWord) {
   EXPECT_EQ(ragged.Err, "");
   EXPECT_EQ(Shown({"show", Path("wide.tsv"), "--ragged", "--fields", "id", "--filter", "id > '2'"}),
             "id\tField4\tField5\n3\tx\\ty\t\n");
-  const TLstoreRun raw = RunLstore({"show", Path("wide.tsv"), "--format", "raw"});
-  EXPECT_EQ(raw.Out, file);
-  EXPECT_EQ(raw.Err, "");
+  for (const TArgs& more : {TArgs{}, TArgs{"--ragged"}}) {  // raw shows them already
+    const TLstoreRun raw = RunLstore(Join({"show", Path("wide.tsv"), "--format", "raw"}, more));
+    EXPECT_EQ(raw.Out, file);
+    EXPECT_EQ(raw.Err, "");
+  }
   EXPECT_EQ(Shown({"info", Path("wide.tsv"), "--format", "table"}),
             "field  type    size\n"
             "-----  ------  ----\n"

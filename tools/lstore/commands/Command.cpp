@@ -185,10 +185,9 @@ void WriteTable(const TPackageSession& session, TDataSet& table, const std::vect
                         session.GetRecordTexts(),
                         session.GetFieldText(),
                         session.GetRecordSides()};
-  const TSurplusSummary surplus = session.GetSurplusSummary(table);
-  if (extras.Ragged) output.Extras = surplus.MostFields;
   // Raw writes the surplus fields after the table's fields, as the write-back does.
   const bool rawShowsThem = format == tfRaw && fields == SelectFields(table, {});
+  if (extras.Ragged && !rawShowsThem) output.Extras = session.GetSurplusSummary(table).MostFields;
   if (!extras.Ragged && !rawShowsThem) NoteSurplusFields(session, table, "--ragged");
   WriteRecords(std::cout, table, fields, output, progressSubject);
 }
