@@ -134,8 +134,10 @@ void TLineStore::ReadRecordSides(int first, int count, TRecordSidesSink& sink) c
   const int records = FFieldOffsets ? FView->Count() : 0;
   if (first < 0 || first >= records) throw EListError(Format(SListIndexError, {IntToStr(first)}));
   if (count > records - first) throw EListError(Format(SListIndexError, {IntToStr(records)}));
+  // A reader of its own: the grid's own reads keep one position for all.
+  TStrGrid::TRowReader reader(*FGrid);
   for (int p = first; p < first + count; ++p) {
-    const TRowText text = FGrid->GetRowText(FView->Row(p));
+    const TRowText text = reader.Text(FView->Row(p));
     sink.Record({text.Fields, text.After});
   }
 }

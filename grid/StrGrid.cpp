@@ -55,6 +55,12 @@ std::string_view TStrGrid::TRowReader::Cell(int col, int row) {
   return FGrid.FCells->ViewFrom(FHint, index);
 }
 
+TRowText TStrGrid::TRowReader::Text(int row) {
+  const int first = FGrid.CellIndex(0, row);
+  FGrid.CheckIndex(first);
+  return FGrid.FCells->RowTextFrom(FHint, first);
+}
+
 void TStrGrid::CheckIndex(int index) const {
   if (index < 0 || index >= FCells->GetCount()) IndexError(index);
 }

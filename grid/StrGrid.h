@@ -135,6 +135,8 @@ class TStrGrid : public TStringList {
     void Read(int row, std::string_view* out);
     // As GetCellView, with the same index error.
     [[nodiscard]] std::string_view Cell(int col, int row);
+    // As GetRowText, with the same index error.
+    [[nodiscard]] TRowText Text(int row);
 
    private:
     const TStrGrid& FGrid;

@@ -381,7 +381,17 @@ void TCellStore::AppendRow(int width, const std::string_view* texts, int count,
 TRowText TCellStore::GetRowText(int first) const {
   if (first < 0 || first >= FCount) return {};
   const TCellBlock& block = Locate(first);
-  const std::size_t k = static_cast<std::size_t>(first) - StartOf(block);
+  return RowTextIn(block, StartOf(block), first);
+}
+
+TRowText TCellStore::RowTextFrom(std::size_t& hint, int first) const noexcept {
+  if (first < 0 || first >= FCount) return {};
+  const std::size_t b = BlockFrom(hint, first);
+  return RowTextIn(*FBlocks[b], static_cast<std::size_t>(FStarts[b]), first);
+}
+
+TRowText TCellStore::RowTextIn(const TCellBlock& block, std::size_t start, int first) noexcept {
+  const std::size_t k = static_cast<std::size_t>(first) - start;
   const auto width = static_cast<std::size_t>(block.Width);
   if (k % width != 0) return {};
   TRowText text;

@@ -36,9 +36,9 @@
 //          text that follows the last row (Tail).
 // Borrows: nothing; objects are opaque values.
 // Threads: one thread at a time, also for const calls (lookups update a
-//          position cache and the row read last), except ScanRows, RowViewsFrom, ViewFrom
-//          and FindTextEvery, which write nothing (the grid runs them on helper
-//          threads).
+//          position cache and the row read last), except ScanRows, RowViewsFrom, ViewFrom,
+//          RowTextFrom and FindTextEvery, which write nothing (the grid runs them on
+//          helper threads).
 #pragma once
 
 #include <cstddef>
@@ -140,6 +140,9 @@ class TCellStore {
   // The side texts of the row that starts at `first` (none when no row of
   // the store's blocks starts there); valid until the store changes.
   [[nodiscard]] TRowText GetRowText(int first) const;
+  // The same from the block `hint` names (updated to the row's block),
+  // writing nothing of the store's, as RowViewsFrom.
+  [[nodiscard]] TRowText RowTextFrom(std::size_t& hint, int first) const noexcept;
   // Sets them, for the row of the store's blocks that starts at `first`
   // (cutting one there when none does). REQUIRES: first < GetCount().
   void PutRowText(int first, std::string_view before, std::string_view after);
@@ -225,6 +228,10 @@ class TCellStore {
       hint = BlockOf(index);
     return hint;
   }
+  // The side texts of the row that starts at `first` of `block` (which
+  // holds it), as GetRowText answers them.
+  [[nodiscard]] static TRowText RowTextIn(const TCellBlock& block, std::size_t start,
+                                          int first) noexcept;
   // Locate when the block found last does not hold `index`.
   [[nodiscard]] const TCellBlock& LocateAfterHint(int index) const noexcept;
   // View through the blocks; a packed 16-bit row becomes the row read last.

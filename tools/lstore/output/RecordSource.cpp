@@ -2,7 +2,6 @@
 #include "tools/lstore/output/RecordSource.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "tools/lstore/output/FieldReading.h"
 #include "tools/lstore/output/TsvWriter.h"
@@ -143,11 +142,7 @@ void TRecordSource::FeedCurrent(TRecordWriter& writer) {
     return;
   }
   FViews.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const TBufferText& value = values[i];
-    FViews[i] = value.Terminated ? std::string_view(value.Text, ::strnlen(value.Text, value.Limit))
-                                 : std::string_view(value.Text, value.Limit);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i) FViews[i] = TextOf(values[i]);
   FSides.ReadSides(FDataSet, FDataSet.GetRecNo() - 1, 1, FRecordSides);
   const TRowSides sides = FRecordSides.empty() ? TRowSides{} : FRecordSides.front();
   const std::span<const std::string_view> row =

@@ -30,13 +30,14 @@ TColumnKind ColumnKindOf(TFieldType type) noexcept {
 
 TRecordWriter::~TRecordWriter() = default;
 
+std::string_view TextOf(const TBufferText& value) noexcept {
+  return value.Terminated ? std::string_view(value.Text, ::strnlen(value.Text, value.Limit))
+                          : std::string_view(value.Text, value.Limit);
+}
+
 void TRecordWriter::RecordFromBuffer(std::span<const TBufferText> values) {
   FViews.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const TBufferText& value = values[i];
-    FViews[i] = value.Terminated ? std::string_view(value.Text, ::strnlen(value.Text, value.Limit))
-                                 : std::string_view(value.Text, value.Limit);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i) FViews[i] = TextOf(values[i]);
   Record(std::span<const std::string_view>(FViews));
 }
 

@@ -62,6 +62,8 @@ struct TBufferText {
   std::size_t Limit;
   bool Terminated;
 };
+// The text of `value`.
+[[nodiscard]] std::string_view TextOf(const TBufferText& value) noexcept;
 
 // What a record's line held beyond its values, for the form that writes
 // records as their file has them (raw): a short record's own number of
