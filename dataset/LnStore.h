@@ -498,13 +498,13 @@ class TLineStore : public TDataSet {
   void SetCommentChar(char value);
   // EscapeChar (default NUL: none). The file's fields are escaped text: in
   // a field's content (its quotes taken first) the character followed by t,
-  // n or r stands for TAB, LF or CR, doubled for itself, and before any
-  // other byte for itself; the write-back escapes TAB, LF, CR and the
-  // character again, so a value with a line break is written and read back
-  // whole. Such a text is one line a record: an empty line is a record of
-  // one empty field (unless CommentChar makes it a comment's neighbour, side
-  // text). Set to '\\' (and SepChar to NUL) for the TSV of lstore, Miller
-  // and PostgreSQL's text form. Raises ELstpkgError (SLstpkgActive) while
+  // n, r or 0 stands for TAB, LF, CR or a zero byte, doubled for itself, and
+  // before any other byte for itself; the write-back escapes TAB, LF, CR, a
+  // zero byte and the character again, so a value with a line break is
+  // written and read back whole. Such a text is one line a record: an empty
+  // line is a record of one empty field (unless CommentChar makes it side
+  // text). Set to '\\' (and SepChar to NUL) for lstore's TSV, the form of
+  // Miller's TSV and PostgreSQL's text format. Raises ELstpkgError (SLstpkgActive) while
   // the table is active.
   [[nodiscard]] char GetEscapeChar() const noexcept;
   void SetEscapeChar(char value);

@@ -31,11 +31,16 @@ void TDelimitedReader::Unescape() {
   for (std::size_t i = 0; i < FField.size(); ++i) {
     const char c = FField[i];
     const char next = i + 1 < FField.size() ? FField[i + 1] : '\0';
-    if (c != FEscape || (next != FEscape && next != 't' && next != 'n' && next != 'r')) {
+    if (c != FEscape ||
+        (next != FEscape && next != 't' && next != 'n' && next != 'r' && next != '0')) {
       FUnescaped += c;
       continue;
     }
-    FUnescaped += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : FEscape;
+    FUnescaped += next == 't'   ? '\t'
+                  : next == 'n' ? '\n'
+                  : next == 'r' ? '\r'
+                  : next == '0' ? '\0'
+                                : FEscape;
     ++i;
   }
   FField = FUnescaped;

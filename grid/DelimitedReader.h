@@ -16,8 +16,8 @@
 // A quote character NUL switches quoting off.
 //
 // With an escape character E (NUL: none, the default), a field's content,
-// once its quotes are taken, is unescaped: E followed by t, n or r stands
-// for TAB, LF or CR, E followed by E for one E; before any other byte, and
+// once its quotes are taken, is unescaped: E followed by t, n, r or 0 stands
+// for TAB, LF, CR or a zero byte, E followed by E for one E; before any other byte, and
 // at the content's end, E stands for itself. The escapes never change where
 // a field ends: the divider and the quotes are found first.
 //

@@ -32,7 +32,7 @@ TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comm
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
   if (escape != '\0') {
     // Escaped, whatever else they are: a TAB divider in a cell then needs no quotes.
-    for (const char c : {escape, '\t', '\n', '\r'})
+    for (const char c : {escape, '\t', '\n', '\r', '\0'})
       FClass[static_cast<unsigned char>(c)] = bcEscaped;
   }
 }
@@ -98,7 +98,7 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
         break;
       case bcEscaped:
         *out++ = FEscape;
-        *out++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : FEscape;
+        *out++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\0' ? '0' : FEscape;
         break;
       case bcQuote:
         if (quoted) *out++ = FQuote;

@@ -25,7 +25,8 @@
 // with any settings, a comment character that is the quote character.)
 //
 // With an escape character E (NUL: none), a cell is escaped before it is
-// quoted: E is written as E E, TAB as E t, LF as E n and CR as E r, which
+// quoted: E is written as E E, TAB as E t, LF as E n, CR as E r and a zero
+// byte as E 0, which
 // the reader with the same escape character turns back (so a line break
 // survives, and a TAB divider in a cell needs no quotes); quoting then
 // follows the rules above for what remains.

@@ -325,7 +325,8 @@ class TStrGrid : public TStringList {
   [[nodiscard]] char GetCommentChar() const noexcept { return FCommentChar; }
   void SetCommentChar(char commentChar) noexcept { FCommentChar = commentChar; }
   // The escape character (NUL: none): in a field, once its quotes are
-  // taken, it followed by t, n or r stands for TAB, LF or CR, and doubled
+  // taken, it followed by t, n, r or 0 stands for TAB, LF, CR or a zero
+  // byte, and doubled
   // for itself (grid/DelimitedReader.h); the writer escapes those bytes
   // again. A text so escaped is exactly one line a record, so an empty line
   // is a record too (unless a CommentChar makes it side text). The clipboard
@@ -399,7 +400,7 @@ class TStrGrid : public TStringList {
   bool FWinText = true;             // true: ANSI files; false: OEM files
   bool FHeaderLine = true;          // the first line names the columns
   char FCommentChar = '\0';         // lines beginning with it are comments; NUL: none
-  char FEscapeChar = '\0';          // escapes TAB, LF, CR and itself in fields; NUL: none
+  char FEscapeChar = '\0';          // escapes TAB, LF, CR, NUL and itself in fields; NUL: none
   TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
   TTextLayout FLayout;              // of the file last read
   TSurplusSummary FSurplus;         // of the file last read

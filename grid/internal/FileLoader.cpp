@@ -218,8 +218,13 @@ class TPieceSplitter {
     for (std::size_t r = w; r < n; ++r) {
       const char c = text[r];
       const char next = r + 1 < n ? text[r + 1] : '\0';
-      if (c == FEscape && (next == 't' || next == 'n' || next == 'r' || next == FEscape)) {
-        text[w++] = next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : FEscape;
+      if (c == FEscape &&
+          (next == 't' || next == 'n' || next == 'r' || next == '0' || next == FEscape)) {
+        text[w++] = next == 't'   ? '\t'
+                    : next == 'n' ? '\n'
+                    : next == 'r' ? '\r'
+                    : next == '0' ? '\0'
+                                  : FEscape;
         ++r;
         continue;
       }

@@ -81,7 +81,8 @@ TEST(DelimitedReader, EscapesInTheContentOfFields) {
   };
   const Case cases[] = {
       {"the four escapes", "a\\tb\tc\\\\d\t\\n\\r", '\0', {"a\tb", "c\\d", "\n\r"}},
-      {"any other byte keeps the backslash", "C:\\Users\t\\x\\0", '\0', {"C:\\Users", "\\x\\0"}},
+      {"any other byte keeps the backslash", "C:\\Users\t\\x", '\0', {"C:\\Users", "\\x"}},
+      {"a zero byte", "a\\0b\t\\\\0", '\0', {std::string("a\0b", 3), "\\0"}},
       {"a backslash at the end is itself", "x\\\ty\\", '\0', {"x\\", "y\\"}},
       {"an escaped backslash before t", "\\\\t", '\0', {"\\t"}},
       {"a backslash before the divider ends nothing", "a\\\tb", '\0', {"a\\", "b"}},

@@ -319,7 +319,8 @@ TEST_F(GridDialectTest, EscapedTextReadsAndWritesEveryValueBack) {
   }
   // Values set with every byte the escapes are for, and with neither quoting
   // nor escapes to carry them (a line break becomes a space).
-  const TRows values = {{"A", "B"}, {"t\tab", "l\nf\rcr\r\n"}, {"\\", ""}, {"\"q", "\"\"\""}};
+  const TRows values = {
+      {"A", "B"}, {"t\tab", "l\nf\rcr\r\n"}, {"\\", std::string("z\0", 2)}, {"\"q", "\"\"\""}};
   for (const char quote : {'\0', '"'}) {
     SCOPED_TRACE(quote == '\0' ? "no quoting" : "quoting");
     TStrGrid grid;
@@ -330,9 +331,10 @@ TEST_F(GridDialectTest, EscapedTextReadsAndWritesEveryValueBack) {
       for (std::size_t c = 0; c < 2; ++c)
         grid.SetCells(static_cast<int>(c), static_cast<int>(r), values[r][c]);
     const std::string saved = Save(grid);
-    EXPECT_EQ(saved, quote == '\0' ? "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\t\r\n\"q\t\"\"\"\r\n"
-                                   : "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\t\r\n"
-                                     "\"\"\"q\"\t\"\"\"\"\"\"\"\"\r\n");
+    EXPECT_EQ(saved, quote == '\0'
+                         ? "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\tz\\0\r\n\"q\t\"\"\"\r\n"
+                         : "A\tB\r\nt\\tab\tl\\nf\\rcr\\r\\n\r\n\\\\\tz\\0\r\n"
+                           "\"\"\"q\"\t\"\"\"\"\"\"\"\"\r\n");
     TStrGrid again;
     again.SetEscapeChar('\\');
     again.SetSepChar(quote);

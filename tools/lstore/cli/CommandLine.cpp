@@ -35,8 +35,9 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
   app.add_option("--from", a.From,
                  "how a table's text is read: raw, a table file as --divider, --quote, --oem, "
                  "--comment and --no-header describe it (the default for a file); tsv, "
-                 "lstore's own tsv output: TAB-divided, no quoting, \\\\ \\t \\n \\r read as "
-                 "backslash, TAB, LF and CR, every line a record (the default for FILE -, "
+                 "lstore's own tsv output: TAB-divided, no quoting, \\\\ \\t \\n \\r \\0 read "
+                 "as backslash, TAB, LF, CR and a zero byte, every line a record (the default "
+                 "for FILE -, "
                  "unless --divider or --quote is given), so that 'lstore show F | lstore show "
                  "-' shows what 'lstore show F' shows. A table read as tsv is written back so")
       ->type_name("raw|tsv");

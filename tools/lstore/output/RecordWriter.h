@@ -82,7 +82,7 @@ struct TRawDialect {
   std::string LineBreak = "\r\n";  // after every line
   bool HeaderLine = true;          // the names are a line of their own
   char Comment = '\0';             // a first field beginning with it is quoted
-  char Escape = '\0';              // TAB, LF, CR and itself are escaped; NUL: none
+  char Escape = '\0';              // TAB, LF, CR, NUL and itself are escaped; NUL: none
 };
 
 class TRecordWriter {
