@@ -226,7 +226,7 @@ TEST(TextOut, JsonWritesTypedTextsAsValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::ostringstream out;
-    TJsonWriter json(out, {"V"}, {c.type});
+    TJsonWriter json(out, {"V"}, std::vector<TFieldType>{c.type});
     const std::string_view value = c.text;
     json.Record(std::span<const std::string_view>(&value, 1));
     json.Finish();
