@@ -24,12 +24,6 @@ void Store64(std::uint16_t* at, std::uint64_t value) noexcept {
   std::memcpy(at, &value, sizeof value);
 }
 
-// Position of the first entry >= k in sorted positions.
-std::size_t LowerBound(const std::vector<std::uint32_t>& at, std::size_t k) noexcept {
-  return static_cast<std::size_t>(
-      std::lower_bound(at.begin(), at.end(), static_cast<std::uint32_t>(k)) - at.begin());
-}
-
 void* AsObject(std::intptr_t value) noexcept {
   return reinterpret_cast<void*>(value);
 }
@@ -53,57 +47,53 @@ bool Inside(std::string_view text, const std::string& arena) noexcept {
 
 // ---- objects ------------------------------------------------------------------
 
-std::size_t TCellBlock::RunOf(std::size_t r) const noexcept {
-  const auto it =
-      std::upper_bound(Runs.begin(), Runs.end(), r,
-                       [](std::size_t row, const TObjectRun& run) { return row < run.Row; });
-  if (it == Runs.begin()) return Runs.size();
-  const TObjectRun& run = *(it - 1);
-  return r - run.Row < run.Count ? static_cast<std::size_t>(it - 1 - Runs.begin()) : Runs.size();
-}
-
-std::size_t TCellBlock::RunsEndingAfter(std::size_t r) const noexcept {
-  return static_cast<std::size_t>(std::upper_bound(Runs.begin(), Runs.end(), r,
-                                                   [](std::size_t row, const TObjectRun& run) {
-                                                     return row < run.Row + std::size_t{run.Count};
-                                                   }) -
-                                  Runs.begin());
-}
-
 void* TCellBlock::FirstObject(std::size_t r) const noexcept {
-  if (Runs.empty()) return nullptr;
-  const std::size_t j = RunOf(r);
-  if (j == Runs.size()) return nullptr;
-  return AsObject(Runs[j].Value + static_cast<std::intptr_t>(r - Runs[j].Row));
+  const TObjectRun* const run = RowData.Objects.Of(r);
+  if (run == nullptr) return nullptr;
+  return AsObject(run->Value + static_cast<std::intptr_t>(r - run->Row));
 }
+
+namespace {
+
+// The position in the cell objects of the first one at or after (r, c).
+std::size_t CellObjectAtOrAfter(const std::vector<TCellObject>& cells, std::size_t r,
+                                std::size_t c) noexcept {
+  const TCellObject key{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), nullptr};
+  return static_cast<std::size_t>(
+      std::lower_bound(cells.begin(), cells.end(), key,
+                       [](const TCellObject& a, const TCellObject& b) { return a.Before(b); }) -
+      cells.begin());
+}
+
+}  // namespace
 
 void* TCellBlock::ObjectAt(std::size_t k) const noexcept {
   std::size_t r, c;
   DivideByWidth(k, r, c);
   if (c == 0) return FirstObject(r);
-  if (ObjAt.empty()) return nullptr;
-  const std::size_t j = LowerBound(ObjAt, k);
-  return j < ObjAt.size() && ObjAt[j] == k ? Objs[j] : nullptr;
+  const std::vector<TCellObject>& cells = RowData.CellObjects.Items;
+  if (cells.empty()) return nullptr;
+  const std::size_t j = CellObjectAtOrAfter(cells, r, c);
+  return j < cells.size() && cells[j].Row == r && cells[j].Col == c ? cells[j].Object : nullptr;
 }
 
 long long TCellBlock::FindObject(const void* object, int& count) const noexcept {
   const auto value = reinterpret_cast<std::uintptr_t>(object);
+  const auto width = static_cast<long long>(Width);
   count = 0;
-  // Runs are sorted by row and ObjAt ascends: the first match of each is the
-  // lowest of its kind, and the answer the lower of the two.
+  // Runs are sorted by row and the cell objects by cell: the first match of
+  // each is the lowest of its kind, and the answer the lower of the two.
   long long inRuns = -1;
-  for (const TObjectRun& run : Runs) {
+  for (const TObjectRun& run : RowData.Objects.Items) {
     const std::uintptr_t i = value - static_cast<std::uintptr_t>(run.Value);
     if (i >= run.Count) continue;
-    if (inRuns < 0)
-      inRuns = (static_cast<long long>(run.Row) + static_cast<long long>(i)) *
-               static_cast<long long>(Width);
+    if (inRuns < 0) inRuns = (static_cast<long long>(run.Row) + static_cast<long long>(i)) * width;
     if (++count > 1) break;
   }
   long long inOthers = -1;
-  for (std::size_t j = 0; j < Objs.size(); ++j) {
-    if (Objs[j] != object) continue;
-    if (inOthers < 0) inOthers = ObjAt[j];
+  for (const TCellObject& cell : RowData.CellObjects.Items) {
+    if (cell.Object != object) continue;
+    if (inOthers < 0) inOthers = static_cast<long long>(cell.Row) * width + cell.Col;
     if (++count > 1) break;
   }
   if (inRuns < 0) return inOthers;
@@ -119,85 +109,41 @@ long long TCellBlock::FirstWithoutObject() const noexcept {
 }
 
 std::size_t TCellBlock::ObjectCount() const noexcept {
-  std::size_t count = Objs.size();
-  for (const TObjectRun& run : Runs) count += run.Count;
+  std::size_t count = RowData.CellObjects.Items.size();
+  for (const TObjectRun& run : RowData.Objects.Items) count += run.Count;
   return count;
 }
 
 void TCellBlock::ClearFirstObjects(std::size_t r, std::size_t count, TObjectIndex* index) {
-  if (Runs.empty() || count == 0) return;
-  const std::size_t end = r + count;
-  std::size_t j = RunsEndingAfter(r);
-  while (j < Runs.size() && Runs[j].Row < end) {
-    TObjectRun& run = Runs[j];
-    const std::size_t from = std::max<std::size_t>(run.Row, r);
-    const std::size_t to = std::min<std::size_t>(run.Row + run.Count, end);
-    if (index != nullptr)
-      for (std::size_t row = from; row < to; ++row)
-        index->Remove(AsObject(run.Value + static_cast<std::intptr_t>(row - run.Row)), this);
-    const bool keepHead = run.Row < r;
-    const bool keepTail = run.Row + run.Count > end;
-    if (keepHead && keepTail) {
-      const TObjectRun tail{static_cast<std::uint32_t>(end),
-                            static_cast<std::uint32_t>(run.Row + run.Count - end),
-                            run.Value + static_cast<std::intptr_t>(end - run.Row)};
-      run.Count = static_cast<std::uint32_t>(r - run.Row);
-      Runs.insert(Runs.begin() + static_cast<std::ptrdiff_t>(j + 1), tail);
-      return;
-    }
-    if (keepHead) {
-      run.Count = static_cast<std::uint32_t>(r - run.Row);
-      ++j;
-    } else if (keepTail) {
-      run.Value += static_cast<std::intptr_t>(end - run.Row);
-      run.Count = static_cast<std::uint32_t>(run.Row + run.Count - end);
-      run.Row = static_cast<std::uint32_t>(end);
-      return;
-    } else {
-      Runs.erase(Runs.begin() + static_cast<std::ptrdiff_t>(j));
-    }
-  }
-}
-
-void TCellBlock::JoinRuns(std::size_t j) noexcept {
-  TObjectRun& head = Runs[j - 1];
-  const TObjectRun& tail = Runs[j];
-  if (head.Row + std::size_t{head.Count} != tail.Row ||
-      static_cast<std::uintptr_t>(head.Value) + head.Count !=
-          static_cast<std::uintptr_t>(tail.Value))
-    return;
-  head.Count += tail.Count;
-  Runs.erase(Runs.begin() + static_cast<std::ptrdiff_t>(j));
+  if (RowData.Objects.Empty() || count == 0) return;
+  (void)RowData.Objects.ClearRows(r, count, [&](const TObjectRun& run) {
+    if (index == nullptr) return;
+    for (std::uint32_t i = 0; i < run.Count; ++i)
+      index->Remove(AsObject(run.Value + static_cast<std::intptr_t>(i)), this);
+  });
 }
 
 void TCellBlock::PutFirstObjects(std::size_t r, std::size_t count, std::intptr_t value,
                                  TObjectIndex* index) {
   ClearFirstObjects(r, count, index);
+  std::vector<TObjectRun>& runs = RowData.Objects.Items;
   // Adds the run, joining it to a neighbour whose rows and values it continues.
   const auto add = [&](std::size_t row, std::size_t n, std::intptr_t v) {
     if (n == 0) return;
+    const TObjectRun run{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(n), v};
     auto j = static_cast<std::size_t>(
-        std::lower_bound(Runs.begin(), Runs.end(), row,
-                         [](const TObjectRun& run, std::size_t at) { return run.Row < at; }) -
-        Runs.begin());
-    const auto joins = [](const TObjectRun& a, std::size_t bRow, std::intptr_t bValue) {
-      return a.Row + std::size_t{a.Count} == bRow &&
-             static_cast<std::uintptr_t>(a.Value) + a.Count == static_cast<std::uintptr_t>(bValue);
-    };
-    if (j > 0 && joins(Runs[j - 1], row, v)) {
-      Runs[j - 1].Count += static_cast<std::uint32_t>(n);
-      if (j < Runs.size() && joins(Runs[j - 1], Runs[j].Row, Runs[j].Value)) {
-        Runs[j - 1].Count += Runs[j].Count;
-        Runs.erase(Runs.begin() + static_cast<std::ptrdiff_t>(j));
-      }
-    } else if (j < Runs.size() && row + n == Runs[j].Row &&
-               static_cast<std::uintptr_t>(v) + n == static_cast<std::uintptr_t>(Runs[j].Value)) {
-      Runs[j].Row = static_cast<std::uint32_t>(row);
-      Runs[j].Count += static_cast<std::uint32_t>(n);
-      Runs[j].Value = v;
+        std::lower_bound(runs.begin(), runs.end(), row,
+                         [](const TObjectRun& a, std::size_t at) { return a.Row < at; }) -
+        runs.begin());
+    if (j > 0 && runs[j - 1].Continues(run)) {
+      runs[j - 1].Count += run.Count;
+      RowData.Objects.JoinAt(j);
+    } else if (j < runs.size() && run.Continues(runs[j])) {
+      runs[j].Row = run.Row;
+      runs[j].Count += run.Count;
+      runs[j].Value = v;
     } else {
-      Runs.insert(Runs.begin() + static_cast<std::ptrdiff_t>(j),
-                  TObjectRun{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(n), v});
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(j), run);
     }
     if (index != nullptr)
       for (std::size_t i = 0; i < n; ++i)
@@ -222,66 +168,65 @@ void TCellBlock::PutObject(std::size_t k, void* object, TObjectIndex* index) {
     if (object != nullptr) PutFirstObjects(r, 1, reinterpret_cast<std::intptr_t>(object), index);
     return;
   }
-  // Positions are put in row order most of the time: try the end first.
-  const std::size_t j = !ObjAt.empty() && ObjAt.back() < k ? ObjAt.size() : LowerBound(ObjAt, k);
+  std::vector<TCellObject>& cells = RowData.CellObjects.Items;
+  const TCellObject key{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), object};
+  // Cells are put in row order most of the time: try the end first.
+  const std::size_t j =
+      !cells.empty() && cells.back().Before(key) ? cells.size() : CellObjectAtOrAfter(cells, r, c);
   const auto jt = static_cast<std::ptrdiff_t>(j);
-  if (j < ObjAt.size() && ObjAt[j] == k) {
-    void* const old = Objs[j];
+  if (j < cells.size() && cells[j].Row == r && cells[j].Col == c) {
+    void* const old = cells[j].Object;
     if (old == object) return;
     if (index != nullptr) index->Remove(old, this);
     if (object != nullptr) {
-      Objs[j] = object;
+      cells[j].Object = object;
     } else {
-      ObjAt.erase(ObjAt.begin() + jt);
-      Objs.erase(Objs.begin() + jt);
+      cells.erase(cells.begin() + jt);
     }
   } else {
     if (object == nullptr) return;
-    ObjAt.insert(ObjAt.begin() + jt, static_cast<std::uint32_t>(k));
-    Objs.insert(Objs.begin() + jt, object);
+    cells.insert(cells.begin() + jt, key);
   }
   if (index != nullptr && object != nullptr) index->Add(object, this);
 }
 
 // ---- side texts ------------------------------------------------------------------
 
-std::size_t TCellBlock::SideAtOrAfter(std::size_t r) const noexcept {
-  return static_cast<std::size_t>(
-      std::lower_bound(Sides.begin(), Sides.end(), r,
-                       [](const TRowSide& side, std::size_t row) { return side.Row < row; }) -
-      Sides.begin());
-}
-
-const TRowSide* TCellBlock::SideOf(std::size_t r) const noexcept {
-  if (Sides.empty()) return nullptr;
-  const std::size_t j = SideAtOrAfter(r);
-  return j < Sides.size() && Sides[j].Row == r ? &Sides[j] : nullptr;
+TRowText TCellBlock::TextOf(std::size_t r) const noexcept {
+  TRowText text;
+  text.Fields = FieldsOf(r);
+  if (const TRowSide* const side = SideOf(r)) {
+    text.Before = ViewOf(side->Before);
+    text.After = ViewOf(side->After);
+  }
+  return text;
 }
 
 void TCellBlock::PutSide(std::size_t r, std::string_view before, std::string_view after) {
   // Copies first: the texts may be in Own, which the appends below may move.
   const std::string beforeText(before);
   const std::string afterText(after);
-  const std::size_t j = SideAtOrAfter(r);
-  const bool has = j < Sides.size() && Sides[j].Row == r;
+  std::vector<TRowSide>& sides = RowData.Sides.Items;
+  const std::size_t j = RowData.Sides.AtOrAfter(r);
+  const bool has = j < sides.size() && sides[j].Row == r;
   if (beforeText.empty() && afterText.empty()) {
     if (!has) return;
-    DropRef(Sides[j].Before);
-    DropRef(Sides[j].After);
-    Sides.erase(Sides.begin() + static_cast<std::ptrdiff_t>(j));
+    DropRef(sides[j].Before);
+    DropRef(sides[j].After);
+    sides.erase(sides.begin() + static_cast<std::ptrdiff_t>(j));
     return;
   }
   if (!has)
-    Sides.insert(Sides.begin() + static_cast<std::ptrdiff_t>(j),
+    sides.insert(sides.begin() + static_cast<std::ptrdiff_t>(j),
                  TRowSide{static_cast<std::uint32_t>(r), 0, 0});
   // Each reference is set right after its text is appended: an append may
   // compact Own and rewrite the references already there.
   const TTextRef newBefore = beforeText.empty() ? 0 : OwnRef(beforeText);
-  DropRef(Sides[j].Before);
-  Sides[j].Before = newBefore;
+  DropRef(sides[j].Before);
+  sides[j].Before = newBefore;
   const TTextRef newAfter = afterText.empty() ? 0 : OwnRef(afterText);
-  DropRef(Sides[j].After);
-  Sides[j].After = newAfter;
+  DropRef(sides[j].After);
+  sides[j].After = newAfter;
 }
 
 void TCellBlock::PrependBefore(std::size_t r, std::string_view before) {
@@ -333,7 +278,7 @@ void TCellBlock::CopyOwnFrom(std::string_view source) {
   struct TMove {
     TWhere Where;
     std::uint16_t* Unit;  // wStart, wRef: where in Data
-    TTextRef* Side;       // wSide: the side text's reference
+    TTextRef* Side;       // wSide: a row data text's reference
     std::size_t Offset, Length;
   };
   std::vector<TMove> moves;
@@ -359,10 +304,10 @@ void TCellBlock::CopyOwnFrom(std::string_view source) {
     if ((start & kInOwn) != 0)
       add({wStart, Data.data() + u, nullptr, start & ~kInOwn, PackedLength(r)});
   }
-  for (TRowSide& side : Sides)
-    for (TTextRef* ref : {&side.Before, &side.After})
-      if ((*ref & kOwnBit) != 0)
-        add({wSide, nullptr, ref, static_cast<std::uint32_t>(*ref), LengthOf(*ref)});
+  RowData.ForEachTextRef([&](TTextRef& ref) {
+    if ((ref & kOwnBit) != 0)
+      add({wSide, nullptr, &ref, static_cast<std::uint32_t>(ref), LengthOf(ref)});
+  });
   std::string own;
   own.reserve(bytes);
   for (const TMove& move : moves) {
@@ -419,74 +364,42 @@ void TCellBlock::DropRowText(std::size_t r) noexcept {
 
 void TCellBlock::AddLoadedAfter(std::size_t offset, std::size_t length) {
   const auto r = static_cast<std::uint32_t>(Rows() - 1);
-  if (!Sides.empty() && Sides.back().Row == r) {  // its Before is set
-    Sides.back().After = Ref(offset, length, false);
+  std::vector<TRowSide>& sides = RowData.Sides.Items;
+  if (!sides.empty() && sides.back().Row == r) {  // its Before is set
+    sides.back().After = Ref(offset, length, false);
     return;
   }
-  Sides.push_back(TRowSide{r, 0, Ref(offset, length, false)});
-}
-
-std::size_t TCellBlock::FieldsOf(std::size_t r) const noexcept {
-  const auto it =
-      std::upper_bound(Shorts.begin(), Shorts.end(), r,
-                       [](std::size_t row, const TShortRun& run) { return row < run.Row; });
-  if (it == Shorts.begin()) return 0;
-  const TShortRun& run = *(it - 1);
-  return r < std::size_t{run.Row} + run.Count ? run.Fields : 0;
-}
-
-std::size_t TCellBlock::CutShortsAt(std::size_t r) {
-  const auto j = static_cast<std::size_t>(
-      std::lower_bound(Shorts.begin(), Shorts.end(), r,
-                       [](const TShortRun& run, std::size_t row) { return run.Row < row; }) -
-      Shorts.begin());
-  if (j == 0) return 0;
-  TShortRun& run = Shorts[j - 1];
-  if (std::size_t{run.Row} + run.Count <= r) return j;
-  const TShortRun tail{static_cast<std::uint32_t>(r),
-                       static_cast<std::uint32_t>(run.Row + run.Count - r), run.Fields};
-  run.Count = static_cast<std::uint32_t>(r - run.Row);
-  Shorts.insert(Shorts.begin() + static_cast<std::ptrdiff_t>(j), tail);
-  return j;
-}
-
-void TCellBlock::JoinShorts(std::size_t j) noexcept {
-  if (j == 0 || j >= Shorts.size()) return;
-  TShortRun& head = Shorts[j - 1];
-  const TShortRun& next = Shorts[j];
-  if (head.Row + head.Count != next.Row || head.Fields != next.Fields) return;
-  head.Count += next.Count;
-  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(j));
+  sides.push_back(TRowSide{r, 0, Ref(offset, length, false)});
 }
 
 void TCellBlock::SetFieldsOf(std::size_t r, std::size_t fields) {
-  if (!Shorts.empty()) {
-    TShortRun& last = Shorts.back();
+  TRowRuns<TShortRun>& shorts = RowData.Shorts;
+  if (!shorts.Items.empty()) {
+    TShortRun& last = shorts.Items.back();
     if (std::size_t{last.Row} + last.Count == r && last.Fields == fields && fields != 0) {
       ++last.Count;  // the loader's case: the next row of a run
       return;
     }
   }
   if (fields == 0 && FieldsOf(r) == 0) return;
-  const std::size_t j = CutShortsAt(r);
-  const std::size_t after = CutShortsAt(r + 1);
-  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(j),
-               Shorts.begin() + static_cast<std::ptrdiff_t>(after));
+  const std::size_t j = shorts.ClearRows(r, 1, [](const TShortRun&) {});
   if (fields != 0) {
-    Shorts.insert(Shorts.begin() + static_cast<std::ptrdiff_t>(j),
-                  TShortRun{static_cast<std::uint32_t>(r), 1, static_cast<std::uint32_t>(fields)});
-    JoinShorts(j + 1);
+    shorts.Items.insert(
+        shorts.Items.begin() + static_cast<std::ptrdiff_t>(j),
+        TShortRun{static_cast<std::uint32_t>(r), 1, static_cast<std::uint32_t>(fields)});
+    shorts.JoinAt(j + 1);
   }
-  JoinShorts(j);
+  shorts.JoinAt(j);
 }
 
 void TCellBlock::SetLoadedBefore(std::size_t r, std::size_t offset, std::size_t length) {
-  const std::size_t j = SideAtOrAfter(r);
-  if (j < Sides.size() && Sides[j].Row == r) {
-    Sides[j].Before = Ref(offset, length, false);
+  std::vector<TRowSide>& sides = RowData.Sides.Items;
+  const std::size_t j = RowData.Sides.AtOrAfter(r);
+  if (j < sides.size() && sides[j].Row == r) {
+    sides[j].Before = Ref(offset, length, false);
     return;
   }
-  Sides.insert(Sides.begin() + static_cast<std::ptrdiff_t>(j),
+  sides.insert(sides.begin() + static_cast<std::ptrdiff_t>(j),
                TRowSide{static_cast<std::uint32_t>(r), Ref(offset, length, false), 0});
 }
 
@@ -509,73 +422,52 @@ void TCellBlock::ReplaceUnits(std::size_t r, const std::uint16_t* units, std::si
   }
 }
 
+namespace {
+
+// What erased rows had besides their cells: objects leave the index, texts
+// of the arena are no longer referred to, and the Before texts go to the
+// row after them.
+struct TOnErase {
+  const TCellBlock& Block;
+  TObjectIndex* Index;
+  std::string& Before;
+  std::size_t& OwnDead;
+  void operator()(const TObjectRun& run) const {
+    if (Index == nullptr) return;
+    for (std::uint32_t i = 0; i < run.Count; ++i)
+      Index->Remove(AsObject(run.Value + static_cast<std::intptr_t>(i)), &Block);
+  }
+  void operator()(const TCellObject& cell) const {
+    if (Index != nullptr) Index->Remove(cell.Object, &Block);
+  }
+  void operator()(const TRowSide& side) const {
+    Before.append(Block.ViewOf(side.Before));
+    Drop(side);
+  }
+  void operator()(const auto& entry) const { Drop(entry); }
+  void Drop(const auto& entry) const {
+    TextRefsOf(entry, [this](TTextRef ref) {
+      if ((ref & TCellBlock::kOwnBit) != 0) OwnDead += TCellBlock::LengthOf(ref);
+    });
+  }
+};
+
+}  // namespace
+
 void TCellBlock::InsertRows(std::size_t r, std::size_t count) {
   if (count == 0) return;
-  const std::size_t shorts = CutShortsAt(r);  // first: it may allocate
+  First.reserve(First.size() + count);  // first: it may fail, and nothing has changed yet
+  RowData.InsertRows(r, count);
   First.insert(First.begin() + static_cast<std::ptrdiff_t>(r), count,
                static_cast<std::uint32_t>(UnitOf(r)));
-  // A run that holds r is cut there; the runs from r on move down.
-  std::size_t j = RunsEndingAfter(r);
-  if (j < Runs.size() && Runs[j].Row < r) {
-    TObjectRun& run = Runs[j];
-    const std::size_t head = r - run.Row;
-    const TObjectRun tail{static_cast<std::uint32_t>(r),
-                          static_cast<std::uint32_t>(run.Count - head),
-                          run.Value + static_cast<std::intptr_t>(head)};
-    run.Count = static_cast<std::uint32_t>(head);
-    Runs.insert(Runs.begin() + static_cast<std::ptrdiff_t>(j + 1), tail);
-    ++j;
-  }
-  for (; j < Runs.size(); ++j) Runs[j].Row += static_cast<std::uint32_t>(count);
-  const std::size_t width = static_cast<std::size_t>(Width);
-  for (std::size_t k = LowerBound(ObjAt, r * width); k < ObjAt.size(); ++k)
-    ObjAt[k] += static_cast<std::uint32_t>(count * width);
-  for (std::size_t k = SideAtOrAfter(r); k < Sides.size(); ++k)
-    Sides[k].Row += static_cast<std::uint32_t>(count);
-  for (std::size_t k = shorts; k < Shorts.size(); ++k)
-    Shorts[k].Row += static_cast<std::uint32_t>(count);
 }
 
 std::string TCellBlock::EraseRows(std::size_t r, std::size_t count, TObjectIndex* index) {
   std::string before;
   if (count == 0) return before;
   const std::size_t end = r + count;
-  // Cut first: it may allocate, and nothing has changed yet.
-  const std::size_t h0 = CutShortsAt(r);
-  const std::size_t h1 = CutShortsAt(end);
   for (std::size_t i = r; i < end; ++i) DropRowText(i);
-  ClearFirstObjects(r, count, index);
-  const std::size_t after = RunsEndingAfter(r);
-  for (std::size_t j = after; j < Runs.size(); ++j)
-    Runs[j].Row -= static_cast<std::uint32_t>(count);  // every run left here starts at end or later
-  // A row inserted into a run and deleted again leaves the run whole.
-  if (after > 0 && after < Runs.size()) JoinRuns(after);
-  const auto width = static_cast<std::size_t>(Width);
-  const std::size_t j0 = LowerBound(ObjAt, r * width);
-  const std::size_t j1 = LowerBound(ObjAt, end * width);
-  if (index != nullptr)
-    for (std::size_t j = j0; j < j1; ++j) index->Remove(Objs[j], this);
-  ObjAt.erase(ObjAt.begin() + static_cast<std::ptrdiff_t>(j0),
-              ObjAt.begin() + static_cast<std::ptrdiff_t>(j1));
-  Objs.erase(Objs.begin() + static_cast<std::ptrdiff_t>(j0),
-             Objs.begin() + static_cast<std::ptrdiff_t>(j1));
-  for (std::size_t j = j0; j < ObjAt.size(); ++j)
-    ObjAt[j] -= static_cast<std::uint32_t>(count * width);
-  const std::size_t s0 = SideAtOrAfter(r);
-  const std::size_t s1 = SideAtOrAfter(end);
-  for (std::size_t j = s0; j < s1; ++j) {
-    before.append(ViewOf(Sides[j].Before));
-    DropRef(Sides[j].Before);
-    DropRef(Sides[j].After);
-  }
-  Sides.erase(Sides.begin() + static_cast<std::ptrdiff_t>(s0),
-              Sides.begin() + static_cast<std::ptrdiff_t>(s1));
-  for (std::size_t j = s0; j < Sides.size(); ++j) Sides[j].Row -= static_cast<std::uint32_t>(count);
-  Shorts.erase(Shorts.begin() + static_cast<std::ptrdiff_t>(h0),
-               Shorts.begin() + static_cast<std::ptrdiff_t>(h1));
-  for (std::size_t j = h0; j < Shorts.size(); ++j)
-    Shorts[j].Row -= static_cast<std::uint32_t>(count);
-  JoinShorts(h0);
+  RowData.EraseRows(r, count, TOnErase{*this, index, before, OwnDead});
   const std::size_t u0 = UnitOf(r);
   const std::size_t u1 = UnitOf(end);
   Data.erase(Data.begin() + static_cast<std::ptrdiff_t>(u0),
@@ -757,58 +649,16 @@ std::unique_ptr<TCellBlock> TCellBlock::SplitOff(std::size_t r, TObjectIndex* in
   tail->SetWidth(Width);
   tail->Piece = Piece;
   tail->Base = Base;
-  // A cut run is the same rows in two runs: it may happen first.
-  const std::size_t h0 = CutShortsAt(r);
-  for (std::size_t j = h0; j < Shorts.size(); ++j) {
-    TShortRun run = Shorts[j];
-    run.Row -= static_cast<std::uint32_t>(r);
-    tail->Shorts.push_back(run);
-  }
   const std::size_t u0 = UnitOf(r);
   tail->Data.assign(Data.begin() + static_cast<std::ptrdiff_t>(u0), Data.end());
   tail->First.clear();
   tail->First.reserve(First.size() - r);
   for (std::size_t i = r; i < First.size(); ++i)
     tail->First.push_back(First[i] - static_cast<std::uint32_t>(u0));
-  const auto width = static_cast<std::size_t>(Width);
-  // A run that holds r is cut there: its head stays, the rest moves.
-  std::size_t keepRuns = Runs.size();
-  std::uint32_t cutCount = 0;  // the count of the run cut at r, when one is
-  for (std::size_t j = 0; j < Runs.size(); ++j) {
-    const TObjectRun& run = Runs[j];
-    if (run.Row + std::size_t{run.Count} <= r) continue;
-    if (keepRuns == Runs.size()) keepRuns = j;
-    if (run.Row < r) {
-      const std::size_t head = r - run.Row;
-      tail->Runs.push_back({0, static_cast<std::uint32_t>(run.Count - head),
-                            run.Value + static_cast<std::intptr_t>(head)});
-      cutCount = static_cast<std::uint32_t>(head);
-    } else {
-      tail->Runs.push_back({static_cast<std::uint32_t>(run.Row - r), run.Count, run.Value});
-    }
-  }
-  const std::size_t j0 = LowerBound(ObjAt, r * width);
-  for (std::size_t j = j0; j < ObjAt.size(); ++j) {
-    tail->ObjAt.push_back(ObjAt[j] - static_cast<std::uint32_t>(r * width));
-    tail->Objs.push_back(Objs[j]);
-  }
-  const std::size_t s0 = SideAtOrAfter(r);
-  for (std::size_t j = s0; j < Sides.size(); ++j) {
-    TRowSide side = Sides[j];
-    side.Row -= static_cast<std::uint32_t>(r);
-    tail->Sides.push_back(side);
-  }
+  RowData.CopyTail(r, tail->RowData);
   tail->CopyOwnFrom(Own);  // the tail's texts of this arena go to one of its own
   // Nothing below allocates.
-  if (cutCount != 0) {
-    Runs[keepRuns].Count = cutCount;
-    ++keepRuns;
-  }
-  Runs.resize(keepRuns);
-  ObjAt.resize(j0);
-  Objs.resize(j0);
-  Sides.resize(s0);
-  Shorts.resize(h0);
+  RowData.TruncateAt(r);
   Data.resize(u0);
   First.resize(r + 1);
   First[r] = static_cast<std::uint32_t>(u0);

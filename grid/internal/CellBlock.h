@@ -30,29 +30,26 @@
 // offset, bits 32..62 the length, bit 63 set when the offset is into Own
 // rather than Base. The empty text is the reference 0.
 //
-// Objects: a row's first cell may carry an object (the dataset's row id);
-// those are kept as runs of rows whose values count up by one, so that a
-// table numbered 1..N costs one run a block instead of a slot a row. Objects
-// of other cells (rare) are kept sparsely in ObjAt/Objs.
+// Row data (grid/internal/RowData.h, in RowData): what belongs to a row
+// besides its cells, each kind keyed by row. A row's first cell may carry an
+// object (the dataset's row id); those are kept as runs of rows whose values
+// count up by one, so that a table numbered 1..N costs one run a block
+// instead of a slot a row; objects of other cells (rare) are kept one by one.
+// Side text is text that belongs to a row but is none of its cells: After,
+// the raw text that followed the row's last cell on its line (surplus
+// fields, written back unchanged after the cells), and Before, whole lines
+// that stand before the row (comment lines). Short records note the fields
+// their lines had.
 //
-// Side text: text that belongs to a row but is none of its cells, kept in
-// Sides by row: After, the raw text that followed the row's last cell on its
-// line (surplus fields, written back unchanged after the cells), and Before,
-// whole lines that stand before the row (room for comment lines). See
-// TRowSide.
-//
-// Owns:    Own, the rows, the runs, the sparse objects, the side texts; a
-//          share of Piece.
+// Owns:    Own, the rows, their row data; a share of Piece.
 // Borrows: nothing (Base points into Piece or at a static empty string).
 // Threads: one thread at a time; a block built by a loader thread is handed
 //          over whole. The const readers write nothing.
 //
 // Invariants: First has Rows() + 1 entries, their unit indices ascending,
-// the last one Data.size(); Runs are sorted by Row, disjoint, Count >= 1 and
-// none of their values is 0 (null); ObjAt is strictly increasing, every entry
-// is a cell of a column > 0, and Objs[j] (never null) is the object of cell
-// ObjAt[j]; Sides are sorted by Row, one entry a row at most, never both
-// texts empty; Shorts are sorted by Row, disjoint, Count >= 1, 0 < Fields <
+// the last one Data.size(); RowData's object runs have no value 0 (null);
+// its cell objects are of columns > 0, never null, one a cell; its sides are
+// one a row at most, never both texts empty; its short runs have 0 < Fields <
 // Width; OwnDead counts the bytes of Own that nothing refers to.
 #pragma once
 
@@ -63,6 +60,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "grid/StrGrid.h"
+#include "grid/internal/RowData.h"
 
 class TObjectIndex;
 
@@ -75,35 +75,6 @@ class TObjectIndex;
 struct TTextPiece {
   std::unique_ptr<char[]> Bytes;  // the text, with slack after Size for wide loads
   std::size_t Size = 0;           // bytes of text
-};
-
-using TTextRef = std::uint64_t;
-
-// First-cell objects of the rows Row .. Row + Count - 1: Value, Value + 1, ...
-struct TObjectRun {
-  std::uint32_t Row;
-  std::uint32_t Count;
-  std::intptr_t Value;
-};
-
-// The side text of one row. Before holds complete lines, each with its line
-// end, written as they stand in front of the row's line; After is written
-// as it stands after the row's cells, before the line end. A row that is
-// deleted takes its After with it and leaves its Before to the next row (or
-// to the end of the table).
-struct TRowSide {
-  std::uint32_t Row;
-  TTextRef Before;
-  TTextRef After;
-};
-
-// Rows Row .. Row + Count - 1 were read from lines of Fields fields, fewer
-// than the block's width (short records): a write gives them that many
-// fields again, not the padding, so that their lines come back as they were.
-struct TShortRun {
-  std::uint32_t Row;
-  std::uint32_t Count;
-  std::uint32_t Fields;
 };
 
 struct TCellBlock {
@@ -285,12 +256,36 @@ struct TCellBlock {
     const std::size_t n = StoredViews(r, out);
     for (std::size_t c = n; c < static_cast<std::size_t>(Width); ++c) out[c] = {Base, 0};
   }
+  // ---- reading row data --------------------------------------------------------
+  // The side texts and short-record count of row r.
+  [[nodiscard]] TRowText TextOf(std::size_t r) const noexcept;
+  // TextOf for rows taken in ascending order, each without a search.
+  class TTextCursor {
+   public:
+    explicit TTextCursor(const TCellBlock& block) noexcept : FBlock(block) {}
+    // REQUIRES: r at or after the row asked for last.
+    [[nodiscard]] TRowText At(std::size_t r) noexcept {
+      const TRowData& data = FBlock.RowData;
+      TRowText text;
+      const std::vector<TRowSide>& sides = data.Sides.Items;
+      while (FSide < sides.size() && sides[FSide].Row < r) ++FSide;
+      if (FSide < sides.size() && sides[FSide].Row == r) {
+        text.Before = FBlock.ViewOf(sides[FSide].Before);
+        text.After = FBlock.ViewOf(sides[FSide].After);
+      }
+      const std::vector<TShortRun>& shorts = data.Shorts.Items;
+      while (FShort < shorts.size() && shorts[FShort].Row + shorts[FShort].Count <= r) ++FShort;
+      if (FShort < shorts.size() && shorts[FShort].Row <= r) text.Fields = shorts[FShort].Fields;
+      return text;
+    }
+
+   private:
+    const TCellBlock& FBlock;
+    std::size_t FSide = 0;   // the first side entry not passed yet
+    std::size_t FShort = 0;  // the first short run not passed yet
+  };
 
   // ---- objects -------------------------------------------------------------
-  // The position in Runs of the first run that ends after row r.
-  [[nodiscard]] std::size_t RunsEndingAfter(std::size_t r) const noexcept;
-  // The position in Runs of the run that holds row r, or Runs.size().
-  [[nodiscard]] std::size_t RunOf(std::size_t r) const noexcept;
   [[nodiscard]] void* FirstObject(std::size_t r) const noexcept;
   // The object of cell k of the block (k = r * Width + c).
   [[nodiscard]] void* ObjectAt(std::size_t k) const noexcept;
@@ -302,19 +297,25 @@ struct TCellBlock {
   // Calls add(object) for every object of the block.
   template <class F>
   void ForEachObject(F&& add) const {
-    for (const TObjectRun& run : Runs)
+    for (const TObjectRun& run : RowData.Objects.Items)
       for (std::uint32_t i = 0; i < run.Count; ++i)
         add(reinterpret_cast<void*>(run.Value + static_cast<std::intptr_t>(i)));
-    for (void* object : Objs) add(object);
+    for (const TCellObject& cell : RowData.CellObjects.Items) add(cell.Object);
   }
   [[nodiscard]] std::size_t ObjectCount() const noexcept;
+  // Runs of row ids a lookup in this block walks.
+  [[nodiscard]] std::size_t ObjectRuns() const noexcept { return RowData.Objects.Items.size(); }
 
   // ---- side texts ------------------------------------------------------------
   // The side entry of row r, or null.
-  [[nodiscard]] const TRowSide* SideOf(std::size_t r) const noexcept;
+  [[nodiscard]] const TRowSide* SideOf(std::size_t r) const noexcept { return RowData.Sides.Of(r); }
+  [[nodiscard]] bool HasSides() const noexcept { return !RowData.Sides.Empty(); }
   // The fields row r's line had when they were fewer than Width (a short
   // record); 0 for any other row.
-  [[nodiscard]] std::size_t FieldsOf(std::size_t r) const noexcept;
+  [[nodiscard]] std::size_t FieldsOf(std::size_t r) const noexcept {
+    const TShortRun* const run = RowData.Shorts.Of(r);
+    return run != nullptr ? run->Fields : 0;
+  }
 
   // ---- building (the loader, the clipboard) ------------------------------------
   // Appends a row of Width cells whose stored cells are packed in Base at
@@ -411,11 +412,7 @@ struct TCellBlock {
   std::size_t OwnDead = 0;                  // bytes of Own nothing refers to any more
   std::vector<std::uint32_t> First{0};      // each row's first unit and kind; then Data.size()
   std::vector<std::uint16_t> Data;          // the rows' units
-  std::vector<TObjectRun> Runs;             // first-cell objects, by row
-  std::vector<std::uint32_t> ObjAt;         // cells of other columns that carry an object
-  std::vector<void*> Objs;                  // their objects, beside ObjAt
-  std::vector<TRowSide> Sides;              // side texts, by row
-  std::vector<TShortRun> Shorts;            // short records, by row
+  TRowData RowData;                         // objects, side texts, short records, by row
   int Index = 0;                            // position among the store's blocks
 
  private:
@@ -433,8 +430,6 @@ struct TCellBlock {
   // again with it, into Own (its units keep their size unless its cells
   // do); false, nothing done, for another row.
   bool RepackWithCell(std::size_t r, std::size_t c, std::string_view text);
-  // Joins run j to run j - 1 when it continues it (rows and values).
-  void JoinRuns(std::size_t j) noexcept;
   // Makes row r rkRefs of `cells` cells (at least the cells it stores).
   void MakeRefs(std::size_t r, std::size_t cells);
   [[nodiscard]] TTextRef OwnRef(std::string_view text);
@@ -443,11 +438,4 @@ struct TCellBlock {
   }
   // Removes the first-cell objects of rows [r, r + count), leaving index.
   void ClearFirstObjects(std::size_t r, std::size_t count, TObjectIndex* index);
-  // The position in Sides of the first entry for row r or after it.
-  [[nodiscard]] std::size_t SideAtOrAfter(std::size_t r) const noexcept;
-  // Cuts the short run that holds row r so that one starts at r, and
-  // answers the position in Shorts of the first run at or after r.
-  std::size_t CutShortsAt(std::size_t r);
-  // Joins run j to run j - 1 when it continues it.
-  void JoinShorts(std::size_t j) noexcept;
 };

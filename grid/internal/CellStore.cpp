@@ -90,7 +90,7 @@ void TCellStore::SplitIfLarge(std::size_t b) {
   // Runs of row ids multiply where records are inserted among others (a new
   // record's id continues no run), and a lookup in a block walks its runs.
   if (block.Rows() <= 2 * kTargetRows && block.Data.size() <= 2 * kTargetUnits &&
-      block.Runs.size() <= kMaxRuns)
+      block.ObjectRuns() <= kMaxRuns)
     return;
   SplitBlock(b, block.Rows() / 2);
 }
@@ -394,13 +394,7 @@ TRowText TCellStore::RowTextIn(const TCellBlock& block, std::size_t start, int f
   const std::size_t k = static_cast<std::size_t>(first) - start;
   const auto width = static_cast<std::size_t>(block.Width);
   if (k % width != 0) return {};
-  TRowText text;
-  text.Fields = block.FieldsOf(k / width);
-  if (const TRowSide* const side = block.SideOf(k / width)) {
-    text.Before = block.ViewOf(side->Before);
-    text.After = block.ViewOf(side->After);
-  }
-  return text;
+  return block.TextOf(k / width);
 }
 
 void TCellStore::PutRowText(int first, std::string_view before, std::string_view after) {
@@ -416,8 +410,7 @@ std::size_t TCellStore::HeapBytes() const noexcept {
   const TTextPiece* piece = nullptr;  // blocks of one piece follow each other
   for (const auto& block : FBlocks) {
     total += sizeof(TCellBlock) + block->Own.capacity() + bytes(block->First) + bytes(block->Data) +
-             bytes(block->Runs) + bytes(block->ObjAt) + bytes(block->Objs) + bytes(block->Sides) +
-             bytes(block->Shorts);
+             block->RowData.HeapBytes();
     if (block->Piece && block->Piece.get() != piece) {
       piece = block->Piece.get();
       total += piece->Size;
@@ -428,7 +421,7 @@ std::size_t TCellStore::HeapBytes() const noexcept {
 
 bool TCellStore::HasRowTexts() const noexcept {
   return !FTail.empty() || std::any_of(FBlocks.begin(), FBlocks.end(),
-                                       [](const auto& block) { return !block->Sides.empty(); });
+                                       [](const auto& block) { return block->HasSides(); });
 }
 
 void TCellStore::Regroup(int width) {

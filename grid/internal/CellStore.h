@@ -337,32 +337,19 @@ void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::st
     const std::size_t k = index - static_cast<std::size_t>(FStarts[b]);
     if (static_cast<std::size_t>(block.Width) == w && k % w == 0) {
       // The block's rows are the grid's rows: each decoded straight into scratch.
-      std::size_t side = 0;
-      std::size_t shortRun = 0;
+      TCellBlock::TTextCursor texts(block);
       for (std::size_t r = k / w; r < block.Rows() && index < end; ++r, index += w) {
         const std::size_t stored = block.StoredViews(r, scratch.data());
-        TRowText text;
-        while (side < block.Sides.size() && block.Sides[side].Row < r) ++side;
-        if (side < block.Sides.size() && block.Sides[side].Row == r) {
-          text.Before = block.ViewOf(block.Sides[side].Before);
-          text.After = block.ViewOf(block.Sides[side].After);
-        }
-        const std::vector<TShortRun>& shorts = block.Shorts;
-        while (shortRun < shorts.size() && shorts[shortRun].Row + shorts[shortRun].Count <= r)
-          ++shortRun;
-        if (shortRun < shorts.size() && shorts[shortRun].Row <= r)
-          text.Fields = shorts[shortRun].Fields;
-        visit(static_cast<const std::string_view*>(scratch.data()), stored, text);
+        visit(static_cast<const std::string_view*>(scratch.data()), stored, texts.At(r));
       }
       continue;
     }
     // A row that is not one of the block's rows: cell by cell.
     TRowText text;
-    if (k % static_cast<std::size_t>(block.Width) == 0)
-      if (const TRowSide* side = block.SideOf(k / static_cast<std::size_t>(block.Width))) {
-        text.Before = block.ViewOf(side->Before);
-        text.After = block.ViewOf(side->After);
-      }
+    if (k % static_cast<std::size_t>(block.Width) == 0) {
+      text = block.TextOf(k / static_cast<std::size_t>(block.Width));
+      text.Fields = 0;  // its fields are not the grid row's
+    }
     std::size_t c = 0;
     for (std::size_t at = index; c < w; ++c, ++at) {
       while (at >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
