@@ -41,6 +41,9 @@
 // that stand before the row (comment lines). Short records note the fields
 // their lines had.
 //
+// Only this block decodes its rows' units; the store and the loader reach
+// them through the readers and builders below.
+//
 // Owns:    Own, the rows, their row data; a share of Piece.
 // Borrows: nothing (Base points into Piece or at a static empty string).
 // Threads: one thread at a time; a block built by a loader thread is handed
@@ -256,6 +259,49 @@ struct TCellBlock {
     const std::size_t n = StoredViews(r, out);
     for (std::size_t c = n; c < static_cast<std::size_t>(Width); ++c) out[c] = {Base, 0};
   }
+  // A packed 16-bit row's text and the ends of its stored cells, for a
+  // reader that takes several cells of one row (the store remembers the row
+  // read last this way). Cell c < Stored runs from the end of cell c - 1
+  // plus the separator (0 for the first) to Ends[c]; the cells after them
+  // are empty.
+  struct TNarrowRow {
+    const char* Text;
+    const std::uint16_t* Ends;
+    std::size_t Stored;
+    [[nodiscard]] std::string_view Cell(std::size_t c) const noexcept {
+      if (c >= Stored) return {Text, 0};
+      const std::size_t begin = c == 0 ? 0 : Ends[c - 1] + std::size_t{1};
+      return {Text + begin, Ends[c] - begin};
+    }
+  };
+  // Row r as a TNarrowRow; false (out untouched) for a row of another kind.
+  [[nodiscard]] bool NarrowRowOf(std::size_t r, TNarrowRow& out) const noexcept {
+    const std::uint32_t first = First[r];
+    if (KindIn(first) != rkNarrow) return false;
+    const std::size_t u = first & kUnitMask;
+    const std::size_t units = UnitOf(r + 1) - u;
+    if (units == 0) {  // a row that stores nothing has no units (and its block perhaps no Data)
+      out = {Base, nullptr, 0};
+      return true;
+    }
+    out = {PackedText(r), Data.data() + u + 2, units - 2};
+    return true;
+  }
+  // True when cell c of row r is `text`. A packed 16-bit row tells a cell's
+  // length from its ends alone, before any byte is read: a column search
+  // decides most rows there.
+  [[nodiscard]] bool CellIs(std::size_t r, std::size_t c, std::string_view text) const noexcept {
+    const std::uint32_t first = First[r];
+    if (KindIn(first) != rkNarrow) return Cell(r, c) == text;
+    const std::size_t u = first & kUnitMask;
+    const std::size_t units = UnitOf(r + 1) - u;
+    if (c + 2 >= units) return text.empty();
+    const std::uint16_t* const ends = Data.data() + u + 2;
+    const std::size_t begin = c == 0 ? 0 : ends[c - 1] + std::size_t{1};
+    return ends[c] - begin == text.size() &&
+           std::memcmp(PackedText(r) + begin, text.data(), text.size()) == 0;
+  }
+
   // ---- reading row data --------------------------------------------------------
   // The side texts and short-record count of row r.
   [[nodiscard]] TRowText TextOf(std::size_t r) const noexcept;

@@ -536,27 +536,10 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
       const auto width = static_cast<std::size_t>(block.Width);
       std::size_t k = static_cast<std::size_t>(index - start);
       if (width == stride) {
-        // One column of the block's rows. A packed 16-bit row tells a cell's
-        // length from its ends alone: most rows differ there already.
+        // One column of the block's rows.
         const std::size_t c = k % width;
-        const std::uint32_t* const rowFirst = block.First.data();
-        const std::uint16_t* const data = block.Data.data();
         for (std::size_t r = k / width; r < block.Rows(); ++r) {
-          const std::uint32_t f = rowFirst[r];
-          const std::size_t u = f & TCellBlock::kUnitMask;
-          const std::size_t units = (rowFirst[r + 1] & TCellBlock::kUnitMask) - u;
-          bool match;
-          if (TCellBlock::KindIn(f) == TCellBlock::rkNarrow) {
-            if (c + 2 >= units) {
-              match = text.empty();
-            } else {
-              const std::size_t begin = c == 0 ? 0 : data[u + 2 + c - 1] + std::size_t{1};
-              match = data[u + 2 + c] - begin == text.size() &&
-                      std::memcmp(block.PackedText(r) + begin, text.data(), text.size()) == 0;
-            }
-          } else {
-            match = c < block.StoredOf(r) ? block.Cell(r, c) == text : text.empty();
-          }
+          const bool match = block.CellIs(r, c, text);
           if (match) return start + static_cast<int>(r * width + c);
         }
         continue;

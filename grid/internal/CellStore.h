@@ -69,12 +69,8 @@ class TCellStore {
 
   // ---- items (REQUIRES for all index arguments: 0 <= index < GetCount(); Insert: <=) ----
   [[nodiscard]] std::string_view View(int index) const {
-    if (index >= FRow.Start && index < FRow.End) {
-      const auto c = static_cast<std::size_t>(index - FRow.Start);
-      if (c >= FRow.Stored) return {FRow.Text, 0};
-      const std::size_t begin = c == 0 ? 0 : FRow.Ends[c - 1] + std::size_t{1};
-      return {FRow.Text + begin, FRow.Ends[c] - begin};
-    }
+    if (index >= FRow.Start && index < FRow.End)
+      return FRow.Row.Cell(static_cast<std::size_t>(index - FRow.Start));
     return ViewAndRemember(index);
   }
   // Raises EStringListError for a text longer than 2 GiB - 1 bytes.
@@ -240,25 +236,13 @@ class TCellStore {
     const TCellBlock& block = Locate(index);
     std::size_t r, c;
     block.DivideByWidth(static_cast<std::size_t>(index) - StartOf(block), r, c);
-    const std::uint32_t first = block.First[r];
-    if (TCellBlock::KindIn(first) != TCellBlock::rkNarrow) return block.Cell(r, c);
+    TCellBlock::TNarrowRow row;
+    if (!block.NarrowRowOf(r, row)) return block.Cell(r, c);
     // Remembered, and the cell read from what was remembered.
-    const std::size_t u = first & TCellBlock::kUnitMask;
-    const std::size_t units = block.UnitOf(r + 1) - u;
     FRow.Start = index - static_cast<int>(c);
     FRow.End = FRow.Start + block.Width;
-    if (units == 0) {  // a row that stores nothing has no units (and its block perhaps no Data)
-      FRow.Stored = 0;
-      FRow.Text = block.Base;
-      FRow.Ends = nullptr;
-      return {block.Base, 0};
-    }
-    FRow.Stored = units - 2;
-    FRow.Text = block.PackedText(r);
-    FRow.Ends = block.Data.data() + u + 2;
-    if (c >= FRow.Stored) return {FRow.Text, 0};
-    const std::size_t begin = c == 0 ? 0 : FRow.Ends[c - 1] + std::size_t{1};
-    return {FRow.Text + begin, FRow.Ends[c] - begin};
+    FRow.Row = row;
+    return row.Cell(c);
   }
   // Forgets the row read last: every change of texts or rows calls it first.
   void Changed() noexcept { FRow.End = FRow.Start; }
@@ -314,9 +298,7 @@ class TCellStore {
   struct TRowCache {
     int Start = 0;  // its cells are [Start, End) of the sequence; none when End <= Start
     int End = 0;
-    const char* Text = "";                // its packed text
-    const std::uint16_t* Ends = nullptr;  // its stored cells' ends
-    std::size_t Stored = 0;               // how many
+    TCellBlock::TNarrowRow Row{"", nullptr, 0};  // its text and cells' ends
   };
   mutable TRowCache FRow;
   mutable std::unique_ptr<TObjectIndex> FIndex;  // built by the first large lookup
