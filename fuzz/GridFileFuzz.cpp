@@ -1,16 +1,21 @@
 // Fuzz target of the delimited-file reader: loads the input as a file into a
 // grid with random format settings, checks the grid's shape, compares it with
-// a plain line-by-line reading (the text file's line rules and the field
-// splitter's field rules, which the file loader follows; the rest of a line
-// after the header's count of fields is the row's surplus), saves it, loads
-// the saved file again and compares the two grids, surplus included.
+// a plain record-by-record reading (the text file's line rules and the
+// reference reader's record and field rules, which the file loader follows;
+// the rest of a record after the header's count of fields is the row's
+// surplus), saves it, loads the saved file again and compares the two
+// grids, surplus included. With PreserveText the saved file must be the
+// input byte for byte.
 //
 // Input: byte 0 the divider (NUL becomes TAB: a divider is never NUL), byte 1
 // the quote character (NUL: no quoting), byte 2 bit 0 set for an OEM file,
 // bit 1 for a file without a header line, bits 2-3 the line end written
-// (TLineEnd; 3 is CR LF too), bit 4 for '#' as the comment character, bit 5
-// for '\\' as the escape character; the file's bytes follow.
-// Allowed to escape: EInOutError from saving (loading never raises).
+// (TLineEnd; 3 is CR LF too, and the file is loaded in parts on helper
+// threads as a large file is: any work is worth a part), bit 4 for '#' as
+// the comment character, bit 5 for '\\' as the escape character, bit 6 for
+// PreserveText, bit 7 for QuotedLineBreaks; the file's bytes follow.
+// Allowed to escape: EInOutError from saving; from loading only for a
+// quoted field the file does not close (with QuotedLineBreaks).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include "grid/StrGrid.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/Parallelism.h"
 
 namespace {
 
@@ -78,65 +84,95 @@ bool RoundTrips(const TStrGrid& grid) {
   }
   if (grid.GetSepChar() == '\0') return true;
   const char pair[] = {grid.GetSepChar(), grid.GetDivChar()};
+  const char beforeCr[] = {grid.GetSepChar(), '\r'};
+  const char beforeLf[] = {grid.GetSepChar(), '\n'};
   for (int i = 0; i < grid.GetCount(); ++i) {
-    if (grid.GetView(i).find(std::string_view(pair, 2)) != std::string_view::npos) return false;
+    const std::string_view cell = grid.GetView(i);
+    if (cell.find(std::string_view(pair, 2)) != std::string_view::npos) return false;
+    // With quoted line breaks a quote before a line break closes the field too.
+    if (grid.GetQuotedLineBreaks() &&
+        (cell.find(std::string_view(beforeCr, 2)) != std::string_view::npos ||
+         cell.find(std::string_view(beforeLf, 2)) != std::string_view::npos))
+      return false;
   }
   return true;
 }
 
-// The lines of a text file: CR LF, LF or a lone CR ends a line; a last line
-// without a line end is a line; an empty file has none.
-std::vector<std::string> LinesOf(std::string_view file) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (file[i] != '\r' && file[i] != '\n') continue;
-    lines.emplace_back(file.substr(start, i - start));
-    if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < file.size()) lines.emplace_back(file.substr(start));
-  return lines;
-}
-
-// The grid's cells as a line-by-line reading gives them: the header's fields,
-// then for each non-empty line exactly as many fields (padded, or cut); and
-// each row's surplus, the rest of its line after the fields taken.
-// Without a header every non-empty line is a record, as wide as the widest
-// of the first 1,000 (at least one field). With an escape character (and no
-// comment character) an empty line is a record too.
-std::vector<std::string> ModelCells(std::string_view file, char divider, char quote, bool oem,
-                                    bool header, char comment, char escape, int& rows, int& columns,
-                                    std::vector<std::string>& surplus) {
+// The records of the file as a plain reading finds them: after the
+// byte-order mark, the header (comment lines before it skipped), then every
+// record that is not an empty line nor a comment line; the texts without
+// their line ends, in the code page they are split in. A comment line is
+// one that begins with the comment character as the file holds it; the
+// divider and quote character are found in converted text. False when a
+// quoted field is still open at the end (the load must fail). `headerLine`:
+// a line of the file is the header (not so in an empty file, or one of
+// comments only). With an escape character (and no comment character) an
+// empty line is a record too.
+bool ModelRecords(std::string_view file, char divider, char quote, bool oem, bool header,
+                  char comment, char escape, bool lineBreaks, std::vector<std::string>& records,
+                  bool& headerLine) {
   const bool emptyRecords = escape != '\0' && comment == '\0';
   if (file.starts_with(kByteOrderMark)) file.remove_prefix(kByteOrderMark.size());  // no text
-  std::vector<std::string> lines = LinesOf(file);
-  // Comment lines, and with them empty lines, are side text: no records.
-  if (comment != '\0')
-    std::erase_if(lines, [&](const std::string& l) { return l.empty() || l[0] == comment; });
-  if (lines.empty() && header) lines.emplace_back();
-  TDelimitedReader reader(divider, quote, escape);
+  const auto asRead = [oem](char c) {
+    return oem ? static_cast<char>(AnsiToOemByte(static_cast<unsigned char>(c))) : c;
+  };
+  const TDelimitedReader reader(asRead(divider), asRead(quote), '\0', lineBreaks);
+  const auto isLineEnd = [&](std::size_t at) { return file[at] == '\r' || file[at] == '\n'; };
+  const auto pastLine = [&](std::size_t at) {
+    while (at < file.size() && !isLineEnd(at)) ++at;
+    if (at < file.size())
+      at += file[at] == '\r' && at + 1 < file.size() && file[at + 1] == '\n' ? 2u : 1u;
+    return at;
+  };
+  bool first = header;
+  std::size_t p = 0;
+  while (p < file.size()) {
+    const bool empty = isLineEnd(p);
+    // Comment lines, and with a comment character the empty lines among
+    // them; after the header (or without one) every empty line that is no
+    // record.
+    if ((comment != '\0' && (file[p] == comment || empty)) || (empty && !first && !emptyRecords)) {
+      p = pastLine(p);
+      continue;
+    }
+    const TRecordSpan span = reader.FindRecord(file, p, true);
+    if (!span.Complete) return false;
+    std::string text(file.substr(p, span.End - p));
+    if (oem) OemToAnsi(text.data(), text.size());
+    records.push_back(std::move(text));
+    first = false;
+    p = span.Next;
+  }
+  headerLine = header && !records.empty();
+  if (header && records.empty()) records.emplace_back();  // an empty file has one empty header line
+  return true;
+}
+
+// The grid's cells as a plain reading gives them: the header's fields, then
+// for each record exactly as many fields (padded, or cut); and each row's
+// surplus, the rest of its record after the fields taken. Without a header
+// every record is a record, as wide as the widest of the first 1,000 (at
+// least one field).
+std::vector<std::string> ModelCells(const std::vector<std::string>& records, char divider,
+                                    char quote, char escape, bool header, bool lineBreaks,
+                                    int& rows, int& columns, std::vector<std::string>& surplus) {
+  TDelimitedReader reader(divider, quote, escape, lineBreaks);
   std::vector<std::string> cells;
   rows = 0;
   columns = 0;
   if (!header) {
     columns = 1;
     int seen = 0;
-    for (std::string line : lines) {
-      if (line.empty() && !emptyRecords) continue;
+    for (const std::string& record : records) {
       if (seen++ == TStrGrid::kWidthSampleRecords) break;
-      if (oem) OemToAnsi(line.data(), line.size());
-      reader.Reset(line);
+      reader.Reset(record);
       int fields = 0;
       while (reader.Next()) ++fields;
       columns = std::max(columns, fields);
     }
   }
-  for (std::string& line : lines) {
-    // An empty line holds no record.
-    if ((rows > 0 || !header) && line.empty() && !emptyRecords) continue;
-    if (oem) OemToAnsi(line.data(), line.size());
-    reader.Reset(line);
+  for (const std::string& record : records) {
+    reader.Reset(record);
     if (rows == 0 && header) {
       while (reader.Next()) {
         cells.emplace_back(reader.GetField());
@@ -165,6 +201,8 @@ void Configure(TStrGrid& grid, char divider, char quote, std::uint8_t flags) {
   grid.SetLineEnd(lineEnd <= leAsRead ? static_cast<TLineEnd>(lineEnd) : leCRLF);
   grid.SetCommentChar((flags & 16) != 0 ? '#' : '\0');
   grid.SetEscapeChar((flags & 32) != 0 ? '\\' : '\0');
+  grid.SetPreserveText((flags & 64) != 0);
+  grid.SetQuotedLineBreaks((flags & 128) != 0);
 }
 
 }  // namespace
@@ -181,26 +219,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TFuzzFilesGuard guard({input, saved});
   WriteFuzzFile(input, data + 3, size - 3);
 
+  // In parts, the cuts between them fall inside records and quoted fields.
+  struct TParts {
+    TParallelism Saved = GetParallelism();
+    explicit TParts(bool on) {
+      if (on) SetParallelism({4, 1});
+    }
+    ~TParts() { SetParallelism(Saved); }
+  } parts(((flags >> 2) & 3) == 3);
   TStrGrid grid;
   Configure(grid, divider, quote, flags);
-  grid.LoadFromFile(input);
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  // Records may span lines only with a quote character that, like the
+  // divider, is no line end, and without an escape character.
+  const bool lineBreaks = grid.GetQuotedLineBreaks() && grid.GetEscapeChar() == '\0' &&
+                          quote != '\0' && !lineEnd(quote) && !lineEnd(divider) && divider != quote;
+  const std::string_view file(reinterpret_cast<const char*>(data + 3), size - 3);
+  std::vector<std::string> records;
+  bool headerLine = false;
+  const bool complete =
+      divider == quote ||
+      ModelRecords(file, divider, lineEnd(quote) ? '\0' : quote, oem, header, grid.GetCommentChar(),
+                   grid.GetEscapeChar(), lineBreaks, records, headerLine);
+  try {
+    grid.LoadFromFile(input);
+  } catch (const EInOutError&) {
+    LST_FUZZ_CHECK(!complete, "only a quoted field left open fails the load");
+    LST_FUZZ_CHECK(grid.GetRowCount() == 0 && grid.GetCount() == 0, "a failed load keeps nothing");
+    return 0;
+  }
+  LST_FUZZ_CHECK(complete, "a quoted field left open fails the load");
   CheckShape(grid);
   if (divider != quote) {  // the splitter requires them to differ
     int rows = 0;
     int columns = 0;
     std::vector<std::string> surplus;
     const std::vector<std::string> cells =
-        ModelCells({reinterpret_cast<const char*>(data + 3), size - 3}, divider, quote, oem, header,
-                   grid.GetCommentChar(), grid.GetEscapeChar(), rows, columns, surplus);
-    LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a line-by-line reading");
-    LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a line-by-line reading");
+        ModelCells(records, divider, lineEnd(quote) ? '\0' : quote, grid.GetEscapeChar(), header,
+                   lineBreaks, rows, columns, surplus);
+    LST_FUZZ_CHECK(grid.GetRowCount() == rows, "the rows of a record-by-record reading");
+    LST_FUZZ_CHECK(grid.GetColCount() == columns, "the columns of a record-by-record reading");
     for (int i = 0; i < grid.GetCount(); ++i) {
       LST_FUZZ_CHECK(grid.GetView(i) == cells[static_cast<std::size_t>(i)],
-                     "the cells of a line-by-line reading");
+                     "the cells of a record-by-record reading");
     }
     for (int r = 0; r < rows; ++r) {
       LST_FUZZ_CHECK(grid.GetRowText(r).After == surplus[static_cast<std::size_t>(r)],
-                     "the surplus of a line-by-line reading");
+                     "the surplus of a record-by-record reading");
     }
   }
 
@@ -213,8 +278,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A divider or quote character that is itself a line end cannot survive
   // a line-based file: such settings are not compared either.
-  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
-  if (divider == quote || lineEnd(divider) || lineEnd(quote) || !RoundTrips(grid)) return 0;
+  if (divider == quote || lineEnd(divider) || lineEnd(quote)) return 0;
+  // Kept as read, an unedited grid is its file again, byte for byte (but
+  // for a header that no line of the file held: an empty file, or one of
+  // comments only).
+  if (grid.GetPreserveText() && (headerLine || !header))
+    LST_FUZZ_CHECK(ReadFuzzFile(saved) == file, "an unedited grid kept as read is its file");
+  if (!RoundTrips(grid)) return 0;
 
   TStrGrid again;
   Configure(again, divider, quote, flags);

@@ -1,11 +1,101 @@
-// The field splitter: one line at a time, for callers that have lines (the
-// grid's file loading applies the same rules in place, grid/internal/FileLoader.h).
+// The record finder and field splitter: one record at a time, for callers
+// that have text (the grid's file loading applies the same rules in place,
+// grid/internal/FileLoader.h).
 #include "grid/DelimitedReader.h"
 
-TDelimitedReader::TDelimitedReader(char divider, char quote, char escape) noexcept
-    : FQuote(quote), FEscape(escape) {
+TDelimitedReader::TDelimitedReader(char divider, char quote, char escape,
+                                   bool quotedLineBreaks) noexcept
+    : FQuote(quote),
+      FEscape(escape),
+      FLineBreaks(quotedLineBreaks && quote != '\0' && escape == '\0') {
+  FClass[static_cast<unsigned char>('\r')] = bcLineEnd;
+  FClass[static_cast<unsigned char>('\n')] = bcLineEnd;
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
+}
+
+TRecordSpan TDelimitedReader::FindRecord(std::string_view text, std::size_t pos,
+                                         bool atEnd) const noexcept {
+  const std::size_t n = text.size();
+  const auto classOf = [&](std::size_t at) { return FClass[static_cast<unsigned char>(text[at])]; };
+  const auto isLineEnd = [&](std::size_t at) { return text[at] == '\r' || text[at] == '\n'; };
+  // The record ends at `at` (a line end, or the text's end).
+  const auto endAt = [&](std::size_t at, std::size_t lines) {
+    TRecordSpan span;
+    span.End = at;
+    span.Lines = lines;
+    if (at >= n) {  // a last line without a line end
+      span.Next = n;
+      span.Complete = atEnd;
+    } else if (text[at] == '\r' && at + 1 >= n) {  // perhaps the first half of CR LF
+      span.Next = n;
+      span.Complete = atEnd;
+    } else {
+      span.Next = text[at] == '\r' && text[at + 1] == '\n' ? at + 2 : at + 1;
+    }
+    return span;
+  };
+  // The line ends of [from, to), a CR LF counted once.
+  const auto lineEnds = [&](std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= to || text[i + 1] != '\n'))) ++count;
+    return count;
+  };
+  std::size_t p = pos;
+  if (!FLineBreaks) {
+    while (p < n && !isLineEnd(p)) ++p;
+    return endAt(p, 1);
+  }
+  std::size_t lines = 1;
+  for (;;) {  // at the start of a field
+    if (p < n && text[p] == FQuote) {
+      // The quote that closes it: as TakeQuoted takes them, a pair first,
+      // with a line end closing as the divider does.
+      const std::size_t open = p;
+      const auto closesAt = [&](std::size_t at) {
+        return at >= n || classOf(at) == bcDivider || classOf(at) == bcLineEnd;
+      };
+      std::size_t i = p + 1;
+      std::size_t close = n;
+      bool closed = false;
+      while (i < n) {
+        if (text[i] != FQuote) {
+          ++i;
+          continue;
+        }
+        if (i + 1 < n && text[i + 1] == FQuote) {
+          if (closesAt(i + 2)) {
+            close = i + 2;
+            closed = true;
+            break;
+          }
+          i += 2;
+          continue;
+        }
+        if (closesAt(i + 1)) {
+          close = i + 1;
+          closed = true;
+          break;
+        }
+        ++i;
+      }
+      // A quote at the text's very end closes only at the input's end.
+      if (!closed || (close >= n && !atEnd)) {
+        TRecordSpan span = endAt(n, lines + lineEnds(open, n));
+        span.Complete = false;
+        span.OpenQuote = open;
+        return span;
+      }
+      lines += lineEnds(open, close);
+      if (close >= n || classOf(close) == bcLineEnd) return endAt(close, lines);
+      p = close + 1;  // past the divider
+      continue;
+    }
+    while (p < n && classOf(p) != bcDivider && classOf(p) != bcLineEnd) ++p;
+    if (p >= n || classOf(p) == bcLineEnd) return endAt(p, lines);
+    ++p;  // past the divider
+  }
 }
 
 void TDelimitedReader::Reset(std::string_view line) noexcept {

@@ -1,9 +1,25 @@
-// Splits one line of delimited text into fields: the reference statement of
-// the field rules, kept plain so that it can be read as their definition.
-// Production does not use it: the grid's file loader (grid/internal/
-// FileLoader) splits whole files in place with its own fast scanner, and the
-// tests and fuzz targets check that the loader agrees with this reader on
-// every line. A change of the rules is made here first, then in the loader.
+// Finds where the records of delimited text end and splits a record into
+// fields: the reference statement of the rules, kept plain so that it can
+// be read as their definition, and usable on its own over any buffer (a job
+// that streams a file record by record). The grid's file loader
+// (grid/internal/FileLoader) splits whole files in place with its own fast
+// scanner, and the tests and fuzz targets check that the loader agrees with
+// this reader on every record. A change of the rules is made here first,
+// then in the loader.
+//
+//   TDelimitedReader reader(',', '"', '\0', true);  // quoted fields may hold line breaks
+//   for (std::size_t pos = 0; pos < text.size();) {
+//     const TRecordSpan span = reader.FindRecord(text, pos, true);
+//     if (!span.Complete) throw ...;            // a quoted field the text does not close
+//     reader.Reset(text.substr(pos, span.End - pos));
+//     while (reader.Next()) use(reader.GetField());
+//     pos = span.Next;
+//   }
+//
+// Records: CR LF, LF or a lone CR ends a line. Without quoted line breaks
+// (the default) every line is a record. With them, a field that begins with
+// the quote character runs to the quote that closes it (below) across line
+// ends, which are then content, so that a record may span lines.
 //
 // A field that begins with the quote character is quoted: inside it the quote
 // characters are taken left to right; two in a row stand for one quote
@@ -13,13 +29,16 @@
 // the line closes the field, followed by anything else it is content. The
 // divider inside a quoted field is content. A quoted field with no closing
 // quote runs to the end of the line. Any other field runs to the next divider.
-// A quote character NUL switches quoting off.
+// A quote character NUL switches quoting off. With quoted line breaks, a
+// quote followed by a line end closes its field and ends the record.
 //
 // With an escape character E (NUL: none, the default), a field's content,
 // once its quotes are taken, is unescaped: E followed by t, n, r or 0 stands
 // for TAB, LF, CR or a zero byte, E followed by E for one E; before any other byte, and
 // at the content's end, E stands for itself. The escapes never change where
-// a field ends: the divider and the quotes are found first.
+// a field ends: the divider and the quotes are found first. An escaped text
+// is one line a record: with an escape character quoted fields hold no line
+// breaks.
 //
 // Examples (divider TAB written as |, quote character "):
 //   a|b|        -> a; b; (empty)        "a|b"|c      -> a|b; c
@@ -48,15 +67,34 @@
 #include <string_view>
 #include <vector>
 
+// Where a record of a text ends (TDelimitedReader::FindRecord).
+struct TRecordSpan {
+  std::size_t End = 0;    // the position of the line end that ends it, or the text's size
+  std::size_t Next = 0;   // where the record after it starts: past that line end
+  std::size_t Lines = 1;  // the lines it spans (line ends inside quoted fields, plus one)
+  // False when the text ends before the record does: inside a quoted field
+  // (OpenQuote is then that field's opening quote), or, unless the text's
+  // end is the input's end, in a last line without its line end or after a
+  // CR that may be the first half of a CR LF.
+  bool Complete = true;
+  std::size_t OpenQuote = std::string_view::npos;
+};
+
 class TDelimitedReader {
  public:
-  // REQUIRES: divider != NUL and divider != quote.
-  TDelimitedReader(char divider, char quote, char escape = '\0') noexcept;
+  // REQUIRES: divider != NUL and divider != quote; neither is CR or LF when
+  // quotedLineBreaks (which an escape character turns off).
+  TDelimitedReader(char divider, char quote, char escape = '\0',
+                   bool quotedLineBreaks = false) noexcept;
   TDelimitedReader(const TDelimitedReader&) = delete;  // FField may point into FScratch
   TDelimitedReader& operator=(const TDelimitedReader&) = delete;
 
-  // Starts on a line (without its line end). Every line, even an empty one,
-  // has at least one field.
+  // Where the record that starts at `pos` (<= text.size()) of `text` ends;
+  // `atEnd`: the text's end is the input's end. Reads only.
+  [[nodiscard]] TRecordSpan FindRecord(std::string_view text, std::size_t pos,
+                                       bool atEnd) const noexcept;
+  // Starts on a record (without its final line end: [pos, End) of its
+  // span). Every record, even an empty line, has at least one field.
   void Reset(std::string_view line) noexcept;
   // Cuts the next field; false once the line has no more fields.
   [[nodiscard]] bool Next();
@@ -70,7 +108,7 @@ class TDelimitedReader {
   }
 
  private:
-  enum TByteClass : std::uint8_t { bcContent, bcDivider, bcQuote };
+  enum TByteClass : std::uint8_t { bcContent, bcDivider, bcQuote, bcLineEnd };
 
   void TakeQuoted();
   void TakeUnquoted() noexcept;
@@ -86,6 +124,7 @@ class TDelimitedReader {
   std::string FUnescaped;                // content of a field with an escape
   char FQuote;                           // quote character, NUL for none
   char FEscape;                          // escape character, NUL for none
+  bool FLineBreaks;                      // quoted fields may hold line breaks
 };
 
 // The fields of a row's surplus text (TRowText::After: what its line had

@@ -23,9 +23,15 @@
 #include "host/rtl/TextFile.h"
 #include "host/rtl/WordScan.h"
 
-TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment,
-                                   char escape) noexcept
-    : FDivider(divider), FQuote(quote), FComment(comment), FEscape(escape), FOem(oem) {
+TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment, char escape,
+                                   bool quotedLineBreaks) noexcept
+    : FDivider(divider),
+      FQuote(quote),
+      FComment(comment),
+      FEscape(escape),
+      FOem(oem),
+      FLineBreaks(quotedLineBreaks && escape == '\0' && quote != '\0' && quote != divider &&
+                  quote != '\r' && quote != '\n' && divider != '\r' && divider != '\n') {
   FClass[static_cast<unsigned char>('\r')] = bcLineBreak;
   FClass[static_cast<unsigned char>('\n')] = bcLineBreak;
   FClass[static_cast<unsigned char>(divider)] = bcDivider;
@@ -35,6 +41,15 @@ TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comm
     for (const char c : {escape, '\t', '\n', '\r', '\0'})
       FClass[static_cast<unsigned char>(c)] = bcEscaped;
   }
+}
+
+bool TDelimitedWriter::CommentLike(std::string_view cell, bool lineStart) const noexcept {
+  if (!lineStart || FComment == '\0') return false;
+  if (cell.empty()) return FDivider == FComment;
+  // An escaped byte is written as the escape character and a letter.
+  const char first =
+      FClass[static_cast<unsigned char>(cell.front())] == bcEscaped ? FEscape : cell.front();
+  return first == FComment;
 }
 
 unsigned TDelimitedWriter::Holds(std::string_view cell) const noexcept {
@@ -81,11 +96,11 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   // A line must not begin with the comment character: not by its first
   // cell's text, nor, when the divider is that character, by the divider
   // after an empty first cell.
-  const bool commentLike = lineStart && FComment != '\0' &&
-                           (cell.empty() ? FDivider == FComment : cell.front() == FComment);
+  const bool commentLike = CommentLike(cell, lineStart);
   const bool quoted =
-      FQuote != '\0' && ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
-                         commentLike || (cell.empty() && onlyCell));
+      FQuote != '\0' &&
+      ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) || commentLike ||
+       (cell.empty() && onlyCell) || (FLineBreaks && (holds & bcLineBreak) != 0));
   if (!quoted && (holds & (bcLineBreak | bcEscaped)) == 0) {
     CopySmall(out, cell.data(), cell.size());
     return out + cell.size();
@@ -94,7 +109,7 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   for (const char c : cell) {
     switch (FClass[static_cast<unsigned char>(c)]) {
       case bcLineBreak:
-        *out++ = ' ';
+        *out++ = FLineBreaks ? c : ' ';
         break;
       case bcEscaped:
         *out++ = FEscape;
@@ -111,6 +126,35 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   }
   if (quoted) *out++ = FQuote;
   return out;
+}
+
+const char* TDelimitedWriter::CheckCell(std::string_view cell, bool onlyCell,
+                                        bool lineStart) const noexcept {
+  const unsigned holds = Holds(cell);
+  if ((holds & bcLineBreak) != 0 && !FLineBreaks)
+    return FQuote != '\0' ? kCannotHoldLineBreak : kCannotHoldLineBreakUnquoted;
+  const bool commentLike = CommentLike(cell, lineStart);
+  if (FQuote == '\0') {
+    if ((holds & bcDivider) != 0) return kCannotHoldDivider;
+    if (commentLike) return kCannotHoldCommentStart;
+    // An escaped text's empty line is a record, unless comments make it side text.
+    if (cell.empty() && onlyCell && (FEscape == '\0' || FComment != '\0'))
+      return kCannotHoldEmptyLine;
+    return nullptr;
+  }
+  const bool quoted = (holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
+                      commentLike || (cell.empty() && onlyCell) || (holds & bcLineBreak) != 0;
+  if (!quoted) return nullptr;
+  if (lineStart && FComment == FQuote) return kCannotHoldQuotedComment;
+  // Inside quotes a doubled quote closes the field when the divider (or a
+  // line end) follows it; an escaped byte is neither.
+  for (std::size_t i = 0; i + 1 < cell.size(); ++i) {
+    if (cell[i] != FQuote) continue;
+    const TByteClass next = FClass[static_cast<unsigned char>(cell[i + 1])];
+    if (next == bcDivider) return kCannotHoldQuoteBeforeDivider;
+    if (next == bcLineBreak) return kCannotHoldQuoteBeforeLineBreak;
+  }
+  return nullptr;
 }
 
 std::string_view TDelimitedWriter::EndLine() {
@@ -136,6 +180,11 @@ char* EndLinesAs(char* out, std::string_view text, std::string_view lineBreak) n
   return out;
 }
 
+// True when `text` ends with a line end.
+bool EndsLine(std::string_view text) noexcept {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
 // A share's first buffer: room for a round of rows of ordinary width, so
 // that it does not grow (and move) while the first rounds are encoded.
 constexpr std::size_t kFirstCapacity = std::size_t{2} << 20;
@@ -148,6 +197,12 @@ struct TText {
 };
 
 }  // namespace
+
+const char* TStrGrid::CheckCell(std::string_view text, int col, int fields) const noexcept {
+  const TDelimitedWriter writer(FDivChar, FSepChar, !FWinText, FCommentChar, FEscapeChar,
+                                FQuotedLineBreaks);
+  return writer.CheckCell(text, fields == 1, col == 0);
+}
 
 void TStrGrid::SaveToFile(const std::string& fileName) const {
   TTextFile file;
@@ -163,9 +218,15 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   const int rows = cols <= 0 ? FRowCount : std::min(FRowCount, FCells->GetCount() / cols);
   const bool oem = !FWinText;
   const std::string_view lineBreak = GetLineBreak();  // one or two bytes
+  // Rows and side text kept as read are written as they are: their own
+  // line ends, and a missing one at the file's end with the line that had it.
+  const bool preserve = FPreserveText;
+  // A row's text as read is its row only in the format it was read in.
+  const bool raws = preserve && CurrentReadFormat() == FRawFormat;
   // The file's last line had no line end: the last line written has none
-  // (the tail's last, when there are lines after the rows).
-  const bool openEnd = FLineEnd == leAsRead && !FLayout.FinalLineEnd;
+  // (the tail's last, when there are lines after the rows). Text kept as
+  // read carries that itself.
+  const bool openEnd = !preserve && FLineEnd == leAsRead && !FLayout.FinalLineEnd;
   const std::string& tail = FCells->GetTail();
   const auto endLine = [&lineBreak](char*& w) {
     *w++ = lineBreak[0];
@@ -207,17 +268,34 @@ void TStrGrid::SaveToText(TTextFile& file) const {
         std::memcpy(w, text.data(), text.size());
         w += text.size();
       };
-      // Whole lines of side text (comments), each ended as the rows are.
+      // Whole lines of side text (comments), each ended as the rows are, or
+      // as it stands when kept as read.
       const auto lines = [&](std::string_view text) {
         if (text.empty()) return;
+        if (preserve) {
+          verbatim(text);
+          return;
+        }
         room(2 * text.size());
         w = EndLinesAs(w, text, lineBreak);
       };
       std::vector<std::string_view> scratch;
+      int row = first;
       FCells->ScanRows(
           first, last - first, cols, scratch,
           [&](const std::string_view* cells, std::size_t stored, const TRowText& text) {
+            const bool lastLine = ++row == rows && tail.empty();
             lines(text.Before);
+            if (raws && text.HasRaw) {
+              // As read; a line that ended the file without a line end gets
+              // one when another line now follows it.
+              verbatim(text.Raw);
+              if (!lastLine && !EndsLine(text.Raw)) {
+                room(2);
+                endLine(w);
+              }
+              return;
+            }
             // A short record keeps its own fields, and those after them that
             // got a value.
             std::size_t fields = static_cast<std::size_t>(cols);
@@ -252,8 +330,8 @@ void TStrGrid::SaveToText(TTextFile& file) const {
                                : 1;
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
-    writers.push_back(
-        std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar, FEscapeChar));
+    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar,
+                                                         FEscapeChar, FQuotedLineBreaks));
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
   std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};
@@ -342,7 +420,10 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   // The lines after the last row, ended as the rows are, in the file's code
   // page; the last one as the file's last line was.
   std::string text;
-  if (!tail.empty()) {
+  if (preserve) {
+    text.assign(tail);
+    if (oem) AnsiToOem(text.data(), text.size());
+  } else if (!tail.empty()) {
     text.resize(2 * tail.size() + lineBreak.size());
     char* end = EndLinesAs(text.data(), tail, lineBreak);
     if (tail.back() != '\n' && tail.back() != '\r')

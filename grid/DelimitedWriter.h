@@ -11,25 +11,31 @@
 // read as a comment. Every other cell is written as
 // it stands. CR and LF inside a cell are written as spaces (without an
 // escape character, see below): the format is line-based and a line break
-// would split the record. With the quote
-// character NUL cells are written as they stand (CR and LF still become
-// spaces), so a divider in a cell splits it on reading.
+// would split the record; with quoted line breaks (and a quote character)
+// such a cell is quoted instead and its line breaks written as they are.
+// With the quote character NUL cells are
+// written as they stand (CR and LF still become spaces), so a divider in a
+// cell splits it on reading.
 //
-// The one limit: a cell in which a quote character stands directly before
-// the divider does not read back the same. It has to be quoted (it holds the
+// The limits: a cell in which a quote character stands directly before the
+// divider does not read back the same. It has to be quoted (it holds the
 // divider), and the doubled quote before the divider then reads as the
-// closing quote of the field. (Settings that cannot carry a table at all are
-// outside this promise: a divider or quote character that is CR or LF, and,
-// with quoting off, the empty record of a one-column grid, which is written
-// as an empty line, and a first cell that begins with the comment character;
-// with any settings, a comment character that is the quote character.)
+// closing quote of the field (with quoted line breaks, a quote before a
+// line break likewise). With quoting off, a cell that holds the divider, a
+// first cell that begins with the comment character, and the empty only
+// cell of a line (an empty line) do not; with a comment character that is
+// the quote character, neither does a first cell that must be quoted; and a
+// line break becomes a space unless it may be quoted. CheckCell tells such
+// a cell from the others, so that an edit can be refused before it is made.
+// (Settings that cannot carry a table at all are outside this promise: a
+// divider or quote character that is CR or LF.)
 //
 // With an escape character E (NUL: none), a cell is escaped before it is
 // quoted: E is written as E E, TAB as E t, LF as E n, CR as E r and a zero
-// byte as E 0, which
-// the reader with the same escape character turns back (so a line break
-// survives, and a TAB divider in a cell needs no quotes); quoting then
-// follows the rules above for what remains.
+// byte as E 0, which the reader with the same escape character turns back
+// (so a line break survives, and a TAB divider in a cell needs no quotes);
+// quoting then follows the rules above for what remains. Quoted line breaks
+// do not apply: an escaped text is one line a record.
 //
 // OEM files: the finished line is converted from the ANSI to the OEM code
 // page, the exact inverse of the reader's conversion, so a file keeps its
@@ -45,13 +51,36 @@
 #include <string>
 #include <string_view>
 
+// Why a format cannot carry a value (TDelimitedWriter::CheckCell); each
+// completes "its value ...".
+inline constexpr const char* kCannotHoldLineBreak =
+    "holds a line break, which the file's format keeps only inside quotes (QuotedLineBreaks)";
+inline constexpr const char* kCannotHoldLineBreakUnquoted =
+    "holds a line break, and the file's format has no quote character";
+inline constexpr const char* kCannotHoldDivider =
+    "holds the divider, and the file's format has no quote character";
+inline constexpr const char* kCannotHoldQuoteBeforeDivider =
+    "holds a quote character before the divider, which would read back as the end of the field";
+inline constexpr const char* kCannotHoldQuoteBeforeLineBreak =
+    "holds a quote character before a line break, which would read back as the end of the record";
+inline constexpr const char* kCannotHoldCommentStart =
+    "begins with the comment character, and the file's format has no quote character: the line "
+    "would read as a comment";
+inline constexpr const char* kCannotHoldQuotedComment =
+    "must be quoted at the start of its line, and the quote character is the comment character: "
+    "the line would read as a comment";
+inline constexpr const char* kCannotHoldEmptyLine =
+    "is empty and alone on its line, and the file's format has no quote character: an empty line "
+    "holds no record";
+
 class TDelimitedWriter {
  public:
   // REQUIRES: divider != NUL and divider != quote. `comment`: the comment
   // character of the file (NUL: none); `escape`: its escape character (NUL:
-  // none).
-  TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0',
-                   char escape = '\0') noexcept;
+  // none). `quotedLineBreaks`: a cell that holds a line break is quoted, the
+  // break kept (with a quote character and no escape character).
+  TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0', char escape = '\0',
+                   bool quotedLineBreaks = false) noexcept;
   TDelimitedWriter(const TDelimitedWriter&) = delete;
   TDelimitedWriter& operator=(const TDelimitedWriter&) = delete;
 
@@ -84,6 +113,11 @@ class TDelimitedWriter {
   char* AppendCellTo(char* out, std::string_view cell, bool onlyCell,
                      bool lineStart = false) const noexcept;
   [[nodiscard]] char GetDivider() const noexcept { return FDivider; }
+  // Why `cell`, written as AppendCell writes it, would not read back as the
+  // same text (one of the kCannotHold... texts below), or null when it
+  // would. Checks what the format can carry, not the limits of the grid.
+  [[nodiscard]] const char* CheckCell(std::string_view cell, bool onlyCell,
+                                      bool lineStart) const noexcept;
   // The finished line without its line end, converted for OEM files.
   // Valid until the next BeginLine or AddCell.
   [[nodiscard]] std::string_view EndLine();
@@ -100,6 +134,9 @@ class TDelimitedWriter {
 
   // The classes of the bytes the cell holds, ORed together.
   [[nodiscard]] unsigned Holds(std::string_view cell) const noexcept;
+  // True when `cell`, written as it stands, would make its line begin with
+  // the comment character (lineStart: it is the line's first cell).
+  [[nodiscard]] bool CommentLike(std::string_view cell, bool lineStart) const noexcept;
 
   std::array<TByteClass, 256> FClass{};  // constant after construction
   std::string FLine;                     // the line being built
@@ -109,4 +146,5 @@ class TDelimitedWriter {
   char FComment;                         // comment character, NUL for none
   char FEscape;                          // escape character, NUL for none
   bool FOem;                             // convert lines to the OEM code page
+  bool FLineBreaks;                      // line breaks are written quoted, not as spaces
 };

@@ -276,6 +276,12 @@ void TStrGrid::SetRowText(int row, std::string_view before, std::string_view aft
   FCells->PutRowText(first, before, after);
 }
 
+void TStrGrid::SetRowText(int row, const TRowText& text) {
+  const int first = CellIndex(0, row);
+  CheckIndex(first);
+  FCells->PutRowText(first, text);
+}
+
 const std::string& TStrGrid::GetTailText() const noexcept {
   return FCells->GetTail();
 }
@@ -308,16 +314,7 @@ void TStrGrid::ClearAll(int colCount) {
 }
 
 std::string_view TStrGrid::GetLineBreak() const noexcept {
-  switch (FLineEnd) {
-    case leLF:
-      return "\n";
-    case leAsRead:
-      if (!FLayout.FirstLineEnd.empty()) return FLayout.FirstLineEnd;
-      break;
-    case leCRLF:
-      break;
-  }
-  return "\r\n";
+  return LineBreakFor(FLineEnd, FLayout);
 }
 
 void TStrGrid::TrimToCounts() noexcept {
@@ -338,6 +335,17 @@ void TStrGrid::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
       "RowTexts", [this](TReader& reader) { ReadRowTexts(reader); },
       [this](TWriter& writer) { WriteRowTexts(writer); }, HasRowTexts());
+  filer.DefineProperty(
+      "RowFields", [this](TReader& reader) { ReadRowFields(reader); },
+      [this](TWriter& writer) { WriteRowFields(writer); }, FCells->HasShorts());
+  filer.DefineProperty(
+      "RowsAsRead", [this](TReader& reader) { ReadRowsAsRead(reader); },
+      [this](TWriter& writer) { WriteRowsAsRead(writer); }, FCells->HasRaws());
+  const bool defaultLayout = !FLayout.ByteOrderMark && FLayout.FinalLineEnd &&
+                             (FLayout.FirstLineEnd.empty() || FLayout.FirstLineEnd == "\r\n");
+  filer.DefineProperty(
+      "FileLayout", [this](TReader& reader) { ReadFileLayout(reader); },
+      [this](TWriter& writer) { WriteFileLayout(writer); }, !defaultLayout);
 }
 
 void TStrGrid::ReadRow(TReader& reader) {
@@ -381,19 +389,34 @@ std::string AfterName(int row) {
 
 std::string TStrGrid::SideTextFault(TSideTextKind kind, std::string_view text) const {
   if (kind == tkAfter) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line end";
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+      // With quoted line breaks a surplus field may hold one, inside its
+      // quotes: the fields after the divider read as the rest of one record.
+      const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+      const bool lineBreaks = FQuotedLineBreaks && FEscapeChar == '\0' && FSepChar != '\0' &&
+                              FSepChar != FDivChar && !lineEnd(FSepChar) && !lineEnd(FDivChar);
+      if (!lineBreaks || text.front() != FDivChar) return "holds a line end";
+      const TDelimitedReader reader(FDivChar, FSepChar, '\0', true);
+      const TRecordSpan span = reader.FindRecord(text.substr(1), 0, true);
+      if (!span.Complete || span.End + 1 != text.size()) return "holds a line end outside quotes";
+    }
     if (!text.empty() && text.front() != FDivChar)
       return "does not begin with the divider: " + Quoted(text);
     return {};
   }
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) return "does not end with a line end";
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      // The last line of the file may have none.
+      if (kind != tkTail) return "does not end with a line end";
+      end = text.size();
+    }
     const std::string_view line = text.substr(pos, end - pos);
     // Written back, any other line would read as a record.
     if (!line.empty() && (FCommentChar == '\0' || line.front() != FCommentChar))
       return "holds a line that is not a comment: " + Quoted(line);
+    if (end == text.size()) break;
     pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return {};
@@ -409,7 +432,7 @@ std::string TStrGrid::SideTextsFault() const {
     if (std::string fault = SideTextFault(tkAfter, text.After); !fault.empty())
       return AfterName(r) + " " + fault;
   }
-  if (std::string fault = SideTextFault(tkLines, FCells->GetTail()); !fault.empty())
+  if (std::string fault = SideTextFault(tkTail, FCells->GetTail()); !fault.empty())
     return BeforeName(rows, rows) + " " + fault;
   return {};
 }
@@ -423,9 +446,10 @@ void TStrGrid::ReadRowTexts(TReader& reader) {
     const int rows = FullRows();
     // A form is outside input: a text that is not what it claims would
     // write records or fields of its own into the file.
-    if (std::string fault = SideTextFault(tkLines, before); !fault.empty())
+    const bool tail = row == rows && after.empty();
+    if (std::string fault = SideTextFault(tail ? tkTail : tkLines, before); !fault.empty())
       throw EFilerError(BeforeName(row, rows) + " " + fault);
-    if (row == rows && after.empty()) {
+    if (tail) {
       FCells->SetTail(before);
       continue;
     }
@@ -455,4 +479,135 @@ void TStrGrid::WriteRowTexts(TWriter& writer) const {
     writer.WriteString({});
   }
   writer.WriteListEnd();
+}
+
+void TStrGrid::WriteRowFields(TWriter& writer) const {
+  writer.WriteListBegin();
+  const int rows = FullRows();
+  for (int r = 0; r < rows;) {
+    const std::size_t fields = FCells->GetRowText(r * FColCount).Fields;
+    int count = 1;
+    while (r + count < rows && FCells->GetRowText((r + count) * FColCount).Fields == fields)
+      ++count;
+    if (fields != 0) {
+      writer.WriteInteger(r);
+      writer.WriteInteger(count);
+      writer.WriteInteger(static_cast<std::int64_t>(fields));
+    }
+    r += count;
+  }
+  writer.WriteListEnd();
+}
+
+void TStrGrid::ReadRowFields(TReader& reader) {
+  reader.ReadListBegin();
+  while (!reader.EndOfList()) {
+    const int row = reader.ReadInteger();
+    const int count = reader.ReadInteger();
+    const int fields = reader.ReadInteger();
+    const int rows = FullRows();
+    if (row < 0 || count < 1 || row > rows - count || fields < 1 || fields >= FColCount)
+      reader.Error("RowFields: " + std::to_string(count) + " rows from row " + std::to_string(row) +
+                   " of " + std::to_string(fields) + " fields, in a grid of " +
+                   std::to_string(rows) + " rows of " + std::to_string(FColCount) + " columns");
+    for (int r = row; r < row + count; ++r) {
+      TRowText text = FCells->GetRowText(r * FColCount);
+      text.Fields = static_cast<std::size_t>(fields);
+      const std::string before(text.Before), after(text.After), raw(text.Raw);
+      text.Before = before;
+      text.After = after;
+      text.Raw = raw;
+      FCells->PutRowText(r * FColCount, text);
+    }
+  }
+  reader.ReadListEnd();
+}
+
+void TStrGrid::WriteRowsAsRead(TWriter& writer) const {
+  writer.WriteListBegin();
+  const int rows = FullRows();
+  for (int r = 0; r < rows; ++r) {
+    const TRowText text = FCells->GetRowText(r * FColCount);
+    if (!text.HasRaw) continue;
+    writer.WriteInteger(r);
+    writer.WriteString(text.Raw);
+  }
+  writer.WriteListEnd();
+}
+
+void TStrGrid::ReadRowsAsRead(TReader& reader) {
+  // Checked in the format read so far, and so kept for it.
+  FRawFormat = CurrentReadFormat();
+  reader.ReadListBegin();
+  std::vector<std::string_view> cells(static_cast<std::size_t>(std::max(FColCount, 0)));
+  while (!reader.EndOfList()) {
+    const int row = reader.ReadInteger();
+    const std::string raw = reader.ReadString();
+    const int rows = FullRows();
+    if (row < 0 || row >= rows)
+      reader.Error("RowsAsRead: the text of row " + std::to_string(row) + " of a grid of " +
+                   std::to_string(rows) + " rows");
+    // A text written instead of the cells must be the cells: never lines
+    // of their own, nor another row.
+    TRowText text = FCells->GetRowText(row * FColCount);
+    FCells->Views(row * FColCount, FColCount, cells.data());
+    if (!ReadsAs(raw, cells, text.After))
+      reader.Error("RowsAsRead: the text of row " + std::to_string(row) +
+                   " is not that row as a line of the file");
+    const std::string before(text.Before), after(text.After);
+    text.Before = before;
+    text.After = after;
+    text.HasRaw = true;
+    text.Raw = raw;
+    FCells->PutRowText(row * FColCount, text);
+  }
+  reader.ReadListEnd();
+}
+
+void TStrGrid::WriteFileLayout(TWriter& writer) const {
+  writer.WriteListBegin();
+  writer.WriteBoolean(FLayout.ByteOrderMark);
+  writer.WriteString(FLayout.FirstLineEnd);
+  writer.WriteBoolean(FLayout.FinalLineEnd);
+  writer.WriteListEnd();
+}
+
+void TStrGrid::ReadFileLayout(TReader& reader) {
+  reader.ReadListBegin();
+  TTextLayout layout;
+  layout.ByteOrderMark = reader.ReadBoolean();
+  const std::string lineEnd = reader.ReadString();
+  // The layout keeps static texts.
+  for (const std::string_view known : {"\r\n", "\n", "\r"})
+    if (lineEnd == known) layout.FirstLineEnd = known;
+  if (!lineEnd.empty() && layout.FirstLineEnd.empty())
+    reader.Error("FileLayout: a first line end that is none");
+  layout.FinalLineEnd = reader.ReadBoolean();
+  reader.ReadListEnd();
+  FLayout = layout;
+}
+
+bool TStrGrid::ReadsAs(std::string_view text, std::span<const std::string_view> cells,
+                       std::string_view after) const {
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  // A line stands for a row of one cell at least; an empty one only in an
+  // escaped text without comments.
+  const bool emptyLineIsRow = FEscapeChar != '\0' && FCommentChar == '\0';
+  if (cells.empty() || text.empty() || (lineEnd(text.front()) && !emptyLineIsRow) ||
+      (FCommentChar != '\0' && text.front() == FCommentChar))
+    return false;
+  const char quote = lineEnd(FSepChar) ? '\0' : FSepChar;
+  const bool lineBreaks = FQuotedLineBreaks && FEscapeChar == '\0' && quote != '\0' &&
+                          quote != FDivChar && !lineEnd(FDivChar);
+  if (FDivChar == quote) return false;  // a format the reader cannot split
+  TDelimitedReader reader(FDivChar, quote, FEscapeChar, lineBreaks);
+  const TRecordSpan span = reader.FindRecord(text, 0, true);
+  if (!span.Complete || span.Next != text.size()) return false;
+  reader.Reset(text.substr(0, span.End));
+  bool taken = true;
+  for (const std::string_view cell : cells) {
+    taken = taken && reader.Next();
+    if ((taken ? reader.GetField() : std::string_view()) != cell) return false;
+  }
+  return (taken ? reader.GetRest() : std::string_view()) == after;
 }

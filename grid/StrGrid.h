@@ -86,6 +86,12 @@ struct TRowText {
   // record, written back so: only the cells after them that have a value
   // add fields); 0 for a full row.
   std::size_t Fields = 0;
+  // With PreserveText: the row's line (or lines) exactly as read, with its
+  // own line end (none for a last line without one), kept while none of its
+  // cells is set to another text; the writer writes it instead of the
+  // cells. Only rows the writer would not give back the same have one.
+  bool HasRaw = false;
+  std::string_view Raw;
 };
 
 class TStrGrid : public TStringList {
@@ -156,22 +162,29 @@ class TStrGrid : public TStringList {
   // --- side text (see above); `row` is checked as the row's first cell ---
   // Valid until the grid changes next.
   [[nodiscard]] TRowText GetRowText(int row) const;
-  // Both empty: the row carries none.
+  // Both empty: the row carries none. A row kept as read (HasRaw) loses its
+  // text when After changes.
   void SetRowText(int row, std::string_view before, std::string_view after);
+  // All of them: Before, After, the short-record count (0, or one not below
+  // ColCount: a full row) and the text as read (none unless HasRaw).
+  void SetRowText(int row, const TRowText& text);
   // The lines after the last row: written at the end of the file.
   [[nodiscard]] const std::string& GetTailText() const noexcept;
   void SetTailText(std::string_view text);
   // What a side text must be to be written back as what it claims to be,
   // with this grid's format: the one rule for text that comes from outside
   // (a form), so that no side text can write a record or a field of its own.
-  //   tkLines (Before, the tail, a table's comments before its header):
-  //     whole lines, each ended by CR LF, LF or CR, each empty or beginning
-  //     with CommentChar;
-  //   tkAfter: the fields a line had beyond the header's count: no line end,
-  //     and unless empty the divider first.
+  //   tkLines (Before, a table's comments before its header): whole lines,
+  //     each ended by CR LF, LF or CR, each empty or beginning with
+  //     CommentChar;
+  //   tkTail (the tail): the same, but the last line may end the file
+  //     without a line end;
+  //   tkAfter: the fields a line had beyond the header's count: no line end
+  //     (with QuotedLineBreaks none outside a quoted field), and unless empty
+  //     the divider first.
   // Answers why `text` is not such a text ("holds a line that is not a
   // comment: 'EVIL row'"), to follow the text's name; "" when it is one.
-  enum TSideTextKind : std::uint8_t { tkLines, tkAfter };
+  enum TSideTextKind : std::uint8_t { tkLines, tkTail, tkAfter };
   [[nodiscard]] std::string SideTextFault(TSideTextKind kind, std::string_view text) const;
   // The first side text of the grid that SideTextFault refuses, named
   // ("the text before row 3 holds ..."); "" when there is none.
@@ -335,6 +348,33 @@ class TStrGrid : public TStringList {
   void SetEscapeChar(char escapeChar) noexcept { FEscapeChar = escapeChar; }
   [[nodiscard]] TLineEnd GetLineEnd() const noexcept { return FLineEnd; }
   void SetLineEnd(TLineEnd lineEnd) noexcept { FLineEnd = lineEnd; }
+  // False (the default): the writer writes every row from its cells, and
+  // side text with the line end it writes. True: a load keeps, for every
+  // line the writer would not give back byte for byte from its cells (a
+  // quoted field, a line end other than the one the writer writes, an
+  // empty field alone on a line), the line as it was read (TRowText::Raw),
+  // and empty lines after the header as side text, comment character or
+  // not (but with an EscapeChar and no CommentChar, where they are
+  // records); the writer writes that text for a row none of whose cells was set
+  // since, and side text with its own line ends, so that an untouched row,
+  // a comment and an empty line keep their bytes. A row that was set,
+  // inserted or pasted is written from its cells, with the line end the
+  // writer writes. A file whose last line had no line end keeps it so
+  // through that line's text, not through LineEnd leAsRead. A text as read
+  // stands for its row only in the format it was read in: once DivChar,
+  // SepChar, WinText, CommentChar, EscapeChar or QuotedLineBreaks differ,
+  // every row is written from its cells.
+  [[nodiscard]] bool GetPreserveText() const noexcept { return FPreserveText; }
+  void SetPreserveText(bool preserveText) noexcept { FPreserveText = preserveText; }
+  // False (the default): every line is a record, and the writer writes a
+  // line break in a cell as a space. True (with a quote character and no
+  // EscapeChar, whose escaped text is one line a record): a field
+  // that begins with the quote character runs to its closing quote across
+  // line ends, and the writer writes a cell that holds a line break quoted,
+  // with the line break as it is; a quoted field still open at the end of
+  // the file fails the load, naming the line where it began.
+  [[nodiscard]] bool GetQuotedLineBreaks() const noexcept { return FQuotedLineBreaks; }
+  void SetQuotedLineBreaks(bool quotedLineBreaks) noexcept { FQuotedLineBreaks = quotedLineBreaks; }
   // The layout of the file last read; the default one after ClearAll or a
   // file that had nothing to find (after a clipboard import: see
   // PasteFromClipboard).
@@ -343,6 +383,11 @@ class TStrGrid : public TStringList {
   // The line end the writer writes: LineEnd's, with leAsRead the first line
   // end of the file read, or CR LF when it had none.
   [[nodiscard]] std::string_view GetLineBreak() const noexcept;
+  // Why the file's format cannot carry `text` as cell `col` of a line of
+  // `fields` fields (one of DelimitedWriter.h's kCannotHold... texts, to
+  // follow "its value "), or null when the writer writes it so that it
+  // reads back the same.
+  [[nodiscard]] const char* CheckCell(std::string_view text, int col, int fields) const noexcept;
 
   // Records that decide the columns of a text without a header line.
   static constexpr int kWidthSampleRecords = 1000;
@@ -353,7 +398,16 @@ class TStrGrid : public TStringList {
   // Before and its After text, the tail as the Before text of row RowCount.
   // Reading one for a row the cells do not hold raises EReadError, and one
   // that SideTextFault refuses (with the settings read so far) EFilerError,
-  // which the reader reports as an error reading RowTexts. ---
+  // which the reader reports as an error reading RowTexts. What a file's
+  // text needs beyond its cells follows, each only when there is some, so
+  // that the form of a table without it is as it always was: "RowFields",
+  // triples of a first row, a count of rows and the fields their lines had
+  // (short records); "RowsAsRead", pairs of a row and its text as read
+  // (PreserveText); "FileLayout", the byte-order mark, the first line end
+  // and whether the last line had one, when they are not the default. A
+  // text as read that does not read as its row's cells, a field count of no
+  // short record and a line end that is none raise EReadError naming the
+  // property. ---
   void DefineProperties(TFiler& filer) override;
   void ReadRow(TReader& reader);
   void ReadCol(TReader& reader);
@@ -361,6 +415,18 @@ class TStrGrid : public TStringList {
   void WriteCol(TWriter& writer) const;
   void ReadRowTexts(TReader& reader);
   void WriteRowTexts(TWriter& writer) const;
+  void ReadRowFields(TReader& reader);
+  void WriteRowFields(TWriter& writer) const;
+  void ReadRowsAsRead(TReader& reader);
+  void WriteRowsAsRead(TWriter& writer) const;
+  void ReadFileLayout(TReader& reader);
+  void WriteFileLayout(TWriter& writer) const;
+  // True when `text` is one record of this grid's format (one line end at
+  // most, at its end; no comment nor empty line) that reads as `cells`,
+  // padded with empty ones, with `after` beyond them: a text as read that
+  // can stand for a row whose cells are `cells`.
+  [[nodiscard]] bool ReadsAs(std::string_view text, std::span<const std::string_view> cells,
+                             std::string_view after) const;
 
  private:
   friend struct TStrGridProbe;  // tests only: reads the storage's size
@@ -387,6 +453,19 @@ class TStrGrid : public TStringList {
   // PasteText and both PasteFromClipboard: `text` into `colCount` columns,
   // or (0) into those its lines give. Answers the cells of its first line.
   int FillFromText(std::string_view text, int colCount);
+  // The settings a text is read in, for the texts kept as read.
+  struct TReadFormat {
+    char DivChar = kDefaultDivChar;
+    char SepChar = kDefaultSepChar;
+    char CommentChar = '\0';
+    char EscapeChar = '\0';
+    bool WinText = true;
+    bool QuotedLineBreaks = false;
+    bool operator==(const TReadFormat&) const = default;
+  };
+  [[nodiscard]] TReadFormat CurrentReadFormat() const noexcept {
+    return {FDivChar, FSepChar, FCommentChar, FEscapeChar, FWinText, FQuotedLineBreaks};
+  }
   // True when a row carries side text or there is tail text.
   [[nodiscard]] bool HasRowTexts() const;
 
@@ -402,6 +481,9 @@ class TStrGrid : public TStringList {
   char FCommentChar = '\0';         // lines beginning with it are comments; NUL: none
   char FEscapeChar = '\0';          // escapes TAB, LF, CR, NUL and itself in fields; NUL: none
   TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
+  bool FPreserveText = false;       // untouched rows are written as they were read
+  bool FQuotedLineBreaks = false;   // quoted fields may hold line breaks
+  TReadFormat FRawFormat;           // the texts kept as read were read in it
   TTextLayout FLayout;              // of the file last read
   TSurplusSummary FSurplus;         // of the file last read
 };

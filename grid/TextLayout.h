@@ -31,6 +31,22 @@ struct TTextLayout {
   bool FinalLineEnd = true;
 };
 
+// The line end the writer writes for `lineEnd`: with leAsRead the file's
+// first one, or CR LF when it had none.
+[[nodiscard]] inline std::string_view LineBreakFor(TLineEnd lineEnd,
+                                                   const TTextLayout& layout) noexcept {
+  switch (lineEnd) {
+    case leLF:
+      return "\n";
+    case leAsRead:
+      if (!layout.FirstLineEnd.empty()) return layout.FirstLineEnd;
+      break;
+    case leCRLF:
+      break;
+  }
+  return "\r\n";
+}
+
 // What a load found of the records whose lines had fields beyond the
 // header's count (kept as their rows' After text): how many, the line of the
 // first (counted from 1, as an editor numbers the file's lines: the header,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "grid/internal/ObjectIndex.h"
@@ -199,7 +200,34 @@ TRowText TCellBlock::TextOf(std::size_t r) const noexcept {
     text.Before = ViewOf(side->Before);
     text.After = ViewOf(side->After);
   }
+  if (const TRowRaw* const raw = RawOf(r)) {
+    text.HasRaw = true;
+    text.Raw = ViewOf(raw->Text);
+  }
   return text;
+}
+
+void TCellBlock::PutRaw(std::size_t r, std::string_view text) {
+  const TTextRef ref = text.empty() ? 0 : OwnRef(text);  // first: it may compact Own
+  std::vector<TRowRaw>& raws = RowData.Raws.Items;
+  const std::size_t j = RowData.Raws.AtOrAfter(r);
+  if (j < raws.size() && raws[j].Row == r) {
+    DropRef(raws[j].Text);
+    raws[j].Text = ref;
+    return;
+  }
+  try {
+    raws.insert(raws.begin() + static_cast<std::ptrdiff_t>(j),
+                TRowRaw{static_cast<std::uint32_t>(r), ref});
+  } catch (...) {
+    DropRef(ref);
+    throw;
+  }
+}
+
+void TCellBlock::DropRaw(std::size_t r) noexcept {
+  if (RowData.Raws.Empty()) return;
+  RowData.Raws.EraseOf(r, [this](const TRowRaw& raw) { DropRef(raw.Text); });
 }
 
 void TCellBlock::PutSide(std::size_t r, std::string_view before, std::string_view after) {
@@ -481,6 +509,14 @@ std::string TCellBlock::EraseRows(std::size_t r, std::size_t count, TObjectIndex
 
 void TCellBlock::PutRow(std::size_t r, const std::string_view* cells, std::size_t n) {
   while (n > 0 && cells[n - 1].empty()) --n;
+  if (RawOf(r) != nullptr) {
+    // The cells it has already: the row stays as it was read.
+    bool same = n <= StoredOf(r);
+    for (std::size_t c = 0; c < StoredOf(r) && same; ++c)
+      same = Cell(r, c) == (c < n ? cells[c] : std::string_view());
+    if (same) return;
+    DropRaw(r);
+  }
   if (n == 0) {
     DropRowText(r);
     ReplaceUnits(r, nullptr, 0, rkNarrow);
@@ -620,6 +656,10 @@ bool TCellBlock::RepackWithCell(std::size_t r, std::size_t c, std::string_view t
 
 bool TCellBlock::PutCell(std::size_t r, std::size_t c, std::string_view text) {
   if (text.size() > kMaxLength) CellTextTooLong(text.size());
+  if (RawOf(r) != nullptr) {
+    if (Cell(r, c) == text) return false;  // the row stays as it was read
+    DropRaw(r);
+  }
   if (RepackWithCell(r, c, text)) return true;
   // A row of references holds its first cells only, as many as were put so
   // far and twice as many as it had when it grows, up to its width: a wide
@@ -683,6 +723,9 @@ void TCellBlock::AppendRowOf(const TCellBlock& from, std::size_t r, TObjectIndex
     after.assign(from.ViewOf(side->After));
   }
   const std::size_t fields = from.FieldsOf(r);
+  const TRowRaw* const fromRaw = from.RawOf(r);
+  const std::optional<std::string> raw =
+      fromRaw != nullptr ? std::optional<std::string>(from.ViewOf(fromRaw->Text)) : std::nullopt;
   std::vector<std::string> texts;
   if (&from == this) {
     // Own may move as the row goes in: the texts are copied out first.
@@ -695,4 +738,5 @@ void TCellBlock::AppendRowOf(const TCellBlock& from, std::size_t r, TObjectIndex
   for (const auto& [c, object] : objects) PutObject(row * width + c, object, index);
   if (!before.empty() || !after.empty()) PutSide(row, before, after);
   if (fields != 0) SetFieldsOf(row, fields);
+  if (raw) PutRaw(row, *raw);
 }

@@ -322,6 +322,12 @@ struct TCellBlock {
       const std::vector<TShortRun>& shorts = data.Shorts.Items;
       while (FShort < shorts.size() && shorts[FShort].Row + shorts[FShort].Count <= r) ++FShort;
       if (FShort < shorts.size() && shorts[FShort].Row <= r) text.Fields = shorts[FShort].Fields;
+      const std::vector<TRowRaw>& raws = data.Raws.Items;
+      while (FRaw < raws.size() && raws[FRaw].Row < r) ++FRaw;
+      if (FRaw < raws.size() && raws[FRaw].Row == r) {
+        text.HasRaw = true;
+        text.Raw = FBlock.ViewOf(raws[FRaw].Text);
+      }
       return text;
     }
 
@@ -329,6 +335,7 @@ struct TCellBlock {
     const TCellBlock& FBlock;
     std::size_t FSide = 0;   // the first side entry not passed yet
     std::size_t FShort = 0;  // the first short run not passed yet
+    std::size_t FRaw = 0;    // the first raw text not passed yet
   };
 
   // ---- objects -------------------------------------------------------------
@@ -362,6 +369,10 @@ struct TCellBlock {
     const TShortRun* const run = RowData.Shorts.Of(r);
     return run != nullptr ? run->Fields : 0;
   }
+  // The text row r was read from, while it is kept; null otherwise.
+  [[nodiscard]] const TRowRaw* RawOf(std::size_t r) const noexcept { return RowData.Raws.Of(r); }
+  [[nodiscard]] bool HasRaws() const noexcept { return !RowData.Raws.Empty(); }
+  [[nodiscard]] bool HasShorts() const noexcept { return !RowData.Shorts.Empty(); }
 
   // ---- building (the loader, the clipboard) ------------------------------------
   // Appends a row of Width cells whose stored cells are packed in Base at
@@ -411,6 +422,24 @@ struct TCellBlock {
   // Width), or (fields 0) that it is a full row. The loader notes its rows
   // in order, which extends a run at no cost.
   void SetFieldsOf(std::size_t r, std::size_t fields);
+  // Keeps [offset, offset + length) of Base as the text row r was read from.
+  // REQUIRES: no row after r has one (the loader adds them in order).
+  void AddLoadedRaw(std::size_t r, std::size_t offset, std::size_t length) {
+    RowData.Raws.Items.push_back(
+        TRowRaw{static_cast<std::uint32_t>(r), Ref(offset, length, false)});
+  }
+  // Keeps a copy of `text` in Own as the text row r was read from, for the
+  // loader's rows, added in order (its arenas stay well below kMaxOwn).
+  void AddLoadedRawCopy(std::size_t r, std::string_view text) {
+    const std::size_t offset = Own.size();
+    Own.append(text);
+    RowData.Raws.Items.push_back(
+        TRowRaw{static_cast<std::uint32_t>(r), Ref(offset, text.size(), true)});
+  }
+  // Keeps a copy of `text` (in Own) as the text row r was read from.
+  void PutRaw(std::size_t r, std::string_view text);
+  // Row r no longer has the text it was read from.
+  void DropRaw(std::size_t r) noexcept;
 
   // ---- changing (raise EStringListError for a text or row beyond the limits) --
   // Inserts `count` rows without stored cells in front of row r (r <= Rows()).
@@ -420,12 +449,15 @@ struct TCellBlock {
   // after them (the caller puts them where that row is).
   [[nodiscard]] std::string EraseRows(std::size_t r, std::size_t count, TObjectIndex* index);
   // Replaces the cells of row r with cells[0, n) (n <= Width; the rest empty),
-  // packed into Own. The views may point into this block.
+  // packed into Own. The views may point into this block. A row kept as
+  // read stays so when the cells are the ones it has; it loses its text
+  // otherwise.
   void PutRow(std::size_t r, const std::string_view* cells, std::size_t n);
   // Replaces the text of cell c of row r: a short row of loaded text is
   // packed again with it (the first put costs no growth of the block), any
   // other becomes (or stays) a row of references. Answers true when the
-  // row's units may have grown.
+  // row's units may have grown. A row kept as read loses its text unless
+  // the cell already is `text`, which then changes nothing.
   bool PutCell(std::size_t r, std::size_t c, std::string_view text);
   // Sets the object of cell k (null removes it), keeping `index` in step.
   void PutObject(std::size_t k, void* object, TObjectIndex* index);

@@ -400,7 +400,28 @@ TRowText TCellStore::RowTextIn(const TCellBlock& block, std::size_t start, int f
 void TCellStore::PutRowText(int first, std::string_view before, std::string_view after) {
   Changed();
   const TPos at = RowStartAt(first);
-  FBlocks[at.Block]->PutSide(at.Row, before, after);
+  TCellBlock& block = *FBlocks[at.Block];
+  const TRowSide* const side = block.SideOf(at.Row);
+  // The text as read holds the After it had.
+  if (block.RawOf(at.Row) != nullptr &&
+      (side != nullptr ? block.ViewOf(side->After) : std::string_view()) != after)
+    block.DropRaw(at.Row);
+  block.PutSide(at.Row, before, after);
+  FHint = 0;
+}
+
+void TCellStore::PutRowText(int first, const TRowText& text) {
+  Changed();
+  const TPos at = RowStartAt(first);
+  TCellBlock& block = *FBlocks[at.Block];
+  // Copies first: the texts may be this block's, which the puts may move.
+  const std::string raw(text.Raw);
+  block.PutSide(at.Row, text.Before, text.After);
+  block.SetFieldsOf(at.Row, text.Fields < static_cast<std::size_t>(block.Width) ? text.Fields : 0);
+  if (text.HasRaw)
+    block.PutRaw(at.Row, raw);
+  else
+    block.DropRaw(at.Row);
   FHint = 0;
 }
 
@@ -417,6 +438,16 @@ std::size_t TCellStore::HeapBytes() const noexcept {
     }
   }
   return total + (FIndex ? FIndex->HeapBytes() : 0);
+}
+
+bool TCellStore::HasRaws() const noexcept {
+  return std::any_of(FBlocks.begin(), FBlocks.end(),
+                     [](const auto& block) { return block->HasRaws(); });
+}
+
+bool TCellStore::HasShorts() const noexcept {
+  return std::any_of(FBlocks.begin(), FBlocks.end(),
+                     [](const auto& block) { return block->HasShorts(); });
 }
 
 bool TCellStore::HasRowTexts() const noexcept {
@@ -443,6 +474,8 @@ void TCellStore::Regroup(int width) {
                         nullptr);
     const TRowText text = GetRowText(first);
     if (!text.Before.empty() || !text.After.empty()) block.PutSide(r, text.Before, text.After);
+    if (text.Fields != 0) block.SetFieldsOf(r, text.Fields);
+    if (text.HasRaw) block.PutRaw(r, text.Raw);
   }
   FBlocks.swap(rows.FBlocks);
   FStarts.swap(rows.FStarts);

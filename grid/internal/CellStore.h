@@ -140,13 +140,21 @@ class TCellStore {
   // writing nothing of the store's, as RowViewsFrom.
   [[nodiscard]] TRowText RowTextFrom(std::size_t& hint, int first) const noexcept;
   // Sets them, for the row of the store's blocks that starts at `first`
-  // (cutting one there when none does). REQUIRES: first < GetCount().
+  // (cutting one there when none does): Before and After (a row kept as
+  // read loses its text when After changes). REQUIRES: first < GetCount().
   void PutRowText(int first, std::string_view before, std::string_view after);
+  // The same for all of them: the short-record count and the text as read
+  // too (none when !text.HasRaw).
+  void PutRowText(int first, const TRowText& text);
   // The heap bytes the store holds: its blocks' arrays and arenas (their
   // capacity), the loaded pieces they share (each once) and the index.
   [[nodiscard]] std::size_t HeapBytes() const noexcept;
   // True when some row carries side text or there is tail text.
   [[nodiscard]] bool HasRowTexts() const noexcept;
+  // True when some row is kept as read (a text of its own), or is a short
+  // record.
+  [[nodiscard]] bool HasRaws() const noexcept;
+  [[nodiscard]] bool HasShorts() const noexcept;
   // Text after the last row (the Before texts of rows deleted at the end).
   [[nodiscard]] const std::string& GetTail() const noexcept { return FTail; }
   void SetTail(std::string_view text) { FTail.assign(text); }

@@ -23,9 +23,11 @@
 #include <optional>
 #include <vector>
 
+#include "grid/DelimitedReader.h"
 #include "grid/StrGrid.h"
 #include "grid/internal/CellStore.h"
 #include "grid/internal/HelperThreads.h"
+#include "grid/internal/QuoteScan.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileCalls.h"
@@ -48,22 +50,64 @@ constexpr std::size_t kHugePageMin = std::size_t{8} << 20;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // Files from this size on report progress.
 constexpr long long kProgressMinBytes = 8ll << 20;
+// A loaded block's arena takes copies of lines up to this size in all; a
+// block whose next copy would pass it is closed (an arena stays below 2 GiB).
+constexpr std::size_t kMaxLoadedOwn = std::size_t{1} << 30;
 
 enum TByteClass : std::uint8_t { bcContent, bcDivider, bcLineEnd };
+
+// True when quoted fields of this format may hold line breaks: asked for,
+// with a quote character that is not the divider, neither a line end, and
+// no escape character (an escaped text is one line a record).
+bool LineBreaksOf(const TLoadFormat& format) noexcept {
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  return format.QuotedLineBreaks && format.Escape == '\0' && format.Quote != '\0' &&
+         format.Quote != format.Divider && !lineEnd(format.Quote) && !lineEnd(format.Divider);
+}
+
+// A format character as an OEM file holds it (the bytes are converted only
+// when they are split).
+char AsRead(char c, bool oem) noexcept {
+  return oem ? static_cast<char>(AnsiToOemByte(static_cast<unsigned char>(c))) : c;
+}
+
+// The line ends of [from, to), a CR LF counted once (for line numbers).
+long long CountLineEnds(const char* d, std::size_t from, std::size_t to) noexcept {
+  long long count = 0;
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // LFs and CRs, less the CRs an LF follows.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 17 <= to; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+    const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+    const auto pairs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    count += std::popcount(lfs) + std::popcount(crs) - std::popcount(pairs);
+  }
+#endif
+  for (; i < to; ++i)
+    if (d[i] == '\n' || (d[i] == '\r' && (i + 1 >= to || d[i + 1] != '\n'))) ++count;
+  return count;
+}
 
 // Splits lines of one piece into cells, appending them to blocks of its own.
 //
 // REQUIRES of every range given: each line in it ends with CR or LF inside
 // the range, except a last line that ends at the piece's text end, where the
-// loader has put an LF sentinel.
+// loader has put an LF sentinel; with quoted line breaks, the range starts
+// at a record start and every record in it ends inside it.
 class TPieceSplitter {
  public:
   // `budget` (none: nothing counted) is asked before each block is kept.
   TPieceSplitter(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece,
-                 TMemoryBudget* budget = nullptr) noexcept
+                 TMemoryBudget* budget = nullptr)
       : FBudget(budget),
         FPiece(std::move(piece)),
         FData(FPiece->Bytes.get()),
+        FSize(FPiece->Size),
         FDivider(format.Divider),
         // Lines are cut before fields, so a line-end byte as the quote
         // character never opens a field; as one it would be taken for the
@@ -71,18 +115,29 @@ class TPieceSplitter {
         FQuote(format.Quote == '\r' || format.Quote == '\n' ? '\0' : format.Quote),
         FComment(format.Comment),
         FEscape(format.Escape),
-        FOem(format.Oem) {
+        FOem(format.Oem),
+        FLineBreaks(LineBreaksOf(format)),
+        FPreserve(format.Preserve),
+        FLineBreak(format.LineBreak) {
     FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
     FClass['\r'] = bcLineEnd;  // after the divider: lines are cut before fields
     FClass['\n'] = bcLineEnd;
+    if (FLineBreaks) {
+      FReader = std::make_unique<TDelimitedReader>(FDivider, FQuote, '\0', true);
+      // The bytes of an OEM file before they are converted.
+      FRawReader = std::make_unique<TDelimitedReader>(AsRead(FDivider, FOem), AsRead(FQuote, FOem),
+                                                      '\0', true);
+    }
   }
 
   // Takes the header line at `pos` (an empty range is an empty line) and
-  // answers its number of fields; `pos` moves past it.
+  // answers its number of fields; `pos` moves past it. With quoted line
+  // breaks the header record is whole in the range.
   int Header(std::size_t& pos, std::size_t end) {
     const std::size_t sides = pos;  // comment lines before the header are its Before
-    while (pos < end && IsSideLine(pos)) pos = TakeSideLine(pos, end);
+    while (pos < end && IsCommentLine(pos)) pos = TakeSideLine(pos, end);
     if (pos >= end) {  // an empty file, or one of comments: one empty column name
+      // No line of the file is the header: nothing is kept of it as read.
       FEndCount = 0;
       AddRow(1, static_cast<std::uint32_t>(pos), 0);
       if (pos > sides) FBlock->SetLoadedBefore(0, sides, pos - sides);
@@ -92,13 +147,14 @@ class TPieceSplitter {
     const int columns = Line(pos, end, INT_MAX);
     AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
     if (start > sides) FBlock->SetLoadedBefore(0, sides, start - sides);
+    if (FPreserve) KeepRaw(start, pos, columns, columns);
     return columns;
   }
 
-  // The first line at or after `pos` that is no side line (`end` when
-  // none); reads only.
+  // The first line at or after `pos` that is no comment line (nor an empty
+  // line among comments) (`end` when none); reads only.
   [[nodiscard]] std::size_t FindRecordLine(std::size_t pos, std::size_t end) const noexcept {
-    while (pos < end && IsSideLine(pos)) pos = SkipLineEnd(ScanLineEnd(pos), end);
+    while (pos < end && IsCommentLine(pos)) pos = SkipLineEnd(ScanLineEnd(pos), end);
     return pos;
   }
 
@@ -106,6 +162,15 @@ class TPieceSplitter {
   // Runs of side lines go to the row after them as its Before text; a run
   // at the end is left for the caller (TrailingSides).
   void Records(std::size_t pos, std::size_t end, int columns) {
+    if (FOem && FLineBreaks && pos < end) {
+      // Records may span lines: the range is converted at once, not line
+      // by line (it is a range of whole records).
+      OemToAnsi(FData + pos, end - pos);  // no byte maps to CR or LF
+      FConverted = true;
+      // A comment line begins with the comment character as the file holds
+      // it, as in a line-based load.
+      FComment = static_cast<char>(OemToAnsiByte(static_cast<unsigned char>(FComment)));
+    }
     while (pos < end) {
       if (IsSideLine(pos)) {
         if (FSideStart == kNone) FSideStart = pos;
@@ -131,8 +196,9 @@ class TPieceSplitter {
       }
       if (FAfterLength != 0) {
         FBlock->AddLoadedAfter(FAfter, FAfterLength);
-        NoteSurplus();
+        NoteSurplus(start);
       }
+      if (FPreserve) KeepRaw(start, pos, fields, columns);
     }
     Finish();
   }
@@ -147,8 +213,10 @@ class TPieceSplitter {
 
   // The most fields that one of the first `records` records of [pos, end)
   // has (empty lines hold none), at least 1; `seen` says how many records
-  // were looked at. The lines are read, not cut: Records cuts them later.
-  int Widest(std::size_t pos, std::size_t end, int records, int& seen) const {
+  // were looked at (with quoted line breaks, up to the first that the range
+  // does not complete; `atEnd`: the range ends the file). The lines are
+  // read, not cut: Records cuts them later.
+  int Widest(std::size_t pos, std::size_t end, int records, int& seen, bool atEnd) const {
     int widest = 1;
     seen = 0;
     std::string converted;  // an OEM line in the code page it is split in
@@ -158,7 +226,17 @@ class TPieceSplitter {
         pos = SkipLineEnd(ScanLineEnd(pos), end);
         continue;
       }
-      const std::size_t lineEnd = ScanLineEnd(pos);
+      std::size_t lineEnd = 0;
+      std::size_t next = 0;
+      if (FLineBreaks) {
+        const TRecordSpan span = FRawReader->FindRecord({FData, end}, pos, atEnd);
+        if (!span.Complete) break;  // the rest waits for a larger piece
+        lineEnd = span.End;
+        next = span.Next;
+      } else {
+        lineEnd = ScanLineEnd(pos);
+        next = SkipLineEnd(lineEnd, end);
+      }
       std::string_view line(FData + pos, lineEnd - pos);
       if (FOem) {
         converted.assign(line);
@@ -167,7 +245,7 @@ class TPieceSplitter {
       }
       widest = std::max(widest, CountFields(line));
       ++seen;
-      pos = SkipLineEnd(lineEnd, end);
+      pos = next;
     }
     return widest;
   }
@@ -178,42 +256,52 @@ class TPieceSplitter {
   // of messages.
   [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
   // The records of the range that had fields beyond the columns; the first
-  // one's line, counted from 0 at the range's first line; the most fields
-  // beyond the columns one had.
+  // one's line, counted from 0 at the range's first line (line by line), or
+  // where it starts; the most fields beyond the columns one had.
   [[nodiscard]] int GetSurplusRecords() const noexcept { return FSurplusRecords; }
   [[nodiscard]] long long GetFirstSurplusLine() const noexcept { return FFirstSurplusLine; }
+  [[nodiscard]] std::size_t GetFirstSurplusStart() const noexcept { return FFirstSurplusStart; }
   [[nodiscard]] int GetMostSurplusFields() const noexcept { return FMostSurplusFields; }
 
  private:
-  // True when the line at `pos` is side text: with a comment character, a
-  // comment line or an empty line.
-  [[nodiscard]] bool IsSideLine(std::size_t pos) const noexcept {
+  // True when the line at `pos` is a comment line, or an empty line among
+  // them: with a comment character, one that begins with it or is empty.
+  [[nodiscard]] bool IsCommentLine(std::size_t pos) const noexcept {
     return FComment != '\0' &&
            (FData[pos] == FComment || FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd);
+  }
+  // True when the line at `pos` (after the header) is side text: a comment
+  // line, or an empty line that is kept (with a comment character, or when
+  // the text is preserved and an empty line is no record, as it is in an
+  // escaped text).
+  [[nodiscard]] bool IsSideLine(std::size_t pos) const noexcept {
+    return IsCommentLine(pos) || (FPreserve && FEscape == '\0' &&
+                                  FClass[static_cast<unsigned char>(FData[pos])] == bcLineEnd);
   }
   // Takes the side line at `pos` (converted in place when OEM, as records
   // are) and answers the position after it.
   std::size_t TakeSideLine(std::size_t pos, std::size_t end) noexcept {
-    const std::size_t lineEnd = ScanLineEnd(pos);
-    if (FOem) OemToAnsi(FData + pos, lineEnd - pos);  // no byte maps to CR or LF
+    const std::size_t lineEnd = ScanLineEnd(pos, end);
+    if (FOem && !FConverted) OemToAnsi(FData + pos, lineEnd - pos);  // no byte maps to CR or LF
     ++FEmptyLines;
     return SkipLineEnd(lineEnd, end);
   }
 
-  // Notes the row just added, whose After text is FAfter: its line and its
-  // number of surplus fields.
-  void NoteSurplus() noexcept {
-    if (FSurplusRecords++ == 0) FFirstSurplusLine = FRows - 1 + FEmptyLines;
+  // Notes the row just added at `start`, whose After text is FAfter: its
+  // line and its number of surplus fields.
+  void NoteSurplus(std::size_t start) noexcept {
+    if (FSurplusRecords++ == 0) {
+      FFirstSurplusLine = FRows - 1 + FEmptyLines;
+      FFirstSurplusStart = start;
+    }
     // The text begins with the divider that ended the last field taken.
     const int fields = CountFields(std::string_view(FData + FAfter + 1, FAfterLength - 1));
     FMostSurplusFields = std::max(FMostSurplusFields, fields);
   }
 
   // Unescapes the `n` bytes at `text` in place (TDelimitedReader's rule)
-  // and answers their new length.
-  [[nodiscard]] std::size_t Unescape(char* text, std::size_t n) const noexcept {
-    const void* hit = std::memchr(text, FEscape, n);
-    if (hit == nullptr) return n;
+  // and answers their new length. REQUIRES: they hold the escape character.
+  [[nodiscard]] std::size_t Unescape(char* text, std::size_t n, const void* hit) const noexcept {
     std::size_t w = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
     for (std::size_t r = w; r < n; ++r) {
       const char c = text[r];
@@ -233,16 +321,22 @@ class TPieceSplitter {
     return w;
   }
 
-  // Cuts one line at `pos` (an empty one too) into at most `limit` fields, packing
-  // them in place from the line's start (one separator byte between two),
-  // their ends relative to the start in FEnds; the text after the
-  // limit-th field, its divider first, is noted in FAfter and FAfterLength.
-  // `pos` moves past the line end. Answers the number of fields taken.
+  // Cuts one record at `pos` (a line, an empty one too; with quoted line
+  // breaks perhaps several) into at most `limit` fields, packing them in place
+  // from the record's start (one separator byte between two), their ends
+  // relative to the start in FEnds; the text after the limit-th field, its
+  // divider first, is noted in FAfter and FAfterLength. `pos` moves past the
+  // line end, FLineEndAt is where that line end stands. Answers the number
+  // of fields taken. With an escape character each field is unescaped in
+  // place once it is cut. With Preserve, the record's text is copied to
+  // FRaw (FRawCopied) before a quoted field is collapsed or a field is
+  // unescaped in it.
   int Line(std::size_t& pos, std::size_t end, int limit) {
     char* const d = FData;
-    if (FOem) {
-      const std::size_t lineEnd = ScanLineEnd(pos);
-      OemToAnsi(d + pos, lineEnd - pos);  // no byte maps to CR or LF: the end stays
+    if (FOem && !FConverted) {
+      const std::size_t recordEnd =
+          FLineBreaks ? FRawReader->FindRecord({d, end}, pos, true).End : ScanLineEnd(pos, end);
+      OemToAnsi(d + pos, recordEnd - pos);  // no byte maps to CR or LF: the end stays
     }
     // The ends go through a local pointer and count: pushing onto the vector
     // would reload its end from memory for every field.
@@ -250,6 +344,7 @@ class TPieceSplitter {
     std::uint32_t* ends = FEnds.data();
     std::size_t count = 0;
     FAfterLength = 0;
+    FRawCopied = false;
     const std::size_t start = pos;
     std::size_t w = pos;  // where the next field's text goes
     int fields = 0;
@@ -258,7 +353,13 @@ class TPieceSplitter {
       std::size_t first, last;  // the field's text
       bool lineDone;
       if (FQuote != '\0' && d[p] == FQuote) {
-        Quoted(p, first, last, lineDone);
+        // Until here the record's text stands as read: it is kept before
+        // the collapse changes it.
+        if (FPreserve && !FRawCopied) {
+          FRaw.assign(d + start, RecordNext(start, end) - start);
+          FRawCopied = true;
+        }
+        Quoted(p, end, first, last, lineDone);
       } else {
         const std::size_t q = ScanContent(p, end);
         first = p;
@@ -268,7 +369,15 @@ class TPieceSplitter {
       }
       // Packing never writes past the field's own raw text: w <= first.
       std::size_t length = last - first;
-      if (FEscape != '\0' && length != 0) length = Unescape(d + first, length);
+      if (FEscape != '\0' && length != 0) {
+        if (const void* hit = std::memchr(d + first, FEscape, length); hit != nullptr) {
+          if (FPreserve && !FRawCopied) {
+            FRaw.assign(d + start, RecordNext(start, end) - start);
+            FRawCopied = true;
+          }
+          length = Unescape(d + first, length, hit);
+        }
+      }
       if (w != first && length != 0) std::memmove(d + w, d + first, length);
       w += length;
       if (count == FEnds.size()) {
@@ -282,16 +391,41 @@ class TPieceSplitter {
       if (fields == limit) {
         // Surplus fields are no cells: their raw text, from the divider
         // that ended the last field taken, stays where it is for the row.
-        const std::size_t lineEnd = ScanLineEnd(p);
+        const std::size_t lineEnd =
+            FLineBreaks ? FReader->FindRecord({d, end}, p, true).End : ScanLineEnd(p, end);
         FAfter = p - 1;
         FAfterLength = lineEnd - FAfter;
         p = lineEnd;
         break;
       }
     }
+    FLineEndAt = p;
     pos = SkipLineEnd(p, end);
     FEndCount = count;
     return fields;
+  }
+
+  // Past the record that starts at `from` (its line end included), as read.
+  [[nodiscard]] std::size_t RecordNext(std::size_t from, std::size_t end) const noexcept {
+    if (FLineBreaks) return FReader->FindRecord({FData, end}, from, true).Next;
+    return std::min(SkipLineEnd(ScanLineEnd(from, end), end), FSize);  // the sentinel is no text
+  }
+
+  // With Preserve: keeps the text of the row just added, read from [start,
+  // next) with `fields` fields into `columns` columns, when the writer would
+  // not give it back the same from the row: a quoted field (copied before
+  // the collapse), a line end other than the writer's (or none), or an
+  // empty field alone on its line (which the writer quotes).
+  void KeepRaw(std::size_t start, std::size_t next, int fields, int columns) {
+    const std::size_t r = FBlock->Rows() - 1;
+    if (FRawCopied) {
+      FBlock->AddLoadedRawCopy(r, FRaw);
+      return;
+    }
+    const std::size_t stop = std::min(next, FSize);  // the sentinel is no text
+    const std::string_view lineEnd(FData + FLineEndAt, stop - std::min(FLineEndAt, stop));
+    const bool aloneEmpty = std::min(fields, columns) == 1 && FEnds[0] == 0;
+    if (lineEnd != FLineBreak || aloneEmpty) FBlock->AddLoadedRaw(r, start, stop - start);
   }
 
   // The fields of FEnds[0, FEndCount) up to the last non-empty one: the empty cells that
@@ -303,13 +437,16 @@ class TPieceSplitter {
   }
 
   // Appends the row of FEnds[0, n) packed at `start` as a row of `width`
-  // cells, in a new block when the last one is full or of another width.
+  // cells, in a new block when the last one is full or of another width
+  // (or, for a row whose text was copied, when its arena would grow too
+  // large).
   void AddRow(int width, std::uint32_t start, std::size_t n) {
     const std::size_t units = TCellBlock::PackedUnits(n, n == 0 ? 0 : FEnds[n - 1]);
     if (units > TCellBlock::kMaxUnits) RowTooWide(n);
     if (FBlock == nullptr || FBlock->Width != width || FBlock->Rows() >= TCellStore::kTargetRows ||
         FBlock->Data.size() >= TCellStore::kTargetUnits ||
-        FBlock->Data.size() + units > TCellBlock::kMaxUnits)
+        FBlock->Data.size() + units > TCellBlock::kMaxUnits ||
+        (FRawCopied && FBlock->Own.size() + FRaw.size() > kMaxLoadedOwn))
       NewBlock(width, units);
     FBlock->AddPackedRow(start, FEnds.data(), n);
     ++FRows;
@@ -317,10 +454,18 @@ class TPieceSplitter {
 
   // The quoted field whose opening quote is at p, collapsed in place (see
   // TDelimitedReader). On return p is at the next field or at the line end.
-  void Quoted(std::size_t& p, std::size_t& first, std::size_t& last, bool& lineDone) {
+  // With quoted line breaks the field may run over line ends, up to `end`
+  // at most.
+  void Quoted(std::size_t& p, std::size_t end, std::size_t& first, std::size_t& last,
+              bool& lineDone) {
     char* const d = FData;
-    const std::size_t lineEnd = ScanLineEnd(p + 1);
-    const auto closesAt = [&](std::size_t at) { return at >= lineEnd || d[at] == FDivider; };
+    // Where the field's search stops, and what closes it: the divider or
+    // that stop (a line end); with line breaks in quotes, any line end.
+    const std::size_t stop = FLineBreaks ? end : ScanLineEnd(p + 1, end);
+    const auto closesAt = [&](std::size_t at) {
+      return at >= stop || d[at] == FDivider ||
+             (FLineBreaks && FClass[static_cast<unsigned char>(d[at])] == bcLineEnd);
+    };
     const std::size_t start = p + 1;
     std::size_t read = start;   // next byte not yet taken
     std::size_t write = start;  // end of the content so far
@@ -331,14 +476,14 @@ class TPieceSplitter {
       read = to;
     };
     for (;;) {
-      const void* hit = std::memchr(d + read, FQuote, lineEnd - read);
+      const void* hit = std::memchr(d + read, FQuote, stop - read);
       if (hit == nullptr) {  // no closing quote: the field runs to the line end
-        take(lineEnd);
-        close = lineEnd;
+        take(stop);
+        close = stop;
         break;
       }
       const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
-      if (q + 1 < lineEnd && d[q + 1] == FQuote) {  // a doubled quote
+      if (q + 1 < stop && d[q + 1] == FQuote) {  // a doubled quote
         take(q);
         if (closesAt(q + 2)) {  // the pair closes the field and adds nothing
           close = q + 2;
@@ -357,11 +502,11 @@ class TPieceSplitter {
     }
     first = start;
     last = write;
-    lineDone = close >= lineEnd;
-    p = lineDone ? lineEnd : close + 1;
+    lineDone = close >= stop || FClass[static_cast<unsigned char>(d[close])] == bcLineEnd;
+    p = close >= stop ? stop : (lineDone ? close : close + 1);
   }
 
-  // The fields of one line (without its line end), by the rules of Quoted.
+  // The fields of one record (without its line end), by the rules of Quoted.
   [[nodiscard]] int CountFields(std::string_view line) const noexcept {
     constexpr std::size_t npos = std::string_view::npos;
     const std::size_t n = line.size();
@@ -413,8 +558,26 @@ class TPieceSplitter {
     while (FData[p] != '\n' && FData[p] != '\r') ++p;
     return p;
   }
+  // The same in a line that ends before `end` (or at the sentinel there):
+  // sixteen bytes at a time while they lie before `end`, as ScanContent.
+  [[nodiscard]] std::size_t ScanLineEnd(std::size_t p, std::size_t end) const noexcept {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; p + 16 <= end; p += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + p));
+      const auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+      if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#else
+    (void)end;
+#endif
+    return ScanLineEnd(p);
+  }
   // Past the line end at p: CR LF counts as one when both are in the range.
   [[nodiscard]] std::size_t SkipLineEnd(std::size_t p, std::size_t end) const noexcept {
+    if (p >= end) return p + 1;  // the sentinel, or the end of the range
     if (FData[p] == '\r' && p + 1 < end && FData[p + 1] == '\n') return p + 2;
     return p + 1;
   }
@@ -444,64 +607,132 @@ class TPieceSplitter {
   // room back to the splitter.
   void Finish() {
     if (FBlock == nullptr) return;
-    // What the block keeps: the exact copies made below, and the side
-    // texts and short-record runs noted while it was filled.
+    // What the block keeps: the exact copies made below, its row data (side
+    // texts, short-record runs, texts kept as read) and the copies of lines
+    // in its arena.
     if (FBudget != nullptr)
       FBudget->Take(sizeof(TCellBlock) + FBlock->First.size() * sizeof(std::uint32_t) +
-                    FBlock->Data.size() * sizeof(std::uint16_t) +
-                    FBlock->Sides.capacity() * sizeof(TRowSide) +
-                    FBlock->Shorts.capacity() * sizeof(TShortRun));
+                    FBlock->Data.size() * sizeof(std::uint16_t) + FBlock->RowData.HeapBytes() +
+                    FBlock->Own.size());
     std::vector<std::uint32_t> first(FBlock->First.begin(), FBlock->First.end());
     std::vector<std::uint16_t> units(FBlock->Data.begin(), FBlock->Data.end());
     FFirst = std::move(FBlock->First);
     FUnits = std::move(FBlock->Data);
     FBlock->First = std::move(first);
     FBlock->Data = std::move(units);
+    // Copies of lines as read grew the arena by doubling.
+    if (FBlock->Own.capacity() - FBlock->Own.size() > FBlock->Own.size() / 4)
+      FBlock->Own.shrink_to_fit();
     FBlock = nullptr;
   }
 
   TMemoryBudget* FBudget;              // borrowed; may be null
   std::shared_ptr<TTextPiece> FPiece;  // the piece the cells point into
   char* FData;                         // its bytes, split in place
+  std::size_t FSize;                   // its text's size (the sentinel stands there)
   std::array<TByteClass, 256> FClass{};
   char FDivider;
   char FQuote;
-  char FComment;  // NUL: no comment lines, and empty lines are skipped
+  char FComment;  // NUL: no comment lines (as the text holds it, converted or not)
   char FEscape;   // NUL: fields are not unescaped
   bool FOem;
+  bool FLineBreaks;             // quoted fields may hold line breaks
+  bool FPreserve;               // keep the text of rows the writer would not give back
+  std::string_view FLineBreak;  // the line end the writer writes
+  bool FConverted = false;      // the range is converted from OEM already
+  // With quoted line breaks: records found in the converted text, and in
+  // the text as read.
+  std::unique_ptr<TDelimitedReader> FReader;
+  std::unique_ptr<TDelimitedReader> FRawReader;
   TCellBlock* FBlock = nullptr;    // the block being filled (the last of Blocks)
   std::size_t FSideStart = kNone;  // the side lines not yet given to a row
   std::size_t FFirstRowStart = kNone;
-  int FRows = 0;                      // lines taken
-  long long FEmptyLines = 0;          // empty lines skipped
-  int FSurplusRecords = 0;            // rows with an After text
-  long long FFirstSurplusLine = 0;    // the first one's line in the range, from 0
-  int FMostSurplusFields = 0;         // fields in the longest After text
-  std::vector<std::uint32_t> FFirst;  // room for the arrays of the block being filled
+  int FRows = 0;                       // lines taken
+  long long FEmptyLines = 0;           // empty lines skipped
+  int FSurplusRecords = 0;             // rows with an After text
+  long long FFirstSurplusLine = 0;     // the first one's line in the range, from 0
+  std::size_t FFirstSurplusStart = 0;  // and where it starts
+  int FMostSurplusFields = 0;          // fields in the longest After text
+  std::vector<std::uint32_t> FFirst;   // room for the arrays of the block being filled
   std::vector<std::uint16_t> FUnits;
   std::vector<std::uint32_t> FEnds;  // the line cut last: its fields' ends (room for more)
   std::size_t FEndCount = 0;         // how many
   std::size_t FAfter = 0;            // and the text after its last field taken
   std::size_t FAfterLength = 0;
+  std::size_t FLineEndAt = 0;  // and where its line end stands
+  std::string FRaw;            // and its text as read, when a quoted field changed it
+  bool FRawCopied = false;
 };
 
-// Splits the records of [pos, end) on up to `threads` threads, cutting at
-// LF so that no line (nor a CR LF pair) is divided.
-std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
-                                         const std::shared_ptr<TTextPiece>& piece, std::size_t pos,
-                                         std::size_t end, int columns, TMemoryBudget& budget) {
+// The first bytes of the parts of [pos, end) for the helper threads, and
+// `end` after them: cut at LF, so that no line (nor a CR LF pair) is
+// divided. With quoted line breaks only at record starts (the pre-pass of
+// QuoteScan.h), and when the range ends inside a quoted field, `end` moves
+// back to the start of that last record, which this piece does not
+// complete; `openQuote` is then its open field's quote (else npos).
+std::vector<std::size_t> CutRecords(const TLoadFormat& format, const char* d, std::size_t pos,
+                                    std::size_t& end, std::size_t& openQuote) {
+  openQuote = std::string_view::npos;
   const std::size_t bytes = end - pos;
   const unsigned threads = PartsOf(kLoadJob, bytes);
   std::vector<std::size_t> cuts{pos};
-  const char* const d = piece->Bytes.get();
   for (unsigned t = 1; t < threads; ++t) {
     const std::size_t from = std::max(cuts.back(), pos + bytes / threads * t);
     if (from >= end) break;
     const void* lf = std::memchr(d + from, '\n', end - from);
     if (lf == nullptr) break;
-    cuts.push_back(static_cast<std::size_t>(static_cast<const char*>(lf) - d) + 1);
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - d) + 1;
+    if (at >= end) break;
+    cuts.push_back(at);
   }
   cuts.push_back(end);
+  if (!LineBreaksOf(format)) return cuts;
+  // The divider and quote are looked for in converted text, the comment
+  // character in the text as read (a line-based load does so).
+  const TQuoteFormat quotes{AsRead(format.Divider, format.Oem), AsRead(format.Quote, format.Oem),
+                            format.Comment};
+  std::vector<TPartQuotes> scans(cuts.size() - 1);
+  RunParts(scans.size(),
+           [&](std::size_t i) { scans[i] = ScanPart(d, cuts[i], cuts[i + 1], quotes); });
+  bool open = false;
+  const std::vector<std::size_t> starts = ResolveStarts(cuts, scans, open);
+  std::vector<std::size_t> records;
+  for (const std::size_t start : starts)
+    if (start != kNoStart && (records.empty() || start > records.back()) && start < end)
+      records.push_back(start);
+  if (open) {
+    // The last record this piece holds runs past its end: it is found from
+    // the last part's start, record by record, as read.
+    const TDelimitedReader reader(quotes.Divider, quotes.Quote, '\0', true);
+    std::size_t p = records.empty() ? pos : records.back();
+    while (p < end) {
+      if (d[p] == '\r' || d[p] == '\n' || (quotes.Comment != '\0' && d[p] == quotes.Comment)) {
+        while (d[p] != '\r' && d[p] != '\n') ++p;  // a side line: no quote opens in it
+        p += d[p] == '\r' && p + 1 < end && d[p + 1] == '\n' ? 2 : 1;
+        continue;
+      }
+      const TRecordSpan span = reader.FindRecord({d, end}, p, true);
+      if (!span.Complete) {
+        openQuote = span.OpenQuote;
+        break;
+      }
+      p = span.Next;
+    }
+    if (openQuote != std::string_view::npos) {
+      end = p;
+      while (!records.empty() && records.back() >= end) records.pop_back();
+    }
+  }
+  if (records.empty()) records.push_back(pos);
+  records.push_back(end);
+  return records;
+}
+
+// Splits the records of the parts [cuts[i], cuts[i + 1]) side by side.
+std::vector<TPieceSplitter> SplitRecords(const TLoadFormat& format,
+                                         const std::shared_ptr<TTextPiece>& piece,
+                                         const std::vector<std::size_t>& cuts, int columns,
+                                         TMemoryBudget& budget) {
   std::vector<TPieceSplitter> parts;
   parts.reserve(cuts.size() - 1);
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) parts.emplace_back(format, piece, &budget);
@@ -629,12 +860,11 @@ class TLoadProgress {
 
 namespace {
 
-// The line end at `at` (a CR or LF of [0, fill)): "\r\n", "\n" or "\r";
-// empty when a CR is the piece's last byte and the file goes on.
-std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill, bool eof) noexcept {
+// The line end at `at` (a CR or LF of [0, fill)): "\r\n", "\n" or "\r".
+// REQUIRES: a CR at fill - 1 only at the file's end.
+std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill) noexcept {
   if (d[at] == '\n') return "\n";
-  if (at + 1 < fill) return d[at + 1] == '\n' ? "\r\n" : "\r";
-  return eof ? "\r" : "";
+  return at + 1 < fill && d[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
 }  // namespace
@@ -642,28 +872,52 @@ std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill, bool
 void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout) {
   TSurplusSummary& surplus = FSurplus;
   surplus = {};
-  // Lines before the current piece's: the header, the rows, the empty lines.
+  const bool lineBreaks = LineBreaksOf(FFormat);
+  // Line numbers for messages. Line by line: the lines before the current
+  // piece's are the header, the rows and the empty lines. With quoted line
+  // breaks a record may span lines: they are counted, piece by piece.
   long long emptyLines = 0;
+  long long linesBefore = 0;  // line ends before the current piece's first byte
   const auto lineNumber = [&] { return std::to_string(rows + emptyLines + 1); };
+  // The line at `at` of piece `d`, and the record of the rows read so far.
+  const auto lineAt = [&](const char* d, std::size_t at) {
+    return std::to_string(linesBefore + CountLineEnds(d, 0, at) + 1);
+  };
+  const auto recordText = [&] {
+    const int records = rows - (FFormat.HeaderLine && rows > 0 ? 1 : 0);
+    return FFormat.HeaderLine && rows == 0 ? std::string("the header")
+                                           : "record " + std::to_string(records + 1);
+  };
+  const auto cannotRead = [&](const std::string& why, int error) {
+    return EInOutError("Cannot read file '" + FFileName + "': " + why, error);
+  };
   // A line that does not fit a piece of this size is too long.
   const std::size_t maxLine = std::min(FFormat.MaxLine, kMaxPiece);
+  const auto tooLong = [&](const char* d, std::size_t at) {
+    const std::string limit = std::to_string(maxLine);
+    if (!lineBreaks)
+      return cannotRead("line " + lineNumber() + " is longer than " + limit + " bytes", EFBIG);
+    return cannotRead(
+        recordText() + " (from line " + lineAt(d, at) + ") is longer than " + limit + " bytes",
+        EFBIG);
+  };
   struct stat info {};
   const bool known = ::fstat(FFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   const std::size_t fileSize = known ? static_cast<std::size_t>(info.st_size) : 0;
   TLoadProgress progress(FFileName, static_cast<long long>(fileSize));
   // One piece for the whole file (+1: the read that meets the end).
   std::size_t capacity = known ? std::min(fileSize + 1, maxLine) : kMinPiece;
-  std::string carry;    // the unfinished last line of the previous piece
-  bool skipLf = false;  // the previous piece ended in a CR: an LF first is its pair
-  bool header = false;  // the columns are known (and the header taken, if any)
-  // The first line end was a CR that ended its piece: the next byte decides.
-  bool firstLineEndPending = false;
+  std::string carry;        // the unfinished last line (or record) of the previous piece
+  bool header = false;      // the columns are known (and the header taken, if any)
+  bool atFileStart = true;  // the piece begins with the file's first byte
+  std::string leadingText;  // comment lines before the header that earlier pieces held
   // Side lines not yet given to a row: from `pendingAt` in this piece, or
   // copied from earlier pieces (they go in front).
   std::size_t pendingAt = TPieceSplitter::kNone;
   std::string pendingText;
   long long bytesRead = 0;  // of the file, for the final line end
   char lastByte = '\n';     // the last one read
+  TLoadFormat format = FFormat;
   // What the pieces and blocks may take: a file without an end (a device, a
   // pipe that never stops) is refused before the system runs out.
   TMemoryBudget budget;
@@ -680,7 +934,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
     const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
     // A file of known size is read whole on helper threads, which fault
     // its pages in as they read.
-    const bool shares = known && !header && carry.empty() && fileSize < room;
+    const bool shares = known && atFileStart && carry.empty() && fileSize < room;
     budget.Take(room + kSlack);
     std::shared_ptr<TTextPiece> piece = NewPiece(room, !shares);
     // A piece no block kept (read again into a larger one) is freed with
@@ -728,52 +982,78 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
     }
     piece->Size = fill;
     d[fill] = '\n';  // the sentinel that ends a last line without a line end
-    if (firstLineEndPending) {
-      layout.FirstLineEnd = fill > 0 && d[0] == '\n' ? "\r\n" : "\r";
-      firstLineEndPending = false;
-    }
-    // This piece's lines end at its last line end; the rest waits for the next.
+    // This piece's lines end at its last line end; the rest waits for the
+    // next. A CR that is the piece's last byte may be the first half of a
+    // CR LF: its line waits too.
     std::size_t end = fill;
-    bool nextSkipLf = false;
     if (!eof) {
+      const auto lineEnd = [d](std::size_t at) { return d[at - 1] == '\n' || d[at - 1] == '\r'; };
       std::size_t i = fill;
-      while (i > 0 && d[i - 1] != '\n' && d[i - 1] != '\r') --i;
+      if (d[fill - 1] == '\r') --i;
+      while (i > 0 && !lineEnd(i)) --i;
       if (i == 0) {  // one line longer than the piece: read on into a larger one
-        if (fill > maxLine)
-          throw EInOutError("Cannot read file '" + FFileName + "': line " + lineNumber() +
-                                " is longer than " + std::to_string(maxLine) + " bytes",
-                            EFBIG);
+        if (fill > maxLine) throw tooLong(d, 0);
         keep(d, fill);
         capacity = std::min(maxLine, capacity * 2);
         continue;
       }
       end = i;
-      nextSkipLf = d[i - 1] == '\r' && i == fill;
     }
-    std::size_t pos = skipLf && fill > 0 && d[0] == '\n' ? 1 : 0;
-    TLoadFormat format = FFormat;
-    if (!header) {
+    std::size_t pos = 0;
+    if (atFileStart) {
       layout.ByteOrderMark = fill >= kByteOrderMark.size() &&
                              std::string_view(d, kByteOrderMark.size()) == kByteOrderMark;
       if (layout.ByteOrderMark) pos = kByteOrderMark.size();
-      const std::size_t textStart = pos;
-      if (FFormat.HeaderLine && FFormat.Comment != '\0' && !eof && capacity < maxLine &&
+      const char* const first =
+          std::find_if(d + pos, d + end, [](char c) { return c == '\n' || c == '\r'; });
+      if (first != d + end)
+        layout.FirstLineEnd = LineEndAt(d, static_cast<std::size_t>(first - d), fill);
+      format.LineBreak = LineBreakFor(FFormat.LineEnd, layout);
+    }
+    if (!header) {
+      // Comment lines before the header (or, without one, the first record)
+      // in a piece of nothing else are kept, and the piece goes: any amount
+      // of them is read, and the header is found wherever it stands.
+      if (FFormat.Comment != '\0' && !eof &&
           TPieceSplitter(format, piece).FindRecordLine(pos, end) >= end) {
-        // Only comments so far: the header is further on.
-        keep(d, fill);
-        capacity = std::min(maxLine, capacity * 2);
+        if (FFormat.Oem) OemToAnsi(d + pos, end - pos);  // no byte maps to CR or LF
+        budget.Take(end - pos);                          // kept, as the header's side text
+        leadingText.append(d + pos, end - pos);
+        emptyLines += CountLineEnds(d, pos, end);
+        if (lineBreaks) linesBefore += CountLineEnds(d, 0, end);
+        progress.Split(static_cast<long long>(end - carry.size()));
+        keep(d + end, fill - end);
+        atFileStart = false;
         continue;
       }
       if (FFormat.HeaderLine) {
+        if (lineBreaks) {
+          // A header that spans lines is taken whole.
+          const std::size_t at = TPieceSplitter(format, piece).FindRecordLine(pos, end);
+          const TDelimitedReader reader(AsRead(FFormat.Divider, FFormat.Oem),
+                                        AsRead(FFormat.Quote, FFormat.Oem), '\0', true);
+          const TRecordSpan span = reader.FindRecord({d, end}, at, eof);
+          if (at < end && !span.Complete) {
+            if (eof)
+              throw cannotRead("the quoted field that begins on line " + lineAt(d, span.OpenQuote) +
+                                   " (the header) is not closed before the end of the file",
+                               EILSEQ);
+            if (fill > maxLine) throw tooLong(d, at);
+            keep(d, fill);
+            capacity = std::min(maxLine, capacity * 2);
+            continue;
+          }
+        }
         TPieceSplitter first(format, piece);
         columns = first.Header(pos, end);
+        if (!leadingText.empty()) first.Blocks.front()->PrependBefore(0, leadingText);
         cells.AdoptBlocks(std::move(first.Blocks));
         emptyLines += first.GetEmptyLines();
         rows = 1;
       } else {
         int seen = 0;
-        const int widest =
-            TPieceSplitter(format, piece).Widest(pos, end, TStrGrid::kWidthSampleRecords, seen);
+        const int widest = TPieceSplitter(format, piece)
+                               .Widest(pos, end, TStrGrid::kWidthSampleRecords, seen, eof);
         if (seen < TStrGrid::kWidthSampleRecords && !eof && capacity < maxLine) {
           // The first records decide the columns: read on until they are
           // all in one piece.
@@ -783,25 +1063,28 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
         }
         columns = widest;
         rows = 0;
+        pendingText = std::move(leadingText);  // in front of the first record
       }
+      leadingText.clear();
       header = true;
-      const char* const lineEnd =
-          std::find_if(d + textStart, d + fill, [](char c) { return c == '\n' || c == '\r'; });
-      if (lineEnd != d + fill) {
-        layout.FirstLineEnd = LineEndAt(d, static_cast<std::size_t>(lineEnd - d), fill, eof);
-        firstLineEndPending = layout.FirstLineEnd.empty();
-      }
+      atFileStart = false;
     }
-    skipLf = nextSkipLf;
+    // The records of this piece: up to its last line end, and with quoted
+    // line breaks up to its last complete record.
+    std::size_t recordsEnd = end;
+    std::size_t openQuote = std::string_view::npos;
     if (pos < end) {
-      std::vector<TPieceSplitter> parts = SplitRecords(format, piece, pos, end, columns, budget);
-      for (TPieceSplitter& part : parts) {
+      const std::vector<std::size_t> cuts = CutRecords(format, d, pos, recordsEnd, openQuote);
+      std::vector<TPieceSplitter> parts = SplitRecords(format, piece, cuts, columns, budget);
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        TPieceSplitter& part = parts[i];
         // Cell indices are ints: a table beyond that cannot be held.
         if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX)
-          throw EInOutError("Cannot read file '" + FFileName + "': the table has more than " +
-                                std::to_string(INT_MAX) + " cells (from line " + lineNumber() +
-                                " on)",
-                            EFBIG);
+          throw cannotRead("the table has more than " + std::to_string(INT_MAX) + " cells (from " +
+                               (lineBreaks ? recordText() + ", line " + lineAt(d, cuts[i])
+                                           : "line " + lineNumber()) +
+                               " on)",
+                           EFBIG);
         if (part.GetRows() > 0 && (pendingAt != TPieceSplitter::kNone || !pendingText.empty())) {
           // The side lines before this part's first row began before the
           // part: in this piece they run on into its own.
@@ -815,7 +1098,9 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
         if (pendingAt == TPieceSplitter::kNone) pendingAt = part.TrailingSides();
         if (part.GetSurplusRecords() > 0) {
           if (surplus.Records == 0)
-            surplus.FirstLine = rows + emptyLines + part.GetFirstSurplusLine() + 1;
+            surplus.FirstLine =
+                lineBreaks ? linesBefore + CountLineEnds(d, 0, part.GetFirstSurplusStart()) + 1
+                           : rows + emptyLines + part.GetFirstSurplusLine() + 1;
           surplus.Records += part.GetSurplusRecords();
           surplus.MostFields = std::max(surplus.MostFields, part.GetMostSurplusFields());
         }
@@ -825,17 +1110,29 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
       }
     }
     if (pendingAt != TPieceSplitter::kNone) {  // the next row is in another piece
-      pendingText.append(d + pendingAt, end - pendingAt);
+      pendingText.append(d + pendingAt, recordsEnd - pendingAt);
       pendingAt = TPieceSplitter::kNone;
     }
+    if (openQuote != std::string_view::npos && eof)
+      throw cannotRead("the quoted field that begins on line " + lineAt(d, openQuote) + " (" +
+                           recordText() + ") is not closed before the end of the file",
+                       EILSEQ);
     progress.Split(static_cast<long long>(fill - carry.size()));
-    keep(d + end, fill - end);
     if (eof) {
       cells.SetTail(pendingText);  // the side lines after the last row
       const auto mark = static_cast<long long>(layout.ByteOrderMark ? kByteOrderMark.size() : 0);
       layout.FinalLineEnd = bytesRead == mark || lastByte == '\n' || lastByte == '\r';
       return;
     }
+    if (lineBreaks) linesBefore += CountLineEnds(d, 0, recordsEnd);
+    if (openQuote != std::string_view::npos && recordsEnd == pos) {
+      // One record longer than the piece: read on into a larger one.
+      if (fill - pos > maxLine) throw tooLong(d, pos);
+      keep(d + pos, fill - pos);
+      capacity = std::min(maxLine, capacity * 2);
+      continue;
+    }
+    keep(d + recordsEnd, fill - recordsEnd);
     if (!known) capacity = std::min({kMaxUnknown, maxLine, capacity * 2});
   }
 }
@@ -864,7 +1161,11 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
     TLoadFormat format{FDivChar, FSepChar, !FWinText};
     format.HeaderLine = FHeaderLine;
     format.Comment = FCommentChar;
+    format.Preserve = FPreserveText;
+    format.LineEnd = FLineEnd;
     format.Escape = FEscapeChar;
+    format.QuotedLineBreaks = FQuotedLineBreaks;
+    FRawFormat = CurrentReadFormat();
     TFileLoader loader(fd, fileName, format);
     loader.Run(*FCells, FRowCount, FColCount, FLayout);
     FSurplus = loader.GetSurplusSummary();

@@ -25,18 +25,31 @@
 // piece where one piece holds both, copied otherwise), the last run the
 // store's tail.
 //
-// A large piece is split on helper threads at line ends; each thread builds
-// the blocks of its own lines and they are joined in order, so the result is
-// the same as a single pass.
+// With quoted line breaks a record may span lines (a quoted field runs to
+// its closing quote, as TDelimitedReader::FindRecord finds it); a piece then
+// ends after its last complete record, and a quoted field still open at the
+// file's end fails the load. With Preserve, each line the writer would not
+// give back the same from its row keeps its text (TRowText::Raw): a
+// reference into the piece, or a copy when a quoted field is collapsed in
+// place.
+//
+// A large piece is split on helper threads at line ends (with quoted line
+// breaks only at those a pre-pass proves outside quotes, QuoteScan.h); each
+// thread builds the blocks of its own lines and they are joined in order,
+// so the result is the same as a single pass. Comment lines before the
+// header may fill any number of pieces: they are kept as they go.
 //
 // Errors: Run raises EInOutError naming the file when it cannot read the
 // file to its end: a read error, a line longer than MaxLine ("line 6 is
-// longer than 1073741824 bytes"), a table of more cells than an int counts,
-// memory that cannot be had (std::bad_alloc; EMemoryBudget, a bad_alloc,
-// from the load's TMemoryBudget, asked before each piece and each block kept,
-// when the load would pass what the process may use). The rows completed
-// before it are in the store by then (each piece is added whole once it is
-// split): the caller must not take them for the file.
+// longer than 1073741824 bytes"; with quoted line breaks "record 4 (from
+// line 6) is longer than ..."), a table of more cells than an int counts, a
+// quoted field the file does not close ("the quoted field that begins on
+// line 9 (record 5) is not closed before the end of the file"), memory that
+// cannot be had (std::bad_alloc; EMemoryBudget, a bad_alloc, from the load's
+// TMemoryBudget, asked before each piece and each block kept, when the load
+// would pass what the process may use). The rows completed before it are in
+// the store by then (each piece is added whole once it is split): the caller
+// must not take them for the file.
 //
 // Owns:    the pieces until they are shared with the blocks.
 // Borrows: the open descriptor and the file name, for the call.
@@ -45,6 +58,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "grid/StrGrid.h"
 
@@ -60,11 +74,26 @@ struct TLoadFormat {
   char Comment = '\0';
   // The escape character of the fields' text (TDelimitedReader); NUL: none.
   // With one (and no comment character) an empty line is a record of one
-  // empty field: an escaped text has no line that is no record.
+  // empty field: an escaped text has no line that is no record. With one,
+  // quoted fields hold no line breaks.
   char Escape = '\0';
-  // The longest line (without its line end) the file may hold; a piece
-  // stays below 4 GiB, so at most 1 GiB.
+  // The longest line (without its line end) the file may hold, and with
+  // quoted line breaks the longest record; a piece stays below 4 GiB, so at
+  // most 1 GiB.
   std::size_t MaxLine = std::size_t{1} << 30;
+  // Keep, for the writer, the text of every line it would not give back
+  // the same from its cells, and empty lines after the header as side text
+  // (TStrGrid::GetPreserveText). The line end the writer writes (LineEnd,
+  // with leAsRead the file's first one) decides which lines keep theirs.
+  bool Preserve = false;
+  TLineEnd LineEnd = leCRLF;
+  // A field that begins with the quote character runs to its closing quote
+  // across line ends (TStrGrid::GetQuotedLineBreaks; nothing without a quote
+  // character, or with a divider or quote character that is a line end).
+  bool QuotedLineBreaks = false;
+  // The line end the writer writes, found by the loader itself (LineEnd,
+  // with leAsRead the file's first).
+  std::string_view LineBreak = "\r\n";
 };
 
 class TFileLoader {

@@ -2,14 +2,15 @@
 //
 // What a block of the grid keeps beside its rows' cells, each kind keyed by
 // the row it belongs to: the first-cell objects (runs of rows whose values
-// count up), the objects of other cells, the side texts and the short-record
-// counts. The row operations of a block (rows inserted, rows erased, the
-// block split in two, cleared) are written once here for every kind, so that
-// a new kind of row data is one more member of TRowData and of its Kinds().
+// count up), the objects of other cells, the side texts, the short-record
+// counts and the text of rows kept as they were read. The row operations of a block (rows inserted,
+// rows erased, the block split in two, cleared) are written once here for every kind, so that a new
+// kind of row data is one more member of TRowData and of its Kinds().
 //
 // Two shapes hold them:
 //   TRowPoints  entries that each name one row (and, within a row, whatever
-//               the kind orders them by): side texts, objects of other cells.
+//               the kind orders them by): side texts, objects of other
+//               cells, texts as read.
 //   TRowRuns    runs of consecutive rows that share one entry (or, for the
 //               row ids, count up from it): a table numbered 1..N is one run
 //               a block, and so is a table of one-field lines under a wide
@@ -91,6 +92,16 @@ struct TShortRun {
   }
 };
 
+// The text a row was read from, exactly as it stood in the file (its
+// quotes, its own line end, or none for a last line without one), kept
+// while none of the row's cells is set, so that a write gives the row back
+// byte for byte. Only rows the writer would not give back the same from
+// their cells keep one. The text may be empty (an empty file's header).
+struct TRowRaw {
+  std::uint32_t Row;
+  TTextRef Text;
+};
+
 // The text references an entry holds, for f(TTextRef&).
 template <class F>
 void TextRefsOf(TRowSide& side, F&& f) {
@@ -101,6 +112,14 @@ template <class F>
 void TextRefsOf(const TRowSide& side, F&& f) {
   f(side.Before);
   f(side.After);
+}
+template <class F>
+void TextRefsOf(TRowRaw& raw, F&& f) {
+  f(raw.Text);
+}
+template <class F>
+void TextRefsOf(const TRowRaw& raw, F&& f) {
+  f(raw.Text);
 }
 template <class TEntry, class F>
 void TextRefsOf(TEntry&, F&&) {}
@@ -149,6 +168,16 @@ class TRowPoints {
                 Items.begin() + static_cast<std::ptrdiff_t>(j1));
     for (std::size_t j = j0; j < Items.size(); ++j)
       Items[j].Row -= static_cast<std::uint32_t>(count);
+  }
+  // Removes the entries of row r (onErase(entry) for each first); no row
+  // moves.
+  template <class F>
+  void EraseOf(std::size_t r, F&& onErase) noexcept {
+    const std::size_t j0 = AtOrAfter(r);
+    std::size_t j1 = j0;
+    while (j1 < Items.size() && Items[j1].Row == r) onErase(Items[j1++]);
+    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(j0),
+                Items.begin() + static_cast<std::ptrdiff_t>(j1));
   }
   // Copies into `tail` the entries of rows r and after, as rows of a block
   // that starts at r (allocates; nothing here changes).
@@ -273,11 +302,14 @@ struct TRowData {
   TRowPoints<TCellObject> CellObjects;  // objects of other cells (rare), by row and column
   TRowPoints<TRowSide> Sides;           // side texts
   TRowRuns<TShortRun> Shorts;           // short records
+  TRowPoints<TRowRaw> Raws;             // texts of untouched rows, as read
 
   // Every kind, for the operations below.
-  [[nodiscard]] auto Kinds() noexcept { return std::tie(Objects, CellObjects, Sides, Shorts); }
+  [[nodiscard]] auto Kinds() noexcept {
+    return std::tie(Objects, CellObjects, Sides, Shorts, Raws);
+  }
   [[nodiscard]] auto Kinds() const noexcept {
-    return std::tie(Objects, CellObjects, Sides, Shorts);
+    return std::tie(Objects, CellObjects, Sides, Shorts, Raws);
   }
 
   // Cuts every run that holds row r so that one starts there. May allocate;
@@ -329,8 +361,8 @@ struct TRowData {
   }
 
  private:
-  template <std::size_t... I>
-  void CopyTailOf(std::size_t r, TRowData& tail, std::index_sequence<I...>) const {
-    (std::get<I>(Kinds()).CopyTail(r, std::get<I>(tail.Kinds())), ...);
+  template <std::size_t... kKind>
+  void CopyTailOf(std::size_t r, TRowData& tail, std::index_sequence<kKind...>) const {
+    (std::get<kKind>(Kinds()).CopyTail(r, std::get<kKind>(tail.Kinds())), ...);
   }
 };

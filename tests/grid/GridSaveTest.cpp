@@ -4,6 +4,7 @@
 #include <random>
 
 #include "GridTestSupport.h"
+#include "grid/DelimitedWriter.h"
 #include "host/rtl/Exceptions.h"
 
 namespace {
@@ -38,6 +39,111 @@ TEST_F(GridFileTest, SaveQuotesWhatWouldNotReadBack) {
   FillGrid(unquoted, {{"\"a", ""}});
   unquoted.SetSepChar('\0');
   EXPECT_EQ(Save(unquoted), "\"a\t\r\n");
+}
+
+// CheckCell names the values the format cannot carry: each reason once,
+// then at random, every value of every dialect is one the check lets
+// through exactly when it reads back the same after a save.
+TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
+  struct Case {
+    const char* name;
+    char quote, comment;
+    bool lineBreaks;
+    std::string text;
+    int col, fields;
+    const char* why;
+    char escape = '\0';
+  };
+  const Case cases[] = {
+      {"a plain value", '"', '\0', false, "plain", 0, 2, nullptr},
+      {"the divider, quoted", '"', '\0', false, "a\tb", 1, 2, nullptr},
+      {"a line break without quoted line breaks", '"', '\0', false, "a\nb", 1, 2,
+       kCannotHoldLineBreak},
+      {"a line break, quoted", '"', '\0', true, "a\r\nb", 1, 2, nullptr},
+      {"a line break without quoting", '\0', '\0', true, "a\rb", 1, 2,
+       kCannotHoldLineBreakUnquoted},
+      {"the divider without quoting", '\0', '\0', false, "a\tb", 1, 2, kCannotHoldDivider},
+      {"a quote before the divider", '"', '\0', false, "a\"\tb", 1, 2,
+       kCannotHoldQuoteBeforeDivider},
+      {"a quote before a line break", '"', '\0', true, "a\"\nb", 1, 2,
+       kCannotHoldQuoteBeforeLineBreak},
+      {"a quote before a line break, unquoted value", '"', '\0', true, "a\"\n", 0, 1,
+       kCannotHoldQuoteBeforeLineBreak},
+      {"a leading comment character without quoting", '\0', '#', false, "#x", 0, 2,
+       kCannotHoldCommentStart},
+      {"a comment character elsewhere without quoting", '\0', '#', false, "#x", 1, 2, nullptr},
+      {"a leading comment character, quoted", '"', '#', false, "#x", 0, 2, nullptr},
+      {"a quoted first value when the quote is the comment", '"', '"', false, "\"x", 0, 2,
+       kCannotHoldQuotedComment},
+      {"an empty value alone without quoting", '\0', '\0', false, "", 0, 1, kCannotHoldEmptyLine},
+      {"an empty value alone, quoted", '"', '\0', false, "", 0, 1, nullptr},
+      {"a line break, escaped", '"', '\0', false, "a\nb", 1, 2, nullptr, '\\'},
+      {"the divider, escaped without quoting", '\0', '\0', false, "a\tb", 1, 2, nullptr, '\\'},
+      {"an empty value alone, escaped without quoting", '\0', '\0', false, "", 0, 1, nullptr, '\\'},
+      {"an empty value alone, escaped, with comments", '\0', '#', false, "", 0, 1,
+       kCannotHoldEmptyLine, '\\'},
+      {"a quote before an escaped divider", '"', '\0', false, "\"a\"\tb", 0, 2, nullptr, '\\'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetSepChar(c.quote);
+    grid.SetCommentChar(c.comment);
+    grid.SetQuotedLineBreaks(c.lineBreaks);
+    grid.SetEscapeChar(c.escape);
+    // The texts, not their addresses: a literal may stand at another in
+    // each part of the program.
+    const char* const why = grid.CheckCell(c.text, c.col, c.fields);
+    EXPECT_EQ(why == nullptr, c.why == nullptr);
+    if (why != nullptr && c.why != nullptr) {
+      EXPECT_STREQ(why, c.why);
+    }
+  }
+
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', ',', '"', '#', '\r', '\n', ' ', '\t', '\\', 't'};
+  for (int i = 0; i < 6000; ++i) {
+    const char divider = random() % 3 == 0 ? '\t' : ',';
+    const char quote = random() % 4 == 0 ? '\0' : '"';
+    const char comments[] = {'\0', '#', '"', divider, '\\'};
+    const char comment = comments[random() % 5];
+    const bool lineBreaks = random() % 2 == 0;
+    const char escape = random() % 3 == 0 ? '\\' : '\0';
+    const int fields = 1 + static_cast<int>(random() % 2);
+    const int col = static_cast<int>(random() % static_cast<unsigned>(fields));
+    std::string text;
+    for (int n = static_cast<int>(random() % 5); n > 0; --n)
+      text += alphabet[random() % sizeof alphabet];
+    SCOPED_TRACE(::testing::PrintToString(text) + " divider " + std::to_string(divider) +
+                 " quote " + std::to_string(quote != '\0') + " comment " + std::to_string(comment) +
+                 " line breaks " + std::to_string(lineBreaks) + " escape " +
+                 std::to_string(escape != '\0') + " field " + std::to_string(col) + " of " +
+                 std::to_string(fields));
+    const auto configure = [&](TStrGrid& grid) {
+      grid.SetDivChar(divider);
+      grid.SetSepChar(quote);
+      grid.SetCommentChar(comment);
+      grid.SetQuotedLineBreaks(lineBreaks);
+      grid.SetEscapeChar(escape);
+    };
+    TStrGrid grid;
+    configure(grid);
+    FillGrid(grid, TRows(2, std::vector<std::string>(static_cast<std::size_t>(fields), "h")));
+    grid.SetCells(col, 1, text);
+    TStrGrid again;
+    configure(again);
+    bool same = false;
+    try {
+      Load(again, Save(grid));  // the saved file's own reading
+      same = again.GetRowCount() == 2 && again.GetColCount() == fields &&
+             again.GetCells(col, 1) == text;
+    } catch (const EInOutError&) {
+      // A quote left open: not the value either.
+    }
+    TStrGrid checker;
+    configure(checker);
+    EXPECT_EQ(checker.CheckCell(text, col, fields) == nullptr, same);
+  }
 }
 
 TEST_F(GridFileTest, SaveToAnUnwritablePathRaisesTheIoError) {

@@ -23,7 +23,7 @@ class TGridHolder : public TComponent {
   TStrGrid Grid;
 };
 
-class GridStreamingTest : public testing::Test {
+class GridStreamingTest : public GridFileTest {
  protected:
   TClassRegistration FRegistration{"TGridHolder", ComponentFactory<TGridHolder>()};
 };
@@ -124,6 +124,7 @@ TEST_F(GridStreamingTest, SideTextThatIsNotWhatItClaimsIsRefused) {
       {"a lone CR ends a line too", '#', "1 \"# a\\rEVIL\\n\" \"\"", evil + "'EVIL'"},
       {"no line end at the end", '#', "1 \"# a\" \"\"",
        "the text before row 1 does not end with a line end"},
+      {"the tail may end the file without one", '#', "2 \"# a\\n# end\" \"\"", ""},
       {"the tail", '#', "2 \"x\\r\\n\" \"\"",
        "the text after the last row holds a line that is not a comment: 'x'"},
       {"surplus fields with a line end", '#', "0 \"\" \"\\tx\\r\\nEVIL\"",
@@ -144,6 +145,104 @@ TEST_F(GridStreamingTest, SideTextThatIsNotWhatItClaimsIsRefused) {
       EXPECT_EQ(c.error, "");
     } catch (const EReadError& e) {
       EXPECT_EQ(std::string(e.what()), "line 5, column 3: Error reading T.RowTexts: " + c.error);
+    }
+  }
+}
+
+// With quoted line breaks a surplus field may hold a line break inside its
+// quotes, and nowhere else.
+TEST_F(GridStreamingTest, SurplusFieldsMayHoldQuotedLineBreaks) {
+  for (const bool quoted : {true, false}) {
+    SCOPED_TRACE(quoted ? "inside quotes" : "outside quotes");
+    TGridHolder back(nullptr);
+    back.Grid.SetDivChar(',');
+    back.Grid.SetQuotedLineBreaks(true);
+    const std::string after = quoted ? ",\\\"x\\ny\\\"" : ",x\\ny";
+    const std::string form =
+        "object T: TGridHolder\n  Strings = (\"a\" \"b\" \"1\" \"2\")\n  RowCount = 2\n"
+        "  ColCount = 2\n  RowTexts = (1 \"\" \"" +
+        after + "\")\nend\n";
+    try {
+      ReadFormText(form, back);
+      EXPECT_TRUE(quoted);
+      EXPECT_EQ(back.Grid.GetRowText(1).After, ",\"x\ny\"");
+    } catch (const EReadError& e) {
+      EXPECT_FALSE(quoted);
+      EXPECT_EQ(std::string(e.what()),
+                "line 5, column 3: Error reading T.RowTexts: the text after the cells of row 1 "
+                "holds a line end outside quotes");
+    }
+  }
+}
+
+// What a file's text needs beyond its cells goes into the form too, each
+// only when there is some: the short records' field counts, the text of
+// rows kept as read, and a layout that is not the default. Read back, the
+// grid writes the file it was loaded from.
+TEST_F(GridStreamingTest, WhatAFileNeedsBeyondItsCellsGoesIntoTheForm) {
+  const std::string file = "a\tb\tc\n1\n\"q\"\t2\t3\n4\t5\t6";
+  TGridHolder holder(nullptr);
+  holder.SetName("Table1");
+  holder.Grid.SetPreserveText(true);
+  holder.Grid.SetLineEnd(leAsRead);
+  holder.Grid.LoadFromFile(WriteFile(file));
+  const std::string text = WriteFormText(holder);
+  EXPECT_NE(text.find("  RowFields = (\r\n    1\r\n    1\r\n    1\r\n  )\r\n"
+                      "  RowsAsRead = (\r\n    2\r\n    \"\\\"q\\\"\\t2\\t3\\n\"\r\n"
+                      "    3\r\n    \"4\\t5\\t6\"\r\n  )\r\n"
+                      "  FileLayout = (\r\n    false\r\n    \"\\n\"\r\n    false\r\n  )\r\n"),
+            std::string::npos)
+      << text;
+  TGridHolder back(nullptr);
+  back.Grid.SetPreserveText(true);
+  back.Grid.SetLineEnd(leAsRead);
+  ReadFormText(text, back);
+  EXPECT_EQ(Save(back.Grid), file);
+
+  // A grid of plain rows in CR LF needs none of them.
+  TGridHolder plain(nullptr);
+  plain.Grid.SetPreserveText(true);
+  plain.Grid.LoadFromFile(WriteFile("a\tb\r\n1\t2\r\n"));
+  const std::string none = WriteFormText(plain);
+  for (const char* name : {"RowFields", "RowsAsRead", "FileLayout"})
+    EXPECT_EQ(none.find(name), std::string::npos) << name;
+}
+
+// A form's row texts must be what they claim: a text as read that does not
+// read as its row (another row, lines of its own, a comment), a field count
+// of no short record, a line end that is none.
+TEST_F(GridStreamingTest, RowTextsThatAreNotWhatTheyClaimAreRefused) {
+  const std::string grid =
+      "object T: TGridHolder\n  Strings = (\"a\" \"b\" \"1\" \"2\")\n  RowCount = 2\n"
+      "  ColCount = 2\n";
+  struct Case {
+    const char* name;
+    std::string property;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"another row's text", "  RowsAsRead = (1 \"x\\ty\\r\\n\")\n",
+       "line 5, column 29: RowsAsRead: the text of row 1 is not that row as a line of the file"},
+      {"a line of its own after the row", "  RowsAsRead = (1 \"1\\t2\\r\\nEVIL\\trow\\r\\n\")\n",
+       "line 5, column 42: RowsAsRead: the text of row 1 is not that row as a line of the file"},
+      {"an empty line", "  RowsAsRead = (1 \"\\r\\n\")\n",
+       "line 5, column 25: RowsAsRead: the text of row 1 is not that row as a line of the file"},
+      {"a row the grid does not hold", "  RowsAsRead = (2 \"1\\t2\")\n",
+       "line 5, column 25: RowsAsRead: the text of row 2 of a grid of 2 rows"},
+      {"a field count of a full row", "  RowFields = (1 1 2)\n",
+       "line 5, column 21: RowFields: 1 rows from row 1 of 2 fields, in a grid of 2 rows of 2 "
+       "columns"},
+      {"a line end that is none", "  FileLayout = (false \"x\" true)\n",
+       "line 5, column 27: FileLayout: a first line end that is none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TGridHolder damaged(nullptr);
+      ReadFormText(grid + c.property + "end\n", damaged);
+      ADD_FAILURE() << "no exception";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
 }
