@@ -1,7 +1,8 @@
 // The benchmarks' input: deterministic delimited files of 10^4, 10^5 and
 // 10^6 records of 8 fields (about 90 bytes a record, CR LF line ends, every
 // 16th note quoted around a divider), generated once into the build folder
-// and reused by later runs.
+// and reused by later runs; the same records unquoted and all quoted, and a
+// CSV file whose quoted fields hold line breaks.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,65 @@ inline std::string DataFile(int records) {
         quoted ? "\"" : "", Pick(random, kWord), quoted ? "\t" : "-", Pick(random, kWord),
         Pick(random, kWord), quoted ? "\"" : "");
   });
+}
+
+// The same records without quotes (the note's words joined by '-').
+inline std::string PlainDataFile(int records) {
+  return GeneratedFile("grid-plain", records, [](int i, TLcg& random, char(&line)[256]) {
+    std::snprintf(line, sizeof line,
+                  "%d\t%s %s\t%s, %s\t%u\t%u.%02u\t20%02u-%02u-%02u\tK%05u-%03u\t%s-%s %s %s\r\n",
+                  i, Pick(random, kFirst), Pick(random, kLast), Pick(random, kCity),
+                  Pick(random, kCity), 18 + random.Next(70), random.Next(1000), random.Next(100),
+                  random.Next(25), 1 + random.Next(12), 1 + random.Next(28), random.Next(100000),
+                  random.Next(1000), Pick(random, kWord), Pick(random, kWord), Pick(random, kWord),
+                  Pick(random, kWord));
+  });
+}
+
+// The same records with every field quoted, as some programs write them.
+inline std::string QuotedDataFile(int records) {
+  return GeneratedFile("grid-quoted", records, [](int i, TLcg& random, char(&line)[256]) {
+    std::snprintf(
+        line, sizeof line,
+        "\"%d\"\t\"%s %s\"\t\"%s, %s\"\t\"%u\"\t\"%u.%02u\"\t\"20%02u-%02u-%02u\"\t\"K%05u-%03u\"\t"
+        "\"%s \"\"%s\"\" %s %s\"\r\n",
+        i, Pick(random, kFirst), Pick(random, kLast), Pick(random, kCity), Pick(random, kCity),
+        18 + random.Next(70), random.Next(1000), random.Next(100), random.Next(25),
+        1 + random.Next(12), 1 + random.Next(28), random.Next(100000), random.Next(1000),
+        Pick(random, kWord), Pick(random, kWord), Pick(random, kWord), Pick(random, kWord));
+  });
+}
+
+// The records as CSV (comma, LF), one field in twenty quoted around a line
+// break (and a comma), as spreadsheets write multi-line cells. Its header
+// is the common one with commas.
+inline std::string MultiLineCsvFile(int records) {
+  const std::string path =
+      std::string(LST_BENCH_DATA_DIR) + "/csv-lines-" + std::to_string(records) + ".csv";
+  if (std::filesystem::exists(path)) return path;
+  std::string text = "id,name,city,age,score,date,code,note\n";
+  text.reserve(static_cast<std::size_t>(records) * 96);
+  TLcg random(static_cast<std::uint64_t>(records) + 7);
+  char field[96];
+  for (int i = 1; i <= records; ++i) {
+    for (int f = 0; f < 8; ++f) {
+      if (f > 0) text += ',';
+      if (random.Next(20) == 0) {
+        std::snprintf(field, sizeof field, "\"%s %s,\n%s \"\"%s\"\"\"", Pick(random, kWord),
+                      Pick(random, kWord), Pick(random, kCity), Pick(random, kWord));
+      } else if (f == 0) {
+        std::snprintf(field, sizeof field, "%d", i);
+      } else {
+        std::snprintf(field, sizeof field, "%s %u", Pick(random, kWord), random.Next(1000));
+      }
+      text += field;
+    }
+    text += '\n';
+  }
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".part";
+  std::ofstream(temporary, std::ios::binary) << text;
+  std::filesystem::rename(temporary, path);
+  return path;
 }
 
 }  // namespace bench

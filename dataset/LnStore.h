@@ -220,7 +220,8 @@ class TLineStore : public TDataSet {
 
   // Published, after Name and Tag: DivChar, SepChar, WinText (always
   // written), HeaderLine (when false), LineEnd (when not leCRLF),
-  // CommentChar (when not NUL), EscapeChar (when not NUL), KeepData
+  // CommentChar, EscapeChar (when not NUL), PreserveText and
+  // QuotedLineBreaks (when true), KeepData
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
@@ -232,8 +233,11 @@ class TLineStore : public TDataSet {
   // The form data after the published properties: the component's own
   // definitions, "FldNames" (the field names, a list of strings; written
   // when there is a name), "HeaderText" (the comment lines before the
-  // header; written when there are some), then the grid's cell texts,
-  // "RowCount" and "ColCount" (written when the grid has cells). A streamed Active is
+  // header; written when there are some), "HeaderAsRead" (the header line
+  // as read, with PreserveText, when its names would not give it back the
+  // same; reading one that does not read as the names raises EReadError),
+  // then the grid's cell texts, "RowCount" and "ColCount" (written when the
+  // grid has cells) and its row texts (TStrGrid::DefineProperties). A streamed Active is
   // applied by Loaded, after all of them are read. Reading a form into an
   // open table is refused (EReadError from the reader, with this table's
   // ELstpkgError) at its first property that would replace its data or
@@ -314,6 +318,10 @@ class TLineStore : public TDataSet {
   // than the table, or with HeaderLine a first line of another count; a
   // table without fields refuses every line). An empty clipboard appends
   // nothing and raises nothing.
+  // A cell that the file's format cannot carry (see InternalPost) raises
+  // EDatabaseError too ("Cannot paste line 2 of the clipboard into 'q.tsv':
+  // field 'City': its value holds the divider, and the file's format has no
+  // quote character"), and nothing is appended.
   void PasteFromClipboard();
   // Closes the table and opens it again from the clipboard text: its first
   // line names the fields, the others are the records (without HeaderLine
@@ -508,6 +516,31 @@ class TLineStore : public TDataSet {
   // the table is active.
   [[nodiscard]] char GetEscapeChar() const noexcept;
   void SetEscapeChar(char value);
+  // PreserveText (default false: every record is written back from its
+  // fields, with LineEnd). True: a record nobody set, inserted or pasted is
+  // written back byte for byte as its line (or lines) stood in the file (its
+  // quotes, spacing, code-page bytes, surplus fields, short shape and line
+  // end; a last line without a line end stays so), and so are the header
+  // line, the comment lines and the empty lines, which stay where they
+  // stand with or without a CommentChar; a record that was set, inserted or
+  // pasted is written from its fields with the line end LineEnd says. A
+  // field set to the text it has changes nothing, and a post that set no
+  // field does not mark the table changed. The grid keeps a line's text
+  // only where its fields would not give it back the same (TStrGrid::
+  // GetPreserveText). Raises ELstpkgError (SLstpkgActive) while the table
+  // is active.
+  [[nodiscard]] bool GetPreserveText() const noexcept;
+  void SetPreserveText(bool value);
+  // QuotedLineBreaks (default false: every line is a record, and a line
+  // break cannot be posted). True (with a SepChar and no EscapeChar, whose
+  // text is one line a record): a field that begins with
+  // the quote character runs to its closing quote across line ends, so that
+  // a record may span lines (as CSV files have them), and a value that holds
+  // a line break is written quoted; a quoted field still open at the end of
+  // the file fails the open, naming the line where it began. Raises
+  // ELstpkgError (SLstpkgActive) while the table is active.
+  [[nodiscard]] bool GetQuotedLineBreaks() const noexcept;
+  void SetQuotedLineBreaks(bool value);
   // FieldTypes: "Name=Type" lines; the name is the text before the line's
   // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
   // spaces around it are dropped when no field has it as written), the type
@@ -591,6 +624,13 @@ class TLineStore : public TDataSet {
   // of the form is damaged: <k> cells in <r> rows of <c> columns". Nothing is
   // changed then.
   void InternalOpen() override;
+  // Writes the fields set since the fetch into the record's grid row (a new
+  // row for an insert). A value the file's format cannot carry, which the
+  // write-back would give back as another value or other records, raises
+  // EDatabaseError before anything changes: "Cannot post field 'summary'
+  // of 'q.tsv': its value " and why (TStrGrid::CheckCell: a line break
+  // without QuotedLineBreaks, the divider or a leading comment character
+  // without a quote character, a quote character before the divider, ...).
   void InternalPost() override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
   [[nodiscard]] bool IsCursorOpen() override;
@@ -746,6 +786,10 @@ class TLineStore : public TDataSet {
   // Writes the fields of a record buffer that were set since it was fetched
   // (or initialised) into grid row `row`.
   void StoreRecord(const char* buffer, int row);
+  // Raises the EDatabaseError of InternalPost when the fields of the record
+  // buffer that a post writes (every field of a new record, the ones set of
+  // grid row `row` otherwise) hold a value the file's format cannot carry.
+  void CheckRecordWritable(const char* buffer, int row) const;
   // WriteBack and ForceWriteBack: the header row goes in front, the grid
   // replaces FTableFile (compared with FFileVersion unless `force`), the
   // header row comes out again; the new version is recorded.
@@ -788,4 +832,7 @@ class TLineStore : public TDataSet {
   // The comment lines before the header line (each with its line end): the
   // header is no grid row while the table is open. Streamed as "HeaderText".
   std::string FHeaderText;
+  // The header line as read (PreserveText), for the write-back; none when
+  // the names give it back the same. Streamed as "HeaderAsRead".
+  std::optional<std::string> FHeaderAsRead;
 };

@@ -46,6 +46,20 @@ void TLineStore::PasteFromClipboard() {
       if (FGrid->GetHeaderLine() && firstLine != 0 && firstLine != columns)
         RefusePaste(1, firstLine, columns);
     }
+    // Every cell must be one the file's format can carry: nothing is
+    // appended otherwise.
+    if (pasted.GetColCount() == FGrid->GetColCount() &&
+        pasted.GetColCount() == FFieldNames->GetCount()) {
+      for (int r = 0; r < pasted.GetRowCount(); ++r) {
+        // A short line is written with its own fields.
+        const std::size_t own = pasted.GetRowText(r).Fields;
+        const int fields = own != 0 ? static_cast<int>(own) : pasted.GetColCount();
+        for (int c = 0; c < fields; ++c)
+          if (const char* why = FGrid->CheckCell(pasted.GetCellView(c, r), c, fields))
+            DatabaseError("Cannot paste line " + std::to_string(r + 1) + " of the clipboard into " +
+                          SourceText() + ": field '" + FFieldNames->Get(c) + "': its value " + why);
+      }
+    }
     // A pasted cell longer than its slot widens it, so that its record shows
     // it whole; first, so that a table that cannot grow so far takes nothing.
     if (FFieldOffsets && pasted.GetRowCount() > 0 && pasted.GetColCount() == FieldCount() &&

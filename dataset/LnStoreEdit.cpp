@@ -1,6 +1,10 @@
 // TLineStore: posting, adding and deleting records. Every change goes into
 // the grid at once and marks the table changed; the rows in view keep
 // naming the same records, with the new one at the cursor.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "dataset/LnStore.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/RowsInView.h"
@@ -53,9 +57,46 @@ void TLineStore::StoreRecord(const char* buffer, int row) {
   FGrid->SetRowCells(row, FRowViews.data(), fields);
 }
 
+void TLineStore::CheckRecordWritable(const char* buffer, int row) const {
+  const char* marks = buffer + FBufferSize;
+  const std::vector<int>& offsets = *FFieldOffsets;
+  const int fields = FieldCount();
+  const auto slot = [&](int i) {
+    return ReadSlot(buffer + offsets[static_cast<std::size_t>(i)], SlotSize(i));
+  };
+  // Every field of a new record is written (the ones not set empty); of a
+  // record read, the ones set.
+  const auto written = [&](int i) { return row < 0 || IsMarked(marks, i); };
+  const auto value = [&](int i) {
+    if (IsMarked(marks, i)) return slot(i);
+    return row < 0 ? std::string_view() : FGrid->GetCellView(i, row);
+  };
+  // The fields the record's line will have: all of them, or for a short
+  // record its own and those after them that get a value.
+  int line = fields;
+  if (row >= 0) {
+    if (const std::size_t own = FGrid->GetRowText(row).Fields; own != 0) {
+      line = static_cast<int>(own);
+      for (int i = line; i < fields; ++i)
+        if (!value(i).empty()) line = i + 1;
+    }
+  }
+  for (int i = 0; i < fields; ++i) {
+    if (!written(i)) continue;
+    if (const char* why = FGrid->CheckCell(value(i), i, line))
+      DatabaseError("Cannot post field '" + FFieldNames->Get(i) + "' of " + SourceText() +
+                    ": its value " + why);
+  }
+}
+
 void TLineStore::InternalPost() {
-  FModified = true;
-  if (GetState() != dsEdit) {
+  const bool inserting = GetState() != dsEdit;
+  CheckRecordWritable(ActiveBuffer(), inserting ? -1 : RealCurRec());
+  // With PreserveText a post that set no field leaves the record, and so
+  // the file, as they were.
+  if (inserting || !FGrid->GetPreserveText() || AnyMarked(ActiveBuffer() + FBufferSize))
+    FModified = true;
+  if (inserting) {
     ++FLastRowId;
     if (FCurRec == -1) FCurRec = 0;  // the new record becomes the first one
     InsertRowAtCursor();
@@ -65,6 +106,7 @@ void TLineStore::InternalPost() {
 }
 
 void TLineStore::InternalAddRecord(void* buffer, bool append) {
+  CheckRecordWritable(static_cast<const char*>(buffer), -1);
   FModified = true;
   ++FLastRowId;
   if (append) {

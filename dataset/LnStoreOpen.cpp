@@ -56,11 +56,13 @@ void TLineStore::ReadDataGrid() {
       FGrid->ClearAll();
       FFieldNames->Clear();
       FHeaderText.clear();
+      FHeaderAsRead.reset();
       FGrid->LoadFromFile(FTableFile, FFileVersion);
       break;
     case gsClipboard:
       FGrid->ClearAll();
       FHeaderText.clear();
+      FHeaderAsRead.reset();
       if (FCreateText) {
         FGrid->PasteText(*FCreateText);
       } else {
@@ -79,8 +81,11 @@ void TLineStore::TakeFieldNames() {
     for (int c = 0; c < FGrid->GetColCount(); ++c) FFieldNames->Add(FGrid->GetCellView(c, 0));
     // The comments before the header are kept apart: a deleted row would
     // hand them to the first record, and the write-back puts them back in
-    // front of the header.
-    FHeaderText.assign(FGrid->GetRowText(0).Before);
+    // front of the header. So is the header line as read.
+    const TRowText header = FGrid->GetRowText(0);
+    FHeaderText.assign(header.Before);
+    FHeaderAsRead =
+        header.HasRaw ? std::optional<std::string>(std::string(header.Raw)) : std::nullopt;
     FGrid->SetRowText(0, {}, {});
     FGrid->DeleteRow(0);
     return;
@@ -306,7 +311,12 @@ void TLineStore::Save(bool force) {
   };
   try {
     FGrid->SetRowCells(0, names.data(), cols);
-    FGrid->SetRowText(0, FHeaderText, {});
+    TRowText header;
+    header.Before = FHeaderText;
+    // The header line as it was read, while it is the line of these names.
+    header.HasRaw = FHeaderAsRead.has_value() && FGrid->ReadsAs(*FHeaderAsRead, names, {});
+    if (header.HasRaw) header.Raw = *FHeaderAsRead;
+    FGrid->SetRowText(0, header);
     replace();
   } catch (...) {
     removeHeader();

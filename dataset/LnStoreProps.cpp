@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dataset/LnStore.h"
 #include "grid/StrGrid.h"
@@ -89,6 +90,10 @@ const TPropList& TLineStore::PublishedProps() {
                                checked(&TLineStore::SetCommentChar), '\0'));
     l.Add(CharProp<TLineStore>("EscapeChar", &TLineStore::GetEscapeChar,
                                checked(&TLineStore::SetEscapeChar), '\0'));
+    l.Add(BooleanProp<TLineStore>("PreserveText", &TLineStore::GetPreserveText,
+                                  checked(&TLineStore::SetPreserveText), false));
+    l.Add(BooleanProp<TLineStore>("QuotedLineBreaks", &TLineStore::GetQuotedLineBreaks,
+                                  checked(&TLineStore::SetQuotedLineBreaks), false));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
     l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
@@ -191,6 +196,22 @@ void TLineStore::SetLineEnd(TLineEnd value) {
 std::string_view TLineStore::GetLineBreak() const noexcept {
   return FGrid->GetLineBreak();
 }
+bool TLineStore::GetPreserveText() const noexcept {
+  return FGrid->GetPreserveText();
+}
+void TLineStore::SetPreserveText(bool value) {
+  // The open kept the text by it, and the write-back would not match it.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetPreserveText(value);
+}
+bool TLineStore::GetQuotedLineBreaks() const noexcept {
+  return FGrid->GetQuotedLineBreaks();
+}
+void TLineStore::SetQuotedLineBreaks(bool value) {
+  // The open read its records by it.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetQuotedLineBreaks(value);
+}
 
 // ---- form data -----------------------------------------------------------------
 
@@ -213,6 +234,18 @@ void TLineStore::DefineProperties(TFiler& filer) {
         FHeaderText = std::move(text);
       },
       [this](TWriter& writer) { writer.WriteString(FHeaderText); }, !FHeaderText.empty());
+  // The header line as read, which must be the names read before it.
+  checked.DefineProperty(
+      "HeaderAsRead",
+      [this](TReader& reader) {
+        std::string text = reader.ReadString();
+        std::vector<std::string_view> names;
+        for (int i = 0; i < FFieldNames->GetCount(); ++i) names.push_back(FFieldNames->GetView(i));
+        if (!FGrid->ReadsAs(text, names, {}))
+          reader.Error("HeaderAsRead: the text is not the field names as a line of the file");
+        FHeaderAsRead = std::move(text);
+      },
+      [this](TWriter& writer) { writer.WriteString(*FHeaderAsRead); }, FHeaderAsRead.has_value());
   // The grid's cells and counts are stored as properties of the table.
   FGrid->DefineProperties(checked);
 }
@@ -253,6 +286,7 @@ void TLineStore::ReadFld(TReader& reader) {
     const TUpdating updating(*FFieldNames);
     // The slot sizes are not stored: the next open computes them again.
     FFieldNames->Clear();
+    FHeaderAsRead.reset();  // the names' own line, when one follows
     while (!reader.EndOfList()) FFieldNames->Add(reader.ReadString());
   }
   reader.ReadListEnd();

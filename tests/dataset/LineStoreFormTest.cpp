@@ -90,16 +90,16 @@ class LineStoreFormTest : public LineStoreTest {
 TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
-  EXPECT_THAT(
-      names,
-      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                  "CommentChar", "EscapeChar", "KeepData", "FileName", "FieldTypes", "InferTypes",
-                  "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
-                  "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
-                  "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
-                  "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll",
-                  "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord",
-                  "OnPostError"));
+  EXPECT_THAT(names,
+              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                          "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks",
+                          "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
+                          "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "Active",
+                          "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
+                          "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
+                          "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
+                          "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError",
+                          "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -450,4 +450,66 @@ TEST_F(LineStoreFormTest, FormReadIntoAnOpenTableIsRefused) {
                    "  end\nend\n",
                *FForm);
   EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"X"}));
+}
+
+// A form made from a file and written out again (`lstore form save`, then
+// `form extract`) did not give the file back: LF line ends came back as CR
+// LF, short records padded with dividers. The form carries what the file's
+// text needs beyond its cells (its layout, the short records' field counts,
+// and with PreserveText the lines the writer would not give back and the
+// header line as read), so an unedited table comes back byte for byte.
+TEST_F(LineStoreFormTest, AFormSavedAndExtractedGivesTheFileBackByteForByte) {
+  struct Case {
+    const char* name;
+    bool preserve;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"LF line ends and short records", false, "id\tname\tcity\n1\n2\tb\n3\tc\tOslo\n"},
+      {"kept as read", true,
+       "\"id\"\tname\tcity\n\n1\t\"a\"\r\n2\tb\textra\n\n3\t\"c\"\"\"\tOslo\r4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FForm = NewForm();
+    FStored = &MakeComponent<TLineStore>(*FForm);
+    FStored->SetName("Table1");
+    Stored().SetLineEnd(leAsRead);
+    Stored().SetPreserveText(c.preserve);
+    Stored().SetFileName(WriteFile(c.file));
+    Stored().Open();
+    Stored().SetKeepDataInMem(true);
+    Stored().Close();
+    Stored().SetFileName("");
+    const std::string form = WriteFormText(*FForm);
+
+    TLineStore& read = ReadBack(form);
+    read.SetFileName(PathOf("out.txt"));
+    read.SetKeepDataInMem(true);
+    read.Open();
+    read.Append();  // a change, so that the close writes
+    read.Post();
+    read.Delete();
+    read.Close();
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), c.file) << form;
+  }
+}
+
+// A header line as read that is not the names read before it is refused.
+TEST_F(LineStoreFormTest, AHeaderLineAsReadThatIsNotTheNamesIsRefused) {
+  const std::string form =
+      "object Form1: TComponent\n  object Table1: TLineStore\n    DivChar = '\\t'\n"
+      "    SepChar = '\"'\n    WinText = true\n    KeepData = true\n"
+      "    FldNames = (\"a\" \"b\")\n    HeaderAsRead = \"a\\tb\\r\\nx\\ty\\r\\n\"\n  end\nend\n";
+  EXPECT_EQ(RaisedMessage([&] { (void)ReadBack(form); }),
+            "line 8, column 38: HeaderAsRead: the text is not the field names as a line of the "
+            "file");
+  // Nor is a line the header of no names (the read asked a reader for the
+  // rest of a line it had not split).
+  const std::string noNames =
+      "object Form1: TComponent\n  object Table1: TLineStore\n    HeaderAsRead = \"a\"\n  end\n"
+      "end\n";
+  EXPECT_EQ(RaisedMessage([&] { (void)ReadBack(noNames); }),
+            "line 3, column 23: HeaderAsRead: the text is not the field names as a line of the "
+            "file");
 }

@@ -402,7 +402,10 @@ TEST_F(LstoreCommands, FormKeepsTheTable) {
   EXPECT_NE(text.find("object LineStore1: TLineStore"), std::string::npos) << text;
   EXPECT_NE(text.find("KeepData = true"), std::string::npos) << text;
   EXPECT_EQ(text.find("FileName"), std::string::npos) << text;
-  EXPECT_EQ(text.find("LineEnd"), std::string::npos) << text;  // lstore's default stays out
+  // The file's own line ends and text stay with the table, so that extract
+  // gives the file back.
+  EXPECT_NE(text.find("LineEnd = leAsRead"), std::string::npos) << text;
+  EXPECT_NE(text.find("PreserveText = true"), std::string::npos) << text;
 
   std::remove(FPeople.c_str());  // the form carries its own data
   const TLstoreRun show = RunLstore({"form", "show", form, "--format", "tsv"});
@@ -468,6 +471,28 @@ TEST_F(LstoreCommands, FormWithInjectedSideTextsIsRefused) {
     EXPECT_EQ(r.Status, 1);
   }
   EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+}
+
+// Regression: form save then form extract did not give the file back (LF
+// came back as CR LF, short records padded with dividers, quotes dropped).
+TEST_F(LstoreCommands, FormSaveThenExtractGivesTheFileBack) {
+  const std::string file = "id\tname\tcity\n1\n2\t\"b\"\n\n3\tc\tOslo\textra\n4";
+  const std::string table = Write("t.txt", file);
+  ASSERT_EQ(RunLstore({"form", "save", Path("t.lfm"), table}).Status, 0);
+  const TLstoreRun extract = RunLstore({"form", "extract", Path("t.lfm"), Path("out.txt")});
+  EXPECT_EQ(extract.Status, 0) << extract.Err;
+  EXPECT_EQ(Read("out.txt"), file);
+  // A CSV file whose surplus field holds a line break and whose last line,
+  // a comment, has no line end.
+  const std::string csv = "a,b\n1,2,\"x\ny\"\n# end";
+  Write("c.csv", csv);
+  ASSERT_EQ(RunLstore({"--divider", "comma", "--comment", "#", "form", "save", Path("c.lfm"),
+                       Path("c.csv")})
+                .Status,
+            0);
+  const TLstoreRun back = RunLstore({"form", "extract", Path("c.lfm"), Path("c-out.csv")});
+  EXPECT_EQ(back.Status, 0) << back.Err;
+  EXPECT_EQ(Read("c-out.csv"), csv);
 }
 
 TEST(LstoreInfo, DescribesThePackageAndPalette) {

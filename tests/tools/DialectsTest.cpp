@@ -190,6 +190,66 @@ TEST_F(LstoreDialects, CommandsThatWriteRefuseStandardInput) {
   EXPECT_EQ(both.Err, "lstore: --clipboard-file - and FILE - would both read standard input\n");
 }
 
+// Regression: a one-cell edit rewrote records nobody touched: quoted values
+// lost their quotes (the quote character applies to TAB files too), empty
+// lines vanished. lstore keeps them (PreserveText); --reformat writes every
+// record from its fields, as the component's default does.
+TEST_F(LstoreDialects, AnEditChangesOnlyItsRecordUnlessReformatIsAskedFor) {
+  const std::string file =
+      "name\tsummary\na\t\"Quoted summary\"\n\nb\t\"AGENT\" K is here\nc\tplain\n";
+  const std::string edit = "findkey c\nedit\nset summary plain2\npost\n";
+  const std::string q = Write("q.tsv", file);
+  EXPECT_EQ(RunLstore({"shell", q}, edit).Status, 0);
+  EXPECT_EQ(Read("q.tsv"),
+            "name\tsummary\na\t\"Quoted summary\"\n\nb\t\"AGENT\" K is here\nc\tplain2\n");
+  // A post that sets nothing writes nothing.
+  const TLstoreRun nothing = RunLstore({"shell", q}, "edit\npost\nstate\n");
+  EXPECT_EQ(nothing.Status, 0) << nothing.Err;
+  EXPECT_EQ(Read("q.tsv"),
+            "name\tsummary\na\t\"Quoted summary\"\n\nb\t\"AGENT\" K is here\nc\tplain2\n");
+  Write("q.tsv", file);
+  EXPECT_EQ(RunLstore({"--reformat", "shell", q}, edit).Status, 0);
+  EXPECT_EQ(Read("q.tsv"), "name\tsummary\na\tQuoted summary\nb\tAGENT\" K is here\nc\tplain2\n");
+}
+
+// Regression: a CSV field that holds a line break was read as two records
+// (4 records where CSV readers see 3), and a write-back made them two for
+// every program. With --divider comma quoted fields may hold line breaks:
+// the table is Python's csv module's, and an edit leaves it so.
+TEST_F(LstoreDialects, CsvRecordsThatSpanLinesAreTheRecordsCsvReadersSee) {
+  const std::string file =
+      "name,summary\n"
+      "libuseful,\"line one\nline two\"\n"
+      "libravore,\"Misspelling of \"\"librovore\"\". See X.\"\n"
+      "libutils,Libutils\n";
+  const std::string csv = Write("ml.csv", file);
+  for (const char* divider : {"comma", ","}) {
+    const TLstoreRun count = RunLstore({"--divider", divider, "count", csv});
+    EXPECT_EQ(count.Out, "3\n") << count.Err;
+  }
+  const TRows records = {{"name", "summary"},
+                         {"libuseful", "line one\nline two"},
+                         {"libravore", "Misspelling of \"librovore\". See X."},
+                         {"libutils", "Libutils"}};
+  EXPECT_EQ(PythonCsvRows(file), records);
+  // Written from the fields (raw, as --reformat would), still those records.
+  EXPECT_EQ(PythonCsvRows(RunLstore({"--divider", "comma", "show", csv, "--format", "raw"}).Out),
+            records);
+  const TLstoreRun edit = RunLstore({"--divider", "comma", "shell", csv},
+                                    "findkey libutils\nedit\nset summary two\\nlines\npost\n");
+  EXPECT_EQ(edit.Status, 0) << edit.Err;
+  EXPECT_EQ(Read("ml.csv"), file.substr(0, file.rfind("libutils")) + "libutils,\"two\nlines\"\n");
+  EXPECT_EQ(PythonCsvRows(Read("ml.csv")),
+            (TRows{records[0], records[1], records[2], {"libutils", "two\nlines"}}));
+  // A quote the file does not close: no table, and the line where it began.
+  const std::string open = Write("open.csv", "a,b\n1,\"x\n2,3\n");
+  const TLstoreRun failed = RunLstore({"--divider", "comma", "count", open});
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Err, "lstore: Cannot read file '" + open +
+                            "': the quoted field that begins on line 2 (record 1) is not closed "
+                            "before the end of the file\n");
+}
+
 // Regression: /etc/passwd lost its first record to the header, and a
 // one-cell edit of an LF file rewrote every line with CR LF.
 TEST_F(LstoreDialects, HeaderlessFilesAndLineEndsOfTheWriteBack) {
@@ -209,12 +269,21 @@ TEST_F(LstoreDialects, HeaderlessFilesAndLineEndsOfTheWriteBack) {
   EXPECT_EQ(Read("passwd"),
             "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n"
             "daemon:x:2:2::/:/bin/false\n");
-  // The component's default, asked for.
+  // The component's default, asked for: the line end of the records written,
+  // the new one; with --reformat of every record.
   EXPECT_EQ(RunLstore(args({"--line-end", "crlf", "--clipboard-file", clip, "paste", passwd})).Out,
             "1\n");
   EXPECT_EQ(Read("passwd"),
+            "root:x:0:0::/root:/bin/sh\nbin:x:1:1::/:/bin/false\n"
+            "daemon:x:2:2::/:/bin/false\ndaemon:x:2:2::/:/bin/false\r\n");
+  EXPECT_EQ(RunLstore(args({"--line-end", "crlf", "--reformat", "--clipboard-file", clip, "paste",
+                            passwd}))
+                .Out,
+            "1\n");
+  EXPECT_EQ(Read("passwd"),
             "root:x:0:0::/root:/bin/sh\r\nbin:x:1:1::/:/bin/false\r\n"
-            "daemon:x:2:2::/:/bin/false\r\ndaemon:x:2:2::/:/bin/false\r\n");
+            "daemon:x:2:2::/:/bin/false\r\ndaemon:x:2:2::/:/bin/false\r\n"
+            "daemon:x:2:2::/:/bin/false\r\n");
 }
 
 // Regression: zone1970.tab's comment lines became the header and cut every

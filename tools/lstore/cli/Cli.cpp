@@ -93,6 +93,7 @@ TGlobalOptions GlobalOptionsOf(const CLI::App& app, const TGlobalArgs& a) {
         "--from raw");
   options.Settings.Oem = a.Oem;
   options.Settings.NoHeader = a.NoHeader;
+  options.Settings.Reformat = a.Reformat;
   // One character or none, as the quote character is given.
   if (app.count("--comment") > 0) options.Settings.Comment = ParseQuote(a.Comment, "--comment");
   if (app.count("--line-end") > 0) options.Settings.LineEnd = ParseLineEnd(a.LineEnd, "--line-end");

@@ -42,7 +42,9 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                  "-' shows what 'lstore show F' shows. A table read as tsv is written back so")
       ->type_name("raw|tsv");
   app.add_option("--divider", a.Divider,
-                 "field divider: one character, or tab, comma, semicolon (default: tab)")
+                 "field divider: one character, or tab, comma, semicolon (default: tab). With "
+                 "comma a quoted field may hold line breaks, as CSV files have them "
+                 "(QuotedLineBreaks): it runs to its closing quote across lines")
       ->type_name("C");
   app.add_option("--quote", a.Quote, "quote character, or none (default: \")")->type_name("C|none");
   app.add_flag("--oem", a.Oem, "the file is OEM text (CP866; WinText false)");
@@ -62,10 +64,15 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                "the file has no header line: every line is a record, the fields are Field1, "
                "Field2, ... (HeaderLine false), and no header is written back");
   app.add_option("--line-end", a.LineEnd,
-                 "the line end a table is written back with: crlf, lf, or keep the file's own "
-                 "(its first line end; CR LF for a new or empty file). Default: keep (the "
-                 "component's own default is crlf)")
+                 "the line end a table writes its changed records with (every record with "
+                 "--reformat): crlf, lf, or keep the file's own (its first line end; CR LF for "
+                 "a new or empty file). Default: keep (the component's own default is crlf)")
       ->type_name("crlf|lf|keep");
+  app.add_flag("--reformat", a.Reformat,
+               "write every record back from its fields, quoted as needed, with --line-end's "
+               "line ends. Without it a write-back changes only the records that were set, "
+               "inserted or deleted: the others, the header, comments and empty lines keep "
+               "their bytes as read (PreserveText, which lstore turns on)");
   app.add_option("--clipboard-file", a.ClipboardFile,
                  "the clipboard holds this file's bytes ('-': standard input); without it the "
                  "system clipboard if there is one, else an empty one")

@@ -24,6 +24,7 @@ struct TGlobalArgs {
   std::string Divider, Quote;
   bool Oem = false;
   bool NoHeader = false;
+  bool Reformat = false;
   std::string LineEnd;
   std::string Comment;
   std::string ClipboardFile;

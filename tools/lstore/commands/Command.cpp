@@ -148,6 +148,7 @@ TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
   dialect.HeaderLine = GetBoolProp(table, "HeaderLine");
   dialect.Comment = GetCharProp(table, "CommentChar");
   dialect.Escape = GetCharProp(table, "EscapeChar");
+  dialect.LineBreaks = GetBoolProp(table, "QuotedLineBreaks");
   return dialect;
 }
 

@@ -57,11 +57,10 @@ class TFormSaveCommand final : public TCommand {
     table.Close();
     SetPropText(table, "FileName", "");
     // The form keeps the table as a host would have it, not lstore's way of
-    // filtering nor its default line end (--types, --infer-types and
-    // --line-end, which the user asked for, stay).
+    // filtering; with the file's text (its line ends, its layout, the lines
+    // kept as read), so that form extract writes the file back as it was.
     SetBoolProp(table, "ApplyFilterOptions", false);
     SetBoolProp(table, "ExtendedFilters", false);
-    if (!options.Settings.LineEnd) SetPropText(table, "LineEnd", "leCRLF");
     WriteFormFile(FForm, session.GetForm());
     return 0;
   }

@@ -83,6 +83,7 @@ struct TRawDialect {
   bool HeaderLine = true;          // the names are a line of their own
   char Comment = '\0';             // a first field beginning with it is quoted
   char Escape = '\0';              // TAB, LF, CR, NUL and itself are escaped; NUL: none
+  bool LineBreaks = false;         // a value holding a line break is quoted (QuotedLineBreaks)
 };
 
 class TRecordWriter {

@@ -42,8 +42,11 @@ struct TTableSettings {
   bool Oem = false;               // --oem: the file is OEM text (WinText false)
   // --types: the FieldTypes lines, each ended by LF.
   std::optional<std::string> FieldTypes;
-  bool InferTypes = false;      // --infer-types: the fields typed by their values (InferTypes)
-  bool NoHeader = false;        // --no-header: HeaderLine false
+  bool InferTypes = false;  // --infer-types: the fields typed by their values (InferTypes)
+  bool NoHeader = false;    // --no-header: HeaderLine false
+  // --reformat: PreserveText false, every record written from its fields
+  // (lstore's own default keeps the text of untouched records).
+  bool Reformat = false;
   std::optional<char> Comment;  // --comment: CommentChar; '\0' for none
   // --line-end, as the LineEnd value it names ("leCRLF", "leLF",
   // "leAsRead"). A new table without it keeps the file's line ends.

@@ -63,8 +63,11 @@ TDataSet& TPackageSession::NewTable(const TTableSettings& settings) {
   auto* table = dynamic_cast<TDataSet*>(component.get());
   if (table == nullptr) throw Exception("Class TLineStore of the package is not a dataset");
   FForm->InsertComponent(std::move(component));
-  // lstore's own default: a table written back keeps its file's line ends.
+  // lstore's own defaults: a table written back keeps its file's line ends,
+  // and the records nobody changed keep their text (PreserveText); a CSV
+  // file's quoted fields may hold line breaks (QuotedLineBreaks).
   SetPropText(*table, "LineEnd", "leAsRead");
+  SetBoolProp(*table, "PreserveText", true);
   ApplySettings(*table, settings);
   return *table;
 }
@@ -85,6 +88,8 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   if (settings.NoHeader) SetBoolProp(table, "HeaderLine", false);
   if (settings.Comment) SetCharProp(table, "CommentChar", *settings.Comment);
   if (settings.LineEnd) SetPropText(table, "LineEnd", *settings.LineEnd);
+  if (settings.Reformat) SetBoolProp(table, "PreserveText", false);
+  if (settings.Divider) SetBoolProp(table, "QuotedLineBreaks", *settings.Divider == ',');
 }
 
 TDataSet* TPackageSession::FindTable() const {

@@ -55,10 +55,12 @@ class TPackageSession {
 
   // A new TLineStore owned by the form, with the settings applied through
   // its published properties (DivChar, SepChar, EscapeChar, WinText,
-  // HeaderLine, LineEnd, CommentChar, FieldTypes, InferTypes; LineEnd is
-  // leAsRead unless the settings say otherwise).
+  // HeaderLine, LineEnd, CommentChar, FieldTypes, InferTypes, PreserveText;
+  // LineEnd is leAsRead and PreserveText on unless the settings say
+  // otherwise).
   [[nodiscard]] TDataSet& NewTable(const TTableSettings& settings);
-  // Applies the settings that were given to an existing table.
+  // Applies the settings that were given to an existing table; a divider
+  // given sets QuotedLineBreaks too, on exactly for a comma.
   static void ApplySettings(TDataSet& table, const TTableSettings& settings);
   // The first component of the form that is a TLineStore, or null.
   [[nodiscard]] TDataSet* FindTable() const;

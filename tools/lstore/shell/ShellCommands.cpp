@@ -350,7 +350,10 @@ void FileName(TShell& shell, TShellArgs& args) {
 void DivChar(TShell& shell, TShellArgs& args) {
   const std::string value = args.NeedWord();
   args.End();
-  SetCharProp(shell.GetTable(), "DivChar", ParseDivider(value, "divchar"));
+  const char divider = ParseDivider(value, "divchar");
+  SetCharProp(shell.GetTable(), "DivChar", divider);
+  // As lstore's --divider: a CSV file's quoted fields may hold line breaks.
+  SetBoolProp(shell.GetTable(), "QuotedLineBreaks", divider == ',');
 }
 
 void SepChar(TShell& shell, TShellArgs& args) {
@@ -387,6 +390,14 @@ void WinText(TShell& shell, TShellArgs& args) {
 
 void HeaderLine(TShell& shell, TShellArgs& args) {
   SetOnOff(shell, args, "headerline", "HeaderLine");
+}
+
+void PreserveText(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "preservetext", "PreserveText");
+}
+
+void QuotedLineBreaks(TShell& shell, TShellArgs& args) {
+  SetOnOff(shell, args, "quotedlinebreaks", "QuotedLineBreaks");
 }
 
 void CommentChar(TShell& shell, TShellArgs& args) {
@@ -466,7 +477,8 @@ constexpr TShellCommand kCommands[] = {
     {"The clipboard", "fromclip", "", "reopen from clipboard (CreateFromClipboard)", FromClip},
 
     {"Properties", "filename", "PATH", "set FileName to the rest of the line", FileName},
-    {"Properties", "divchar", "C", "set DivChar: C, tab, comma or semicolon", DivChar},
+    {"Properties", "divchar", "C",
+     "set DivChar: C, tab, comma or semicolon (comma: QuotedLineBreaks on, else off)", DivChar},
     {"Properties", "sepchar", "C|none", "set SepChar, the quote character, or none", SepChar},
     {"Properties", "fieldtypes", "[NAME=TYPE,...]", "set FieldTypes (nothing: every field text)",
      FieldTypes},
@@ -481,6 +493,10 @@ constexpr TShellCommand kCommands[] = {
      "set CommentChar: lines that begin with C are comments, kept in place", CommentChar},
     {"Properties", "lineend", "crlf|lf|keep",
      "set LineEnd, the line end of the write-back (keep: the file's own)", LineEnd},
+    {"Properties", "preservetext", "on|off",
+     "set PreserveText (off: every record written back from its fields)", PreserveText},
+    {"Properties", "quotedlinebreaks", "on|off",
+     "set QuotedLineBreaks (on: a quoted field may hold line breaks)", QuotedLineBreaks},
 
     {"The session", "echo", "TEXT", "print TEXT", Echo},
     {"The session", "help", "", "print this list", Help},
