@@ -285,6 +285,26 @@ void TStrGrid::SaveToText(TTextFile& file) const {
           first, last - first, cols, scratch,
           [&](const std::string_view* cells, std::size_t stored, const TRowText& text) {
             const bool lastLine = ++row == rows && tail.empty();
+            const auto rowAt = static_cast<std::size_t>(w - out.Bytes.get());
+            // A lone CR that ended the line before, kept as read, and an LF
+            // that begins this row's text would read as one CR LF: the
+            // line between them was deleted, or this one is new. The line
+            // before is ended CR LF, so that both lines stay.
+            struct TJoint {
+              decltype(room)& Room;
+              char*& W;
+              TText& Out;
+              std::size_t At;
+              ~TJoint() {
+                char* const base = Out.Bytes.get();
+                if (At == 0 || base + At == W || base[At - 1] != '\r' || base[At] != '\n') return;
+                Room(1);
+                char* const moved = Out.Bytes.get() + At;
+                std::memmove(moved + 1, moved, static_cast<std::size_t>(W - moved));
+                *moved = '\n';
+                ++W;
+              }
+            } joint{room, w, out, rowAt};
             lines(text.Before);
             if (raws && text.HasRaw) {
               // As read; a line that ended the file without a line end gets
@@ -335,9 +355,20 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
   std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};
-  const auto writeAll = [&file](const std::vector<TText>& texts, std::size_t count) {
+  // Whether the last byte written was a CR: a lone CR line end, kept as
+  // read, that an LF at the start of the next text would join (see the
+  // joint in encode). Used by one thread at a time: the writer thread is
+  // joined before the next write.
+  bool endsInCR = false;
+  const auto put = [&file, &endsInCR](std::string_view text) {
+    if (text.empty()) return;
+    if (endsInCR && text.front() == '\n') file.Write("\n");
+    file.Write(text);
+    endsInCR = text.back() == '\r';
+  };
+  const auto writeAll = [&put](const std::vector<TText>& texts, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
-      if (texts[i].Size != 0) file.Write(std::string_view(texts[i].Bytes.get(), texts[i].Size));
+      put(std::string_view(texts[i].Bytes ? texts[i].Bytes.get() : "", texts[i].Size));
   };
   // The byte-order mark goes first when the file had one, and also when the
   // text itself begins with its bytes (a first cell that does), which a
@@ -433,5 +464,5 @@ void TStrGrid::SaveToText(TTextFile& file) const {
     if (oem) AnsiToOem(text.data(), text.size());
   }
   writeMark(text);  // a table of no rows: the mark, when the file had it
-  file.Write(text);
+  put(text);
 }

@@ -376,6 +376,11 @@ class TPieceSplitter {
             FRawCopied = true;
           }
           length = Unescape(d + first, length, hit);
+        } else if (FPreserve && !FRawCopied && HoldsEscapedAsIs(d + first, length)) {
+          // The writer escapes a zero byte, and a TAB that is no divider,
+          // which the file holds as they are: the line is kept as read.
+          FRaw.assign(d + start, RecordNext(start, end) - start);
+          FRawCopied = true;
         }
       }
       if (w != first && length != 0) std::memmove(d + w, d + first, length);
@@ -403,6 +408,13 @@ class TPieceSplitter {
     pos = SkipLineEnd(p, end);
     FEndCount = count;
     return fields;
+  }
+
+  // Whether an unescaped field's text holds a byte that the writer escapes
+  // though the file may hold it as it is (a line end ends the field first).
+  [[nodiscard]] bool HoldsEscapedAsIs(const char* text, std::size_t length) const noexcept {
+    return std::memchr(text, '\0', length) != nullptr ||
+           (FDivider != '\t' && std::memchr(text, '\t', length) != nullptr);
   }
 
   // Past the record that starts at `from` (its line end included), as read.

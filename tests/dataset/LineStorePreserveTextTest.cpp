@@ -170,8 +170,11 @@ TEST_F(LineStorePreserveTextTest, OneEditChangesTheLinesOfItsRecordAndNothingEls
       ASSERT_GE(saved.size(), prefix.size() + suffix.size());
       EXPECT_EQ(saved.substr(0, prefix.size()), prefix);
       EXPECT_EQ(saved.substr(saved.size() - suffix.size()), suffix);
-      // A deleted record's lines go; anything else puts lines in.
-      EXPECT_EQ(saved.size() == prefix.size() + suffix.size(), op == opDelete);
+      // A deleted record's lines go (but a lone CR before them and an LF
+      // after them get an LF between them, or they would read as one line
+      // end); anything else puts lines in.
+      const bool joint = op == opDelete && prefix.ends_with('\r') && suffix.starts_with('\n');
+      EXPECT_EQ(saved.size() == prefix.size() + suffix.size() + (joint ? 1 : 0), op == opDelete);
       // And it is the edited table.
       FTable = std::make_unique<TLineStore>(nullptr);
       OpenKept(saved, d, lineEnd);

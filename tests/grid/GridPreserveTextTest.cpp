@@ -113,6 +113,60 @@ TEST_F(GridFileTest, OnlyRowsTheWriterWouldChangeKeepTheirText) {
   EXPECT_EQ(grid.GetRowText(6).Raw, "last\twithout a line end");
 }
 
+// The writer escapes a zero byte and a TAB that is no divider; an escaped
+// text may hold them as they are, and such a line, untouched, keeps them so.
+TEST_F(GridFileTest, AnEscapedTextKeepsAZeroByteOrTabItHoldsAsItIs) {
+  TStrGrid grid;
+  grid.SetDivChar(',');
+  grid.SetSepChar('\0');
+  grid.SetEscapeChar('\\');
+  grid.SetPreserveText(true);
+  grid.SetLineEnd(leAsRead);
+  const std::string file("n\0ame,b\r\nx\ty,z\r\nplain,line\r\n", 33);
+  Load(grid, file);
+  EXPECT_EQ(grid.GetView(0), std::string_view("n\0ame", 5));
+  EXPECT_TRUE(grid.GetRowText(1).HasRaw);
+  EXPECT_FALSE(grid.GetRowText(2).HasRaw);
+  EXPECT_EQ(Save(grid), file);
+}
+
+// A line ended by a lone CR and an LF that begins the text after it would
+// read as one CR LF once the row between them goes, or a new row begins
+// with an LF: an empty line, or an escaped text's empty record, was lost.
+TEST_F(GridFileTest, ALoneCRLineEndDoesNotJoinTheLFOfTheLineAfterIt) {
+  struct Case {
+    const char* name;
+    char escape;
+    bool insert;  // an empty row in front of row 2, else row 2 deleted
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"a row deleted before an empty line", '\0', false, "h\na\r\n\nc\n"},
+      {"a row deleted before an empty record", '\\', false, "h\na\r\n\nc\n"},
+      {"an empty record put in after the line", '\\', true, "h\na\r\n\nb\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrGrid grid;
+    grid.SetEscapeChar(c.escape);
+    if (c.escape != '\0') grid.SetSepChar('\0');  // an empty record is an empty line
+    grid.SetPreserveText(true);
+    grid.SetLineEnd(leLF);
+    Load(grid, "h\na\rb\n\nc\n");
+    if (c.insert)
+      grid.InsertRow(2, "", nullptr);
+    else
+      grid.DeleteRow(2);
+    const int rows = grid.GetRowCount();
+    EXPECT_EQ(Save(grid), c.saved);
+    TStrGrid again;
+    again.SetEscapeChar(c.escape);
+    if (c.escape != '\0') again.SetSepChar('\0');
+    Load(again, c.saved);
+    EXPECT_EQ(again.GetRowCount(), rows);
+  }
+}
+
 // A set row goes through the writer with the table's line end; a cell set
 // to the text it has changes nothing; the other rows, the comments and the
 // empty lines keep their bytes; the missing line end at the file's end
