@@ -263,7 +263,7 @@ void TCellBlock::PrependBefore(std::size_t r, std::string_view before) {
   std::string joined(before);
   std::string after;
   if (side != nullptr) {
-    joined.append(ViewOf(side->Before));
+    AppendSideLines(joined, ViewOf(side->Before));
     after.assign(ViewOf(side->After));
   }
   PutSide(r, joined, after);
@@ -469,7 +469,7 @@ struct TOnErase {
     if (Index != nullptr) Index->Remove(cell.Object, &Block);
   }
   void operator()(const TRowSide& side) const {
-    Before.append(Block.ViewOf(side.Before));
+    AppendSideLines(Before, Block.ViewOf(side.Before));
     Drop(side);
   }
   void operator()(const auto& entry) const { Drop(entry); }

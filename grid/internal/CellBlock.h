@@ -69,6 +69,15 @@
 
 class TObjectIndex;
 
+// Appends whole lines of side text to `text`. A lone CR that ends `text` and
+// an LF that begins `more` would read back as one CR LF, and a line would be
+// lost: the line that ends in CR is then ended CR LF.
+inline void AppendSideLines(std::string& text, std::string_view more) {
+  if (!text.empty() && text.back() == '\r' && !more.empty() && more.front() == '\n')
+    text.push_back('\n');
+  text.append(more);
+}
+
 // The errors of texts and rows beyond what a block can hold (EStringListError).
 [[noreturn]] void CellTextTooLong(std::size_t size);
 [[noreturn]] void RowTooWide(std::size_t cells);

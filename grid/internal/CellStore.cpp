@@ -182,7 +182,9 @@ void TCellStore::PlaceBefore(std::size_t b, std::size_t r, std::string_view befo
   if (b < FBlocks.size()) {
     FBlocks[b]->PrependBefore(r, before);
   } else {
-    FTail.insert(0, before);
+    std::string joined(before);
+    AppendSideLines(joined, FTail);
+    FTail = std::move(joined);
   }
 }
 

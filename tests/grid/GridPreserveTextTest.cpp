@@ -136,23 +136,35 @@ TEST_F(GridFileTest, AnEscapedTextKeepsAZeroByteOrTabItHoldsAsItIs) {
 TEST_F(GridFileTest, ALoneCRLineEndDoesNotJoinTheLFOfTheLineAfterIt) {
   struct Case {
     const char* name;
+    char comment;
     char escape;
+    std::string file;
     bool insert;  // an empty row in front of row 2, else row 2 deleted
     std::string saved;
   };
   const Case cases[] = {
-      {"a row deleted before an empty line", '\0', false, "h\na\r\n\nc\n"},
-      {"a row deleted before an empty record", '\\', false, "h\na\r\n\nc\n"},
-      {"an empty record put in after the line", '\\', true, "h\na\r\n\nb\n\nc\n"},
+      {"a row deleted before an empty line", '\0', '\0', "h\na\rb\n\nc\n", false, "h\na\r\n\nc\n"},
+      {"a row deleted before an empty record", '\0', '\\', "h\na\rb\n\nc\n", false,
+       "h\na\r\n\nc\n"},
+      {"an empty record put in after the line", '\0', '\\', "h\na\rb\n\nc\n", true,
+       "h\na\r\n\nb\n\nc\n"},
+      {"a row deleted between a comment and an empty line", '#', '\0', "h\na\n#c\rb\n\nc\n", false,
+       "h\na\n#c\r\n\nc\n"},
+      {"the last row deleted between a comment and an empty line", '#', '\0', "h\na\n#c\rb\n\n",
+       false, "h\na\n#c\r\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto configure = [&c](TStrGrid& grid) {
+      grid.SetCommentChar(c.comment);
+      grid.SetEscapeChar(c.escape);
+      if (c.escape != '\0') grid.SetSepChar('\0');  // an empty record is an empty line
+      grid.SetPreserveText(true);
+      grid.SetLineEnd(leLF);
+    };
     TStrGrid grid;
-    grid.SetEscapeChar(c.escape);
-    if (c.escape != '\0') grid.SetSepChar('\0');  // an empty record is an empty line
-    grid.SetPreserveText(true);
-    grid.SetLineEnd(leLF);
-    Load(grid, "h\na\rb\n\nc\n");
+    configure(grid);
+    Load(grid, c.file);
     if (c.insert)
       grid.InsertRow(2, "", nullptr);
     else
@@ -160,10 +172,10 @@ TEST_F(GridFileTest, ALoneCRLineEndDoesNotJoinTheLFOfTheLineAfterIt) {
     const int rows = grid.GetRowCount();
     EXPECT_EQ(Save(grid), c.saved);
     TStrGrid again;
-    again.SetEscapeChar(c.escape);
-    if (c.escape != '\0') again.SetSepChar('\0');
+    configure(again);
     Load(again, c.saved);
     EXPECT_EQ(again.GetRowCount(), rows);
+    EXPECT_EQ(Save(again), c.saved);
   }
 }
 
