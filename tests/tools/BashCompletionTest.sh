@@ -9,6 +9,9 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 printf 'Id\tFull Name\tCity\r\n1\tAnna\tOslo\r\n' > people.txt
 printf 'A;B\n' > semi.txt
+printf '# zone table\n#\nCC\tcoordinates\tTZ\nAD\t+4230+00131\tEurope/Andorra\n' > zone.tab
+printf 'root:x:0:0\nanna:x:1000:1000:Anna:/home/anna\n' > passwd
+printf '"Id","Full Name",City\n1,Anna,Oslo\n' > quoted.csv
 
 failures=0
 # expect "WORD1|WORD2|" WORDS...: the words offered for the line WORDS.
@@ -48,6 +51,19 @@ expect 'City,-Id|' lstore find people.txt --sort City,-I
 expect "" lstore show missing.txt --fields ""
 expect 'Id,City|' lstore group people.txt --by Id,C
 expect 'Full\ Name|' lstore freq people.txt --fields F
+# Regression, flags taken for options with a value: the word after a flag
+# is no value of it, so the command and its file are still found.
+expect 'Id|' lstore --infer-types show people.txt --fields I
+expect 'Id|' lstore show --case-insensitive people.txt --fields I
+# Regression, field names that ignored --comment and --no-header: the
+# header is the first line that is no comment, and without one the names
+# are Field1..FieldN for the widest record. (A word is given as typed,
+# quotes and all, as bash hands it to the completion.)
+expect 'CC|coordinates|TZ|' lstore --comment "'#'" show zone.tab --fields ""
+expect 'CC|' lstore show zone.tab --comment = '\#' --fields C
+expect 'Field1|Field2|Field3|Field4|Field5|Field6|' lstore --no-header --divider : show passwd --fields F
+expect 'Field1|Field2|Field3|' lstore --comment '#' --no-header show zone.tab --sort F
+expect 'Full\ Name|' lstore --divider comma show quoted.csv --fields F
 # Files where a file goes.
 expect "people.txt|" lstore show peo
 

@@ -129,6 +129,17 @@ TEST(LstoreDocs, ManPageBrokeLinesWhereTheHelpWrapsThem) {
   EXPECT_GE(wraps, 2);
 }
 
+// A flag takes no value, but the page once gave every flag an empty one
+// (".B \-\-oem \fI\fR"), as the completion took it for an option with a value.
+TEST(LstoreDocs, ManPageGaveFlagsAValue) {
+  const std::string man = ManText();
+  for (const char* flag : {"--oem", "--no-header", "--infer-types", "--version", "--no-partial"}) {
+    SCOPED_TRACE(flag);
+    EXPECT_NE(man.find(std::string(".B ") + flag + "\n"), std::string::npos);
+  }
+  EXPECT_EQ(man.find("\\fI\\fR"), std::string::npos);
+}
+
 // The rows "| `FILTER` | MESSAGE |" of the reference's tables of errors, and
 // "| `OPTIONS` | `FILTER` | MESSAGE |" of those that need lstore's options:
 // each the first line lstore writes, the filter and its caret below it.

@@ -97,8 +97,10 @@ std::vector<std::string> ValueWords(const CLI::Option& option) {
   return words;
 }
 
+// A flag (--oem, --version) takes no value; CLI11 gives it a type size of
+// one all the same, so the items it expects tell.
 bool TakesValue(const CLI::Option& option) {
-  return option.get_type_size() != 0;
+  return option.get_items_expected_max() > 0;
 }
 
 std::vector<const CLI::Option*> Options(const CLI::App& app, bool positional) {
@@ -305,21 +307,65 @@ std::string BashCompletion(const CLI::App& app) {
   std::string s;
   s += "# bash completion for lstore and lstore30, made from lstore's command line by\n";
   s += "# lstore-docs: edit the command table and handlers of tools/lstore, not this file.\n\n";
-  s += R"sh(# The field names of FILE's header line, divided by DIVIDER (a character,
-# or tab, comma, semicolon), one a line; nothing when FILE is no readable file.
+  s += R"sh(# A word of the command line as the program gets it: without the quotes or
+# the backslash that protect it ('#', "#", \#).
+_lstore_unquote() {
+  local word=$1
+  if [[ $word == \'*\' && ${#word} -ge 2 ]]; then
+    word=${word:1:${#word}-2}
+  elif [[ $word == \"*\" && ${#word} -ge 2 ]]; then
+    word=${word:1:${#word}-2}
+  elif [[ $word == \\?* ]]; then
+    word=${word:1}
+  fi
+  printf '%s' "$word"
+}
+
+# The fields of LINE divided by the character DIVIDER, one a line, empty
+# ones included (read -a would merge the TABs of empty fields).
+_lstore_split() {
+  local line=$1 divider=$2
+  while [[ $line == *"$divider"* ]]; do
+    printf '%s\n' "${line%%"$divider"*}"
+    line=${line#*"$divider"}
+  done
+  printf '%s\n' "$line"
+}
+
+# The field names of FILE, one a line, as lstore reads them: DIVIDER (a
+# character, or tab, comma, semicolon) divides them, a name in QUOTE
+# characters loses them, lines that begin with COMMENT (and the empty lines
+# among them) come before the header; with NO_HEADER set the names are
+# Field1..FieldN for the widest of the first 1,000 records. Nothing when
+# FILE is no readable file.
 _lstore_field_names() {
-  local file=$1 divider=${2:-tab} header
+  local file=$1 divider=${2:-tab} comment=$3 no_header=$4 quote=${5-\"} line name
   case $divider in
     tab) divider=$'\t' ;;
     comma) divider=, ;;
     semicolon) divider=';' ;;
   esac
+  [[ $comment == none ]] && comment=""
+  [[ $quote == none ]] && quote=""
   [[ -f $file && -r $file ]] || return 0
-  IFS= read -r header < "$file" || [[ -n $header ]] || return 0
-  header=${header%$'\r'}
-  local -a names
-  IFS=$divider read -r -a names <<< "$header"
-  printf '%s\n' "${names[@]}"
+  local -i lines=0 widest=0 width
+  while IFS= read -r line || [[ -n $line ]]; do
+    line=${line%$'\r'}
+    [[ -n $comment && ( -z $line || $line == "$comment"* ) ]] && continue
+    if [[ -z $no_header ]]; then
+      while IFS= read -r name; do
+        [[ -n $quote && $name == "$quote"*"$quote" && ${#name} -ge 2 ]] && name=${name:1:${#name}-2}
+        [[ -n $name ]] && printf '%s\n' "$name"
+      done < <(_lstore_split "$line" "$divider")
+      return 0
+    fi
+    [[ -z $line ]] && continue
+    name=${line//[^"$divider"]/}
+    width=$((${#name} + 1))
+    ((width > widest)) && widest=width
+    ((++lines >= 1000)) && break
+  done < "$file"
+  for ((width = 1; width <= widest; width++)); do printf 'Field%d\n' "$width"; done
 }
 
 # Offers the words of $1 that begin with $2, each escaped for the command line.
@@ -333,7 +379,7 @@ _lstore_offer() {
 _lstore() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
   local -a args=()
-  local command="" file="" divider="" word i
+  local command="" file="" divider="" comment="" quote=\" no_header="" word i
 )sh";
   s += "  local commands=\"" + Words(commands) + "\"\n";
   s += "  local global_options=\"" + Words(globalOptions) + "\"\n";
@@ -349,12 +395,25 @@ _lstore() {
   # values that tell where the field names come from.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == --divider || $word == --file ]]; then
-      [[ ${COMP_WORDS[i+1]} == = ]] && ((i++))
-      [[ $word == --divider ]] && divider=${COMP_WORDS[i+1]} || file=${COMP_WORDS[i+1]}
-      ((i++))
-      continue
-    fi
+    case $word in
+      --divider | --file | --comment | --quote)
+        [[ ${COMP_WORDS[i+1]} == = ]] && ((i++))
+        local value
+        value=$(_lstore_unquote "${COMP_WORDS[i+1]}")
+        case $word in
+          --divider) divider=$value ;;
+          --file) file=$value ;;
+          --comment) comment=$value ;;
+          --quote) quote=$value ;;
+        esac
+        ((i++))
+        continue
+        ;;
+      --no-header)
+        no_header=1
+        continue
+        ;;
+    esac
     if [[ $word == -* ]]; then
       if [[ $value_options == *" $word "* ]]; then
         [[ ${COMP_WORDS[i+1]} == = ]] && ((i++))
@@ -381,7 +440,7 @@ _lstore() {
   local -a rest=("${args[@]:used}")
   local -a names=($positionals)
   for ((i = 0; i < ${#names[@]} && i < ${#rest[@]}; i++)); do
-    [[ ${names[i]} == FILE && -z $file ]] && file=${rest[i]}
+    [[ ${names[i]} == FILE && -z $file ]] && file=$(_lstore_unquote "${rest[i]}")
   done
   local words=""
   case $prev in
@@ -400,7 +459,7 @@ _lstore() {
         # In a filter a name that is no plain word stands in brackets.
         [[ $prev == --filter && ! $name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] && name="[$name]"
         [[ $name == "$cur"* || ${name#[} == "$cur"* ]] && COMPREPLY+=("$start$(printf '%q' "$name")")
-      done < <(_lstore_field_names "$file" "$divider")
+      done < <(_lstore_field_names "$file" "$divider" "$comment" "$no_header" "$quote")
       [[ $prev != --filter ]] && compopt -o nospace 2>/dev/null
       return 0
       ;;
