@@ -521,7 +521,7 @@ void TBrowser::Paste() {
   const int added = FTable.GetRecordCount() - before;
   if (added <= 0) {
     Say("Nothing pasted: the clipboard's rows must have the table's " +
-            std::to_string(FTable.GetFieldCount()) + " fields",
+            std::to_string(FTable.GetFieldCount()) + " fields, TAB-divided",
         true);
     return;
   }

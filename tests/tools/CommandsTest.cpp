@@ -357,7 +357,9 @@ TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
   // From standard input; rows of another width append nothing, and say so.
   const TLstoreRun narrow =
       RunProgram(LstoreProgram(), {"--clipboard-file", "-", "paste", FPeople}, "x\ty\r\n");
-  EXPECT_EQ(narrow.Err, "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended\n");
+  EXPECT_EQ(narrow.Err,
+            "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended (clipboard rows "
+            "are TAB-divided, whatever the table's divider)\n");
   EXPECT_EQ(narrow.Out, "");
   EXPECT_EQ(narrow.Status, 1);
   EXPECT_EQ(Read("people.txt"), kPeople + "Dora\tLima\t27\r\nEd\tBonn\t5\r\n");
@@ -702,9 +704,12 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
            : "lstore: Package lstpkg40.so requires vcl40, VCLDB40; this host is vcl30, VCLDB30\n"},
       {{"--clipboard-file", Path("empty.clip"), "import", Path("x.txt")},
        "lstore: The clipboard holds no table (its first line names the fields)\n"},
-      // No desktop here: the clipboard is an empty one.
+      // Regression, an absent clipboard taken for an empty one: no desktop
+      // here, which is said, with what to use instead.
       {{"import", Path("x.txt")},
-       "lstore: The clipboard holds no table (its first line names the fields)\n"},
+       "lstore: no clipboard was found (no display); use --clipboard-file FILE or -\n"},
+      {{"paste", FPeople},
+       "lstore: no clipboard was found (no display); use --clipboard-file FILE or -\n"},
       {{"--clipboard-file", FPeople, "import", Path("nodir/x.txt")},
        "lstore: Cannot create a file beside '" + Path("nodir/x.txt") + "': " + noSuchFile},
       {{"form", "show", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
@@ -725,9 +730,15 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
        "lstore: Form '" + Path("emptyform.lfm") + "' holds no TLineStore\n"},
       // The component appends nothing when the columns differ, and says so.
       {{"--clipboard-file", Write("two.clip", "a\tb\r\nc\td\r\n"), "paste", FPeople},
-       "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended\n"},
+       "lstore: Clipboard line 1 has 2 fields, the table 3; nothing appended (clipboard rows are "
+       "TAB-divided, whatever the table's divider)\n"},
       {{"--clipboard-file", Path("empty.clip"), "paste", FPeople},
        "lstore: the clipboard holds no text\n"},
+      // Clipboard rows are divided by TABs, also for a table of commas.
+      {{"--divider", "comma", "--clipboard-file", Write("commas.clip", "Dora,Lima,27\r\n"), "paste",
+        Write("people.csv", "Name,City,Age\r\nAl,Rome,4\r\n")},
+       "lstore: Clipboard line 1 has 1 field, the table 3; nothing appended (clipboard rows are "
+       "TAB-divided, whatever the table's divider)\n"},
       {{"find", FPeople, "\x1b[2J"}, "lstore: no record has the key '\\e[2J'\n"},
       // Clipboard text beyond the limit: an error, not the memory's exhaustion.
       {{"--clipboard-limit", "1M", "--clipboard-file", "/dev/zero", "paste", FPeople},

@@ -12,6 +12,7 @@
 #include "host/ui/CursesTerminal.h"
 #include "tools/lstore/browse/Sheets.h"
 #include "tools/lstore/session/FilterError.h"
+#include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -25,7 +26,11 @@ class TLstoreBrowseHost : public TBrowseHost {
     return FSession.FindKey(table, key);
   }
   [[nodiscard]] bool CanPaste() const override { return true; }
-  void PasteFromClipboard(TDataSet& table) override { FSession.PasteFromClipboard(table); }
+  void PasteFromClipboard(TDataSet& table) override {
+    // Standard input is where browse reads its keys.
+    RequireClipboard("use --clipboard-file FILE");
+    NoteClipboardDivider([&] { FSession.PasteFromClipboard(table); });
+  }
   [[nodiscard]] std::optional<bool> GetModified(TDataSet& table) override {
     return FSession.GetModified(table);
   }

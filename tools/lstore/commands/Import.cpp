@@ -4,6 +4,7 @@
 #include "host/classes/PropInfo.h"
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -20,7 +21,8 @@ class TImportCommand final : public TCommand {
     SetPropText(table, "FileName", FFile);
     {
       const TActivity reading("reading the clipboard");
-      session.CreateFromClipboard(table);
+      RequireClipboard();
+      NoteClipboardDivider([&] { session.CreateFromClipboard(table); });
     }
     if (table.GetFieldCount() == 0)
       throw Exception("The clipboard holds no table (its first line names the fields)");

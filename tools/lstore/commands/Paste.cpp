@@ -5,6 +5,7 @@
 #include "host/app/Clipboard.h"
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/session/Activity.h"
+#include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -29,9 +30,10 @@ class TPasteCommand final : public TCommand {
     }();
     Clipboard().SetBackend(nullptr);
     Clipboard().SetAsText(text);
+    if (text.empty()) RequireClipboard();
     if (text.empty()) throw Exception("the clipboard holds no text");
     const int before = table.GetRecordCount();
-    session.PasteFromClipboard(table);
+    NoteClipboardDivider([&] { session.PasteFromClipboard(table); });
     const int appended = table.GetRecordCount() - before;
     table.Close();
     std::cout << appended << '\n';

@@ -6,12 +6,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "host/app/Clipboard.h"
+#include "host/db/DBErrors.h"
 #include "host/rtl/UniqueFd.h"
 #include "tools/lstore/session/Activity.h"
 
 namespace {
+
+// Why SetUpClipboard found no clipboard ("no display"); empty when it did.
+std::string& NoClipboardReason() {
+  static std::string reason;
+  return reason;
+}
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
 
 // The clipboard text from `file` ("-": standard input), at most the
 // clipboard's limit of it.
@@ -55,10 +69,28 @@ std::string ReadClipboardFile(const std::string& file) {
 }  // namespace
 
 void SetUpClipboard(const TGlobalOptions& options) {
+  NoClipboardReason().clear();
   if (options.ClipboardFile) {
     Clipboard().SetBackend(nullptr);  // the in-process store
     Clipboard().SetAsText(ReadClipboardFile(*options.ClipboardFile));
-  } else {
-    (void)Clipboard().UseSystemClipboard();  // else the empty in-process store stays
+  } else if (!Clipboard().UseSystemClipboard()) {
+    // The empty in-process store stays.
+    NoClipboardReason() =
+        Set("WAYLAND_DISPLAY") || Set("DISPLAY") ? "no wl-paste, xclip or xsel" : "no display";
+  }
+}
+
+void RequireClipboard(std::string_view remedy) {
+  if (!NoClipboardReason().empty() && Clipboard().GetAsText().empty())
+    throw Exception("no clipboard was found (" + NoClipboardReason() + "); " + std::string(remedy));
+}
+
+void NoteClipboardDivider(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EDatabaseError& e) {
+    if (e.GetMessage().rfind("Clipboard line ", 0) != 0) throw;
+    throw Exception(e.GetMessage() +
+                    " (clipboard rows are TAB-divided, whatever the table's divider)");
   }
 }

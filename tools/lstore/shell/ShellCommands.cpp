@@ -13,6 +13,7 @@
 #include "tools/lstore/output/Records.h"
 #include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/FilterError.h"
+#include "tools/lstore/session/ClipboardSetUp.h"
 #include "tools/lstore/session/Options.h"
 #include "tools/lstore/session/PackageSession.h"
 #include "tools/lstore/shell/Shell.h"
@@ -333,14 +334,20 @@ void Clip(TShell&, TShellArgs& args) {
   Clipboard().SetAsText(Unescape(args.Rest()));
 }
 
+// Standard input is the shell's: the clipboard comes from clip or a file.
+constexpr std::string_view kShellClipboardRemedy =
+    "clip TEXT puts text on it, or use --clipboard-file FILE";
+
 void Paste(TShell& shell, TShellArgs& args) {
   args.End();
-  shell.GetSession().PasteFromClipboard(shell.GetTable());
+  RequireClipboard(kShellClipboardRemedy);
+  NoteClipboardDivider([&] { shell.GetSession().PasteFromClipboard(shell.GetTable()); });
 }
 
 void FromClip(TShell& shell, TShellArgs& args) {
   args.End();
-  shell.GetSession().CreateFromClipboard(shell.GetTable());
+  RequireClipboard(kShellClipboardRemedy);
+  NoteClipboardDivider([&] { shell.GetSession().CreateFromClipboard(shell.GetTable()); });
 }
 
 void FileName(TShell& shell, TShellArgs& args) {
