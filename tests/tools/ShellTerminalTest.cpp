@@ -230,6 +230,35 @@ TEST_F(LstoreTerminal, TabListShowsFieldNamesVisibly) {
   EXPECT_EQ(run.Screen().find("\x1b]2;PWNED"), std::string::npos);
 }
 
+// At a terminal a mistyped command is mended and the session goes on; the
+// exit status is that of the last command (quit keeps the one before it),
+// not 1 for any error as for a script.
+TEST_F(LstoreTerminal, ExitStatusAtATerminalIsThatOfTheLastCommand) {
+  struct Case {
+    std::vector<std::string> Lines;
+    int Status;
+  } cases[] = {
+      {{"nosuch", "get Species"}, 0},
+      {{"get Species", "nosuch"}, 1},
+      {{"nosuch", "quit"}, 1},
+      {{"nosuch", "echo ok", "quit"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Lines));
+    TTerminalRun run({"penguins.txt"}, FDir);
+    for (const std::string& line : c.Lines) {
+      ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
+      run.Type(line + "\r");
+    }
+    if (c.Lines.back() != "quit") {
+      ASSERT_TRUE(run.WaitForPrompt()) << run.Screen();
+      run.Type("\x04");
+    }
+    EXPECT_EQ(run.Wait(), c.Status) << run.Screen();
+    EXPECT_NE(run.Screen().find("error: Unknown command nosuch"), std::string::npos);
+  }
+}
+
 TEST_F(LstoreTerminal, NoPromptUnlessBothEndsAreTerminals) {
   {
     TTerminalRun run({"penguins.txt"}, FDir, {"", Path("out.txt")});

@@ -229,8 +229,9 @@ std::string ManPage(const CLI::App& app, const std::string& version) {
   ManFilterExpressions(man);
   man +=
       ".SH EXIT STATUS\n0 when done; 1 when the job failed (a missing or unwritable file, a "
-      "bad filter, a failed shell command; also \\fBfind\\fR without a match), with the "
-      "reason on standard error; 2 for wrong usage.\n";
+      "bad filter, a failed command of a shell script, or at a terminal the shell's last "
+      "command failed; also \\fBfind\\fR without a match), with the reason on standard "
+      "error; 2 for wrong usage.\n";
   man +=
       ".SH ENVIRONMENT\n.TP\n.B XDG_STATE_HOME\nwhere the shell keeps its history "
       "(\\fI$XDG_STATE_HOME/lstore/history\\fR); without it \\fI~/.local/state\\fR.\n";

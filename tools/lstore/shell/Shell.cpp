@@ -34,6 +34,7 @@ bool TShell::Execute(const std::string& line) {
   TShellLine words(line);
   const std::string name = words.Word();
   if (name.empty() || name[0] == '#') return true;
+  bool failed = false;
   try {
     const TShellCommand* command = FindShellCommand(name);
     if (command == nullptr) throw EShellUsage("Unknown command " + name + " (help lists them)");
@@ -41,7 +42,9 @@ bool TShell::Execute(const std::string& line) {
     command->Run(*this, args);
   } catch (const std::exception& e) {
     Fail(ErrorMessage(e), FilterErrorDetails(e));
+    failed = true;
   }
+  if (!FEnded || failed) FLastFailed = failed;  // quit keeps the status before it
   FStreams.Out.flush();
   return !FEnded;
 }
@@ -58,6 +61,7 @@ void TShell::Fail(const std::string& message, const std::string& details) {
     FStreams.Err << details;
   FStreams.Err.flush();
   FFailed = true;
+  FLastFailed = true;
 }
 
 void TShell::Finish() {
@@ -177,7 +181,8 @@ int RunShell(const TGlobalOptions& global, const TShellOptions& options) {
   SetUpClipboard(global);
 
   std::unique_ptr<TShellInput> input;
-  if (outIsTerminal && ::isatty(STDIN_FILENO) != 0) {
+  const bool interactive = outIsTerminal && ::isatty(STDIN_FILENO) != 0;
+  if (interactive) {
     auto source = [&shell] {
       TCompletionSource s;
       TDataSet& table = shell.GetTable();
@@ -198,5 +203,5 @@ int RunShell(const TGlobalOptions& global, const TShellOptions& options) {
     shell.Fail(e.what());  // the input failed: the lines after it never ran
   }
   shell.Finish();
-  return shell.Failed() ? 1 : 0;
+  return (interactive ? shell.LastFailed() : shell.Failed()) ? 1 : 0;
 }

@@ -67,7 +67,12 @@ class TShell {
   void CloseTable();
   // Writes the table back now, as the close would; it stays open.
   void WriteBack();
+  // Whether any command failed (the status of a script), and whether the
+  // last one did (the status of a session at a terminal). quit and exit take
+  // the status of the command before them, as a shell's exit does; a failed
+  // close at the end is the last failure.
   [[nodiscard]] bool Failed() const noexcept { return FFailed; }
+  [[nodiscard]] bool LastFailed() const noexcept { return FLastFailed; }
 
   // What the commands work on.
   [[nodiscard]] TDataSet& GetTable() noexcept { return FTable; }
@@ -97,6 +102,7 @@ class TShell {
   TShellStreams FStreams;
   std::map<std::string, TBookmark> FBookmarks;
   bool FFailed = false;
+  bool FLastFailed = false;
   bool FEnded = false;
 };
 

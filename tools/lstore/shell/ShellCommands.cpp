@@ -518,7 +518,8 @@ constexpr const char* kSessionNotes =
     "written \"in quotes\" (\"\" for a quote inside) or [in brackets]. Values print\n"
     "escaped the same way; on a terminal other control characters show as \\e, \\xHH.\n"
     "A failed command prints \"error: <message>\" on standard error and the session\n"
-    "goes on; its exit status is then 1.\n";
+    "goes on. A script's exit status is then 1; at a terminal the exit status is that of\n"
+    "the last command (quit and exit keep the one before them).\n";
 
 }  // namespace
 
