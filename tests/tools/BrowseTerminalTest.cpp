@@ -270,4 +270,21 @@ TEST_F(LstoreBrowse, ColoursOnlyWithoutNoColor) {
   }
 }
 
+// show's table on a terminal: no column is wider than the terminal, so a
+// long value is cut there rather than wrapped over the lines below.
+using LstoreShowOnATerminal = LstoreBrowse;
+TEST_F(LstoreShowOnATerminal, NoColumnIsWiderThanTheTerminal) {
+  Write("t.txt", "Id\tNote\n1\t" + std::string(60, 'x') + "\n2\tshort\n");
+  const TTmux tmux("cd '" + FDir + "' && '" + LstoreProgram() +
+                       "' show t.txt --fields Note; echo $? > status; sleep 60",
+                   30, 6);
+  const std::vector<std::string> lines = Lines(tmux.WaitForText("short"));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Note");
+  EXPECT_EQ(lines[1], std::string(30, '-'));
+  EXPECT_EQ(lines[2], std::string(29, 'x') + "\u2026");
+  EXPECT_EQ(lines[3], "short");
+  EXPECT_EQ(ExitStatus(), "0\n");
+}
+
 }  // namespace

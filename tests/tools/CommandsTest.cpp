@@ -128,6 +128,31 @@ TEST_F(LstoreCommands, FieldListsTakeQuotedNames) {
                       });
 }
 
+// The table takes its widths from the first 1,000 records in view, so that
+// its first line does not wait for a pass over the whole table; a wider
+// value after them is cut with an ellipsis, whole in the other forms.
+TEST_F(LstoreCommands, TableWidthsComeFromTheFirstThousandRecords) {
+  std::string text = "Id\tNote\n";
+  for (int i = 1; i <= 1200; ++i)
+    text += std::to_string(i) + (i == 1100 ? "\ta much longer note\n" : "\tshort\n");
+  Write("long.txt", text);
+  const auto line = [](const std::string& out, const std::string& start) {
+    const std::size_t at = out.find("\n" + start);
+    return at == std::string::npos ? std::string()
+                                   : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  };
+  const TLstoreRun table = RunLstore({"show", Path("long.txt"), "--format", "table"});
+  EXPECT_EQ(table.Status, 0) << table.Err;
+  EXPECT_EQ(table.Out.substr(0, 22), "Id    Note\n----  -----");
+  EXPECT_EQ(line(table.Out, "1100 "), "1100  a mu\u2026");
+  // From the 200th record on, the long value is among the first 1,000.
+  const TLstoreRun later =
+      RunLstore({"show", Path("long.txt"), "--format", "table", "--offset", "199"});
+  EXPECT_EQ(line(later.Out, "1100 "), "1100  a much longer note");
+  const TLstoreRun markdown = RunLstore({"show", Path("long.txt"), "--format", "markdown"});
+  EXPECT_EQ(line(markdown.Out, "| 1100 "), "| 1100 | a much longer note |");
+}
+
 // --types and --infer-types type the fields, so filters compare values;
 // --case-insensitive and a trailing '*' work (lstore sets ApplyFilterOptions),
 // --no-partial makes the star a star; count takes the filter options too;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/lstore/output/JsonWriter.h"
+#include "tools/lstore/output/RecordWriter.h"
 #include "tools/lstore/output/TableWriter.h"
 #include "tools/lstore/output/TsvWriter.h"
 #include "tools/lstore/session/Activity.h"
@@ -241,6 +243,50 @@ TEST(TextOut, JsonWritesTypedTextsAsValues) {
 TEST(TextOut, AlignedWidthCountsUtf8Characters) {
   EXPECT_EQ(Aligned(TTable{{"N", "X"}, {{"\xC3\xA9t\xC3\xA9", "1"}, {"abcd", "2"}}}),
             "N     X\n----  -\n\xC3\xA9t\xC3\xA9   1\nabcd  2\n");
+}
+
+// The table measures its first records only, so that its first line does
+// not wait for the last record: a later value wider than its column, and any
+// value wider than the terminal's cap, is cut with an ellipsis. Markdown, for
+// documents, keeps every value whole.
+TEST(TextOut, TheTableMeasuresItsFirstRecordsAndCutsWiderLaterValues) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"Al", "4"}, {"Bo", "10"}, {"Barbara", "31000"}};
+  const auto written = [&rows](TTextFormat format, const TTableLayout& layout) {
+    std::ostringstream out;
+    const std::unique_ptr<TRecordWriter> writer = MakeRecordWriter(
+        format, out, {"Name", "Age"}, std::vector<TFieldType>{ftString, ftInteger}, {}, layout);
+    const std::optional<long long> measured = writer->GetMeasuredRecords();
+    std::vector<std::string_view> views;
+    for (int pass = 0; pass < writer->GetPasses(); ++pass) {
+      writer->BeginPass(pass);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (pass == 0 && measured && static_cast<long long>(r) >= *measured) break;
+        views.assign(rows[r].begin(), rows[r].end());
+        writer->Record(views);
+      }
+    }
+    writer->Finish();
+    return out.str();
+  };
+  EXPECT_EQ(written(tfTable, {2, 0}),
+            "Name  Age\n"
+            "----  ---\n"
+            "Al      4\n"
+            "Bo     10\n"
+            "Bar\u2026  31\u2026\n");
+  EXPECT_EQ(written(tfTable, {1000, 4}),
+            "Name   Age\n"
+            "----  ----\n"
+            "Al       4\n"
+            "Bo      10\n"
+            "Bar\u2026  310\u2026\n");
+  EXPECT_EQ(written(tfMarkdown, {2, 3}),
+            "| Name    |   Age |\n"
+            "| ------- | ----: |\n"
+            "| Al      |     4 |\n"
+            "| Bo      |    10 |\n"
+            "| Barbara | 31000 |\n");
 }
 
 // Terminal controls in the data reach a table (for people) only as visible

@@ -11,8 +11,8 @@
 #include "host/ui/Browser.h"
 #include "host/ui/CursesTerminal.h"
 #include "tools/lstore/browse/Sheets.h"
-#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
+#include "tools/lstore/session/FilterError.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // What the commands share (see Command.h).
 #include "tools/lstore/commands/Command.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -81,8 +82,11 @@ void AddFormat(CLI::App& command, std::string& format) {
                       "gives the same records back)" +
                       kDefaultFormatHelp +
                       ". Every form shows a value as the file has it, a typed one too (one set "
-                      "through the shell in its type's plain form). --divider and --quote choose "
-                      "how FILE is read, never how csv is written")
+                      "through the shell in its type's plain form). The table takes its column "
+                      "widths from the first 1,000 records and cuts a wider value after them "
+                      "with an ellipsis, as it does one wider than the terminal; the other forms "
+                      "keep every value whole. --divider and --quote choose how FILE is read, "
+                      "never how csv is written")
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown", "raw"}));
 }
 
@@ -172,6 +176,17 @@ void NoteSurplusFields(const TPackageSession& session, TDataSet& table, std::str
   if (!text.empty()) std::cerr << "note: " << text << '\n';
 }
 
+namespace {
+
+// The cells of the terminal standard output is, or 0 when it is none.
+std::size_t TerminalWidth() {
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace
+
 void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
                 TTextFormat format, const TRecordRange& range, std::string_view progressSubject,
                 const TTableExtras& extras) {
@@ -190,5 +205,7 @@ void WriteTable(const TPackageSession& session, TDataSet& table, const std::vect
   const bool rawShowsThem = format == tfRaw && fields == SelectFields(table, {});
   if (extras.Ragged && !rawShowsThem) output.Extras = session.GetSurplusSummary(table).MostFields;
   if (!extras.Ragged && !rawShowsThem) NoteSurplusFields(session, table, "--ragged");
+  // On a terminal no value may push the columns after it off the screen.
+  if (format == tfTable) output.Layout.MaxColumnWidth = TerminalWidth();
   WriteRecords(std::cout, table, fields, output, progressSubject);
 }

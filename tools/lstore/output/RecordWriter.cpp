@@ -48,7 +48,8 @@ bool TRecordWriter::RecordsAtOnce(const TDirectRecords&, int, int, TProgressStep
 std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
                                                 const std::vector<std::string>& names,
                                                 const std::vector<TFieldType>& types,
-                                                const TRawDialect& raw) {
+                                                const TRawDialect& raw,
+                                                const TTableLayout& layout) {
   switch (format) {
     case tfTsv:
       return std::make_unique<TTsvRecordWriter>(out, names);
@@ -65,7 +66,8 @@ std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream
   std::vector<TColumnKind> kinds;
   kinds.reserve(types.size());
   for (const TFieldType type : types) kinds.push_back(ColumnKindOf(type));
-  return std::make_unique<TAlignedTableWriter>(out, names, kinds, format == tfMarkdown);
+  if (format == tfMarkdown) return std::make_unique<TAlignedTableWriter>(out, names, kinds, true);
+  return std::make_unique<TAlignedTableWriter>(out, names, kinds, false, layout);
 }
 
 std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,

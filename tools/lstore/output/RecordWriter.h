@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -86,6 +87,17 @@ struct TRawDialect {
   bool LineBreaks = false;         // a value holding a line break is quoted (QuotedLineBreaks)
 };
 
+// How the aligned table (not the Markdown one, which keeps every value
+// whole) lays out its columns, so that its first line comes within a
+// bounded time and a value cannot push the others off a terminal.
+struct TTableLayout {
+  // Its first pass measures at most this many records; a later value wider
+  // than its column is cut with an ellipsis.
+  long long MeasuredRecords = 1000;
+  // A column takes at most this many cells (0: no cap): the terminal's width.
+  std::size_t MaxColumnWidth = 0;
+};
+
 class TRecordWriter {
  public:
   TRecordWriter() = default;
@@ -96,6 +108,11 @@ class TRecordWriter {
   // The passes over the records the form needs: 2 for a form that measures
   // its columns before it writes them.
   [[nodiscard]] virtual int GetPasses() const noexcept { return 1; }
+  // The records the first of two passes takes at most (the first ones);
+  // nullopt: all of them.
+  [[nodiscard]] virtual std::optional<long long> GetMeasuredRecords() const noexcept {
+    return std::nullopt;
+  }
   // Before the records of pass `pass` (from 0): a form writes its head (the
   // names line) here.
   virtual void BeginPass(int pass) = 0;
@@ -129,11 +146,13 @@ class TRecordWriter {
 
 // The writer of `format` for columns named `names`, of the field types
 // `types` (one per name, or none: all ftString), whose rows hold values as
-// the file has them; `raw` is the table's format for tfRaw.
+// the file has them; `raw` is the table's format for tfRaw, `layout` the
+// aligned table's for tfTable.
 [[nodiscard]] std::unique_ptr<TRecordWriter> MakeRecordWriter(TTextFormat format, std::ostream& out,
                                                               const std::vector<std::string>& names,
                                                               const std::vector<TFieldType>& types,
-                                                              const TRawDialect& raw);
+                                                              const TRawDialect& raw,
+                                                              const TTableLayout& layout = {});
 // The same for rows whose values lstore made itself (results computed from
 // a table): a column of `kinds` holds its values in their plain forms
 // already (host/rtl/ValueText.h), which json writes as they stand, empty as

@@ -87,11 +87,34 @@ std::vector<std::string> NamesOf(const std::vector<TField*>& fields) {
   return names;
 }
 
-// Every pass of the writer over the source's records, then its end.
-void Write(TRecordSource& source, TRecordWriter& writer, TProgressSteps* progress) {
+// The records the writer's passes read, in all.
+long long RecordsRead(const TRecordSource& source, const TRecordWriter& writer) {
+  long long records = source.GetCount() * writer.GetPasses();
+  const std::optional<long long> measured = writer.GetMeasuredRecords();
+  if (measured && writer.GetPasses() > 1)
+    records -= source.GetCount() - std::min(source.GetCount(), *measured);
+  return records;
+}
+
+// Every pass of the writer over the records of `range`, then its end. A
+// first pass that measures the first records only (the aligned table) reads
+// them alone, so that the first line does not wait for the last record.
+void Write(TDataSet& dataSet, const std::vector<TField*>& fields, const TRecordRange& range,
+           const TTableReaders& readers, TRecordWriter& writer, TProgressSteps* progress) {
+  TRecordSource source(dataSet, fields, range, readers);
+  long long done = 0;
   for (int pass = 0; pass < writer.GetPasses(); ++pass) {
     writer.BeginPass(pass);
-    source.Feed(writer, progress, pass * source.GetCount());
+    const std::optional<long long> measured = writer.GetMeasuredRecords();
+    if (pass == 0 && writer.GetPasses() > 1 && measured && *measured < source.GetCount()) {
+      TRecordRange first = range;
+      first.Limit = static_cast<int>(*measured);
+      TRecordSource(dataSet, fields, first, readers).Feed(writer, progress, done);
+      done += *measured;
+      continue;
+    }
+    source.Feed(writer, progress, done);
+    done += source.GetCount();
   }
   writer.Finish();
 }
@@ -117,7 +140,7 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
     types.push_back(ftString);
   }
   const std::unique_ptr<TRecordWriter> writer =
-      MakeRecordWriter(output.Format, out, names, types, output.Raw);
+      MakeRecordWriter(output.Format, out, names, types, output.Raw, output.Layout);
   TTableReaders readers{output.Texts, output.FieldText, {}};
   readers.Sides.Read = output.Sides;
   readers.Sides.Sides = writer->WantsSides() && AllInOrder(dataSet, fields);
@@ -125,18 +148,18 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
   readers.Sides.Divider = output.Raw.Divider;
   readers.Sides.Quote = output.Raw.Quote;
   readers.Sides.Escape = output.Raw.Escape;
-  TRecordSource source(dataSet, fields, output.Range, readers);
   // A form read in two passes counts both.
   std::optional<TProgressSteps> steps;
-  if (!progressSubject.empty())
-    steps.emplace("Showing", progressSubject, source.GetCount() * writer->GetPasses());
-  Write(source, *writer, steps ? &*steps : nullptr);
+  if (!progressSubject.empty()) {
+    const TRecordSource source(dataSet, fields, output.Range, readers);
+    steps.emplace("Showing", progressSubject, RecordsRead(source, *writer));
+  }
+  Write(dataSet, fields, output.Range, readers, *writer, steps ? &*steps : nullptr);
 }
 
 void WriteTsvRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField*>& fields,
                      const TRecordRange& range, TProgressSteps* progress,
                      const TTableReaders& readers) {
-  TRecordSource source(dataSet, fields, range, readers);
   TTsvRecordWriter writer(out, NamesOf(fields));
-  Write(source, writer, progress);
+  Write(dataSet, fields, range, readers, writer, progress);
 }

@@ -62,6 +62,7 @@ struct TRecordsOutput {
   // Columns of surplus fields after the fields (show --ragged), named by
   // their place in the line: Field<N+1>, ... for a table of N fields.
   int Extras = 0;
+  TTableLayout Layout{};  // the aligned table's measuring and cap, for tfTable
 };
 
 // Writes the records of the output's range in its format after the names
@@ -70,7 +71,8 @@ struct TRecordsOutput {
 // order), leaving the
 // dataset where a walk with Next over them leaves it (after the last record
 // written). The table and Markdown read the records twice, measuring the
-// widths first, and never hold more than a line; TSV straight from the
+// widths first (the table in its first Layout.MeasuredRecords records
+// only), and never hold more than a line; TSV straight from the
 // cells is formatted in parts on helper threads. With a `progressSubject`,
 // reports its progress as "Showing <subject>" (host/rtl/Progress.h). Raises
 // what the stream raises (nothing, unless exceptions are switched on for

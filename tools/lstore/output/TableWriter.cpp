@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/ui/CellText.h"
+
 std::string VisibleLine(const std::vector<std::string>& values) {
   std::string line;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -14,10 +16,12 @@ std::string VisibleLine(const std::vector<std::string>& values) {
 }
 
 TAlignedTableWriter::TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
-                                         std::vector<TColumnKind> kinds, bool markdown)
+                                         std::vector<TColumnKind> kinds, bool markdown,
+                                         std::optional<TTableLayout> layout)
     // A Markdown rule wants three dashes in some readers.
     : FOut(out),
       FMarkdown(markdown),
+      FLayout(markdown ? std::nullopt : layout),
       FWidths(names.size(), markdown ? 3 : 1),
       FRight(names.size(), false) {
   for (std::size_t i = 0; i < kinds.size() && i < FRight.size(); ++i)
@@ -72,7 +76,14 @@ void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, boo
       AppendShown(FLine, cell);
     }
     const bool content = FLine.size() > start;
-    const std::size_t width = DisplayWidth(std::string_view(FLine).substr(start));
+    std::size_t width = DisplayWidth(std::string_view(FLine).substr(start));
+    if (FLayout && width > FWidths[i]) {
+      // Wider than what the measured records (or the cap) made the column.
+      const std::string cut =
+          CutText(std::string_view(FLine).substr(start), static_cast<int>(FWidths[i]));
+      FLine.replace(start, std::string::npos, cut);
+      width = DisplayWidth(cut);
+    }
     const std::size_t pad = width < FWidths[i] ? FWidths[i] - width : 0;
     if (FRight[i]) {
       // Numbers stand right-aligned: the padding goes in front of them.
@@ -94,7 +105,15 @@ void TAlignedTableWriter::WriteLine(std::span<const std::string_view> cells, boo
   FOut.write(FLine.data(), static_cast<std::streamsize>(FLine.size()));
 }
 
+std::optional<long long> TAlignedTableWriter::GetMeasuredRecords() const noexcept {
+  if (!FLayout) return std::nullopt;
+  return FLayout->MeasuredRecords;
+}
+
 void TAlignedTableWriter::Start() {
+  if (FLayout && FLayout->MaxColumnWidth > 0) {
+    for (std::size_t& width : FWidths) width = std::min(width, FLayout->MaxColumnWidth);
+  }
   const std::vector<std::string_view> names(FNames.begin(), FNames.end());
   WriteLine(names, true);
   std::vector<std::string> rules;

@@ -2,7 +2,10 @@
 //
 // Table: the names, a rule of dashes under each, then the records, every
 // column padded to its widest entry (a column of numbers on the left, so
-// that they stand right-aligned) and columns two blanks apart. Entries are
+// that they stand right-aligned) and columns two blanks apart. As a record
+// writer it measures the first TTableLayout::MeasuredRecords records only
+// and cuts a wider later value (and any wider than MaxColumnWidth) with an
+// ellipsis, so that its first line does not wait for the last record. Entries are
 // shown as VisibleText shows them (a TAB as \t, ESC as \e, ...), so that a
 // value can neither break the layout nor drive the terminal. Widths are
 // terminal cells of that text (DisplayWidth of host/rtl/VisibleText.h: a
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -36,14 +40,17 @@
 class TAlignedTableWriter final : public TRecordWriter {
  public:
   // `kinds`: one per name, or none (all text). `markdown`: the Markdown
-  // pipe table.
+  // pipe table, whose values are never cut. Without a `layout` every row
+  // given to Measure counts and no column is capped.
   TAlignedTableWriter(std::ostream& out, const std::vector<std::string>& names,
-                      std::vector<TColumnKind> kinds = {}, bool markdown = false);
+                      std::vector<TColumnKind> kinds = {}, bool markdown = false,
+                      std::optional<TTableLayout> layout = std::nullopt);
   void Measure(std::span<const std::string_view> row);
   void Start();
   void Row(std::span<const std::string_view> row);
 
   [[nodiscard]] int GetPasses() const noexcept override { return 2; }
+  [[nodiscard]] std::optional<long long> GetMeasuredRecords() const noexcept override;
   void BeginPass(int pass) override;
   void Record(std::span<const std::string_view> values) override;
 
@@ -55,10 +62,11 @@ class TAlignedTableWriter final : public TRecordWriter {
   void WriteLine(std::span<const std::string_view> cells, bool shown);
 
   std::ostream& FOut;
-  bool FMarkdown;                    // pipes around the cells, '|' escaped
-  std::vector<std::string> FNames;   // as shown
-  std::vector<std::size_t> FWidths;  // of each column, at least 1 (a rule of one dash)
-  std::vector<bool> FRight;          // of each column: padded on the left
-  std::string FLine, FCell;          // scratch, kept from line to line
-  bool FWriting = false;             // the second pass: Record writes rows
+  bool FMarkdown;                       // pipes around the cells, '|' escaped
+  std::optional<TTableLayout> FLayout;  // the measuring's limit and the cap; none for Markdown
+  std::vector<std::string> FNames;      // as shown
+  std::vector<std::size_t> FWidths;     // of each column, at least 1 (a rule of one dash)
+  std::vector<bool> FRight;             // of each column: padded on the left
+  std::string FLine, FCell;             // scratch, kept from line to line
+  bool FWriting = false;                // the second pass: Record writes rows
 };
