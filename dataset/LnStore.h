@@ -369,6 +369,13 @@ class TLineStore : public TDataSet {
   // it cannot open as an empty table without a word, and a host that would
   // rather say so asks first.
   void RequireReadableFile() const;
+  // Copies the row ids (the records' bookmarks) of the table's rows [first,
+  // first + count) in its own order, the file's (whatever the filter and
+  // sort), to `ids`, as many as there are from `first` on, and answers the
+  // number of rows: for a host that keeps track of the records a session
+  // changed, to tell the file's records (the ids of the open, or of the
+  // rows as last written back) from new ones. No rows on a closed table.
+  int ReadRowIds(int first, int count, std::int32_t* ids) const;
   // Receives the texts of one record from ReadRecordTexts, one per field
   // asked for, valid for the call.
   class TRecordTextSink {

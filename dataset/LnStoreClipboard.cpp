@@ -5,6 +5,8 @@
 #include <string>
 
 #include "dataset/LnStore.h"
+
+#include <algorithm>
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/RowsInView.h"
 #include "grid/ClipboardImport.h"
@@ -121,4 +123,14 @@ void TLineStore::MarkModified() noexcept {
 
 void TLineStore::RequireReadableFile() const {
   RequireReadable(FTableFile);
+}
+
+int TLineStore::ReadRowIds(int first, int count, std::int32_t* ids) const {
+  if (!FFieldOffsets) return 0;
+  const int rows = FGrid->GetRowCount();
+  if (first < 0 || count <= 0 || first >= rows) return rows;
+  const int end = first + std::min(count, rows - first);
+  for (int row = first; row < end; ++row)
+    *ids++ = lst_dataset_detail::FromItem(FGrid->GetRObject(row));
+  return rows;
 }

@@ -144,6 +144,10 @@ void LstGetSurplusSummary(TComponent* table, TSurplusSummary* summary) {
   *summary = AsLineStore(table).GetSurplusSummary();
 }
 
+int LstReadRowIds(TComponent* table, int first, int count, int* ids) {
+  return AsLineStore(table).ReadRowIds(first, count, ids);
+}
+
 const TLstEntryTable* LstGetEntryPoints(void) {
   // void (*)(void) stands for any function type, as dlsym's void* would.
   static const TLstEntryPoint kEntries[] = {

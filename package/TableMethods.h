@@ -83,6 +83,9 @@ typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view 
 //                         to sink(context, ...), in view order; several
 //                         threads may call it at once on one table
 //   LstGetSurplusSummary  GetSurplusSummary, into *summary
+//   LstReadRowIds         ReadRowIds(first, count, ids): the row ids of the
+//                         table's rows from `first` on, in its own order;
+//                         answers the number of rows
 #define LST_ENTRY_POINTS(X)                                                                    \
   X(LstFindKey, bool, (TComponent * table, const char* key, size_t length))                    \
   X(LstFindKeys, bool,                                                                         \
@@ -109,7 +112,8 @@ typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view 
   X(LstGetFieldText, bool, (TComponent * table, TField * field, std::string * text))           \
   X(LstReadRecordSides, void,                                                                  \
     (TComponent * table, int first, int count, TLstSidesSink sink, void* context))             \
-  X(LstGetSurplusSummary, void, (TComponent * table, TSurplusSummary * summary))
+  X(LstGetSurplusSummary, void, (TComponent * table, TSurplusSummary * summary))               \
+  X(LstReadRowIds, int, (TComponent * table, int first, int count, int* ids))
 
 extern "C" {
 

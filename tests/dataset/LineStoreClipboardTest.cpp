@@ -216,6 +216,31 @@ TEST_F(LineStoreTest, MarkModifiedWritesAnUnchangedTableBack) {
   EXPECT_EQ(ReadFile(file), "Name\r\nAl\r\n");  // written with LineEnd's CR LF
 }
 
+// The row ids in the table's own order, whatever the filter and the sort: a
+// new record takes the next id where it stands, a deleted one takes its id
+// with it.
+TEST_F(LineStoreTest, ReadRowIdsGivesTheIdsInTheFilesOrder) {
+  Table().SetFileName(WriteLines({"Name", "Al", "Bo", "Cy"}, "t.txt"));
+  std::int32_t ids[8] = {};
+  EXPECT_EQ(Table().ReadRowIds(0, 8, ids), 0);  // closed
+  Table().Open();
+  Table().Next();
+  Table().Insert();
+  Table().FieldByName("Name")->SetAsString("Di");
+  Table().Post();
+  Table().Last();
+  Table().Delete();
+  Table().SetIndexFieldNames("Name DESC");
+  Table().SetFilterText("Name <> 'Al'");
+  Table().SetFiltered(true);
+  EXPECT_EQ(Table().ReadRowIds(0, 8, ids), 3);
+  EXPECT_EQ(std::vector<std::int32_t>(ids, ids + 3), (std::vector<std::int32_t>{1, 4, 2}));
+  std::int32_t part[2] = {};
+  EXPECT_EQ(Table().ReadRowIds(1, 5, part), 3);  // as many as there are
+  EXPECT_EQ(std::vector<std::int32_t>(part, part + 2), (std::vector<std::int32_t>{4, 2}));
+  Table().CancelChanges();
+}
+
 TEST_F(LineStoreTest, RequireReadableFileSaysWhatTheOpenWouldNot) {
   std::filesystem::create_directory(PathOf("folder"));
   ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);

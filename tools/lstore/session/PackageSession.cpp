@@ -132,3 +132,11 @@ void TPackageSession::CreateTable(TDataSet& table,
   }
   FEntries.LstCreateTable(&table, texts.data(), lengths.data(), fieldNames.size());
 }
+
+std::vector<int> TPackageSession::ReadRowIds(TDataSet& table) const {
+  std::vector<int> ids(static_cast<std::size_t>(FEntries.LstReadRowIds(&table, 0, 0, nullptr)));
+  if (!ids.empty())
+    ids.resize(static_cast<std::size_t>(
+        FEntries.LstReadRowIds(&table, 0, static_cast<int>(ids.size()), ids.data())));
+  return ids;
+}

@@ -86,6 +86,8 @@ class TPackageSession {
   void MarkModified(TDataSet& table) const { FEntries.LstMarkModified(&table); }
   void CreateTable(TDataSet& table, const std::vector<std::string>& fieldNames) const;
   void RequireReadableFile(TDataSet& table) const { FEntries.LstRequireReadableFile(&table); }
+  // The row ids of every row of the table, in its own order (ReadRowIds).
+  [[nodiscard]] std::vector<int> ReadRowIds(TDataSet& table) const;
   // The package's reader of records straight from a table's cells, for the
   // writers of output/Records.h (TRecordsOutput::Texts).
   [[nodiscard]] TLstReadRecordTextsProc GetRecordTexts() const noexcept {
