@@ -175,7 +175,8 @@ void TBrowser::Fail(const std::exception& error) {
 void TBrowser::Ask(std::string label, std::string text, TAnswer onAccept) {
   FMode = bmPrompt;
   FPromptLabel = std::move(label);
-  FPrompt.emplace(std::move(text));
+  // The last text given is offered selected: typing replaces it.
+  FPrompt.emplace(std::move(text), true);
   FOnPrompt = std::move(onAccept);
 }
 

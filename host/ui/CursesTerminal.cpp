@@ -56,6 +56,8 @@ attr_t AttributesOf(TTextStyle style, bool colors) {
         return COLOR_PAIR(kPairPrompt) | A_BOLD;
       case tsHelp:
         return A_DIM;
+      case tsSelection:
+        return COLOR_PAIR(kPairEditor) | A_REVERSE;
       case tsNormal:
         return A_NORMAL;
     }
@@ -71,6 +73,8 @@ attr_t AttributesOf(TTextStyle style, bool colors) {
       return A_REVERSE;
     case tsEditor:
       return A_UNDERLINE;
+    case tsSelection:
+      return A_UNDERLINE | A_REVERSE;
     case tsError:
       return A_REVERSE | A_BOLD;
     case tsPrompt:

@@ -5,7 +5,8 @@
 
 #include "host/rtl/VisibleText.h"
 
-TLineEdit::TLineEdit(std::string text) : FText(std::move(text)), FCursor(FText.size()) {}
+TLineEdit::TLineEdit(std::string text, bool selected)
+    : FText(std::move(text)), FCursor(FText.size()), FSelected(selected && !FText.empty()) {}
 
 void TLineEdit::SetCursor(std::size_t at) noexcept {
   FCursor = std::min(at, FText.size());
@@ -46,6 +47,21 @@ std::string TLineEdit::Shown(std::size_t begin, std::size_t end) const {
 }
 
 TLineEditResult TLineEdit::HandleKey(const TKey& key) {
+  if (FSelected) {
+    FSelected = false;
+    // What is typed, or erased, takes the selected text's place; a move
+    // keeps it to edit on.
+    const bool replaces =
+        key.Code == kcChar || key.Code == kcBackspace || key.Code == kcDelete || key.IsCtrl('u');
+    if (replaces) {
+      FText.clear();
+      FCursor = 0;
+      FChanged = true;
+      if (key.Code != kcChar) return leEditing;
+    } else if (key.Code == kcEnter || key.Code == kcEscape || key.IsCtrl('c')) {
+      FSelected = true;  // taken or dropped as it stands
+    }
+  }
   switch (key.Code) {
     case kcEnter:
       return leAccept;
@@ -126,5 +142,6 @@ void TLineEdit::Draw(TTextScreen& screen, int row, int col, int width, TTextStyl
   const std::size_t used = DisplayWidth(line);
   line.append(cells - std::min(cells, used), ' ');
   screen.Put(row, col, line, style);
+  if (FSelected) screen.Put(row, col, line.substr(0, FitWidth(line, used)), tsSelection);
   screen.SetCursor(row, col + static_cast<int>(beforeWidth - skipped));
 }

@@ -10,6 +10,11 @@
 // byte for byte as it was. A text that is valid UTF-8 is edited by
 // characters; any other text by bytes.
 //
+// A prompt that offers the last text given starts with it selected, as a
+// search box does: a printable character replaces it, Backspace, Delete and
+// Ctrl-U erase it, Enter takes it as it is, and any key that moves (Right,
+// End, Left, Home, Ctrl-A, Ctrl-E) keeps it to edit on from there.
+//
 //   TLineEdit edit("Oslo");
 //   edit.HandleKey(TKey(kcBackspace));     // "Osl"
 //   edit.HandleKey(TKey::Char("o"));       // "Oslo"
@@ -33,14 +38,17 @@ enum TLineEditResult : std::uint8_t {
 
 class TLineEdit {
  public:
-  // Starts with `text`, the cursor after its end.
-  explicit TLineEdit(std::string text = {});
+  // Starts with `text`, the cursor after its end; with `selected`, the text
+  // is selected (see above).
+  explicit TLineEdit(std::string text = {}, bool selected = false);
 
   TLineEditResult HandleKey(const TKey& key);
 
   [[nodiscard]] const std::string& GetText() const noexcept { return FText; }
   // True once a key changed the text.
   [[nodiscard]] bool GetChanged() const noexcept { return FChanged; }
+  // True while the text is selected.
+  [[nodiscard]] bool GetSelected() const noexcept { return FSelected; }
   // The cursor, a byte offset into the text at a character boundary.
   [[nodiscard]] std::size_t GetCursor() const noexcept { return FCursor; }
   // Puts the cursor on the character boundary at or before byte `at` (the
@@ -48,7 +56,8 @@ class TLineEdit {
   void SetCursor(std::size_t at) noexcept;
 
   // Draws the text in `width` cells from (row, col), scrolled sideways so
-  // that the cursor shows, and puts the screen's cursor on it.
+  // that the cursor shows (a selected text in tsSelection), and puts the
+  // screen's cursor on it.
   void Draw(TTextScreen& screen, int row, int col, int width, TTextStyle style) const;
 
  private:
@@ -60,4 +69,5 @@ class TLineEdit {
   std::string FText;
   std::size_t FCursor = 0;
   bool FChanged = false;
+  bool FSelected = false;
 };

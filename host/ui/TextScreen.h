@@ -28,6 +28,7 @@ enum TTextStyle : std::uint8_t {
   tsError,        // an error on the status line
   tsHelp,         // key help
   tsPrompt,       // the label of a question or prompt
+  tsSelection,    // a selected text in an editor (what typing replaces)
 };
 
 class TTextScreen {

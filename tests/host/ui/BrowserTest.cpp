@@ -172,8 +172,11 @@ TEST_F(BrowserTest, FindAndLocate) {
   Keys("R 4 Enter");
   EXPECT_EQ(Current(), "R4");
   EXPECT_EQ(FBrowser.GetMessage(), "Found the key 'R4' at record 4");
-  Keys("f BS 9 Enter");  // the prompt starts with the last key
+  Keys("f End BS 9 Enter");  // the prompt offers the last key; End edits on
   EXPECT_EQ(FBrowser.GetMessage(), "No record has the key 'R9'");
+  Keys("f R 2 Enter");  // typing replaces it
+  EXPECT_EQ(FBrowser.GetMessage(), "Found the key 'R2' at record 2");
+  Keys("f R 4 Enter");
   EXPECT_EQ(Current(), "R4");
   Keys("Right n r o Enter");  // the first City that begins with "ro", case ignored
   EXPECT_EQ(Current(), "R2");

@@ -76,6 +76,41 @@ TEST(LineEdit, EditsWithTheShellsKeys) {
   }
 }
 
+// A prompt offers the last text selected: typing replaces it (it once
+// appended: "No record has the key 'requestsrequests'"), a move keeps it.
+TEST(LineEdit, TypingAfterTheLastTextAppendedToIt) {
+  const TEditCase cases[] = {
+      {"typing replaces it", "Oslo", "R o m e", "Rome", 4, true},
+      {"Right keeps it", "Oslo", "Right s", "Oslos", 5, true},
+      {"End keeps it", "Oslo", "End s", "Oslos", 5, true},
+      {"Left keeps it, a step back", "Oslo", "Left x", "Oslxo", 4, true},
+      {"Home keeps it, at the start", "Oslo", "Home x", "xOslo", 1, true},
+      {"Backspace erases it", "Oslo", "BS", "", 0, true},
+      {"Delete erases it", "Oslo", "Del x", "x", 1, true},
+  };
+  for (const TEditCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLineEdit edit(c.Start, true);
+    EXPECT_TRUE(edit.GetSelected());
+    Press([&](const TKey& k) { EXPECT_EQ(edit.HandleKey(k), leEditing); }, c.Keys);
+    EXPECT_FALSE(edit.GetSelected());
+    EXPECT_EQ(edit.GetText(), c.Text);
+    EXPECT_EQ(edit.GetCursor(), c.Cursor);
+    EXPECT_EQ(edit.GetChanged(), c.Changed);
+  }
+  TLineEdit taken("Oslo", true);  // Enter takes it as it stands
+  EXPECT_EQ(taken.HandleKey(KeyNamed("Enter")), leAccept);
+  EXPECT_EQ(taken.GetText(), "Oslo");
+  EXPECT_FALSE(taken.GetChanged());
+  EXPECT_FALSE(TLineEdit("", true).GetSelected());  // nothing to select
+
+  TMemoryScreen screen(8, 1);
+  TLineEdit shown("Oslo", true);
+  shown.Draw(screen, 0, 0, 8, tsEditor);
+  EXPECT_EQ(screen.GetStyle(0, 3), tsSelection);
+  EXPECT_EQ(screen.GetStyle(0, 4), tsEditor);
+}
+
 TEST(LineEdit, EnterAcceptsAndEscCancels) {
   TLineEdit edit("a\x80\tb");  // bytes that are no UTF-8, and a TAB
   EXPECT_EQ(edit.HandleKey(KeyNamed("Enter")), leAccept);
