@@ -96,9 +96,11 @@ std::string Quoted(std::string_view text) {
 
 const char* const kHelpLine =
     "? help  q quit  e edit  i insert  a append  d delete  / filter  \\ clear  f find  "
-    "n locate  m mark  ' back  p paste  ^S write  [ ] sort  F freq  D describe";
+    "n locate  m mark  ' back  p paste  ^S write  [ ] sort  F freq  D describe  v view  "
+    "{ } first, last column  ! pin  + - _ width";
 const char* const kEditorHelpLine =
     "Enter post  Tab post, next field  Esc cancel  Ctrl-U clear  Home End Left Right";
+const char* const kPageHelpLine = "Up Down PgUp PgDn Home End scroll  any other key returns";
 
 const char* const kHelp[] = {
     "Keys",
@@ -108,6 +110,13 @@ const char* const kHelp[] = {
     "  Home g, End G     first, last record",
     "  Left Right        previous, next field",
     "  Tab Shift-Tab     next, previous field (round from the last to the first)",
+    "  { }               first, last field",
+    "  !                 pin the current column and those left of it: they stay while the",
+    "                    others scroll sideways; ! on the last pinned column unpins them",
+    "  + - _             widen, narrow the current column; _ fits it to the values on",
+    "                    screen (again: its own width)",
+    "  v                 the whole value of the current cell, wrapped; Up Down PgUp PgDn",
+    "                    scroll it, any other key returns",
     "  e Enter           edit the current cell: Enter posts, Tab posts and edits the next",
     "                    field, Esc cancels; Left Right Home End Backspace Delete move and",
     "                    erase, Ctrl-U clears",
@@ -129,7 +138,7 @@ const char* const kHelp[] = {
     "  Ctrl-S            write the table back now, staying where you are",
     "  q                 quit: asks whether to write back a changed table",
     "  Ctrl-Z            stop lstore (the shell's fg brings it back)",
-    "  ?                 this help; any key returns",
+    "  ?                 this help: Up Down PgUp PgDn scroll it, any other key returns",
 };
 
 }  // namespace
@@ -211,7 +220,8 @@ void TBrowser::HandleKey(const TKey& key) {
         QuestionKey(key);
         break;
       case bmHelp:
-        FMode = bmGrid;
+      case bmView:
+        PageKey(key);
         break;
       case bmSheet:
         SheetKey(key);
@@ -244,6 +254,7 @@ void TBrowser::BrowseKey(const TKey& key) {
   }
   if (key.Is('?')) {
     FMode = bmHelp;
+    FPageTop = 0;
     return;
   }
   if (!FTable.GetActive()) {
@@ -296,6 +307,8 @@ void TBrowser::BrowseKey(const TKey& key) {
     ShowSheet(FHost.FrequencySheet(FTable, *field));
   } else if (key.Is('D')) {
     ShowSheet(FHost.DescribeSheet(FTable));
+  } else if (key.Is('v')) {
+    ViewValue();
   } else if (key.Code == kcChar) {
     Say("No key " + VisibleText(key.Text) + ": ? lists the keys", true);
   }
@@ -380,6 +393,59 @@ void TBrowser::SheetKey(const TKey& key) {
   }
   if (!FSheetView->HandleKey(key) && key.Code == kcChar)
     Say("No key " + VisibleText(key.Text) + " in a sheet: Enter chooses, q goes back", true);
+}
+
+void TBrowser::ViewValue() {
+  const TField* field = FGrid.GetSelectedField();
+  if (field == nullptr || FTable.IsEmpty()) {
+    Say("No value to view", true);
+    return;
+  }
+  FViewTitle =
+      VisibleText(field->GetDisplayName()) + " of record " + std::to_string(FTable.GetRecNo());
+  FViewValue = field->GetAsString();
+  FPageTop = 0;
+  FMode = bmView;
+}
+
+std::vector<std::string> TBrowser::PageLines() const {
+  if (FMode == bmView) return WrapText(FViewValue, FWidth);
+  return {std::begin(kHelp), std::end(kHelp)};
+}
+
+int TBrowser::PageRows() const {
+  // The value's page has a title row over its lines.
+  return std::max(FHeight - kLinesBelow - (FMode == bmView ? 1 : 0), 1);
+}
+
+void TBrowser::PageKey(const TKey& key) {
+  const int rows = PageRows();
+  const int last = std::max(static_cast<int>(PageLines().size()) - rows, 0);
+  int top = FPageTop;
+  switch (key.Code) {
+    case kcUp:
+      --top;
+      break;
+    case kcDown:
+      ++top;
+      break;
+    case kcPageUp:
+      top -= rows;
+      break;
+    case kcPageDown:
+      top += rows;
+      break;
+    case kcHome:
+      top = 0;
+      break;
+    case kcEnd:
+      top = last;
+      break;
+    default:
+      FMode = bmGrid;
+      return;
+  }
+  FPageTop = std::clamp(top, 0, last);
 }
 
 void TBrowser::SetFilter(const std::string& text) {
@@ -645,8 +711,8 @@ void TBrowser::Draw(TTextScreen& screen) {
     screen.SetCursor(-1, -1);
     return;
   }
-  if (FMode == bmHelp) {
-    DrawHelp(screen);
+  if (FMode == bmHelp || FMode == bmView) {
+    DrawPage(screen);
   } else if (FMode == bmSheet) {
     FSheetView->Draw(screen);
   } else {
@@ -711,7 +777,8 @@ void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
       screen.Put(row, 0, CutText(FQuestion, FWidth), tsPrompt);
       break;
     case bmHelp:
-      screen.Put(row, 0, CutText("Any key returns", FWidth), tsHelp);
+    case bmView:
+      screen.Put(row, 0, CutText(kPageHelpLine, FWidth), tsHelp);
       break;
     case bmSheet: {
       const std::string enter = FSheet->GetEnterHelp();
@@ -730,12 +797,29 @@ void TBrowser::DrawHelpLine(TTextScreen& screen, int row) {
   screen.SetCursor(-1, -1);
 }
 
-void TBrowser::DrawHelp(TTextScreen& screen) {
-  const int rows = FHeight - kLinesBelow;
+void TBrowser::DrawPage(TTextScreen& screen) {
   const std::string blank(static_cast<std::size_t>(FWidth), ' ');
-  constexpr int kLines = static_cast<int>(std::size(kHelp));
-  for (int r = 0; r < rows; ++r) {
-    screen.Put(r, 0, blank, r == 0 ? tsHeader : tsNormal);
-    if (r < kLines) screen.Put(r, 0, CutText(kHelp[r], FWidth), r == 0 ? tsHeader : tsNormal);
+  const std::vector<std::string> lines = PageLines();
+  const int count = static_cast<int>(lines.size());
+  int row = 0;
+  if (FMode == bmView) {
+    // The title says where the value comes from and which lines show.
+    const int rows = PageRows();
+    std::string title = FViewTitle;
+    if (FViewValue.empty()) {
+      title += " (empty)";
+    } else if (count > rows) {
+      title += ": lines " + std::to_string(FPageTop + 1) + "-" +
+               std::to_string(std::min(FPageTop + rows, count)) + " of " + std::to_string(count);
+    }
+    screen.Put(row, 0, blank, tsHeader);
+    screen.Put(row++, 0, CutText(title, FWidth), tsHeader);
+  }
+  for (int line = FPageTop; row < FHeight - kLinesBelow; ++row, ++line) {
+    // The help's first line is its title.
+    const TTextStyle style = FMode == bmHelp && line == 0 ? tsHeader : tsNormal;
+    screen.Put(row, 0, blank, style);
+    if (line < count)
+      screen.Put(row, 0, CutText(lines[static_cast<std::size_t>(line)], FWidth), style);
   }
 }

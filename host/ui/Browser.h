@@ -27,7 +27,9 @@
 // sheet of the current column and D the describe sheet of every column, when
 // the host makes them (Sheet.h): Up, Down, PgUp, PgDn, Home, End move in
 // it, Enter does the row's choice (a filter to the value, a field to go to)
-// and goes back, q or Esc goes back.
+// and goes back, q or Esc goes back. v shows the whole value of the current
+// cell, wrapped, in place of the grid; it and the help (?) scroll with Up,
+// Down, PgUp, PgDn, Home and End, and any other key returns to the grid.
 //
 // What the dataset framework does not offer (FindKey, pasting, knowing
 // whether the table changed, closing without writing) the host gives
@@ -149,7 +151,7 @@ class TBrowser {
   [[nodiscard]] bool GetMessageIsError() const noexcept { return FMessageIsError; }
 
  private:
-  enum TMode : unsigned char { bmGrid, bmPrompt, bmQuestion, bmHelp, bmSheet };
+  enum TMode : unsigned char { bmGrid, bmPrompt, bmQuestion, bmHelp, bmView, bmSheet };
   using TAnswer = std::function<void(const std::string&)>;
 
   void Say(std::string message, bool error = false);
@@ -163,6 +165,11 @@ class TBrowser {
   // Shows `sheet` (null: says that the host has none) until q.
   void ShowSheet(std::unique_ptr<TSheet> sheet);
   void CloseSheet() noexcept;
+  // The help and the value of a cell: a page of lines in place of the grid.
+  void ViewValue();
+  [[nodiscard]] std::vector<std::string> PageLines() const;
+  [[nodiscard]] int PageRows() const;
+  void PageKey(const TKey& key);
 
   void SetFilter(const std::string& text);
   void ClearFilter();
@@ -184,7 +191,7 @@ class TBrowser {
   [[nodiscard]] bool Modified();
   void DrawStatus(TTextScreen& screen, int row);
   void DrawHelpLine(TTextScreen& screen, int row);
-  void DrawHelp(TTextScreen& screen);
+  void DrawPage(TTextScreen& screen);
 
   TDataSet& FTable;
   TBrowseHost& FHost;
@@ -206,6 +213,10 @@ class TBrowser {
   // The sheet shown (bmSheet), and its view.
   std::unique_ptr<TSheet> FSheet;
   std::optional<TSheetView> FSheetView;
+  // The page shown (help or a value) and its first line on screen.
+  std::string FViewTitle;  // the field and the record of the value shown
+  std::string FViewValue;
+  int FPageTop = 0;
   TBookmark FMark;
   std::string FLastFilter, FLastFind, FLastLocate;  // the texts last given to /, f, n
   bool FChangedHere = false;  // posts, deletes, pastes, for a host that cannot tell

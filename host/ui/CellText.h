@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1 };
 
@@ -24,3 +25,9 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // Visible text cut to at most `width` cells, the last of them an ellipsis
 // when something was cut; not padded.
 [[nodiscard]] std::string CutText(std::string_view visible, int width);
+// `value` (raw field text) as lines of at most `width` cells (at least one),
+// each shown visibly, for reading a value whole: its own line breaks (LF)
+// end lines, and a longer line breaks after its last blank that fits, or
+// where the width ends when it has none (never inside a character).
+//   WrapText("one two three", 8) == {"one two ", "three"}
+[[nodiscard]] std::vector<std::string> WrapText(std::string_view value, int width);

@@ -25,6 +25,21 @@ struct TControlsDisabled {
   TControlsDisabled& operator=(const TControlsDisabled&) = delete;
 };
 
+// Puts the active record back where the link had it, however the reading of the rows ends.
+struct TActiveRecordKept {
+  TDataLink& Link;
+  int Saved;
+  explicit TActiveRecordKept(TDataLink& link) : Link(link), Saved(link.GetActiveRecord()) {}
+  ~TActiveRecordKept() { Link.SetActiveRecord(Saved); }
+  TActiveRecordKept(const TActiveRecordKept&) = delete;
+  TActiveRecordKept& operator=(const TActiveRecordKept&) = delete;
+};
+
+// The cells + and - widen or narrow a column by.
+constexpr int kWidthStep = 4;
+// The line after the pinned columns.
+constexpr std::string_view kPinLine = "\xE2\x94\x82";
+
 }  // namespace
 
 int FieldDisplayWidth(const TField& field) {
@@ -134,19 +149,54 @@ void TDBGrid::BuildColumns() {
   TDataSet* ds = GetDataSet();
   if (ds != nullptr && FDataLink.GetActive()) {
     const TFields& fields = ds->GetFields();
+    // The widths the user set belong to the columns of these fields.
+    if (FSetWidths.size() != static_cast<std::size_t>(fields.GetCount()))
+      FSetWidths.assign(static_cast<std::size_t>(fields.GetCount()), 0);
     FColumns.reserve(static_cast<std::size_t>(fields.GetCount()));
     for (int i = 0; i < fields.GetCount(); ++i) {
       TField* field = fields.GetField(i);
       std::string title = VisibleText(field->GetDisplayName());
       const int nameWidth = static_cast<int>(DisplayWidth(title));
+      const int set = FSetWidths[static_cast<std::size_t>(i)];
       const int width =
-          std::clamp(std::max(nameWidth, FieldDisplayWidth(*field)), 1, FMaxColumnWidth);
+          set > 0 ? set
+                  : std::clamp(std::max(nameWidth, FieldDisplayWidth(*field)), 1, FMaxColumnWidth);
       FColumns.push_back(TColumn{field, std::move(title), width, FieldAlignment(*field)});
     }
   }
   FCol = std::clamp(FCol, 0, std::max(GetColCount() - 1, 0));
   FLeftCol = std::clamp(FLeftCol, 0, FCol);
+  FPinned = std::min(FPinned, GetColCount());
   ScrollToCol();
+}
+
+void TDBGrid::SetColumnWidth(int col, int width) {
+  if (col < 0 || col >= GetColCount()) return;
+  FSetWidths[static_cast<std::size_t>(col)] =
+      width <= 0 ? 0 : std::clamp(width, 1, std::max(FWidth, 1));
+  BuildColumns();
+}
+
+void TDBGrid::SetPinnedCount(int value) {
+  FPinned = std::clamp(value, 0, GetColCount());
+  ScrollToCol();
+}
+
+void TDBGrid::FitColumn() {
+  const TColumn& column = FColumns[static_cast<std::size_t>(FCol)];
+  int widest = static_cast<int>(DisplayWidth(column.Title));
+  {
+    const TActiveRecordKept kept(FDataLink);
+    for (int r = 0; r < FDataLink.GetRecordCount(); ++r) {
+      FDataLink.SetActiveRecord(r);
+      widest = std::max(widest,
+                        static_cast<int>(DisplayWidth(VisibleText(column.Field->GetAsString()))));
+    }
+  }
+  widest = std::clamp(widest, 1, std::max(FWidth, 1));
+  // Fitted already: the same key gives the column its own width back.
+  const bool fitted = FSetWidths[static_cast<std::size_t>(FCol)] != 0 && column.Width == widest;
+  SetColumnWidth(FCol, fitted ? 0 : widest);
 }
 
 TField* TDBGrid::GetSelectedField() const noexcept {
@@ -164,24 +214,58 @@ void TDBGrid::SetCol(int value) {
   ScrollToCol();
 }
 
+int TDBGrid::PinnedInLayout() const {
+  const int pinned = std::min(FPinned, GetColCount());
+  if (pinned == 0 || FCol < pinned) return pinned;
+  int x = 0;
+  for (int c = 0; c < pinned; ++c) x += FColumns[static_cast<std::size_t>(c)].Width + 1;
+  return x + FColumns[static_cast<std::size_t>(FCol)].Width <= FWidth ? pinned : 0;
+}
+
 void TDBGrid::ScrollToCol() {
   if (FColumns.empty()) {
-    FCol = FLeftCol = 0;
+    FCol = FLeftCol = FPinned = 0;
     return;
   }
+  const int pinned = PinnedInLayout();
+  // The pinned columns are always shown; the others scroll behind them.
+  FLeftCol = std::max(FLeftCol, pinned);
+  if (FCol < pinned) return;
   if (FCol < FLeftCol) {
     FLeftCol = FCol;
     return;
   }
-  // The right end of the current column when FLeftCol is the first shown
-  // (columns one blank apart); move right until it fits, or until the
-  // current column is the first.
+  int start = 0;
+  for (int c = 0; c < pinned; ++c) start += FColumns[static_cast<std::size_t>(c)].Width + 1;
+  // The right end of the current column when FLeftCol is the first to
+  // scroll (columns one blank apart); move right until it fits, or until
+  // the current column is the first.
   auto rightEnd = [&] {
-    int x = 0;
+    int x = start;
     for (int c = FLeftCol; c <= FCol; ++c) x += FColumns[static_cast<std::size_t>(c)].Width + 1;
     return x - 1;
   };
   while (FLeftCol < FCol && rightEnd() > FWidth) ++FLeftCol;
+}
+
+std::vector<TDBGrid::TPlaced> TDBGrid::Layout(int* pinLine) const {
+  std::vector<TPlaced> placed;
+  if (pinLine != nullptr) *pinLine = -1;
+  const int pinned = PinnedInLayout();
+  int x = 0;
+  const auto place = [&](int c) {
+    if (x >= FWidth) return false;
+    const int width = FColumns[static_cast<std::size_t>(c)].Width;
+    placed.push_back({c, x, std::min(width, FWidth - x)});
+    x += width + 1;
+    return true;
+  };
+  for (int c = 0; c < pinned; ++c)
+    if (!place(c)) return placed;
+  if (pinned > 0 && pinLine != nullptr && x - 1 < FWidth) *pinLine = x - 1;
+  for (int c = std::max(FLeftCol, pinned); c < GetColCount(); ++c)
+    if (!place(c)) break;
+  return placed;
 }
 
 bool TDBGrid::HandleKey(const TKey& key) {
@@ -255,6 +339,20 @@ bool TDBGrid::HandleKey(const TKey& key) {
     ds->First();
   } else if (key.Is('G')) {
     ds->Last();
+  } else if (key.Is('{')) {
+    SetCol(0);
+  } else if (key.Is('}')) {
+    SetCol(GetColCount() - 1);
+  } else if (FColumns.empty() && (key.Is('!') || key.Is('+') || key.Is('-') || key.Is('_'))) {
+    // No column to pin or size.
+  } else if (key.Is('!')) {
+    SetPinnedCount(FPinned > 0 && FCol == FPinned - 1 ? 0 : FCol + 1);
+  } else if (key.Is('+')) {
+    SetColumnWidth(FCol, GetColumnWidth(FCol) + kWidthStep);
+  } else if (key.Is('-')) {
+    SetColumnWidth(FCol, std::max(GetColumnWidth(FCol) - kWidthStep, 1));
+  } else if (key.Is('_')) {
+    FitColumn();
   } else if (key.Is('e')) {
     EditCell();
   } else if (key.Is('i')) {
@@ -332,20 +430,6 @@ void TDBGrid::Accept(bool nextField) {
 
 // ---- Drawing ----------------------------------------------------------------
 
-namespace {
-
-// Puts the active record back where the link had it, however drawing ends.
-struct TActiveRecordKept {
-  TDataLink& Link;
-  int Saved;
-  explicit TActiveRecordKept(TDataLink& link) : Link(link), Saved(link.GetActiveRecord()) {}
-  ~TActiveRecordKept() { Link.SetActiveRecord(Saved); }
-  TActiveRecordKept(const TActiveRecordKept&) = delete;
-  TActiveRecordKept& operator=(const TActiveRecordKept&) = delete;
-};
-
-}  // namespace
-
 void TDBGrid::Draw(TTextScreen& screen) {
   const std::string blankRow(static_cast<std::size_t>(FWidth), ' ');
   if (FColumns.empty()) {
@@ -358,17 +442,17 @@ void TDBGrid::Draw(TTextScreen& screen) {
     return;
   }
   screen.Put(FTop, 0, blankRow, tsHeader);
-  int x = 0;
-  for (int c = FLeftCol; c < GetColCount() && x < FWidth; ++c) {
-    const TColumn& column = FColumns[static_cast<std::size_t>(c)];
-    const int width = std::min(column.Width, FWidth - x);
-    screen.Put(FTop, x, CellText(column.Title, width, column.Alignment), tsHeader);
-    x += column.Width + 1;
+  int pinLine = -1;
+  const std::vector<TPlaced> placed = Layout(&pinLine);
+  for (const TPlaced& p : placed) {
+    const TColumn& column = FColumns[static_cast<std::size_t>(p.Col)];
+    screen.Put(FTop, p.X, CellText(column.Title, p.Width, column.Alignment), tsHeader);
   }
-  DrawRecords(screen);
+  if (pinLine >= 0) screen.Put(FTop, pinLine, kPinLine, tsHeader);
+  DrawRecords(screen, placed, pinLine);
 }
 
-void TDBGrid::DrawRecords(TTextScreen& screen) {
+void TDBGrid::DrawRecords(TTextScreen& screen, const std::vector<TPlaced>& placed, int pinLine) {
   const int rows = GetVisibleRowCount();
   const int records = FDataLink.GetRecordCount();
   const int active = FDataLink.GetActiveRecord();
@@ -383,18 +467,16 @@ void TDBGrid::DrawRecords(TTextScreen& screen) {
       screen.Put(y, 0, blankRow, rowStyle);
       if (r >= records) continue;
       FDataLink.SetActiveRecord(r);
-      int x = 0;
-      for (int c = FLeftCol; c < GetColCount() && x < FWidth; ++c) {
-        const TColumn& column = FColumns[static_cast<std::size_t>(c)];
-        const int width = std::min(column.Width, FWidth - x);
-        const bool here = current && c == FCol;
+      if (pinLine >= 0) screen.Put(y, pinLine, kPinLine, rowStyle);
+      for (const TPlaced& p : placed) {
+        const TColumn& column = FColumns[static_cast<std::size_t>(p.Col)];
+        const bool here = current && p.Col == FCol;
         if (here && FEditor) {
-          editorX = x;
+          editorX = p.X;
         } else {
-          screen.Put(y, x, CellText(column.Field->GetAsString(), width, column.Alignment),
+          screen.Put(y, p.X, CellText(column.Field->GetAsString(), p.Width, column.Alignment),
                      here ? tsCurrentCell : rowStyle);
         }
-        x += column.Width + 1;
       }
     }
   }

@@ -13,15 +13,22 @@
 // record off screen is read for them either.
 //
 // Columns: one per field, in field order, as wide as the field's display
-// width and its name, at most GetMaxColumnWidth() cells; a value wider than
+// width and its name, at most GetMaxColumnWidth() cells, or as wide as the
+// user made the column (+ - _, up to the grid's width); a value wider than
 // its column is cut with an ellipsis; numeric fields are right-aligned. The
-// columns scroll sideways so that the current one is in view.
+// columns scroll sideways so that the current one is in view; pinned columns
+// (the current one and those left of it, !) stay at the left while the
+// others scroll, a line after them, as long as the current column still
+// fits beside them.
 //
 // Keys (HandleKey): Up, Down, PgUp, PgDn (a page, keeping the current
 // row's place on screen), Home and g (first record), End and G (last
 // record), Left and Right (column), Tab and Shift-Tab (column, round from
-// the last to the first); e or Enter edits the current cell, i inserts a
-// record, a appends one. While a cell is edited the keys go to its editor
+// the last to the first), { and } (first and last column), ! (pins the
+// columns up to the current one; on the last pinned column: unpins), + and
+// - (widen, narrow the current column by 4 cells), _ (fits it to its name
+// and the values on screen; again: its own width); e or Enter edits the
+// current cell, i inserts a record, a appends one. While a cell is edited the keys go to its editor
 // (host/ui/LineEdit.h): Enter posts, Tab posts and edits the next field,
 // Esc cancels; underneath are the framework's Edit, Insert, Append, Post and
 // Cancel, and the link's UpdateData hands the edited text to the field.
@@ -88,6 +95,12 @@ class TDBGrid {
   [[nodiscard]] TField* GetSelectedField() const noexcept;
   // The cells of a column (header included), after the cap.
   [[nodiscard]] int GetColumnWidth(int col) const;
+  // Sets a column's width in cells (1 up to the grid's width); 0: the
+  // width of its field again. Kept while the dataset has as many fields.
+  void SetColumnWidth(int col, int width);
+  // The columns pinned at the left (0: none).
+  [[nodiscard]] int GetPinnedCount() const noexcept { return FPinned; }
+  void SetPinnedCount(int value);
 
   // Answers false for a key that is not the grid's (the caller's then).
   bool HandleKey(const TKey& key);
@@ -126,8 +139,21 @@ class TDBGrid {
     TAlignment Alignment;
   };
 
+  // Where a column stands on screen.
+  struct TPlaced {
+    int Col;
+    int X;      // its first cell
+    int Width;  // its cells on screen (cut at the grid's right edge)
+  };
   void BuildColumns();
   void ScrollToCol();
+  // The pinned columns that the layout keeps: none when the current column
+  // would not fit beside them.
+  [[nodiscard]] int PinnedInLayout() const;
+  // The columns on screen, left to right, and the cell of the line after
+  // the pinned ones (-1 for none).
+  [[nodiscard]] std::vector<TPlaced> Layout(int* pinLine = nullptr) const;
+  void FitColumn();
   void PageDown();
   void PageUp();
   void OpenEditor(std::string text);
@@ -135,7 +161,7 @@ class TDBGrid {
   // nothing); a refusal raises and leaves the editor open.
   void Accept(bool nextField);
   void CloseEditor() noexcept { FEditor.reset(); }
-  void DrawRecords(TTextScreen& screen);
+  void DrawRecords(TTextScreen& screen, const std::vector<TPlaced>& placed, int pinLine);
 
   TGridDataLink FDataLink{*this};
   std::vector<TColumn> FColumns;
@@ -143,7 +169,9 @@ class TDBGrid {
   int FWidth = 0;
   int FMaxColumnWidth = 32;
   int FCol = 0;
-  int FLeftCol = 0;
+  int FLeftCol = 0;  // the first of the columns that scroll
+  int FPinned = 0;
+  std::vector<int> FSetWidths;       // per column: the width the user set, 0 for none
   std::optional<TLineEdit> FEditor;  // the cell editor, while open
   int FPostCount = 0;
 };

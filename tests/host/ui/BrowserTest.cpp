@@ -189,7 +189,11 @@ TEST_F(BrowserTest, FindAndLocate) {
 TEST_F(BrowserTest, TheOtherStatesOfTheScreen) {
   Keys("?");
   EXPECT_EQ(Line(0), "Keys");
-  EXPECT_EQ(Bottom(), "Any key returns");
+  EXPECT_EQ(Bottom(), "Up Down PgUp PgDn Home End scroll  any other key returns");
+  Keys("Down Down");  // four rows of a longer help: it scrolls
+  EXPECT_EQ(Line(0), "  Up Down           previous, next record");
+  Keys("End");
+  EXPECT_EQ(Line(3).substr(0, 11), "  ?        ");
   Keys("x");
   EXPECT_EQ(Line(0), "Name     City");
   Keys("p");
@@ -261,6 +265,44 @@ TEST_F(BrowserTest, ASheetOverTheGridAndItsChoice) {
   keys("q");
   EXPECT_EQ(line(0), "Name     City");
   EXPECT_FALSE(browser.GetDone());
+}
+
+// v shows the current cell's whole value, wrapped at the screen's width, its
+// line breaks kept and control characters visible; it scrolls, and any
+// other key goes back to the grid.
+TEST_F(BrowserTest, ViewShowsTheWholeValueOfTheCell) {
+  TMemDataSet data;
+  data.AddColumn("Id", ftString, 4);
+  data.AddColumn("Note", ftString, 100);
+  data.AddRow({"1", "The quick brown fox jumps over the lazy dog.\nSecond\tline."});
+  data.Open();
+  TBrowser browser(data, FHost, "notes");
+  browser.Resize(40, 5);  // a title and two lines of the value
+  TMemoryScreen screen(40, 5);
+  const auto line = [&](int row) {
+    browser.Draw(screen);
+    return screen.GetLine(row);
+  };
+  Press([&](const TKey& k) { browser.HandleKey(k); }, "Right v");
+  EXPECT_EQ(line(0), "Note of record 1: lines 1-2 of 3");
+  EXPECT_EQ(screen.GetStyle(0, 0), tsHeader);
+  EXPECT_EQ(line(1), "The quick brown fox jumps over the lazy");
+  EXPECT_EQ(line(2), "dog.");
+  EXPECT_EQ(line(4).substr(0, 14), "Up Down PgUp P");
+  Press([&](const TKey& k) { browser.HandleKey(k); }, "Down Down");  // no further than the end
+  EXPECT_EQ(line(0), "Note of record 1: lines 2-3 of 3");
+  EXPECT_EQ(line(2), "Second\\tline.");
+  Press([&](const TKey& k) { browser.HandleKey(k); }, "q");
+  EXPECT_EQ(line(0), "Id   Note");
+  EXPECT_FALSE(browser.GetDone());  // q left the view, not the browser
+  data.Close();
+
+  TMemDataSet none;
+  none.AddColumn("Id", ftString, 4);
+  none.Open();
+  TBrowser empty(none, FHost, "none");
+  empty.HandleKey(TKey::Char("v"));
+  EXPECT_EQ(empty.GetMessage(), "No value to view");
 }
 
 TEST_F(BrowserTest, AClosedTerminalEndsTheSessionLeavingTheTableAsItIs) {

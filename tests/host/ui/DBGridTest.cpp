@@ -159,6 +159,56 @@ TEST_F(DBGridTest, ColumnsScrollSidewaysToKeepTheCurrentOneInView) {
   EXPECT_EQ(FGrid.GetLeftCol(), 0);
 }
 
+TEST_F(DBGridTest, KeysForTheFirstAndLastColumnAndPinnedColumns) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) FData.AddColumn(name, ftString, 8);
+  FData.AddRow({"a", "b", "c", "d", "e"});
+  Open(30, 1);  // three columns of 8 and three cells of the fourth
+  Keys("}");
+  EXPECT_EQ(FGrid.GetCol(), 4);
+  EXPECT_EQ(Line(0), "C        D        E");
+  Keys("{");
+  EXPECT_EQ(FGrid.GetCol(), 0);
+  EXPECT_EQ(Line(0), "A        B        C        D");
+  // Pinned: A stays, a line after it, while the others scroll behind.
+  Keys("! Right Right Right");
+  EXPECT_EQ(FGrid.GetPinnedCount(), 1);
+  EXPECT_EQ(Line(0), "A       \u2502C        D        E");
+  EXPECT_EQ(Line(1), "a       \u2502c        d        e");
+  Keys("{ !");  // again on the last pinned column: unpinned
+  EXPECT_EQ(FGrid.GetPinnedCount(), 0);
+  // Pins that would leave no room for the current column give way to it.
+  Keys("Right Right ! Right");
+  EXPECT_EQ(FGrid.GetPinnedCount(), 3);
+  EXPECT_EQ(Line(0), "D        E");
+  Keys("Left");
+  EXPECT_EQ(Line(0), "A        B        C       \u2502D");
+}
+
+TEST_F(DBGridTest, KeysWidenNarrowAndFitTheCurrentColumn) {
+  FillNumbered(FData, 3);  // Name of size 8, City of size 6
+  Open(40, 3);
+  struct Case {
+    const char* Keys;
+    int Width;
+  } cases[] = {
+      {"+", 12}, {"+ +", 20}, {"-", 16}, {"- - - - -", 1}, {"_", 4},  // "Name" and R1..R3 on screen
+      {"_", 8},  // again: the field's own width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Keys(c.Keys);
+    EXPECT_EQ(FGrid.GetColumnWidth(0), c.Width);
+  }
+  Keys("+ + + + + + + + + + + +");  // no wider than the grid
+  EXPECT_EQ(FGrid.GetColumnWidth(0), 40);
+  Keys("Right -");
+  EXPECT_EQ(FGrid.GetColumnWidth(1), 2);
+  EXPECT_EQ(FGrid.GetColumnWidth(0), 40);  // each column keeps its own
+  FGrid.SetColumnWidth(0, 0);
+  Keys("{");
+  EXPECT_EQ(Line(1), "R1       O\u2026");
+}
+
 TEST_F(DBGridTest, EditsThroughTheFrameworksEditPostAndCancel) {
   struct Case {
     const char* Name;

@@ -43,6 +43,26 @@ TEST(CellText, LaysValuesIntoExactlyTheColumnsCells) {
   }
 }
 
+TEST(CellText, WrapTextBreaksAfterBlanksAndAtLineBreaks) {
+  struct Case {
+    const char* Name;
+    std::string Value;
+    int Width;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"after the last blank that fits", "one two three", 8, {"one two ", "three"}},
+      {"where the width ends without one", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"its own line breaks", "a\n\nb", 5, {"a", "", "b"}},
+      {"shown visibly", "a\tb\x1b", 10, {"a\\tb\\e"}},
+      {"wide characters whole", kCjk, 3, {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE5\xAD\x97"}},
+      {"empty", "", 5, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(WrapText(c.Value, c.Width), c.Lines);
+  }
+}
+
 struct TEditCase {
   const char* Name;
   std::string Start;
