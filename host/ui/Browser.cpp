@@ -2,6 +2,7 @@
 #include "host/ui/Browser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "host/db/Fields.h"
 #include "host/rtl/Exceptions.h"
@@ -192,7 +193,19 @@ void TBrowser::Ask(std::string label, std::string text, TAnswer onAccept) {
 void TBrowser::Question(std::string text, std::function<void(char)> onAnswer) {
   FMode = bmQuestion;
   FQuestion = std::move(text);
+  FAnswers = "yn";
+  FEscAnswers = false;
   FOnAnswer = std::move(onAnswer);
+}
+
+void TBrowser::Offer(std::string message, std::string question, std::string answers,
+                     TOfferAnswer onAnswer) {
+  Say(std::move(message));
+  FMode = bmQuestion;
+  FQuestion = std::move(question);
+  FAnswers = std::move(answers);
+  FEscAnswers = true;
+  FOnAnswer = [this, onAnswer = std::move(onAnswer)](char answer) { Say(onAnswer(answer)); };
 }
 
 bool TBrowser::Modified() {
@@ -336,13 +349,14 @@ void TBrowser::PromptKey(const TKey& key) {
 
 void TBrowser::QuestionKey(const TKey& key) {
   char answer = 0;
-  if (key.Is('y') || key.Is('Y')) {
-    answer = 'y';
-  } else if (key.Is('n') || key.Is('N')) {
-    answer = 'n';
-  } else if (key.Code == kcEscape || key.IsCtrl('c')) {
+  if (key.Code == kcEscape || key.IsCtrl('c')) {
     FMode = bmGrid;
-    return;
+    if (!FEscAnswers) return;
+    answer = '\x1b';
+  } else if (key.Code == kcChar && key.Text.size() == 1 &&
+             FAnswers.find(static_cast<char>(
+                 std::tolower(static_cast<unsigned char>(key.Text[0])))) != std::string::npos) {
+    answer = static_cast<char>(std::tolower(static_cast<unsigned char>(key.Text[0])));
   } else {
     return;  // the question stays
   }

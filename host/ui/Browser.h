@@ -144,6 +144,14 @@ class TBrowser {
   [[nodiscard]] bool GetDone() const noexcept { return FDone; }
   // Draws, reads a key, handles it, until done.
   void Run(TTerminal& terminal);
+  // Asks the user something before the next key is the grid's (a host's
+  // question at the start): `message` on the status line, `question` on the
+  // key line. A key among `answers` (lower-case letters, upper case taken
+  // too) or Esc (as '\x1b') ends it and calls `onAnswer`, whose text then
+  // stands on the status line (an error it raises, as an error); any other
+  // key leaves the question standing.
+  using TOfferAnswer = std::function<std::string(char)>;
+  void Offer(std::string message, std::string question, std::string answers, TOfferAnswer onAnswer);
 
   [[nodiscard]] TDBGrid& GetGrid() noexcept { return FGrid; }
   // The last message or error on the status line ("" for none).
@@ -207,8 +215,11 @@ class TBrowser {
   std::string FPromptLabel;
   std::optional<TLineEdit> FPrompt;
   TAnswer FOnPrompt;
-  // The question being answered (y, n, or Esc as '\x1b').
+  // The question being answered: one of FAnswers, or Esc, which only an
+  // offer hears (as '\x1b'); a plain question just goes.
   std::string FQuestion;
+  std::string FAnswers = "yn";
+  bool FEscAnswers = false;
   std::function<void(char)> FOnAnswer;
   // The sheet shown (bmSheet), and its view.
   std::unique_ptr<TSheet> FSheet;

@@ -4,8 +4,10 @@
 #include <langinfo.h>
 #include <signal.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,15 @@
 #include <curses.h>
 
 namespace {
+
+// The signals that end the keys rather than the process (see the header),
+// and the one that came: set by the handler, read by the loop of ReadKey.
+constexpr std::array<int, 2> kKeyEndSignals = {SIGHUP, SIGTERM};
+volatile std::sig_atomic_t gEndSignal = 0;
+
+void OnEndSignal(int signal) {
+  gEndSignal = signal;
+}
 
 // Colour pairs, one per style that has a colour.
 enum : short { kPairHeader = 1, kPairCurrent, kPairEditor, kPairStatus, kPairError, kPairPrompt };
@@ -191,11 +202,24 @@ TCursesTerminal::TCursesTerminal() {
     init_pair(kPairPrompt, COLOR_YELLOW, -1);
     FColors = true;
   }
+  // No SA_RESTART: the wait for a key returns, and ReadKey sees the signal.
+  gEndSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kKeyEndSignals.size(); ++i)
+    (void)::sigaction(kKeyEndSignals[i], &action, &FOldActions[i]);
 }
 
 TCursesTerminal::~TCursesTerminal() {
+  for (std::size_t i = 0; i < kKeyEndSignals.size(); ++i)
+    (void)::sigaction(kKeyEndSignals[i], &FOldActions[i], nullptr);
   endwin();
   delscreen(static_cast<SCREEN*>(FScreen));
+}
+
+int TCursesTerminal::GetEndSignal() noexcept {
+  return static_cast<int>(gEndSignal);
 }
 
 int TCursesTerminal::GetWidth() const {
@@ -232,6 +256,7 @@ void TCursesTerminal::Flush() {
 
 TKey TCursesTerminal::ReadKey() {
   for (;;) {
+    if (gEndSignal != 0) return TKey(kcClosed);
     wint_t c = 0;
     errno = 0;
     const int result = get_wch(&c);

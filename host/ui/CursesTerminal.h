@@ -10,12 +10,22 @@
 // NO_COLOR is unset or empty; otherwise reverse video, bold and underline
 // mark the styles.
 //
+// A hang-up (SIGHUP: the terminal went away) or SIGTERM ends the keys
+// instead of the process while the terminal lives: ReadKey answers kcClosed
+// from then on, and GetEndSignal says which signal it was, so that its
+// owner can first keep what the user did and then end as the signal would
+// have ended it (the handlers of before are back once the terminal goes).
+//
 // Errors: Exception "Cannot use the terminal 'dumb'" when ncurses cannot
 // drive the terminal (TERM unknown or unset).
 //
 // Owns:    the ncurses screen. Only one may exist at a time.
 // Threads: the user-interface thread only.
 #pragma once
+
+#include <signal.h>
+
+#include <array>
 
 #include "host/ui/TextScreen.h"
 
@@ -34,10 +44,13 @@ class TCursesTerminal : public TTerminal {
 
   // Whether styles are shown in colour.
   [[nodiscard]] bool GetColors() const noexcept { return FColors; }
+  // The end signal that closed the keys (SIGHUP, SIGTERM), or 0.
+  [[nodiscard]] static int GetEndSignal() noexcept;
 
  private:
   void* FScreen = nullptr;  // SCREEN*, kept out of this header with the curses macros
   bool FColors = false;
   int FCursorRow = -1;
   int FCursorCol = -1;
+  std::array<struct sigaction, 2> FOldActions{};  // of SIGHUP and SIGTERM, before
 };

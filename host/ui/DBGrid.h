@@ -106,6 +106,10 @@ class TDBGrid {
   bool HandleKey(const TKey& key);
   // True while a cell is being edited.
   [[nodiscard]] bool GetEditing() const noexcept { return FEditor.has_value(); }
+  // The text in the cell editor, while a cell is edited.
+  [[nodiscard]] std::optional<std::string> GetEditorText() const {
+    return FEditor ? std::optional<std::string>(FEditor->GetText()) : std::nullopt;
+  }
   // Opens the cell editor on the current cell: the dataset goes into edit
   // state (Edit), or into insert state for a new record in front of the
   // current one (Insert) or at the end (Append).

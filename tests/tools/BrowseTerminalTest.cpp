@@ -270,6 +270,49 @@ TEST_F(LstoreBrowse, ColoursOnlyWithoutNoColor) {
   }
 }
 
+// A hang-up with an edit posted and one still in its cell: the file stays as
+// it was and both are kept beside it; the next browse of the file offers
+// them, applies them, and q and y write them (the recovery then goes).
+TEST_F(LstoreBrowse, AHangUpKeepsWhatWasNotWrittenForTheNextBrowse) {
+  const std::string before = "Id\tCity\n1\tOslo\n2\tRome\n";
+  Write("t.txt", before);
+  {
+    const TTmux tmux(Browse("t.txt"), 80, 8);
+    tmux.WaitForText("record 1 of 2");
+    tmux.Keys({"Down", "Right", "e", "C-u"});
+    tmux.Text("Bern");
+    tmux.Keys({"Enter"});
+    tmux.WaitForText("modified");
+    tmux.Keys({"Up", "e", "C-u"});
+    tmux.Text("Lima");  // not posted
+    tmux.WaitForText("Lima");
+  }  // the server goes: the terminal hangs up
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (Read(".t.txt.lstore-recovery").find("delete") == std::string::npos &&
+         Read(".t.txt.lstore-recovery").find("set\t2") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  const std::string recovery = Read(".t.txt.lstore-recovery");
+  EXPECT_NE(recovery.find("set\t1\t1\tLima\n"), std::string::npos) << recovery;
+  EXPECT_NE(recovery.find("set\t2\t2\tBern\n"), std::string::npos) << recovery;
+  EXPECT_EQ(Read("t.txt"), before);
+
+  const TTmux tmux(Browse("t.txt"), 100, 8);
+  const std::vector<std::string> offer = Lines(tmux.WaitForText("left unwritten?"));
+  EXPECT_EQ(offer[6], " t.txt  record 1 of 2  browse  Found .t.txt.lstore-recovery");
+  EXPECT_EQ(offer[7], "Apply 2 changed records left unwritten? (a applies, d discards, Esc later)");
+  tmux.Keys({"a"});
+  const std::vector<std::string> lines = Lines(tmux.WaitForText("Applied"));
+  EXPECT_EQ(lines[1].substr(0, 12), "1       Lima");
+  EXPECT_EQ(lines[2].substr(0, 12), "2       Bern");
+  tmux.Keys({"q"});
+  tmux.WaitForText("write it back?");
+  tmux.Keys({"y"});
+  EXPECT_EQ(ExitStatus(), "0\n");
+  EXPECT_EQ(Read("t.txt"), "Id\tCity\n1\tLima\n2\tBern\n");
+  EXPECT_FALSE(std::filesystem::exists(Path(".t.txt.lstore-recovery")));
+}
+
 // show's table on a terminal: no column is wider than the terminal, so a
 // long value is cut there rather than wrapped over the lines below.
 using LstoreShowOnATerminal = LstoreBrowse;

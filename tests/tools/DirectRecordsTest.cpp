@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string PackageBesideLstore() {
-  const std::string program = LstoreProgram();
-  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
-         "0.so";
-}
-
 // Any work is worth a part: the TSV of a few thousand records is written in
 // several parts on helper threads.
 class TInParts {

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string PackageBesideLstore() {
-  const std::string program = LstoreProgram();
-  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
-         "0.so";
-}
-
 // After a failed close, the table's destructor wrote the file unseen when
 // the session ended: `paste` printed the error and ended with status 1, yet
 // its rows were written, and a retried paste doubled them.

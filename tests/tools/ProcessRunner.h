@@ -24,6 +24,13 @@ struct TLstoreRun {
 
 // The lstore program of this test's host version.
 [[nodiscard]] std::string LstoreProgram();
+// The package of this test's host version, beside that program, for the
+// tests that drive a package session in the test's own process.
+[[nodiscard]] inline std::string PackageBesideLstore() {
+  const std::string program = LstoreProgram();
+  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
+         "0.so";
+}
 
 // Where and how a child runs, beyond its arguments and input.
 struct TRunPlace {

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string PackageBesideLstore() {
-  const std::string program = LstoreProgram();
-  return program.substr(0, program.rfind('/')) + "/lstpkg" + std::to_string(LST_HOST_VERSION) +
-         "0.so";
-}
-
 // Only close said how to write over a file that another program had changed
 // since the open; quit and the end of the input closed the table the same
 // way and gave the bare error.

@@ -3,6 +3,7 @@
 // marks, finding and locating, and the screen's other states.
 #include <gtest/gtest.h>
 
+#include "host/rtl/Exceptions.h"
 #include "host/ui/Browser.h"
 #include "tests/host/ui/UiTestSupport.h"
 
@@ -303,6 +304,33 @@ TEST_F(BrowserTest, ViewShowsTheWholeValueOfTheCell) {
   TBrowser empty(none, FHost, "none");
   empty.HandleKey(TKey::Char("v"));
   EXPECT_EQ(empty.GetMessage(), "No value to view");
+}
+
+// A host's question at the start: only its answers (or Esc) end it, and the
+// answer's text, or its error, stands on the status line.
+TEST_F(BrowserTest, AnOfferWaitsForOneOfItsAnswers) {
+  std::string heard;
+  const auto answer = [&heard](char c) -> std::string {
+    heard += c;
+    if (c == 'd') throw Exception("cannot discard");
+    return c == 'a' ? "applied" : "later";
+  };
+  FBrowser.Offer("Found x", "Apply? (a, d, Esc)", "ad", answer);
+  EXPECT_EQ(Status(), " people  record 1 of 5  browse  Found x");
+  EXPECT_EQ(Bottom(), "Apply? (a, d, Esc)");
+  Keys("q Down A");  // not answers: they wait; upper case counts
+  EXPECT_EQ(heard, "a");
+  EXPECT_EQ(Current(), "R1");
+  EXPECT_EQ(FBrowser.GetMessage(), "applied");
+  EXPECT_EQ(Bottom().substr(0, 6), "? help");
+  FBrowser.Offer("Found x", "Apply?", "ad", answer);
+  Keys("d");
+  EXPECT_EQ(FBrowser.GetMessage(), "cannot discard");
+  EXPECT_TRUE(FBrowser.GetMessageIsError());
+  FBrowser.Offer("Found x", "Apply?", "ad", answer);
+  Keys("Esc");
+  EXPECT_EQ(heard, "ad\x1b");
+  EXPECT_EQ(FBrowser.GetMessage(), "later");
 }
 
 TEST_F(BrowserTest, AClosedTerminalEndsTheSessionLeavingTheTableAsItIs) {

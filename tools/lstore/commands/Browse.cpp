@@ -17,8 +17,7 @@ class TBrowseCommand final : public TCommand {
   int Run(const TGlobalOptions& options, const CLI::App& command) override {
     const TViewOptions view = ViewOf(FView, command);
     RequireFilterExpression(FView, command);
-    RunBrowse(options, view);
-    return 0;
+    return RunBrowse(options, view);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "grid/TextLayout.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/WordScan.h"
 #include "tools/lstore/output/DirectRecords.h"
 #include "tools/lstore/output/TsvInParts.h"
@@ -151,6 +152,36 @@ void AppendEscaped(std::string& out, std::string_view text) {
 std::string EscapeTsv(std::string_view text) {
   std::string out;
   AppendEscaped(out, text);
+  return out;
+}
+
+std::string UnescapeTsv(std::string_view escaped) {
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '\\') {
+      out += escaped[i];
+      continue;
+    }
+    if (i + 1 == escaped.size())
+      throw EConvertError("A backslash ends the text; write \\\\ for one");
+    switch (const char e = escaped[++i]) {
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        throw EConvertError(std::string("Unknown escape \\") + e + " (use \\t, \\n, \\r or \\\\)");
+    }
+  }
   return out;
 }
 

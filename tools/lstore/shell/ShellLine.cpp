@@ -1,6 +1,8 @@
 // Word splitting and escapes of the dataset shell (see ShellLine.h).
 #include "tools/lstore/shell/ShellLine.h"
 
+#include "tools/lstore/output/TsvWriter.h"
+
 EShellUsage::~EShellUsage() = default;
 
 namespace {
@@ -79,30 +81,9 @@ std::vector<std::string> TShellLine::Words() {
 }
 
 std::string Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 == text.size()) throw EShellUsage("A backslash ends the text; write \\\\ for one");
-    switch (const char e = text[++i]) {
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      default:
-        throw EShellUsage(std::string("Unknown escape \\") + e + " (use \\t, \\n, \\r or \\\\)");
-    }
+  try {
+    return UnescapeTsv(text);
+  } catch (const EConvertError& e) {
+    throw EShellUsage(e.GetMessage());
   }
-  return out;
 }
