@@ -5,6 +5,7 @@
 // the table the session had; a file that changed meanwhile gets nothing; a
 // damaged recovery file is refused naming its line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -210,6 +211,9 @@ TEST_F(RecoveryTest, TheFileIsTextAPersonCanRead) {
                 "set\t2\t2\tRo\\tma\t\n"
                 "was\t4\t4\tBern\t1\n"
                 "delete\t4\n");
+  struct stat st {};  // for the user alone, as the records are
+  ASSERT_EQ(::stat(Path("r").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // What another program (or a session that wrote the file) changed since:

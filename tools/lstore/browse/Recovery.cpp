@@ -155,6 +155,12 @@ std::string FreeRecoveryFile(const std::string& tableFile) {
 }
 
 void WriteRecovery(const std::string& path, const TRecovery& recovery, std::string_view why) {
+  // The records of a table are its owner's business, whatever the folder
+  // lets others read: the file is made for the user alone.
+  struct TPrivateFiles {
+    mode_t Old = ::umask(077);
+    ~TPrivateFiles() { ::umask(Old); }
+  } privateFiles;
   (void)ReplaceFile(path, [&](TTextFile& out) {
     const std::string name = std::filesystem::path(recovery.File).filename().string();
     out.Write("# lstore recovery: changes to " + name +

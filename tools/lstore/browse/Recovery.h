@@ -77,8 +77,9 @@ struct TRecovery {
 [[nodiscard]] std::string FreeRecoveryFile(const std::string& tableFile);
 
 // Writes `recovery` to `path` as above, replacing the file safely
-// (host/rtl/FileReplace.h); `why` goes into its first comment ("the
-// terminal hung up"). Raises what the replace raises.
+// (host/rtl/FileReplace.h), a new one readable by its owner only; `why`
+// goes into its first comment ("the terminal hung up"). Raises what the
+// replace raises.
 void WriteRecovery(const std::string& path, const TRecovery& recovery, std::string_view why);
 // Reads a recovery file. Raises EInOutError for a file that cannot be read,
 // and Exception "'PATH' line N: ..." for one that is no recovery file or
