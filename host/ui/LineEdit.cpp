@@ -9,6 +9,7 @@ TLineEdit::TLineEdit(std::string text, bool selected)
     : FText(std::move(text)), FCursor(FText.size()), FSelected(selected && !FText.empty()) {}
 
 void TLineEdit::SetCursor(std::size_t at) noexcept {
+  FSelected = false;
   FCursor = std::min(at, FText.size());
   if (IsValidUtf8(FText)) {
     while (FCursor > 0 && FCursor < FText.size() &&

@@ -52,7 +52,7 @@ class TLineEdit {
   // The cursor, a byte offset into the text at a character boundary.
   [[nodiscard]] std::size_t GetCursor() const noexcept { return FCursor; }
   // Puts the cursor on the character boundary at or before byte `at` (the
-  // text's end when beyond it).
+  // text's end when beyond it), to edit there: a selection goes.
   void SetCursor(std::size_t at) noexcept;
 
   // Draws the text in `width` cells from (row, col), scrolled sideways so

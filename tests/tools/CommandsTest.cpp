@@ -396,7 +396,9 @@ TEST_F(LstoreCommands, PasteAppendsTheClipboardRowsAndWritesBack) {
 TEST_F(LstoreCommands, PasteAndImportRefuseALineLongerThanTheFirst) {
   const std::string clip = Write("long.clip", "Dora\tLima\t27\r\n7\t8\t9\t10\r\n");
   const TLstoreRun paste = RunLstore({"--clipboard-file", clip, "paste", FPeople});
-  EXPECT_EQ(paste.Err, "lstore: Clipboard line 2 has 4 fields, the table 3; nothing appended\n");
+  EXPECT_EQ(paste.Err,
+            "lstore: Clipboard line 2 has 4 fields, the table 3; nothing appended (clipboard rows "
+            "are TAB-divided, whatever the table's divider)\n");
   EXPECT_EQ(paste.Status, 1);
   EXPECT_EQ(Read("people.txt"), kPeople);
 

@@ -44,7 +44,8 @@ class RecoveryTest : public TTempDirTest {
     SetPropText(table, "IndexFieldNames", "");
     std::vector<std::vector<std::string>> records;
     const std::vector<TField*> fields = SelectFields(table, {});
-    for (table.First(); !table.GetEof(); table.Next()) records.push_back(CurrentValues(fields));
+    for (table.First(); !table.GetEof(); table.Next())
+      records.push_back(CurrentValues(table, fields, nullptr));
     SetPropText(table, "IndexFieldNames", index);
     table.SetFiltered(filtered);
     return records;
@@ -161,7 +162,7 @@ TEST_F(RecoveryTest, AppliedToTheFileTheChangesGiveTheSessionsTable) {
     session.Close();
 
     TDataSet& fresh = Open(file);
-    ApplyRecovery(read, fresh);
+    ApplyRecovery(read, fresh, FSession.GetRecordTexts());
     EXPECT_EQ(Records(fresh), wanted);
     EXPECT_EQ(FSession.GetModified(fresh), !recovery.Empty());
     fresh.Close();
@@ -179,7 +180,7 @@ TEST_F(RecoveryTest, AnEditChangesOnlyTheFieldsThatChanged) {
   FSession.CancelChanges(session);
   session.Close();
   TDataSet& fresh = Open(file);
-  ApplyRecovery(recovery, fresh);
+  ApplyRecovery(recovery, fresh, FSession.GetRecordTexts());
   fresh.Close();
   EXPECT_EQ(Read("t.txt"), "Id\tCity\tQty\n1\tOslo\t4\n2\tRoma\tNA\n3\tLima\t7\n4\tBern\t1\n");
 }
@@ -250,7 +251,8 @@ TEST_F(RecoveryTest, AFileThatChangedMeanwhileGetsNothing) {
     SCOPED_TRACE(c.Name);
     Write("t.txt", c.Text);
     TDataSet& fresh = Open(file);
-    EXPECT_EQ(RaisedMessage([&] { ApplyRecovery(recovery, fresh); }), c.Message);
+    EXPECT_EQ(RaisedMessage([&] { ApplyRecovery(recovery, fresh, FSession.GetRecordTexts()); }),
+              c.Message);
     EXPECT_EQ(FSession.GetModified(fresh), c.Message == kNoError);
     FSession.CancelChanges(fresh);
     fresh.Close();

@@ -128,8 +128,8 @@ std::string FileNameOf(const std::string& path) {
 
 // Offers the oldest recovery file of the table: to apply its changes, to
 // discard it, or to keep it for later.
-void OfferRecovery(TBrowser& browser, TDataSet& table, const std::string& path,
-                   TAppliedRecovery& applied) {
+void OfferRecovery(TBrowser& browser, const TPackageSession& session, TDataSet& table,
+                   const std::string& path, TAppliedRecovery& applied) {
   const std::string name = VisibleText(FileNameOf(path));
   const auto discard = [path, name]() -> std::string {
     std::error_code error;
@@ -149,11 +149,12 @@ void OfferRecovery(TBrowser& browser, TDataSet& table, const std::string& path,
   browser.Offer(
       "Found " + name,
       "Apply " + recovery->Summary() + " left unwritten? (a applies, d discards, Esc later)", "ad",
-      [&table, &applied, path, name, discard, later, r = *recovery](char answer) -> std::string {
+      [&session, &table, &applied, path, name, discard, later,
+       r = *recovery](char answer) -> std::string {
         if (answer == 'd') return discard();
         if (answer != 'a') return later;
         try {
-          ApplyRecovery(r, table);
+          ApplyRecovery(r, table, session.GetRecordTexts());
         } catch (const Exception& e) {
           throw Exception(e.GetMessage() + " (the changes stay in " + name + ")");
         }
@@ -233,7 +234,7 @@ int RunBrowse(const TGlobalOptions& options, const TViewOptions& view) {
   try {
     TBrowser browser(table, host, view.File);
     const std::vector<std::string> recoveries = RecoveryFilesOf(view.File);
-    if (!recoveries.empty()) OfferRecovery(browser, table, recoveries.front(), applied);
+    if (!recoveries.empty()) OfferRecovery(browser, session, table, recoveries.front(), applied);
     {
       TCursesTerminal terminal;
       browser.Run(terminal);

@@ -268,7 +268,7 @@ TRecovery ReadRecovery(const std::string& path) {
   return recovery;
 }
 
-void ApplyRecovery(const TRecovery& recovery, TDataSet& table) {
+void ApplyRecovery(const TRecovery& recovery, TDataSet& table, TLstReadRecordTextsProc texts) {
   const std::string file = recovery.File;
   const auto changed = [&](const std::string& what) {
     throw Exception("'" + file + "' changed since the changes were made: " + what +
@@ -285,7 +285,7 @@ void ApplyRecovery(const TRecovery& recovery, TDataSet& table) {
   for (const TRecoveryItem& item : recovery.Items) {
     if (item.Kind != TRecoveryItem::riWas) continue;
     table.SetRecNo(item.Record);
-    if (CurrentValues(fields) != item.Values)
+    if (CurrentValues(table, fields, texts) != item.Values)
       changed("record " + std::to_string(item.Record) + " no longer holds what it did");
     before[item.Record] = &item.Values;
   }
@@ -357,7 +357,7 @@ void TSessionChanges::Rebase() {
 void TSessionChanges::Keep(TDataSet& table) {
   const int id = RowIdOf(table.GetBookmarkPtr());
   if (id <= 0 || id > FBaseMax || FBefore.count(id) > 0) return;
-  FBefore.emplace(id, CurrentValues(AllFields(table)));
+  FBefore.emplace(id, CurrentValues(table, AllFields(table), FSession.GetRecordTexts()));
 }
 
 TRecovery TSessionChanges::Collect(const std::string& file) {
@@ -369,7 +369,7 @@ TRecovery TSessionChanges::Collect(const std::string& file) {
   const std::vector<TField*> fields = AllFields(FTable);
   const auto valuesOf = [&](int id) {
     FTable.GotoBookmark(BookmarkOf(id));
-    return CurrentValues(fields);
+    return CurrentValues(FTable, fields, FSession.GetRecordTexts());
   };
   std::unordered_map<int, int> numberOf;  // of the file's records, by row id
   numberOf.reserve(FBaseIds.size());
