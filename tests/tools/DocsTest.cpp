@@ -109,6 +109,59 @@ TEST(LstoreDocs, ManPageHasEveryCommandAndOptionOfTheHelp) {
   EXPECT_GE(shellCommands, 40);
 }
 
+// The help every command gives, and lstore's own, by the command's words.
+std::vector<std::pair<std::string, std::string>> EveryHelp() {
+  std::vector<std::pair<std::string, std::string>> helps;
+  std::vector<std::vector<std::string>> paths{{}};
+  while (!paths.empty()) {
+    const std::vector<std::string> path = paths.back();
+    paths.pop_back();
+    std::vector<std::string> args = path;
+    args.push_back("--help");
+    const TLstoreRun r = RunLstore(args);
+    std::string name;
+    for (const std::string& word : path) name += (name.empty() ? "" : " ") + word;
+    helps.emplace_back(name, r.Out);
+    for (const std::string& command : ReadHelp(r.Out).Commands) {
+      std::vector<std::string> sub = path;
+      sub.push_back(command);
+      paths.push_back(sub);
+    }
+  }
+  return helps;
+}
+
+// lstore's footer (what holds for every command, nine lines) stood under
+// every command's help too; it is lstore's alone now. And the help says what
+// an option does in the user's words: the component's names stand in the
+// paragraph for library users, not in the options (the shell's own commands
+// are those names, and keep them).
+TEST(LstoreDocs, TheFooterStoodUnderEveryCommandsHelp) {
+  const std::string footer = "Exit status: 0 done, 1 the job failed";
+  const char* const names[] = {
+      "TLineStore",          "FieldTypes", "IndexFieldNames", "ApplyFilterOptions",
+      "ExtendedFilters",     "WinText",    "FindKey",         "PasteFromClipboard",
+      "CreateFromClipboard", "KeepData",   "InferTypes",      "CommentChar",
+      "HeaderLine",          "DivChar",    "SepChar",         "FilterOptions"};
+  int commands = 0;
+  for (const auto& [command, help] : EveryHelp()) {
+    SCOPED_TRACE("lstore " + command);
+    std::string own = help.substr(0, help.find("For library users:"));
+    if (command == "shell") own = own.substr(0, own.find("Shell commands"));
+    if (command.empty()) {
+      EXPECT_EQ(help.find(footer), help.rfind(footer));
+      EXPECT_NE(help.find(footer), std::string::npos);
+      EXPECT_NE(help.find("For library users: every table is a TLineStore"), std::string::npos);
+    } else {
+      ++commands;
+      EXPECT_EQ(help.find(footer), std::string::npos);
+      EXPECT_EQ(help.find("For library users:"), std::string::npos);
+    }
+    for (const char* name : names) EXPECT_EQ(own.find(name), std::string::npos) << name;
+  }
+  EXPECT_GE(commands, 15);
+}
+
 // The footer of --help is wrapped for 80 columns; the page once kept those
 // wraps as forced breaks, so that at any width its lines broke mid-sentence
 // ("... explain --file" / "(a file named - ..."). A wrapped line runs on.

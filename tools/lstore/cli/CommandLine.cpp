@@ -4,8 +4,9 @@
 #include <filesystem>
 
 TCommandLine::TCommandLine()
-    : App("lstore: browse, filter, find, edit and convert delimited text files as database "
-          "tables, through the lstpkg component package.",
+    : App("lstore: look through, filter, sort, summarize, edit and convert delimited text "
+          "files (TSV, CSV, /etc/passwd, ...) as tables, on the command line or in a terminal "
+          "grid.",
           "lstore") {}
 
 const TDeclaredCommand* TCommandLine::Parsed() const {
@@ -30,7 +31,7 @@ namespace {
 
 void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& places) {
   app.add_option("--package", a.Package,
-                 "the component package to load (default: " + places.Package + ")")
+                 "the component package lstore works through (default: " + places.Package + ")")
       ->type_name("PATH");
   app.add_option("--from", a.From,
                  "how a table's text is read: raw, a table file as --divider, --quote, --oem, "
@@ -42,40 +43,47 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                  "-' shows what 'lstore show F' shows. A table read as tsv is written back so")
       ->type_name("raw|tsv");
   app.add_option("--divider", a.Divider,
-                 "field divider: one character, or tab, comma, semicolon (default: tab). With "
-                 "comma a quoted field may hold line breaks, as CSV files have them "
-                 "(QuotedLineBreaks): it runs to its closing quote across lines")
+                 "the character between fields: one character, or tab, comma, semicolon "
+                 "(default: tab). With comma a quoted field may hold line breaks, as CSV files "
+                 "have them: it runs to its closing quote across lines")
       ->type_name("C");
-  app.add_option("--quote", a.Quote, "quote character, or none (default: \")")->type_name("C|none");
-  app.add_flag("--oem", a.Oem, "the file is OEM text (CP866; WinText false)");
+  app.add_option("--quote", a.Quote,
+                 "the character that encloses a field holding the divider or a line break, or "
+                 "none (default: \")")
+      ->type_name("C|none");
+  app.add_flag("--oem", a.Oem,
+               "the file's text is in the DOS code page 866 (Cyrillic); it is shown, filtered "
+               "and written back as such, and handed out in code page 1251");
   app.add_option("--types", a.Types,
-                 "FieldTypes: type these fields (String, Integer, Largeint, Float, Boolean, "
-                 "Date, DateTime); filters then compare their values, json writes numbers")
+                 "read these fields as numbers, dates or truth values (String, Integer, "
+                 "Largeint, Float, Boolean, Date, DateTime): filters, --sort and stats take "
+                 "their values, json writes numbers; the file keeps its text")
       ->type_name("NAME=TYPE,...");
   app.add_flag("--infer-types", a.InferTypes,
-               "type every field by its values (InferTypes over the whole table; NA, N/A, NaN, "
-               "null and None count as empty)");
+               "read every field as the narrowest type that all its values have (Integer, "
+               "Largeint, Float, Date, DateTime, Boolean, else String); empty values and NA, "
+               "N/A, NaN, null and None say nothing");
   app.add_option("--comment", a.Comment,
-                 "a line that begins with C is a comment: no record, not the header; comments "
-                 "(and the empty lines among them) are written back where they stand "
-                 "(CommentChar; none: no comments, the default)")
+                 "lines that begin with C are comments: no records, not the header; they (and "
+                 "the empty lines among them) are written back where they stand (default: none)")
       ->type_name("C|none");
   app.add_flag("--no-header", a.NoHeader,
                "the file has no header line: every line is a record, the fields are Field1, "
-               "Field2, ... (HeaderLine false), and no header is written back");
+               "Field2, ..., and no header line is written back");
   app.add_option("--line-end", a.LineEnd,
-                 "the line end a table writes its changed records with (every record with "
-                 "--reformat): crlf, lf, or keep the file's own (its first line end; CR LF for "
-                 "a new or empty file). Default: keep (the component's own default is crlf)")
+                 "the line ends a changed table is written back with (every record's, with "
+                 "--reformat): crlf, lf, or keep the file's own (its first line's; CR LF for a "
+                 "new or empty file) (default: keep)")
       ->type_name("crlf|lf|keep");
   app.add_flag("--reformat", a.Reformat,
                "write every record back from its fields, quoted as needed, with --line-end's "
                "line ends. Without it a write-back changes only the records that were set, "
                "inserted or deleted: the others, the header, comments and empty lines keep "
-               "their bytes as read (PreserveText, which lstore turns on)");
+               "their bytes as read");
   app.add_option("--clipboard-file", a.ClipboardFile,
-                 "the clipboard holds this file's bytes ('-': standard input); without it the "
-                 "system clipboard if there is one, else an empty one")
+                 "take the clipboard's text from this file ('-': standard input), as on a "
+                 "machine without a desktop; default: the desktop's clipboard (wl-paste and "
+                 "wl-copy, xclip or xsel)")
       ->type_name("PATH");
   app.add_option("--clipboard-limit", a.ClipboardLimit,
                  "read at most this much clipboard text: bytes, or with K, M or G (default: 1G, "
@@ -98,7 +106,6 @@ CLI::App* Find(const std::vector<TDeclaredCommand>& commands, std::string_view p
 std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
   auto line = std::make_unique<TCommandLine>();
   CLI::App& app = line->App;
-  app.footer(kLstoreFooter);
   app.fallthrough();  // options of lstore may follow the command
   app.require_subcommand(1);
   DeclareGlobalOptions(app, line->Args, places);
@@ -122,5 +129,8 @@ std::unique_ptr<TCommandLine> MakeCommandLine(const THelpPlaces& places) {
     }
     line->Commands.push_back({&entry, command, std::move(handler)});
   }
+  // Set last: a command takes its parent's footer when it is made, and the
+  // footer is lstore's alone.
+  app.footer(kLstoreFooter);
   return line;
 }

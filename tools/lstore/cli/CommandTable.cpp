@@ -16,67 +16,69 @@ namespace {
 
 const TCommandEntry kCommands[] = {
     {.Name = "show",
-     .Help = "print the records in view",
+     .Help = "print the records (those a filter keeps, sorted, some fields), as a table for "
+             "people or a form for programs",
      .Make = MakeShowCommand,
      .ReadsTableFromInput = true},
     {.Name = "browse",
-     .Help = "look at and edit the table in a terminal grid (? in it lists the keys); on "
-             "quitting, a changed table is written back if you say so",
+     .Help = "look through, search, filter and edit the table in a terminal grid (? in it "
+             "lists the keys); a changed table is written back only if you say so",
      .Make = MakeBrowseCommand,
      .InputIsItsOwn = "where browse reads its keys"},
     {.Name = "count",
-     .Help = "print the number of records in view",
+     .Help = "print the number of records (or of those a filter keeps)",
      .Make = MakeCountCommand,
      .ReadsTableFromInput = true},
     {.Name = "find",
-     .Help = "FindKey on the first field, or with --sort on the sort fields (by halving): print "
-             "the record number, a TAB and the record; exit status 1 when no record has the key",
+     .Help = "print the first record whose first field is KEY (with --sort: whose sort fields "
+             "are the KEYs), after its number and a TAB; exit status 1 when there is none",
      .Make = MakeFindCommand,
      .ReadsTableFromInput = true},
     {.Name = "stats",
-     .Help = "per field of the records in view: its type, count, nulls, distinct values, min "
-             "and max, lengths, for numbers sum, mean, standard deviation, median and "
-             "quartiles, and the most frequent values",
+     .Help = "describe each field of the records: its type, count, empty values, distinct "
+             "values, min and max, lengths, for numbers sum, mean, standard deviation, median "
+             "and quartiles, and the most frequent values",
      .Make = MakeStatsCommand,
      .ReadsTableFromInput = true},
     {.Name = "freq",
-     .Help = "how often each value of --fields (or combination) occurs among the records in "
-             "view, with its percentage, the most frequent first",
+     .Help = "count how often each value of --fields (or combination) occurs among the "
+             "records, with its percentage, the most frequent first",
      .Make = MakeFreqCommand,
      .ReadsTableFromInput = true},
     {.Name = "group",
-     .Help = "one row per group of the records in view (--by), with its aggregates (--agg "
-             "count,sum:F,mean:F,...), in key order or as --sort says",
+     .Help = "one row for each group of records with the same --by values, with its counts, "
+             "sums, means and more (--agg count,sum:F,mean:F,...)",
      .Make = MakeGroupCommand,
      .ReadsTableFromInput = true},
     {.Name = "explain",
-     .Help = "print a filter's parsed tree, its decoded filter blob, and 'blob: ' with the "
-             "blob in hexadecimal",
+     .Help = "show how a filter is read: its parse tree, how a table evaluates it (plan:), "
+             "the compiled filter decoded, and last 'blob: ' with it in hexadecimal",
      .Make = MakeExplainCommand,
      .ReadsTableFromInput = true},
     {.Name = "paste",
-     .Help = "append the clipboard's rows to the table (PasteFromClipboard), write it back, "
-             "and print how many records were appended",
+     .Help = "append the clipboard's rows (TAB-divided) to the table, write it back, and "
+             "print how many records were appended",
      .Make = MakePasteCommand},
     {.Name = "import",
-     .Help = "create or replace FILE with the clipboard's table (first line: the field "
-             "names) through CreateFromClipboard; print the number of records",
+     .Help = "make FILE, or replace it, from the clipboard's table (its first line the field "
+             "names) and print the number of records",
      .Make = MakeImportCommand},
-    {.Name = "form", .Help = "keep a table inside a form file"},
+    {.Name = "form",
+     .Help = "keep a table inside a form file, for a program that carries its data"},
     {.Name = "form save",
-     .Help = "write FORM holding a TLineStore that keeps FILE's table (KeepData)",
+     .Help = "write FORM, a form file that holds FILE's table",
      .Make = MakeFormSaveCommand},
-    {.Name = "form show", .Help = "print the table kept in FORM", .Make = MakeFormShowCommand},
+    {.Name = "form show", .Help = "print the table FORM holds", .Make = MakeFormShowCommand},
     {.Name = "form extract",
-     .Help = "write the table kept in FORM to FILE as a delimited file",
+     .Help = "write the table FORM holds to FILE, as a delimited file",
      .Make = MakeFormExtractCommand},
     {.Name = "info",
-     .Help = "print the package's description, version block, required packages, units, the "
-             "host version and the palette; with FILE, the table's fields with their types and "
-             "sizes",
+     .Help = "with FILE, list the table's fields with their types and sizes; without, "
+             "describe the package: version, required packages, units, threads, palette",
      .Make = MakeInfoCommand},
     {.Name = "shell",
-     .Help = "a dataset shell over one TLineStore: one command a line from standard input",
+     .Help = "a command shell over one table: one command a line from standard input, "
+             "with a prompt and line editing at a terminal (help lists the commands)",
      .Make = MakeShellCommand,
      .InputIsItsOwn = "where the shell reads its commands",
      .SetsUpClipboard = true},

@@ -195,11 +195,14 @@ std::string ManPage(const CLI::App& app, const std::string& version) {
   // The footer is wrapped for the 80 columns of --help, and man fills lines
   // to the reader's width: a wrapped line runs on into the next, and only a
   // line that ends a sentence ends its line on the page too.
+  // An empty line starts a paragraph.
   std::string footer = Roff(app.get_footer());
   for (std::size_t at = footer.find('\n'); at != std::string::npos; at = footer.find('\n', at)) {
+    const bool paragraph = at + 1 < footer.size() && footer[at + 1] == '\n';
     const bool sentenceEnds = at > 0 && footer[at - 1] == '.';
-    footer.replace(at, 1, sentenceEnds ? "\n.br\n" : " ");
-    at += sentenceEnds ? 5 : 1;
+    const char* const with = paragraph ? "\n.PP\n" : sentenceEnds ? "\n.br\n" : " ";
+    footer.replace(at, paragraph ? 2 : 1, with);
+    at += std::string_view(with).size();
   }
   man += footer + "\n.PP\n";
   man +=

@@ -9,7 +9,8 @@ class TBrowseCommand final : public TCommand {
  public:
   void Declare(CLI::App& command, const THelpPlaces&) override {
     AddTableFile(command, FView, "the table file");
-    AddFilter(command, FView, "a filter expression to start with");
+    AddFilter(command, FView,
+              "start with only the records this expression keeps (/ in the grid changes it)");
     AddSort(command, FView);
     command.footer(BrowseKeysHelp());
   }

@@ -11,7 +11,6 @@
 
 const char* const kLstoreFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
-    "Every table is a TLineStore created from the loaded package.\n"
     "FILE - is standard input, read to its end, for show, count, find, stats, freq, group\n"
     "and explain --file (a file named - is ./-), as lstore's own tsv unless --from,\n"
     "--divider or --quote say otherwise; the commands that write a table refuse it.\n"
@@ -19,7 +18,17 @@ const char* const kLstoreFooter =
     "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
     "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
     "quota), so under 'taskset -c 0' lstore starts no helper thread.\n"
-    "Run 'lstore COMMAND --help' for a command's arguments.";
+    "Run 'lstore COMMAND --help' for a command's arguments.\n"
+    "\n"
+    "For library users: every table is a TLineStore created from the loaded package, and\n"
+    "the options set its published properties: --divider DivChar, --quote SepChar, --oem\n"
+    "WinText (false), --comment CommentChar, --no-header HeaderLine (false), --line-end\n"
+    "LineEnd (keep is leAsRead; the component's own default is crlf), --types FieldTypes,\n"
+    "--infer-types InferTypes, --filter Filter and Filtered with ExtendedFilters and\n"
+    "ApplyFilterOptions (which lstore sets, so that --case-insensitive and --no-partial,\n"
+    "the FilterOptions, take effect), --sort IndexFieldNames. find calls FindKey (by\n"
+    "halving with --sort), paste PasteFromClipboard, import CreateFromClipboard; form\n"
+    "save writes a form whose TLineStore keeps its table (KeepData).";
 
 TCommand::~TCommand() = default;
 
@@ -30,28 +39,27 @@ void AddTableFile(CLI::App& command, TViewArgs& args, const std::string& help) {
 void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help) {
   command
       .add_option("--filter", args.Filter,
-                  help + " (LIKE, IN and a '*' anywhere too: lstore sets ExtendedFilters)")
+                  help + " (comparisons, and, or, not, LIKE, IN and '*' wildcards)")
       ->type_name("EXPR");
   AddFilterOptions(command, args);
 }
 
 void AddFilterOptions(CLI::App& command, TViewArgs& args) {
   command.add_flag("--case-insensitive", args.CaseInsensitive,
-                   "texts compare without regard to case (also LIKE, IN and stars): ASCII, and "
-                   "the Latin, Greek and Cyrillic letters of UTF-8 (with --oem: of code page "
-                   "1251) (FilterOptions; lstore sets ApplyFilterOptions, so the options take "
-                   "effect)");
+                   "the filter compares texts without regard to case (in LIKE, IN and wildcards "
+                   "too): ASCII, and the Latin, Greek and Cyrillic letters of UTF-8 (with --oem: "
+                   "of code page 1251)");
   command.add_flag("--no-partial", args.NoPartial,
-                   "a '*' in a text constant is a star, not \"any run of characters\"");
+                   "a '*' in the filter's texts is a star, not \"any run of characters\"");
 }
 
 void AddSort(CLI::App& command, TViewArgs& args) {
   command
       .add_option("--sort", args.Sort,
-                  "show the records sorted by these fields (IndexFieldNames; names, \"quoted, "
-                  "names\", positions 3 or 4-6), '-' before one "
-                  "for descending; in the order of each field's type (text: byte by byte), "
-                  "equal ones in file order")
+                  "sort the records by these fields: names, \"quoted, names\", positions 3 or "
+                  "ranges 4-6, '-' before one for descending; each field in its type's order "
+                  "(text byte by byte), equal records in the file's order; the file keeps its "
+                  "own")
       ->type_name("A,-B");
 }
 
@@ -73,7 +81,7 @@ constexpr const char* kDefaultFormatHelp = "; default: table on a terminal, else
 void AddFormat(CLI::App& command, std::string& format) {
   command
       .add_option("--format", format,
-                  std::string(kFormatsHelp) +
+                  "the form of the output: " + std::string(kFormatsHelp) +
                       " or raw (the table's own format: its divider, quoting, escapes, code page "
                       "and line ends, each record as its write-back writes it, a short record "
                       "short and the fields beyond the header after it; it differs from the file "
@@ -91,7 +99,9 @@ void AddFormat(CLI::App& command, std::string& format) {
 }
 
 void AddResultFormat(CLI::App& command, std::string& format) {
-  command.add_option("--format", format, std::string(kFormatsHelp) + kDefaultFormatHelp)
+  command
+      .add_option("--format", format,
+                  "the form of the output: " + std::string(kFormatsHelp) + kDefaultFormatHelp)
       ->check(CLI::IsMember({"table", "tsv", "json", "csv", "markdown"}));
 }
 

@@ -35,7 +35,9 @@ struct THelpPlaces {
   std::string FilterReference;  // the reference of the filter language
 };
 
-// The footer of lstore's --help (and of show's, after its own note).
+// The footer of lstore's --help: what holds for every command, and for
+// library users the component's names behind the options. It stands there
+// only, not under every command's help.
 extern const char* const kLstoreFooter;
 
 class TCommand {

@@ -10,7 +10,7 @@ class TCountCommand final : public TCommand {
  public:
   void Declare(CLI::App& command, const THelpPlaces&) override {
     AddTableFile(command, FView, "the table file; - reads standard input");
-    AddFilter(command, FView, "a filter expression");
+    AddFilter(command, FView, "count only the records this expression keeps");
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {

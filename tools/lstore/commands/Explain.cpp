@@ -27,12 +27,15 @@ class TExplainCommand final : public TCommand {
     CLI::Option* fields =
         command
             .add_option("--fields", FFields,
-                        "string fields, numbered in this order (\"quoted, names\" too)")
+                        "the fields the filter may name, as text fields in this order (\"quoted, "
+                        "names\" too)")
             ->type_name("A,B,...");
-    CLI::Option* file = command
-                            .add_option("--file", FView.File,
-                                        "take the fields from this table file (-: standard input)")
-                            ->type_name("FILE");
+    CLI::Option* file =
+        command
+            .add_option("--file", FView.File,
+                        "take the fields, and their types, from this table file (-: "
+                        "standard input)")
+            ->type_name("FILE");
     fields->excludes(file);
     AddFilterOptions(command, FView);
   }

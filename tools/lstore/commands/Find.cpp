@@ -16,8 +16,8 @@ class TFindCommand final : public TCommand {
     AddTableFile(command, FView, "the table file; - reads standard input");
     command
         .add_option("KEY", FKeys,
-                    "the key, compared exactly (case counts); with --sort one for each leading "
-                    "sort field")
+                    "the value the first field must have, exactly (case counts); with --sort one "
+                    "for each of the first sort fields")
         ->required();
     AddSort(command, FView);
   }

@@ -32,7 +32,7 @@ class TFreqCommand final : public TCommand {
                     "a repeated name is NAME#2")
         ->type_name("F,G")
         ->required();
-    AddFilter(command, FView, "a filter expression: count among the records that pass");
+    AddFilter(command, FView, "count among the records this expression keeps only");
     command.add_option("--limit", FLimit, "print at most N values, the most frequent")
         ->type_name("N");
     AddResultFormat(command, FFormat);
@@ -41,8 +41,7 @@ class TFreqCommand final : public TCommand {
         "their percentage of the records in view; the most frequent first, equal counts in "
         "the order of the values (texts byte by byte, typed values by value, no value first). "
         "A String field's value is its text as it stands (an empty cell is the empty text); a "
-        "typed field's is its value (1.50 and 1.5 are one), empty for a cell without one.\n" +
-        std::string(kLstoreFooter));
+        "typed field's is its value (1.50 and 1.5 are one), empty for a cell without one.");
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {

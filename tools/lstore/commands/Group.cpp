@@ -31,7 +31,7 @@ class TGroupCommand final : public TCommand {
                     "number field), min:F, max:F (by F's type), distinct:F (its distinct values "
                     "of F)")
         ->type_name("count,sum:F,...");
-    AddFilter(command, FView, "a filter expression: group the records that pass");
+    AddFilter(command, FView, "group only the records this expression keeps");
     command
         .add_option("--sort", FSort,
                     "the order of the groups: key fields and aggregates (as written in --agg), "
@@ -44,8 +44,7 @@ class TGroupCommand final : public TCommand {
         "a typed key's is its value, empty for cells without one. Aggregates skip the cells "
         "without a value (of a String field also spaces alone and NA, N/A, #N/A, NaN, null, "
         "None, <NA>). Whole numbers are summed exactly in 64 bits, floats with compensated "
-        "summation; sum, mean and stdev need a number field (--types or --infer-types).\n" +
-        std::string(kLstoreFooter));
+        "summation; sum, mean and stdev need a number field (--types or --infer-types).");
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {

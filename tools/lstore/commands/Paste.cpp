@@ -13,7 +13,7 @@ namespace {
 class TPasteCommand final : public TCommand {
  public:
   void Declare(CLI::App& command, const THelpPlaces&) override {
-    AddTableFile(command, FView, "the table file");
+    AddTableFile(command, FView, "the table file the rows are appended to");
   }
 
   int Run(const TGlobalOptions& options, const CLI::App&) override {

@@ -14,15 +14,17 @@ class TShowCommand final : public TCommand {
     command.footer(
         "Filter expressions (--filter): the grammar and examples in the manual\n"
         "(FILTER EXPRESSIONS), the full reference in " +
-        places.FilterReference + ".\n" + kLstoreFooter);
-    AddFilter(command, FView, "a filter expression, e.g. \"City = 'Oslo'\"");
+        places.FilterReference + ".");
+    AddFilter(command, FView,
+              "show only the records this expression keeps, e.g. \"City = 'Oslo'\"");
     command
         .add_option("--fields", FFields,
                     "the fields to print, in this order (default: all): names, \"quoted, "
                     "names\", 1-based positions (3) and ranges (4-6); a later field of a "
                     "repeated name is NAME#2, NAME#3, as json output keys it")
         ->type_name("A,B");
-    command.add_option("--offset", FOffset, "skip the first N records in view")->type_name("N");
+    command.add_option("--offset", FOffset, "skip the first N of the records shown")
+        ->type_name("N");
     command.add_option("--limit", FLimit, "print at most N records")->type_name("N");
     command.add_flag("--ragged", FRagged,
                      "show the fields that records have beyond the header as more columns, "

@@ -31,7 +31,7 @@ class TStatsCommand final : public TCommand {
  public:
   void Declare(CLI::App& command, const THelpPlaces&) override {
     AddTableFile(command, FView, "the table file; - reads standard input");
-    AddFilter(command, FView, "a filter expression: the statistics of the records that pass");
+    AddFilter(command, FView, "describe only the records this expression keeps");
     command
         .add_option("--fields", FFields,
                     "the fields to describe, in this order (default: all): names, \"quoted, "
@@ -53,8 +53,7 @@ class TStatsCommand final : public TCommand {
         "sum (whole numbers in 64 bits), the mean, the sample standard deviation, the median "
         "and the quartiles (as Python's statistics.quantiles with method='inclusive'), then "
         "the most frequent values with their counts. Without --types or --infer-types every "
-        "field is a String field: min and max by bytes, no sum or mean.\n" +
-        std::string(kLstoreFooter));
+        "field is a String field: min and max by bytes, no sum or mean.");
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {
