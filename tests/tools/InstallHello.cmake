@@ -3,7 +3,8 @@
 # pkg-config, runs each on a copy of examples/staff.txt, and runs the
 # installed lstore on the result; builds and runs examples/stats.cpp (the
 # table analysis) the same two ways; sees the man page, the completion and
-# the documents installed; and sees that the installed headers are the
+# the documents installed, show's help naming the filter reference and man
+# finding the page; and sees that the installed headers are the
 # library's surface, whole: a client of every one of them compiles against
 # the installed tree alone, for each host version, and the library's own
 # helpers are not among them.
@@ -84,6 +85,23 @@ foreach(pc lstpkg lstpkg30)
   separate_arguments(cflags UNIX_COMMAND "${cflags}")
   run(${CXX} -fsyntax-only -Wall -Wextra -Werror ${cflags} "${client}")
 endforeach()
+
+# The installed lstore names the installed filter reference in show's help,
+# and man finds the installed page beside the PATH's bin folder, as the
+# README says (where man is installed).
+run("${prefix}/bin/lstore" show --help)
+string(FIND "${run_out}" "${prefix}/share/doc/lstpkg/filter-language.md" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "show --help names no installed filter reference:\n${run_out}")
+endif()
+find_program(MAN_PROGRAM man)
+if(MAN_PROGRAM)
+  run(${CMAKE_COMMAND} -E env --unset=MANPATH "PATH=${prefix}/bin:/usr/bin:/bin"
+      ${MAN_PROGRAM} -w lstore)
+  if(NOT run_out STREQUAL "${prefix}/share/man/man1/lstore.1\n")
+    message(FATAL_ERROR "man -w lstore with ${prefix}/bin on the PATH: ${run_out}")
+  endif()
+endif()
 
 # The installed lstore finds its package beside it and sees hello's edit.
 run("${prefix}/bin/lstore" count "${WORK_DIR}/staff.txt" --filter "Department = 'Support'")

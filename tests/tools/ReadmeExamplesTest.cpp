@@ -1,9 +1,9 @@
-// The examples of README.md and of docs/filter-language.md, each file run as
-// its walkthrough runs them, so that the documentation cannot drift from
-// what lstore does: on a fresh copy of examples/, one block after the other
-// in the file's order (paste, import and the shell change the files the
-// later blocks read), with the folder of this build's lstore first on the
-// PATH.
+// The examples of README.md and of docs/filter-language.md, each block run
+// as a reader runs it who tries that one alone, so that the documentation
+// cannot drift from what lstore does: every block on a fresh copy of
+// examples/ (a block that changes a file shows what it changed in the same
+// block), its commands in order, with the folder of this build's lstore
+// first on the PATH.
 //
 // What is checked, from the fenced blocks of each file:
 //   - A block whose first line begins with "$ " is an example. Each "$ "
@@ -127,8 +127,6 @@ TEST_P(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
   }
 
   namespace fs = std::filesystem;
-  const std::string walk = PathOf("walk");
-  fs::copy(SourcePath("examples"), walk, fs::copy_options::recursive);
   const std::string binDir = fs::canonical(LstoreProgram()).parent_path().string();
   ASSERT_EQ(binDir.find('\''), std::string::npos);
   const std::string prelude = "PATH='" + binDir + "':\"$PATH\"; export PATH; ";
@@ -144,6 +142,12 @@ TEST_P(ReadmeExamplesTest, EveryExampleShowsWhatLstorePrints) {
         ADD_FAILURE() << where << ": " << e.what();
       }
     }
+    if (block.Commands.empty()) continue;
+    // The block's own copy: it never reads what an earlier one changed (the
+    // walkthrough once counted 37 records where a reader who ran the block
+    // alone saw 36).
+    const std::string walk = PathOf("walk-" + std::to_string(block.Line));
+    fs::copy(SourcePath("examples"), walk, fs::copy_options::recursive);
     for (const TCommand& command : block.Commands) {
       ++commands;
       const TLstoreRun run =
