@@ -39,6 +39,10 @@ expect "--filter|--fields|--format|--from|" lstore show people.txt --f
 expect "table|tsv|json|csv|markdown|raw|" lstore show people.txt --format ""
 expect "json|" lstore show people.txt --format = j
 expect "tab|comma|semicolon|" lstore --divider ""
+# The words of a value written a|b (placeholders such as C left out).
+expect "crlf|lf|keep|" lstore show people.txt --line-end ""
+expect "none|" lstore --comment n
+expect "raw|tsv|" lstore --from ""
 expect "--create|--comment|--clipboard-file|--clipboard-limit|" lstore shell --c
 # Field names of the FILE's header, with the divider given anywhere.
 expect 'Full\ Name|' lstore show people.txt --fields F

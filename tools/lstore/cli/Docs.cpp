@@ -81,18 +81,27 @@ std::string ValueName(const CLI::Option& option) {
   return type.substr(0, type.find(':'));
 }
 
-// The words an option takes, when it names them ({table,tsv,json}).
+// The words an option takes, when it names them: those of its check
+// ({table,tsv,json}), or the lower-case words of a value written a|b|c
+// ("crlf|lf|keep", "C|none": none; an upper-case word is a placeholder).
 std::vector<std::string> ValueWords(const CLI::Option& option) {
   const std::string type = option.get_type_name();
   const std::size_t open = type.find(":{");
+  const bool checked = open != std::string::npos && type.back() == '}';
+  const std::string list = checked ? type.substr(open + 2, type.size() - open - 3) : type;
+  const char divider = checked ? ',' : '|';
   std::vector<std::string> words;
-  if (open == std::string::npos || type.back() != '}') return words;
-  const std::string list = type.substr(open + 2, type.size() - open - 3);
+  if (!checked && list.find('|') == std::string::npos) return words;
   for (std::size_t start = 0; start <= list.size();) {
-    std::size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    words.push_back(list.substr(start, comma - start));
-    start = comma + 1;
+    std::size_t end = list.find(divider, start);
+    if (end == std::string::npos) end = list.size();
+    const std::string word = list.substr(start, end - start);
+    const bool placeholder =
+        !checked && (word.empty() || !std::all_of(word.begin(), word.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || c == '-';
+                     }));
+    if (!placeholder) words.push_back(word);
+    start = end + 1;
   }
   return words;
 }
@@ -451,7 +460,6 @@ _lstore() {
 )sh";
   s += valueCases;
   s += R"sh(    --divider) words="tab comma semicolon" ;;
-    --quote) words="none" ;;
     --fields | --by | --filter | --sort)
       # A list of names: complete the one after the last comma (in a sort
       # list after the '-' of a descending field too).
