@@ -45,7 +45,7 @@ class RecoveryTest : public TTempDirTest {
     std::vector<std::vector<std::string>> records;
     const std::vector<TField*> fields = SelectFields(table, {});
     for (table.First(); !table.GetEof(); table.Next())
-      records.push_back(CurrentValues(table, fields, nullptr));
+      records.push_back(CurrentValues(table, fields, nullptr, nullptr));
     SetPropText(table, "IndexFieldNames", index);
     table.SetFiltered(filtered);
     return records;
@@ -162,7 +162,7 @@ TEST_F(RecoveryTest, AppliedToTheFileTheChangesGiveTheSessionsTable) {
     session.Close();
 
     TDataSet& fresh = Open(file);
-    ApplyRecovery(read, fresh, FSession.GetRecordTexts());
+    ApplyRecovery(read, fresh, FSession);
     EXPECT_EQ(Records(fresh), wanted);
     EXPECT_EQ(FSession.GetModified(fresh), !recovery.Empty());
     fresh.Close();
@@ -180,9 +180,28 @@ TEST_F(RecoveryTest, AnEditChangesOnlyTheFieldsThatChanged) {
   FSession.CancelChanges(session);
   session.Close();
   TDataSet& fresh = Open(file);
-  ApplyRecovery(recovery, fresh, FSession.GetRecordTexts());
+  ApplyRecovery(recovery, fresh, FSession);
   fresh.Close();
   EXPECT_EQ(Read("t.txt"), "Id\tCity\tQty\n1\tOslo\t4\n2\tRoma\tNA\n3\tLima\t7\n4\tBern\t1\n");
+}
+
+// A new record's typed cell may hold a text that is no value of its type
+// (NA, pasted): a typed field takes values only, so the cell is left
+// without one, and counted for the message.
+TEST_F(RecoveryTest, ATypedTextThatReadsAsNoneIsLeftEmptyAndCounted) {
+  const std::string file = Write("t.txt", kTable);
+  TDataSet& session = Open(file);
+  TSessionChanges changes(FSession, session);
+  Clipboard().SetBackend(nullptr);
+  Clipboard().SetAsText("8\tLyon\tNA\r\n");
+  FSession.PasteFromClipboard(session);
+  const TRecovery recovery = changes.Collect(file);
+  FSession.CancelChanges(session);
+  session.Close();
+  TDataSet& fresh = Open(file);
+  EXPECT_EQ(ApplyRecovery(recovery, fresh, FSession), 1);
+  fresh.Close();
+  EXPECT_EQ(Read("t.txt"), std::string(kTable) + "8\tLyon\t\n");
 }
 
 TEST_F(RecoveryTest, TheFileIsTextAPersonCanRead) {
@@ -208,8 +227,8 @@ TEST_F(RecoveryTest, TheFileIsTextAPersonCanRead) {
                 "records\t4\n"
                 "fields\tId\tCity\tQty\n"
                 "insert\t0\t0\tNew 0\t\n"
-                "was\t2\t2\tRome\t\n"
-                "set\t2\t2\tRo\\tma\t\n"
+                "was\t2\t2\tRome\tNA\n"
+                "set\t2\t2\tRo\\tma\tNA\n"
                 "was\t4\t4\tBern\t1\n"
                 "delete\t4\n");
   struct stat st {};  // for the user alone, as the records are
@@ -251,8 +270,7 @@ TEST_F(RecoveryTest, AFileThatChangedMeanwhileGetsNothing) {
     SCOPED_TRACE(c.Name);
     Write("t.txt", c.Text);
     TDataSet& fresh = Open(file);
-    EXPECT_EQ(RaisedMessage([&] { ApplyRecovery(recovery, fresh, FSession.GetRecordTexts()); }),
-              c.Message);
+    EXPECT_EQ(RaisedMessage([&] { ApplyRecovery(recovery, fresh, FSession); }), c.Message);
     EXPECT_EQ(FSession.GetModified(fresh), c.Message == kNoError);
     FSession.CancelChanges(fresh);
     fresh.Close();
@@ -270,7 +288,7 @@ TEST_F(RecoveryTest, ADamagedRecoveryFileIsRefusedNamingItsLine) {
       {head + "was\t3\tx\ty\n", "line 5: record 3 is out of range"},
       {head + "was\t1\tx\n", "line 5: 1 values, the table has 2 fields"},
       {head + "was\t2\tx\ty\nwas\t1\tx\ty\n", "line 6: the items are out of order"},
-      {head + "was\t1\tx\\q\ty\n", "line 5: Unknown escape \\q (use \\t, \\n, \\r or \\\\)"},
+      {head + "was\t1\tx\\q\ty\n", "line 5: Unknown escape \\q (use \\t, \\n, \\r, \\0 or \\\\)"},
       {head + "move\t1\n", "line 5: unknown item 'move'"},
       {"lstore-recovery\t1\nfile\tt.txt\n", "line 2: the records or fields line is missing"},
   };

@@ -396,12 +396,14 @@ TEST(ShellLine, FieldNamesBareQuotedAndBracketed) {
 
 TEST(ShellLine, Escapes) {
   EXPECT_EQ(Unescape("a\\tb\\nc\\rd\\\\e"), "a\tb\nc\rd\\e");
+  // The zero byte that tsv writes as \0 is read back as one.
+  EXPECT_EQ(Unescape("a\\0b"), std::string("a\0b", 3));
   struct Bad {
     const char* Text;
     const char* Message;
   } bad[] = {
       {"tail\\", "A backslash ends the text; write \\\\ for one"},
-      {"a\\x41", "Unknown escape \\x (use \\t, \\n, \\r or \\\\)"},
+      {"a\\x41", "Unknown escape \\x (use \\t, \\n, \\r, \\0 or \\\\)"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.Text);

@@ -154,13 +154,19 @@ void OfferRecovery(TBrowser& browser, const TPackageSession& session, TDataSet& 
        r = *recovery](char answer) -> std::string {
         if (answer == 'd') return discard();
         if (answer != 'a') return later;
+        int none = 0;
         try {
-          ApplyRecovery(r, table, session.GetRecordTexts());
+          none = ApplyRecovery(r, table, session);
         } catch (const Exception& e) {
           throw Exception(e.GetMessage() + " (the changes stay in " + name + ")");
         }
         applied.Set(path);
-        return "Applied " + r.Summary() + " from " + name + ": look them over, ^S or q writes them";
+        return "Applied " + r.Summary() + " from " + name +
+               ": look them over, ^S or q writes them" +
+               (none == 0 ? std::string()
+                          : "; " + std::to_string(none) +
+                                (none == 1 ? " typed value that reads as none was left empty"
+                                           : " typed values that read as none were left empty"));
       });
 }
 

@@ -268,7 +268,7 @@ TRecovery ReadRecovery(const std::string& path) {
   return recovery;
 }
 
-void ApplyRecovery(const TRecovery& recovery, TDataSet& table, TLstReadRecordTextsProc texts) {
+int ApplyRecovery(const TRecovery& recovery, TDataSet& table, const TPackageSession& session) {
   const std::string file = recovery.File;
   const auto changed = [&](const std::string& what) {
     throw Exception("'" + file + "' changed since the changes were made: " + what +
@@ -285,18 +285,28 @@ void ApplyRecovery(const TRecovery& recovery, TDataSet& table, TLstReadRecordTex
   for (const TRecoveryItem& item : recovery.Items) {
     if (item.Kind != TRecoveryItem::riWas) continue;
     table.SetRecNo(item.Record);
-    if (CurrentValues(table, fields, texts) != item.Values)
+    if (CurrentValues(table, fields, session.GetRecordTexts(), session.GetFieldText()) !=
+        item.Values)
       changed("record " + std::to_string(item.Record) + " no longer holds what it did");
     before[item.Record] = &item.Values;
   }
   // From the last record to the first, so that the numbers before each stay
   // the file's: at each, the records that follow it first, then its own
   // change.
+  int none = 0;  // typed values given as a text that is none of the type's
   const auto setValues = [&](const std::vector<std::string>& values,
                              const std::vector<std::string>* was) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (was != nullptr ? values[i] == (*was)[i] : values[i].empty()) continue;
-      fields[i]->SetAsString(values[i]);
+      try {
+        fields[i]->SetAsString(values[i]);
+      } catch (const EConvertError&) {
+        // A typed field takes values only, and this text ("NA", pasted) reads
+        // as none: the cell stays without one, and the caller says so.
+        if (fields[i]->GetDataType() == ftString) throw;
+        fields[i]->Clear();
+        ++none;
+      }
     }
   };
   for (auto item = recovery.Items.rbegin(); item != recovery.Items.rend();) {
@@ -332,6 +342,7 @@ void ApplyRecovery(const TRecovery& recovery, TDataSet& table, TLstReadRecordTex
       }
     }
   }
+  return none;
 }
 
 // ---- TSessionChanges -----------------------------------------------------
@@ -357,7 +368,8 @@ void TSessionChanges::Rebase() {
 void TSessionChanges::Keep(TDataSet& table) {
   const int id = RowIdOf(table.GetBookmarkPtr());
   if (id <= 0 || id > FBaseMax || FBefore.count(id) > 0) return;
-  FBefore.emplace(id, CurrentValues(table, AllFields(table), FSession.GetRecordTexts()));
+  FBefore.emplace(id, CurrentValues(table, AllFields(table), FSession.GetRecordTexts(),
+                                    FSession.GetFieldText()));
 }
 
 TRecovery TSessionChanges::Collect(const std::string& file) {
@@ -369,7 +381,7 @@ TRecovery TSessionChanges::Collect(const std::string& file) {
   const std::vector<TField*> fields = AllFields(FTable);
   const auto valuesOf = [&](int id) {
     FTable.GotoBookmark(BookmarkOf(id));
-    return CurrentValues(FTable, fields, FSession.GetRecordTexts());
+    return CurrentValues(FTable, fields, FSession.GetRecordTexts(), FSession.GetFieldText());
   };
   std::unordered_map<int, int> numberOf;  // of the file's records, by row id
   numberOf.reserve(FBaseIds.size());

@@ -45,7 +45,6 @@
 #include <vector>
 
 #include "host/db/DataSet.h"
-#include "package/TableMethods.h"
 
 class TPackageSession;
 
@@ -88,12 +87,15 @@ void WriteRecovery(const std::string& path, const TRecovery& recovery, std::stri
 // of range or out of order, a wrong number of values, a bad escape).
 [[nodiscard]] TRecovery ReadRecovery(const std::string& path);
 // Applies `recovery` to the open `table` (see above), whatever its filter
-// and sort, which stay as they were; its values are read as `texts` (the
-// package's LstReadRecordTexts) reads them, as TSessionChanges reads them. Raises Exception "'FILE'
+// and sort, which stay as they were; its values are read through the
+// session's readers, as TSessionChanges reads them. Raises Exception "'FILE'
 // changed since the changes were made: ...; nothing applied" when the checks fail, and what the
 // dataset raises for a value it refuses (the changes before it stay made: the table is then marked
 // changed but the file untouched).
-void ApplyRecovery(const TRecovery& recovery, TDataSet& table, TLstReadRecordTextsProc texts);
+// Answers the typed values it could not set, their text reading as none of
+// the type's ("NA" in a pasted record of an Integer field): those cells are
+// left without a value.
+int ApplyRecovery(const TRecovery& recovery, TDataSet& table, const TPackageSession& session);
 
 // Keeps track of the records a session changes in an open table, from its
 // open or its last write-back (Rebase) on: which of the file's records were

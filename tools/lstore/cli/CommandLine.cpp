@@ -52,8 +52,8 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                  "none (default: \")")
       ->type_name("C|none");
   app.add_flag("--oem", a.Oem,
-               "the file's text is in the DOS code page 866 (Cyrillic); it is shown, filtered "
-               "and written back as such, and handed out in code page 1251");
+               "the file's text is in the DOS code page 866 (Cyrillic): read and written back "
+               "in it, shown in code page 1251");
   app.add_option("--types", a.Types,
                  "read these fields as numbers, dates or truth values (String, Integer, "
                  "Largeint, Float, Boolean, Date, DateTime): filters, --sort and stats take "

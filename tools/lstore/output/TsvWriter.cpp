@@ -175,11 +175,15 @@ std::string UnescapeTsv(std::string_view escaped) {
       case 'r':
         out += '\r';
         break;
+      case '0':
+        out += '\0';
+        break;
       case '\\':
         out += '\\';
         break;
       default:
-        throw EConvertError(std::string("Unknown escape \\") + e + " (use \\t, \\n, \\r or \\\\)");
+        throw EConvertError(std::string("Unknown escape \\") + e +
+                            " (use \\t, \\n, \\r, \\0 or \\\\)");
     }
   }
   return out;

@@ -23,9 +23,10 @@
 
 // `text` with backslash, TAB, LF, CR and NUL written as \\, \t, \n, \r, \0.
 [[nodiscard]] std::string EscapeTsv(std::string_view text);
-// The text that EscapeTsv wrote as `escaped`: \t, \n, \r and \\ stand for
-// TAB, LF, CR and a backslash. Raises EConvertError "A backslash ends the
-// text; write \\ for one" or "Unknown escape \x (use \t, \n, \r or \\)".
+// The text that EscapeTsv wrote as `escaped`: \t, \n, \r, \0 and \\ stand
+// for TAB, LF, CR, a zero byte and a backslash. Raises EConvertError "A
+// backslash ends the text; write \\ for one" or "Unknown escape \x (use
+// \t, \n, \r, \0 or \\)".
 [[nodiscard]] std::string UnescapeTsv(std::string_view escaped);
 // The values joined by TAB, each escaped as EscapeTsv does.
 [[nodiscard]] std::string TsvLine(const std::vector<std::string>& values);

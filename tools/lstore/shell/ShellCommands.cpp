@@ -514,8 +514,8 @@ constexpr TShellCommand kCommands[] = {
 constexpr const char* kSessionNotes =
     "At the end of the input (or at quit) the table is closed and written back when it\n"
     "changed; an edit or insert that was not posted is dropped, with a note.\n"
-    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r and \\\\. A FIELD with blanks is\n"
-    "written \"in quotes\" (\"\" for a quote inside) or [in brackets]. Values print\n"
+    "VALUE, KEY and TEXT take the escapes \\t, \\n, \\r, \\0 and \\\\. A FIELD with blanks\n"
+    "is written \"in quotes\" (\"\" for a quote inside) or [in brackets]. Values print\n"
     "escaped the same way; on a terminal other control characters show as \\e, \\xHH.\n"
     "A failed command prints \"error: <message>\" on standard error and the session\n"
     "goes on. A script's exit status is then 1; at a terminal the exit status is that of\n"
