@@ -731,12 +731,6 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
            : "lstore: Package lstpkg40.so requires vcl40, VCLDB40; this host is vcl30, VCLDB30\n"},
       {{"--clipboard-file", Path("empty.clip"), "import", Path("x.txt")},
        "lstore: The clipboard holds no table (its first line names the fields)\n"},
-      // Regression, an absent clipboard taken for an empty one: no desktop
-      // here, which is said, with what to use instead.
-      {{"import", Path("x.txt")},
-       "lstore: no clipboard was found (no display); use --clipboard-file FILE or -\n"},
-      {{"paste", FPeople},
-       "lstore: no clipboard was found (no display); use --clipboard-file FILE or -\n"},
       {{"--clipboard-file", FPeople, "import", Path("nodir/x.txt")},
        "lstore: Cannot create a file beside '" + Path("nodir/x.txt") + "': " + noSuchFile},
       {{"form", "show", missing}, "lstore: Cannot open '" + missing + "': " + noSuchFile},
@@ -793,6 +787,22 @@ TEST_F(LstoreCommands, FailedJobsEndWithStatus1) {
     EXPECT_TRUE(std::regex_match(r.Err, std::regex(pattern))) << r.Err;
   }
   EXPECT_EQ(Read("people.txt"), kPeople);  // no failed paste changed it
+}
+
+// Without a desktop (none here) and without --clipboard-file, paste and
+// import said that the clipboard held no text (or no table), as if there
+// were an empty one; they say that there is none, and what to use instead.
+TEST_F(LstoreCommands, AnAbsentClipboardWasTakenForAnEmptyOne) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"import", Path("x.txt")},
+                                               std::vector<std::string>{"paste", FPeople}}) {
+    SCOPED_TRACE(args[0]);
+    const TLstoreRun r = RunLstore(args);
+    EXPECT_EQ(r.Err,
+              "lstore: no clipboard was found (no display); use --clipboard-file FILE or -\n");
+    EXPECT_EQ(r.Status, 1);
+  }
+  EXPECT_EQ(Read("people.txt"), kPeople);
+  EXPECT_FALSE(std::filesystem::exists(Path("x.txt")));
 }
 
 // A table read from a FIFO is the writer's text. lstore once opened FILE to
