@@ -23,13 +23,13 @@ const char* const kLstoreFooter =
     "For library users: every table is a TLineStore created from the loaded package, and\n"
     "the options set its published properties: --from tsv EscapeChar \\ and SepChar none,\n"
     "--divider DivChar, --quote SepChar, --oem WinText (false), --comment CommentChar,\n"
-    "--no-header HeaderLine (false), --line-end\n"
-    "LineEnd (keep is leAsRead; the component's own default is crlf), --types FieldTypes,\n"
-    "--infer-types InferTypes, --filter Filter and Filtered with ExtendedFilters and\n"
-    "ApplyFilterOptions (which lstore sets, so that --case-insensitive and --no-partial,\n"
-    "the FilterOptions, take effect), --sort IndexFieldNames. find calls FindKey (by\n"
-    "halving with --sort), paste PasteFromClipboard, import CreateFromClipboard; form\n"
-    "save writes a form whose TLineStore keeps its table (KeepData).";
+    "--no-header HeaderLine (false), --line-end LineEnd (keep is leAsRead; the\n"
+    "component's own default is crlf), --types FieldTypes, --infer-types InferTypes,\n"
+    "--filter Filter and Filtered with ExtendedFilters and ApplyFilterOptions (which\n"
+    "lstore sets, so that --case-insensitive and --no-partial, the FilterOptions, take\n"
+    "effect), --sort IndexFieldNames. find calls FindKey (by halving with --sort), paste\n"
+    "PasteFromClipboard, import CreateFromClipboard; form save writes a form whose\n"
+    "TLineStore keeps its table (KeepData).";
 
 TCommand::~TCommand() = default;
 
