@@ -142,6 +142,51 @@ const char* const kHelp[] = {
     "  ?                 this help: Up Down PgUp PgDn scroll it, any other key returns",
 };
 
+// The help laid out for a screen `width` cells wide. Its lines are written
+// for a wide one; on a narrower screen (80 columns is common) each key's
+// text is wrapped again under its own column, so that no word is cut.
+std::vector<std::string> HelpLines(int width) {
+  constexpr std::size_t kTextColumn = 20;
+  const auto cells = static_cast<std::size_t>(std::max(width, 1));
+  bool fits = true;
+  for (const char* line : kHelp) fits = fits && DisplayWidth(line) <= cells;
+  if (fits) return {std::begin(kHelp), std::end(kHelp)};
+  // A key's line holds its keys before the text column and its text after;
+  // a line that is blank up to there goes on the text above it.
+  struct TEntry {
+    std::string Keys;
+    std::string Text;
+  };
+  std::vector<TEntry> entries;
+  for (const std::string_view line : kHelp) {
+    const bool keyLine = line.size() > kTextColumn;
+    if (keyLine && !entries.empty() && !entries.back().Text.empty() &&
+        line.find_first_not_of(' ') >= kTextColumn) {
+      entries.back().Text += " " + std::string(line.substr(kTextColumn));
+    } else if (keyLine) {
+      entries.push_back(
+          {std::string(line.substr(0, kTextColumn)), std::string(line.substr(kTextColumn))});
+    } else {
+      entries.push_back({std::string(line), {}});
+    }
+  }
+  std::vector<std::string> lines;
+  for (const TEntry& entry : entries) {
+    if (entry.Text.empty()) {
+      lines.push_back(entry.Keys);
+    } else if (cells < 2 * kTextColumn) {  // too narrow for two columns: keys above their text
+      lines.push_back(entry.Keys);
+      for (std::string& part : WrapText(entry.Text, width)) lines.push_back(std::move(part));
+    } else {
+      const std::vector<std::string> parts =
+          WrapText(entry.Text, static_cast<int>(cells - kTextColumn));
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        lines.push_back((i == 0 ? entry.Keys : std::string(kTextColumn, ' ')) + parts[i]);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string BrowseKeysHelp() {
@@ -424,7 +469,7 @@ void TBrowser::ViewValue() {
 
 std::vector<std::string> TBrowser::PageLines() const {
   if (FMode == bmView) return WrapText(FViewValue, FWidth);
-  return {std::begin(kHelp), std::end(kHelp)};
+  return HelpLines(FWidth);
 }
 
 int TBrowser::PageRows() const {

@@ -3,8 +3,11 @@
 // marks, finding and locating, and the screen's other states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/rtl/Exceptions.h"
 #include "host/ui/Browser.h"
+#include "host/ui/CellText.h"
 #include "tests/host/ui/UiTestSupport.h"
 
 namespace {
@@ -266,6 +269,41 @@ TEST_F(BrowserTest, ASheetOverTheGridAndItsChoice) {
   keys("q");
   EXPECT_EQ(line(0), "Name     City");
   EXPECT_FALSE(browser.GetDone());
+}
+
+// The help's lines are written for a wide screen, and an 80-column one cut
+// them with an ellipsis mid-word ("they stay whil…"); a narrower screen
+// wraps each key's text again under its own column, and scrolls further.
+TEST_F(BrowserTest, TheHelpWasCutOnANarrowScreen) {
+  TBrowser browser(FData, FHost, "people");
+  browser.Resize(60, 80);
+  TMemoryScreen screen(60, 80);
+  browser.HandleKey(TKey::Char("?"));
+  browser.Draw(screen);
+  std::vector<std::string> lines;
+  for (int row = 0; row < 78; ++row) lines.push_back(screen.GetLine(row));
+  for (const std::string& line : lines) EXPECT_EQ(line.find(kEllipsis), std::string::npos) << line;
+  const auto pin = std::find(lines.begin(), lines.end(),
+                             "  !                 pin the current column and those left");
+  ASSERT_NE(pin, lines.end());
+  EXPECT_EQ(pin[1], "                    of it: they stay while the others");
+  EXPECT_EQ(pin[2], "                    scroll sideways; ! on the last pinned");
+  EXPECT_EQ(pin[3], "                    column unpins them");
+  EXPECT_EQ(pin[4].substr(0, 20), "  + - _             ");
+  const auto help = std::find(lines.begin(), lines.end(),
+                              "  ?                 this help: Up Down PgUp PgDn scroll it,");
+  ASSERT_NE(help, lines.end());
+  EXPECT_EQ(help[1], "                    any other key returns");
+  EXPECT_EQ(help[2], "");  // the last line
+
+  // Too narrow for two columns: the keys stand above their text.
+  TBrowser narrow(FData, FHost, "people");
+  narrow.Resize(30, 8);
+  TMemoryScreen small(30, 8);
+  Press([&](const TKey& k) { narrow.HandleKey(k); }, "? Down Down");
+  narrow.Draw(small);
+  EXPECT_EQ(small.GetLine(0), "  Up Down");
+  EXPECT_EQ(small.GetLine(1), "previous, next record");
 }
 
 // v shows the current cell's whole value, wrapped at the screen's width, its
