@@ -28,10 +28,12 @@ const char* const kTable =
 
 class RecoveryTest : public TTempDirTest {
  protected:
-  // A table of the session on the file, with Qty an Integer field.
+  // A table of the session on the file, with Qty an Integer field; its
+  // quoted fields may hold line breaks, so that a value may hold one.
   TDataSet& Open(const std::string& file) {
     TDataSet& table = FSession.NewTable({});
     SetPropText(table, "FieldTypes", "Qty=Integer");
+    SetBoolProp(table, "QuotedLineBreaks", true);
     SetPropText(table, "FileName", file);
     table.Open();
     return table;
