@@ -22,14 +22,16 @@ const char* const kLstoreFooter =
     "\n"
     "For library users: every table is a TLineStore created from the loaded package, and\n"
     "the options set its published properties: --from tsv EscapeChar \\ and SepChar none,\n"
-    "--divider DivChar, --quote SepChar, --oem WinText (false), --comment CommentChar,\n"
-    "--no-header HeaderLine (false), --line-end LineEnd (keep is leAsRead; the\n"
-    "component's own default is crlf), --types FieldTypes, --infer-types InferTypes,\n"
-    "--filter Filter and Filtered with ExtendedFilters and ApplyFilterOptions (which\n"
-    "lstore sets, so that --case-insensitive and --no-partial, the FilterOptions, take\n"
-    "effect), --sort IndexFieldNames. find calls FindKey (by halving with --sort), paste\n"
-    "PasteFromClipboard, import CreateFromClipboard; form save writes a form whose\n"
-    "TLineStore keeps its table (KeepData).";
+    "--divider DivChar (comma also QuotedLineBreaks), --quote SepChar, --oem WinText\n"
+    "(false), --comment CommentChar, --no-header HeaderLine (false), --line-end LineEnd\n"
+    "(keep is leAsRead; the component's own default is crlf), --reformat PreserveText\n"
+    "false (lstore sets it true; the component's own default is false), --types\n"
+    "FieldTypes, --infer-types InferTypes, --filter Filter and Filtered with\n"
+    "ExtendedFilters and ApplyFilterOptions (which lstore sets, so that --case-insensitive\n"
+    "and --no-partial, the FilterOptions, take effect), --sort IndexFieldNames. find calls\n"
+    "FindKey (by halving with --sort), paste PasteFromClipboard, import\n"
+    "CreateFromClipboard; form save writes a form whose TLineStore keeps its table\n"
+    "(KeepData).";
 
 TCommand::~TCommand() = default;
 
