@@ -7,7 +7,7 @@
 // The recovery file of "dir/staff.txt" is "dir/.staff.txt.lstore-recovery"
 // (a later one, made while that one still waits, ".lstore-recovery-2", -3,
 // ...). It is text, one item a line, TAB between the words, every value
-// escaped as in lstore's TSV (\\, \t, \n, \r), so that a person can read it
+// escaped as in lstore's TSV (\\, \t, \n, \r, \0), so that a person can read it
 // and apply it by hand too:
 //
 //   # ...                     comments: what the file is and how to use it
