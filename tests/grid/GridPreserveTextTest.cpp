@@ -122,7 +122,8 @@ TEST_F(GridFileTest, AnEscapedTextKeepsAZeroByteOrTabItHoldsAsItIs) {
   grid.SetEscapeChar('\\');
   grid.SetPreserveText(true);
   grid.SetLineEnd(leAsRead);
-  const std::string file("n\0ame,b\r\nx\ty,z\r\nplain,line\r\n", 33);
+  constexpr char kText[] = "n\0ame,b\r\nx\ty,z\r\nplain,line\r\n";
+  const std::string file(kText, sizeof kText - 1);
   Load(grid, file);
   EXPECT_EQ(grid.GetView(0), std::string_view("n\0ame", 5));
   EXPECT_TRUE(grid.GetRowText(1).HasRaw);
