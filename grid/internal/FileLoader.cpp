@@ -881,6 +881,13 @@ std::string_view LineEndAt(const char* d, std::size_t at, std::size_t fill) noex
 
 }  // namespace
 
+void SplitPart(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece, std::size_t from,
+               std::size_t to, int columns, TCellStore& cells) {
+  TPieceSplitter part(format, std::move(piece));
+  part.Records(from, to, columns);
+  cells.AdoptBlocks(std::move(part.Blocks));
+}
+
 void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& layout) {
   TSurplusSummary& surplus = FSurplus;
   surplus = {};

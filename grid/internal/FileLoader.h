@@ -57,12 +57,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "grid/StrGrid.h"
 
 class TCellStore;
+struct TTextPiece;
 
 struct TLoadFormat {
   char Divider = '\t';     // never NUL, never the quote character
@@ -118,3 +120,14 @@ class TFileLoader {
   TLoadFormat FFormat;
   TSurplusSummary FSurplus;
 };
+
+// One helper thread's share of a load: splits the records of the part
+// [from, to) of `piece` into rows of `columns` cells, in place, and appends
+// them to `cells` (side lines after the last row are dropped). The part
+// starts at a record start, after a line end (d[from - 1]) or at the
+// piece's first byte, and ends right after a line end or at the piece's
+// Size. No byte at or after `to` is read: there the next part begins, which
+// its own thread may be packing at the same moment. Run does this for each
+// part; tests call it to place a part's end where a read past it faults.
+void SplitPart(const TLoadFormat& format, std::shared_ptr<TTextPiece> piece, std::size_t from,
+               std::size_t to, int columns, TCellStore& cells);
