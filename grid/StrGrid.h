@@ -128,6 +128,14 @@ class TStrGrid : public TStringList {
   // The views of the row's cells into out[0, ColCount): as GetCellView for
   // each column, with the same index error for a row outside the grid.
   void GetRowViews(int row, std::string_view* out) const;
+  // Where a reader read last in the grid's storage: a block, its first
+  // cell, and the storage's layout then, which tells whether they still
+  // hold. Its fields are the storage's own.
+  struct TCellHint {
+    std::size_t Block = 0;
+    int Start = 0;
+    std::uint64_t Layout = 0;  // none yet
+  };
   // Reads rows and cells with a position of its own: the grid's own reads
   // keep one position for all callers, so that only one thread may use
   // them, while each thread may read the grid through a reader of its own
@@ -146,7 +154,7 @@ class TStrGrid : public TStringList {
 
    private:
     const TStrGrid& FGrid;
-    std::size_t FHint = 0;  // the store's block read last
+    TCellHint FHint;  // where the reader read last
   };
   // The first row from `firstRow` on whose cell in `col` (0..ColCount-1)
   // equals `text`, looking only at rows that have all their cells; -1 if

@@ -27,60 +27,50 @@ constexpr int kIndexThreshold = 8192;
 
 const TCellBlock& TCellStore::LocateAfterHint(int index) const noexcept {
   // Sequential access moves on to the next block.
-  const std::size_t next = FHint + 1;
-  if (next < FBlocks.size()) {
-    const auto at = static_cast<std::size_t>(index - FStarts[next]);
-    if (index >= FStarts[next] && at < FBlocks[next]->Size()) {
-      FHint = next;
-      return *FBlocks[next];
+  if (FHintLayout == FStarts.Layout() && FHint + 1 < FBlocks.size()) {
+    const int next = FHintStart + static_cast<int>(FBlocks[FHint]->Size());
+    if (index >= next && static_cast<std::size_t>(index - next) < FBlocks[FHint + 1]->Size()) {
+      FHintStart = next;
+      return *FBlocks[++FHint];
     }
   }
-  FHint = BlockOf(index);
+  FHint = FStarts.Find(index, FHintStart);
+  FHintLayout = FStarts.Layout();
   return *FBlocks[FHint];
 }
 
-std::size_t TCellStore::BlockOf(int index) const noexcept {
-  return static_cast<std::size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), index) -
-                                  FStarts.begin()) -
-         1;
-}
-
 // ---- block bookkeeping -----------------------------------------------------------
-
-void TCellStore::Shift(std::size_t b, int delta) noexcept {
-  for (std::size_t i = b + 1; i < FStarts.size(); ++i) FStarts[i] += delta;
-}
 
 void TCellStore::Renumber(std::size_t from) noexcept {
   for (std::size_t i = from; i < FBlocks.size(); ++i) FBlocks[i]->Index = static_cast<int>(i);
 }
 
-TCellBlock& TCellStore::NewBlock(std::size_t b, int width, int start) {
+TCellBlock& TCellStore::NewBlock(std::size_t b, int width) {
   auto block = std::make_unique<TCellBlock>();
   block->SetWidth(width);
-  FStarts.reserve(FStarts.size() + 1);
+  FStarts.Reserve(FBlocks.size() + 1);
   FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b), std::move(block));
-  FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b), start);
+  const int none = 0;
+  FStarts.Replace(b, 0, {&none, 1});
   Renumber(b);
   return *FBlocks[b];
 }
 
 void TCellStore::RemoveBlock(std::size_t b) {
   FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
-  FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
+  FStarts.Replace(b, 1, {});
   Renumber(b);
-  FHint = 0;
 }
 
 void TCellStore::SplitBlock(std::size_t b, std::size_t r) {
   // Room first: once SplitOff has cut the block, nothing may fail.
   FBlocks.reserve(FBlocks.size() + 1);
-  FStarts.reserve(FStarts.size() + 1);
+  FStarts.Reserve(FBlocks.size() + 1);
   TCellBlock& block = *FBlocks[b];
   std::unique_ptr<TCellBlock> tail = block.SplitOff(r, Index());
-  const int start = FStarts[b] + static_cast<int>(r * static_cast<std::size_t>(block.Width));
+  const int sizes[] = {static_cast<int>(block.Size()), static_cast<int>(tail->Size())};
   FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
-  FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1), start);
+  FStarts.Replace(b, 1, sizes);
   Renumber(b + 1);
 }
 
@@ -141,7 +131,6 @@ void TCellStore::ReplaceRow(std::size_t b, const std::vector<TItem>& cells,
     const int width = old.Width;
     (void)FBlocks[b]->EraseRows(0, 1, Index());
     FCount -= width;
-    Shift(b, -width);
     RemoveBlock(b);
     PlaceBefore(b, 0, before);
     return;
@@ -149,28 +138,25 @@ void TCellStore::ReplaceRow(std::size_t b, const std::vector<TItem>& cells,
   pieces.front()->PutSide(0, before,
                           pieces.size() == 1 ? std::string_view(after) : std::string_view());
   if (pieces.size() > 1) pieces.back()->PutSide(0, {}, after);
+  std::vector<int> sizes;
+  sizes.reserve(pieces.size());
+  for (const auto& piece : pieces) sizes.push_back(piece->Width);
   FBlocks.reserve(FBlocks.size() + pieces.size());
-  FStarts.reserve(FStarts.size() + pieces.size());
+  FStarts.Reserve(FBlocks.size() + pieces.size());
   // Nothing below allocates but the index's entries.
   if (FIndex) old.ForEachObject([&](void* object) { FIndex->Remove(object, &old); });
   const int oldWidth = old.Width;
-  int start = FStarts[b];
   FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
-  FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(b));
   int total = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const int width = pieces[i]->Width;
     if (FIndex)
       pieces[i]->ForEachObject([&](void* object) { FIndex->Add(object, pieces[i].get()); });
     FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + i), std::move(pieces[i]));
-    FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + i), start);
-    start += width;
-    total += width;
+    total += sizes[i];
   }
+  FStarts.Replace(b, 1, sizes);
   Renumber(b);
   FCount += total - oldWidth;
-  Shift(b + pieces.size() - 1, total - oldWidth);
-  FHint = 0;
 }
 
 void TCellStore::PlaceBefore(std::size_t b, std::size_t r, std::string_view before) {
@@ -191,8 +177,9 @@ void TCellStore::PlaceBefore(std::size_t b, std::size_t r, std::string_view befo
 TCellStore::TPos TCellStore::RowStartAt(int index) {
   if (FBlocks.empty()) return {0, 0};
   if (index >= FCount) return {FBlocks.size() - 1, FBlocks.back()->Rows()};
-  std::size_t b = BlockOf(index);
-  const auto k = static_cast<std::size_t>(index - FStarts[b]);
+  int start = 0;
+  std::size_t b = FStarts.Find(index, start);
+  const auto k = static_cast<std::size_t>(index - start);
   const auto width = static_cast<std::size_t>(FBlocks[b]->Width);
   const std::size_t r = k / width;
   const std::size_t c = k % width;
@@ -270,7 +257,7 @@ void TCellStore::Insert(int index, std::string_view text, void* object, int empt
       SplitBlock(b, r);
       pos = b + 1;
     }
-    NewBlock(pos, n, pos < FStarts.size() ? FStarts[pos] : FCount);
+    NewBlock(pos, n);
     b = pos;
     r = 0;
   }
@@ -294,9 +281,10 @@ void TCellStore::Insert(int index, std::string_view text, void* object, int empt
 void TCellStore::Erase(int index, int count) {
   Changed();
   while (count > 0) {
-    std::size_t b = BlockOf(index);
+    int start = 0;
+    std::size_t b = FStarts.Find(index, start);
     TCellBlock& block = *FBlocks[b];
-    const std::size_t k = static_cast<std::size_t>(index - FStarts[b]);
+    const std::size_t k = static_cast<std::size_t>(index - start);
     const auto width = static_cast<std::size_t>(block.Width);
     const std::size_t r = k / width;
     const std::size_t c = k % width;
@@ -326,19 +314,16 @@ void TCellStore::Erase(int index, int count) {
     ReplaceRow(b, items, {});
     count -= static_cast<int>(take);
   }
-  FHint = 0;
 }
 
 void TCellStore::Clear() noexcept {
   Changed();
   FBlocks.clear();
   FBlocks.shrink_to_fit();
-  FStarts.clear();
-  FStarts.shrink_to_fit();
+  FStarts.Clear();
   FCount = 0;
   FTail.clear();
   FTail.shrink_to_fit();
-  FHint = 0;
   FIndex.reset();
 }
 
@@ -363,19 +348,29 @@ void TCellStore::PutCells(int first, int count, const std::string_view* texts) {
 void TCellStore::AppendRow(int width, const std::string_view* texts, int count,
                            std::size_t fields) {
   Changed();
-  if (FBlocks.empty() || FBlocks.back()->Width != width || Full(*FBlocks.back()))
-    NewBlock(FBlocks.size(), width, FCount);
+  if (FBlocks.empty() || FBlocks.back()->Width != width || Full(*FBlocks.back())) {
+    // At the end: the tree takes it in O(log B).
+    FBlocks.reserve(FBlocks.size() + 1);
+    FStarts.PushBack(0);
+    auto fresh = std::make_unique<TCellBlock>();
+    fresh->SetWidth(width);
+    fresh->Index = static_cast<int>(FBlocks.size());
+    FBlocks.push_back(std::move(fresh));
+  }
   TCellBlock& block = *FBlocks.back();
+  const std::size_t b = FBlocks.size() - 1;
   const std::size_t r = block.Rows();
   block.InsertRows(r, 1);
   FCount += width;
+  Shift(b, width);
   try {
     block.PutRow(r, texts, static_cast<std::size_t>(std::max(count, 0)));
     if (fields != 0) block.SetFieldsOf(r, fields);
   } catch (...) {
     (void)block.EraseRows(r, 1, nullptr);
     FCount -= width;
-    if (block.Rows() == 0) RemoveBlock(FBlocks.size() - 1);
+    Shift(b, -width);
+    if (block.Rows() == 0) RemoveBlock(b);
     throw;
   }
 }
@@ -386,10 +381,10 @@ TRowText TCellStore::GetRowText(int first) const {
   return RowTextIn(block, StartOf(block), first);
 }
 
-TRowText TCellStore::RowTextFrom(std::size_t& hint, int first) const noexcept {
+TRowText TCellStore::RowTextFrom(TStrGrid::TCellHint& hint, int first) const noexcept {
   if (first < 0 || first >= FCount) return {};
   const std::size_t b = BlockFrom(hint, first);
-  return RowTextIn(*FBlocks[b], static_cast<std::size_t>(FStarts[b]), first);
+  return RowTextIn(*FBlocks[b], static_cast<std::size_t>(hint.Start), first);
 }
 
 TRowText TCellStore::RowTextIn(const TCellBlock& block, std::size_t start, int first) noexcept {
@@ -409,7 +404,6 @@ void TCellStore::PutRowText(int first, std::string_view before, std::string_view
       (side != nullptr ? block.ViewOf(side->After) : std::string_view()) != after)
     block.DropRaw(at.Row);
   block.PutSide(at.Row, before, after);
-  FHint = 0;
 }
 
 void TCellStore::PutRowText(int first, const TRowText& text) {
@@ -424,12 +418,11 @@ void TCellStore::PutRowText(int first, const TRowText& text) {
     block.PutRaw(at.Row, raw);
   else
     block.DropRaw(at.Row);
-  FHint = 0;
 }
 
 std::size_t TCellStore::HeapBytes() const noexcept {
   const auto bytes = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-  std::size_t total = bytes(FBlocks) + bytes(FStarts) + FTail.capacity();
+  std::size_t total = bytes(FBlocks) + FStarts.HeapBytes() + FTail.capacity();
   const TTextPiece* piece = nullptr;  // blocks of one piece follow each other
   for (const auto& block : FBlocks) {
     total += sizeof(TCellBlock) + block->Own.capacity() + bytes(block->First) + bytes(block->Data) +
@@ -480,8 +473,7 @@ void TCellStore::Regroup(int width) {
     if (text.HasRaw) block.PutRaw(r, text.Raw);
   }
   FBlocks.swap(rows.FBlocks);
-  FStarts.swap(rows.FStarts);
-  FHint = 0;
+  FStarts.Swap(rows.FStarts);
   FIndex.reset();
 }
 
@@ -561,8 +553,10 @@ int TCellStore::FindTextEvery(int first, int step, std::string_view text) const 
   // The first of the cells looked at in blocks [from, to), or -1. `stop`
   // says when a match before block b is known, which ends the search.
   const auto search = [&](std::size_t from, std::size_t to, const auto& stop) {
+    int next = FStarts.Start(from);  // block b's first cell
     for (std::size_t b = from; b < to; ++b) {
-      const int start = FStarts[b];
+      const int start = next;
+      next += FStarts.SizeOf(b);
       if (stop(start)) return -1;
       // The first index looked at in this block: first, first + step, ...
       const int index = start <= first ? first : first + (start - first + step - 1) / step * step;
@@ -620,7 +614,7 @@ void TCellStore::AppendStore(const TCellStore& other) {
     for (auto& copy : copies) {
       if (FIndex) copy->ForEachObject([&](void* object) { FIndex->Add(object, copy.get()); });
       copy->Index = static_cast<int>(FBlocks.size());
-      FStarts.push_back(FCount);
+      FStarts.PushBack(static_cast<int>(copy->Size()));
       FCount += static_cast<int>(copy->Size());
       FBlocks.push_back(std::move(copy));
     }
@@ -636,13 +630,14 @@ void TCellStore::AppendStore(const TCellStore& other) {
       for (std::size_t r = 0; r < from->Rows(); ++r) {
         last->AppendRowOf(*from, r, Index());
         FCount += last->Width;
+        Shift(FBlocks.size() - 1, last->Width);
       }
       continue;
     }
     auto copy = std::make_unique<TCellBlock>(*from);
     if (FIndex) copy->ForEachObject([&](void* object) { FIndex->Add(object, copy.get()); });
     copy->Index = static_cast<int>(FBlocks.size());
-    FStarts.push_back(FCount);
+    FStarts.PushBack(static_cast<int>(copy->Size()));
     FCount += static_cast<int>(copy->Size());
     FBlocks.push_back(std::move(copy));
   }
@@ -653,7 +648,7 @@ void TCellStore::AdoptBlocks(std::vector<std::unique_ptr<TCellBlock>>&& blocks) 
   for (auto& block : blocks) {
     if (!block || block->Rows() == 0) continue;
     block->Index = static_cast<int>(FBlocks.size());
-    FStarts.push_back(FCount);
+    FStarts.PushBack(static_cast<int>(block->Size()));
     FCount += static_cast<int>(block->Size());
     FBlocks.push_back(std::move(block));
   }

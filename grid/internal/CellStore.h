@@ -2,12 +2,12 @@
 //
 // TCellStore: the grid's cells as one flat sequence of (text, object) items,
 // kept in blocks of rows (grid/internal/CellBlock.h) so that inserting or
-// deleting a row touches one block and a small array of block starts
-// instead of moving every later cell, and so that a row costs only what its
-// text needs: loaded rows are their lines cut in place (two bytes a cell
-// besides the text), the padding and trailing empty cells of a short row
-// cost nothing. A value-to-block index, built on the first object lookup of
-// a large store, makes finding a row id cost one block's search.
+// deleting a row touches one block and a tree of the blocks' sizes
+// (grid/internal/BlockStarts.h) instead of moving every later cell, and so that a row costs only
+// what its text needs: loaded rows are their lines cut in place (two bytes a cell besides the
+// text), the padding and trailing empty cells of a short row cost nothing. A value-to-block index,
+// built on the first object lookup of a large store, makes finding a row id cost one block's
+// search.
 //
 //   TCellStore cells;
 //   cells.Insert(0, "a", nullptr, 2);   // one row: "a", "", ""
@@ -25,9 +25,10 @@
 // Costs (n cells, B blocks, a block at most 8,192 units, 4,096 rows and 256
 // runs of row ids): View, GetObject O(log B) (O(1) for sequential access,
 // and for the other cells of the row read last); Insert and Erase of a row,
-// Put, PutCells, PutObject O(block + B); FindObject O(block) for a value
-// carried once, O(n) otherwise and for the first lookup (which builds the
-// index).
+// Put, PutCells, PutObject O(block + log B), and O(B) besides when a block
+// is split or removed (once in hundreds of row operations); FindObject
+// O(block) for a value carried once, O(n) otherwise and for the first
+// lookup (which builds the index).
 //
 // Indices are not checked here: the grid checks them and raises the list's
 // error. Views stay valid until the store changes next.
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "grid/StrGrid.h"
+#include "grid/internal/BlockStarts.h"
 #include "grid/internal/CellBlock.h"
 #include "grid/internal/ObjectIndex.h"
 
@@ -115,7 +117,7 @@ class TCellStore {
   void Views(int first, int count, std::string_view* out) const {
     if (count <= 0) return;
     const TCellBlock& block = Locate(first);
-    const auto k = static_cast<std::size_t>(first - FStarts[static_cast<std::size_t>(block.Index)]);
+    const auto k = static_cast<std::size_t>(first - FHintStart);
     const auto width = static_cast<std::size_t>(block.Width);
     std::size_t r, c;
     block.DivideByWidth(k, r, c);
@@ -138,7 +140,7 @@ class TCellStore {
   [[nodiscard]] TRowText GetRowText(int first) const;
   // The same from the block `hint` names (updated to the row's block),
   // writing nothing of the store's, as RowViewsFrom.
-  [[nodiscard]] TRowText RowTextFrom(std::size_t& hint, int first) const noexcept;
+  [[nodiscard]] TRowText RowTextFrom(TStrGrid::TCellHint& hint, int first) const noexcept;
   // Sets them, for the row of the store's blocks that starts at `first`
   // (cutting one there when none does): Before and After (a row kept as
   // read loses its text when After changes). REQUIRES: first < GetCount().
@@ -169,21 +171,23 @@ class TCellStore {
   // row's block) instead of the block found last: it writes nothing of the
   // store's, so threads may read one store at the same time, each with its
   // own hint. REQUIRES: first + width <= GetCount().
-  void RowViewsFrom(std::size_t& hint, int first, int width, std::string_view* out) const noexcept {
+  void RowViewsFrom(TStrGrid::TCellHint& hint, int first, int width,
+                    std::string_view* out) const noexcept {
     std::size_t b = BlockFrom(hint, first);
     const TCellBlock& block = *FBlocks[b];
     std::size_t r, c;
-    block.DivideByWidth(static_cast<std::size_t>(first - FStarts[b]), r, c);
+    block.DivideByWidth(static_cast<std::size_t>(first - hint.Start), r, c);
     if (block.Width == width && c == 0) {
       block.RowViews(r, out);
       return;
     }
     // A row that is not one of the block's rows: cell by cell.
     std::size_t at = static_cast<std::size_t>(first);
+    auto start = static_cast<std::size_t>(hint.Start);
     for (int i = 0; i < width; ++i, ++at) {
-      while (at >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+      while (at >= start + FBlocks[b]->Size()) start += FBlocks[b++]->Size();
       const TCellBlock& holder = *FBlocks[b];
-      holder.DivideByWidth(at - static_cast<std::size_t>(FStarts[b]), r, c);
+      holder.DivideByWidth(at - start, r, c);
       out[i] = holder.Cell(r, c);
     }
   }
@@ -192,11 +196,11 @@ class TCellStore {
   // cell's block): as View, writing nothing of the store's, so threads may
   // read one store at the same time, each with its own hint. Cells read in
   // order cost no search. REQUIRES: 0 <= index < GetCount().
-  [[nodiscard]] std::string_view ViewFrom(std::size_t& hint, int index) const noexcept {
+  [[nodiscard]] std::string_view ViewFrom(TStrGrid::TCellHint& hint, int index) const noexcept {
     const std::size_t b = BlockFrom(hint, index);
     const TCellBlock& block = *FBlocks[b];
     std::size_t r, c;
-    block.DivideByWidth(static_cast<std::size_t>(index - FStarts[b]), r, c);
+    block.DivideByWidth(static_cast<std::size_t>(index - hint.Start), r, c);
     return block.Cell(r, c);
   }
 
@@ -215,22 +219,32 @@ class TCellStore {
     std::size_t Row;    // row in it (its Rows(): after its last row)
   };
 
-  // The block holding `index` (REQUIRES: 0 <= index < FCount); remembers it.
+  // The block holding `index` (REQUIRES: 0 <= index < FCount); remembers it
+  // and its start (FHint, FHintStart).
   [[nodiscard]] const TCellBlock& Locate(int index) const noexcept {
-    if (FHint < FBlocks.size()) {
+    if (FHintLayout == FStarts.Layout()) {
       const TCellBlock& block = *FBlocks[FHint];
-      const int start = FStarts[FHint];
-      if (index >= start && static_cast<std::size_t>(index - start) < block.Size()) return block;
+      if (index >= FHintStart && static_cast<std::size_t>(index - FHintStart) < block.Size())
+        return block;
     }
     return LocateAfterHint(index);
   }
   // The position of the block holding `index`, trying the one `hint` names
-  // first; the hint is set to it.
-  [[nodiscard]] std::size_t BlockFrom(std::size_t& hint, int index) const noexcept {
-    if (hint >= FBlocks.size() || index < FStarts[hint] ||
-        static_cast<std::size_t>(index - FStarts[hint]) >= FBlocks[hint]->Size())
-      hint = BlockOf(index);
-    return hint;
+  // first, then the one after it (rows read in order); the hint is set to
+  // it and its start.
+  [[nodiscard]] std::size_t BlockFrom(TStrGrid::TCellHint& hint, int index) const noexcept {
+    if (hint.Layout == FStarts.Layout() && index >= hint.Start) {
+      const auto at = static_cast<std::size_t>(index - hint.Start);
+      const std::size_t size = FBlocks[hint.Block]->Size();
+      if (at < size) return hint.Block;
+      if (hint.Block + 1 < FBlocks.size() && at - size < FBlocks[hint.Block + 1]->Size()) {
+        hint.Start += static_cast<int>(size);
+        return ++hint.Block;
+      }
+    }
+    hint.Block = FStarts.Find(index, hint.Start);
+    hint.Layout = FStarts.Layout();
+    return hint.Block;
   }
   // The side texts of the row that starts at `first` of `block` (which
   // holds it), as GetRowText answers them.
@@ -257,11 +271,19 @@ class TCellStore {
   [[nodiscard]] TCellBlock& Locate(int index) noexcept {
     return const_cast<TCellBlock&>(static_cast<const TCellStore&>(*this).Locate(index));
   }
-  // The position of the block holding `index`, by binary search only.
-  [[nodiscard]] std::size_t BlockOf(int index) const noexcept;
-  [[nodiscard]] std::size_t StartOf(const TCellBlock& block) const noexcept {
-    return static_cast<std::size_t>(FStarts[static_cast<std::size_t>(block.Index)]);
+  // The position of the block holding `index`, by the tree's search only.
+  [[nodiscard]] std::size_t BlockOf(int index) const noexcept {
+    int start = 0;
+    return FStarts.Find(index, start);
   }
+  // The first cell of `block`: at once for the block found last.
+  [[nodiscard]] std::size_t StartOf(const TCellBlock& block) const noexcept {
+    const auto b = static_cast<std::size_t>(block.Index);
+    if (FHintLayout == FStarts.Layout() && b == FHint) return static_cast<std::size_t>(FHintStart);
+    return static_cast<std::size_t>(FStarts.Start(b));
+  }
+  // Forgets the block found last (it is found again when asked for).
+  void ForgetHint() const noexcept { FHintLayout = 0; }
   // A row of some block that starts at `index` (<= FCount), cutting the row
   // that holds it in two when none does.
   [[nodiscard]] TPos RowStartAt(int index);
@@ -282,13 +304,13 @@ class TCellStore {
                   const std::vector<std::size_t>& cuts);
   // The cells of the one-row block b as items.
   [[nodiscard]] std::vector<TItem> ItemsOf(std::size_t b) const;
-  // A new block of `width` at position b (FStarts[b] = start).
-  TCellBlock& NewBlock(std::size_t b, int width, int start);
+  // A new, empty block of `width` at position b.
+  TCellBlock& NewBlock(std::size_t b, int width);
   void RemoveBlock(std::size_t b);
   // Puts a Before text that lost its row in front of the row at (b, r).
   void PlaceBefore(std::size_t b, std::size_t r, std::string_view before);
-  // Adds `delta` to the starts of the blocks after b.
-  void Shift(std::size_t b, int delta) noexcept;
+  // Block b's cells changed by `delta`: the blocks after it move.
+  void Shift(std::size_t b, int delta) noexcept { FStarts.Add(b, delta); }
   void Renumber(std::size_t from) noexcept;
   // The ordered scan behind FindObject; repairs the index entry when built.
   [[nodiscard]] int ScanForObject(const void* object) const;
@@ -296,10 +318,14 @@ class TCellStore {
   [[nodiscard]] TObjectIndex* Index() const noexcept { return FIndex.get(); }
 
   std::vector<std::unique_ptr<TCellBlock>> FBlocks;  // in order; none is empty
-  std::vector<int> FStarts;                          // index of each block's first cell
+  TBlockStarts FStarts;                              // each block's size and first cell
   int FCount = 0;                                    // cells in all
   std::string FTail;                                 // text after the last row
-  mutable std::size_t FHint = 0;                     // the block found last
+  // The block found last, its first cell, and the layout they hold for
+  // (FStarts.Layout(); 0: none).
+  mutable std::size_t FHint = 0;
+  mutable int FHintStart = 0;
+  mutable std::uint64_t FHintLayout = 0;
   // The row read last through View, when it is a packed 16-bit row, so that
   // its other cells cost no search (a scan, a filter reading several fields
   // of a record). Valid until the store changes (Changed).
@@ -320,11 +346,13 @@ void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::st
   if (scratch.size() < w) scratch.resize(w);
   std::size_t index = static_cast<std::size_t>(firstRow) * w;
   const std::size_t end = index + static_cast<std::size_t>(rows) * w;
-  std::size_t b = BlockOf(static_cast<int>(index));
+  int first = 0;
+  std::size_t b = FStarts.Find(static_cast<int>(index), first);
+  auto start = static_cast<std::size_t>(first);  // block b's first cell
   while (index < end) {
-    while (index >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+    while (index >= start + FBlocks[b]->Size()) start += FBlocks[b++]->Size();
     const TCellBlock& block = *FBlocks[b];
-    const std::size_t k = index - static_cast<std::size_t>(FStarts[b]);
+    const std::size_t k = index - start;
     if (static_cast<std::size_t>(block.Width) == w && k % w == 0) {
       // The block's rows are the grid's rows: each decoded straight into scratch.
       TCellBlock::TTextCursor texts(block);
@@ -342,9 +370,9 @@ void TCellStore::ScanRows(int firstRow, int rows, int width, std::vector<std::st
     }
     std::size_t c = 0;
     for (std::size_t at = index; c < w; ++c, ++at) {
-      while (at >= static_cast<std::size_t>(FStarts[b]) + FBlocks[b]->Size()) ++b;
+      while (at >= start + FBlocks[b]->Size()) start += FBlocks[b++]->Size();
       const TCellBlock& holder = *FBlocks[b];
-      const std::size_t hk = at - static_cast<std::size_t>(FStarts[b]);
+      const std::size_t hk = at - start;
       const auto hw = static_cast<std::size_t>(holder.Width);
       scratch[c] = holder.Cell(hk / hw, hk % hw);
     }

@@ -134,6 +134,100 @@ TEST_F(GridFileTest, BlockStorageBehavesAsTheFlatList) {
   ExpectSameItems(grid, model);
 }
 
+// Row inserts and deletes at random places over a grid of many blocks, with
+// side texts, against a vector of rows: every row's cells, object and
+// Before text, and the tail, read through the grid and through a reader
+// whose remembered position outlives the edits (a block's start moves with
+// every edit before it, and a split or emptied block renumbers the rest).
+TEST_F(GridFileTest, RowInsertsAndDeletesAtRandomPlacesKeepEveryRowAndItsText) {
+  struct TModelRow {
+    std::vector<std::string> Cells;
+    void* Object = nullptr;
+    std::string Before;
+  };
+  std::mt19937 random(11);
+  const auto pick = [&](int bound) {
+    return static_cast<int>(random() % static_cast<unsigned>(bound));
+  };
+  std::vector<TModelRow> model;
+  std::string file;
+  for (int r = 0; r < 30000; ++r) {
+    TModelRow row;
+    if (r % 97 == 5) row.Before = "# before " + std::to_string(r) + "\r\n";
+    row.Cells = {"k" + std::to_string(r), std::string(static_cast<std::size_t>(pick(12)), 'v')};
+    file += row.Before + row.Cells[0] + "\t" + row.Cells[1] + "\r\n";
+    model.push_back(std::move(row));
+  }
+  std::string tail = "# the end\r\n";
+  file += tail;
+  TStrGrid grid;
+  grid.SetCommentChar('#');
+  Load(grid, file);
+  ASSERT_EQ(grid.GetRowCount(), 30000);
+  TStrGrid::TRowReader reader(grid);
+  std::vector<std::string_view> views(2);
+  const auto expectRow = [&](int r) {
+    const TModelRow& row = model[static_cast<std::size_t>(r)];
+    reader.Read(r, views.data());
+    EXPECT_EQ(views[0], row.Cells[0]) << "row " << r;
+    EXPECT_EQ(views[1], row.Cells[1]) << "row " << r;
+    EXPECT_EQ(reader.Text(r).Before, row.Before) << "row " << r;
+    EXPECT_EQ(grid.GetCellView(1, r), row.Cells[1]) << "row " << r;
+    EXPECT_EQ(grid.GetRObject(r), row.Object) << "row " << r;
+  };
+  int at = 0;    // where the edits happen
+  int last = 0;  // the row read last before the edit
+  for (int step = 1; step <= 6000; ++step) {
+    const int rows = grid.GetRowCount();
+    // Runs of inserts and deletes in one place, as a user's edits come,
+    // between jumps elsewhere.
+    if (pick(8) == 0) at = pick(rows + 1);
+    at = std::min(at, rows);
+    if (pick(2) == 0 || rows == 0) {
+      TModelRow row;
+      row.Cells = {"new" + std::to_string(step), ""};
+      row.Object = Id(step);
+      grid.InsertRow(at, row.Cells[0], row.Object);
+      if (pick(3) == 0) {
+        row.Cells[1] = "set" + std::to_string(step);
+        grid.SetCells(1, at, row.Cells[1]);
+      }
+      model.insert(model.begin() + at, std::move(row));
+    } else {
+      const int r = std::min(at, rows - 1);
+      grid.DeleteRow(r);
+      // The deleted row's side text goes to the row after it, or the tail.
+      const std::string before = std::move(model[static_cast<std::size_t>(r)].Before);
+      model.erase(model.begin() + r);
+      if (static_cast<std::size_t>(r) < model.size())
+        model[static_cast<std::size_t>(r)].Before.insert(0, before);
+      else
+        tail.insert(0, before);
+    }
+    ASSERT_EQ(grid.GetRowCount(), static_cast<int>(model.size())) << "step " << step;
+    // Reads through the positions remembered from before the edit (which
+    // moved the rows after it) first, then near the edit, and anywhere.
+    const int count = grid.GetRowCount();
+    if (count > 0) {
+      expectRow(std::min(last, count - 1));
+      expectRow(std::min(at, count - 1));
+      expectRow(std::max(0, std::min(at, count - 1) - 1));
+      last = pick(count);
+      expectRow(last);
+    }
+    if (step % 1000 == 0) {
+      for (int r = 0; r < count; ++r) expectRow(r);
+      EXPECT_EQ(grid.GetTailText(), tail);
+    }
+  }
+  // The save writes what the model holds, in order.
+  std::string saved;
+  for (const TModelRow& row : model)
+    saved += row.Before + row.Cells[0] + "\t" + row.Cells[1] + "\r\n";
+  saved += tail;
+  EXPECT_EQ(Save(grid), saved);
+}
+
 // Regression: short rows were padded to the header's width at 8 bytes a
 // cell, and every row id took 12 bytes, so that a 200 KB file of a wide
 // header and one-field rows took 1.6 GB. A padding cell, an empty cell at a
