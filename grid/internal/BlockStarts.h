@@ -7,8 +7,9 @@
 // blocks) where a list of starts would rewrite B of them, and finds the
 // block that holds a cell, and its start, in O(log B) as a binary search
 // did. A block inserted or removed (a split, an emptied block, a row cut
-// into pieces) rebuilds the tree in O(B), once in hundreds of row
-// operations, as the list of blocks itself moves its B pointers then.
+// into pieces) rebuilds the nodes after it, in O(B) (once in hundreds of
+// row operations, as the list of blocks itself moves its pointers then;
+// at the end, where appends and loads add blocks, in O(log B)).
 //
 //   TBlockStarts starts;
 //   starts.PushBack(6);               // blocks of 6, 4 and 9 cells
@@ -86,13 +87,14 @@ class TBlockStarts {
     FSizes.reserve(blocks);
     FTree.reserve(blocks);
   }
-  // Replaces the `remove` blocks from b on with blocks of `sizes`.
+  // Replaces the `remove` blocks from b on with blocks of `sizes`: O(B - b
+  // + log B), so that a block added at the end costs little.
   // REQUIRES: b + remove <= Size(); room reserved for the blocks after it.
   void Replace(std::size_t b, std::size_t remove, std::span<const int> sizes) noexcept {
     const auto at = FSizes.begin() + static_cast<std::ptrdiff_t>(b);
     FSizes.erase(at, at + static_cast<std::ptrdiff_t>(remove));
     FSizes.insert(FSizes.begin() + static_cast<std::ptrdiff_t>(b), sizes.begin(), sizes.end());
-    Rebuild();
+    RebuildFrom(b);
   }
   void Clear() noexcept {
     FSizes.clear();
@@ -113,13 +115,20 @@ class TBlockStarts {
   }
 
  private:
-  // The tree from the sizes, in O(B): each node adds itself to its parent.
-  void Rebuild() noexcept {
-    FTree.assign(FSizes.begin(), FSizes.end());  // within the room reserved
-    for (std::size_t i = 1; i <= FTree.size(); ++i) {
-      const std::size_t parent = i + (i & (~i + 1));
-      if (parent <= FTree.size()) FTree[parent - 1] += FTree[i - 1];
-    }
+  // The nodes of the tree after block b from the sizes, in O(B - b + log
+  // B): those at or before it cover only blocks before it, which stay.
+  void RebuildFrom(std::size_t b) noexcept {
+    const std::size_t n = FSizes.size();
+    FTree.resize(n);  // within the room reserved
+    for (std::size_t i = b + 1; i <= n; ++i) FTree[i - 1] = FSizes[i - 1];
+    // Each node adds itself to its parent, children first: the nodes at or
+    // before b whose parents lie after it are b's prefix decomposition.
+    const auto parentOf = [](std::size_t i) { return i + (i & (~i + 1)); };
+    for (std::size_t i = b; i > 0; i &= i - 1)
+      if (const std::size_t parent = parentOf(i); parent > b && parent <= n)
+        FTree[parent - 1] += FTree[i - 1];
+    for (std::size_t i = b + 1; i <= n; ++i)
+      if (const std::size_t parent = parentOf(i); parent <= n) FTree[parent - 1] += FTree[i - 1];
     Changed();
   }
   void Changed() noexcept { ++FLayout; }

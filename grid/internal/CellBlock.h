@@ -500,7 +500,7 @@ struct TCellBlock {
   std::vector<std::uint32_t> First{0};      // each row's first unit and kind; then Data.size()
   std::vector<std::uint16_t> Data;          // the rows' units
   TRowData RowData;                         // objects, side texts, short records, by row
-  int Index = 0;                            // position among the store's blocks
+  int Index = 0;                            // position among the store's blocks (set lazily)
 
  private:
   // Replaces the units of row r with `units` of kind `kind`.

@@ -41,8 +41,10 @@ const TCellBlock& TCellStore::LocateAfterHint(int index) const noexcept {
 
 // ---- block bookkeeping -----------------------------------------------------------
 
-void TCellStore::Renumber(std::size_t from) noexcept {
-  for (std::size_t i = from; i < FBlocks.size(); ++i) FBlocks[i]->Index = static_cast<int>(i);
+std::size_t TCellStore::PositionOf(const TCellBlock& block) const noexcept {
+  for (; FNumbered < FBlocks.size(); ++FNumbered)
+    FBlocks[FNumbered]->Index = static_cast<int>(FNumbered);
+  return static_cast<std::size_t>(block.Index);
 }
 
 TCellBlock& TCellStore::NewBlock(std::size_t b, int width) {
@@ -197,7 +199,7 @@ void TCellStore::Put(int index, std::string_view text) {
   const std::size_t k = static_cast<std::size_t>(index) - StartOf(block);
   std::size_t r, c;
   block.DivideByWidth(k, r, c);
-  if (block.PutCell(r, c, text)) SplitIfLarge(static_cast<std::size_t>(block.Index));
+  if (block.PutCell(r, c, text)) SplitIfLarge(FHint);  // Locate found it
 }
 
 void* TCellStore::GetObject(int index) const {
@@ -321,6 +323,7 @@ void TCellStore::Clear() noexcept {
   FBlocks.clear();
   FBlocks.shrink_to_fit();
   FStarts.Clear();
+  FNumbered = 0;
   FCount = 0;
   FTail.clear();
   FTail.shrink_to_fit();
@@ -337,7 +340,7 @@ void TCellStore::PutCells(int first, int count, const std::string_view* texts) {
   const auto width = static_cast<std::size_t>(block.Width);
   if (width == static_cast<std::size_t>(count) && k % width == 0) {
     block.PutRow(k / width, texts, width);
-    SplitIfLarge(static_cast<std::size_t>(block.Index));
+    SplitIfLarge(FHint);  // Locate found it
     return;
   }
   // The texts may be views of cells about to be replaced: copies first.
@@ -474,6 +477,7 @@ void TCellStore::Regroup(int width) {
   }
   FBlocks.swap(rows.FBlocks);
   FStarts.Swap(rows.FStarts);
+  FNumbered = 0;
   FIndex.reset();
 }
 

@@ -42,6 +42,7 @@
 //          helper threads).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -276,12 +277,15 @@ class TCellStore {
     int start = 0;
     return FStarts.Find(index, start);
   }
-  // The first cell of `block`: at once for the block found last.
+  // The first cell of `block` (one of the store's): at once for the block
+  // found last.
   [[nodiscard]] std::size_t StartOf(const TCellBlock& block) const noexcept {
-    const auto b = static_cast<std::size_t>(block.Index);
-    if (FHintLayout == FStarts.Layout() && b == FHint) return static_cast<std::size_t>(FHintStart);
-    return static_cast<std::size_t>(FStarts.Start(b));
+    if (FHintLayout == FStarts.Layout() && FBlocks[FHint].get() == &block)
+      return static_cast<std::size_t>(FHintStart);
+    return static_cast<std::size_t>(FStarts.Start(PositionOf(block)));
   }
+  // The position of `block` (one of the store's) among the blocks.
+  [[nodiscard]] std::size_t PositionOf(const TCellBlock& block) const noexcept;
   // Forgets the block found last (it is found again when asked for).
   void ForgetHint() const noexcept { FHintLayout = 0; }
   // A row of some block that starts at `index` (<= FCount), cutting the row
@@ -311,7 +315,9 @@ class TCellStore {
   void PlaceBefore(std::size_t b, std::size_t r, std::string_view before);
   // Block b's cells changed by `delta`: the blocks after it move.
   void Shift(std::size_t b, int delta) noexcept { FStarts.Add(b, delta); }
-  void Renumber(std::size_t from) noexcept;
+  // The blocks from position `from` on have moved: their Index is set again
+  // when a position is next asked for (PositionOf).
+  void Renumber(std::size_t from) noexcept { FNumbered = std::min(FNumbered, from); }
   // The ordered scan behind FindObject; repairs the index entry when built.
   [[nodiscard]] int ScanForObject(const void* object) const;
   void BuildIndex() const;
@@ -326,6 +332,10 @@ class TCellStore {
   mutable std::size_t FHint = 0;
   mutable int FHintStart = 0;
   mutable std::uint64_t FHintLayout = 0;
+  // The blocks [0, FNumbered) have their position in Index: a split or a
+  // removed block renumbers the blocks after it only when a position is
+  // asked for, so that an edit costs no walk over every later block.
+  mutable std::size_t FNumbered = 0;
   // The row read last through View, when it is a packed 16-bit row, so that
   // its other cells cost no search (a scan, a filter reading several fields
   // of a record). Valid until the store changes (Changed).

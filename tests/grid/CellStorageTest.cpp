@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "GridTestSupport.h"
+#include "grid/internal/BlockStarts.h"
 #include "host/rtl/Progress.h"
 
 namespace {
@@ -132,6 +133,70 @@ TEST_F(GridFileTest, BlockStorageBehavesAsTheFlatList) {
   model.AddStrings(model);
   EXPECT_EQ(grid.GetRowCount(), 2 * before);
   ExpectSameItems(grid, model);
+}
+
+// The tree of block sizes against a vector of sizes: blocks grown, shrunk,
+// added at the end and replaced anywhere (at the start, in the middle, at
+// the end, none or several at once), every start and the block of every
+// cell as the vector tells them.
+TEST(BlockStartsTest, StartsAndLookupsFollowEveryChange) {
+  std::mt19937 random(13);
+  const auto pick = [&](std::size_t bound) { return random() % bound; };
+  TBlockStarts starts;
+  std::vector<int> sizes;
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint64_t layout = starts.Layout();
+    const std::size_t n = sizes.size();
+    switch (n == 0 ? 0 : pick(4)) {
+      case 0: {
+        const int size = 1 + static_cast<int>(pick(9));
+        starts.PushBack(size);
+        sizes.push_back(size);
+        break;
+      }
+      case 1: {
+        const std::size_t b = pick(n);
+        const int delta = static_cast<int>(pick(7));
+        starts.Add(b, delta);
+        sizes[b] += delta;
+        break;
+      }
+      case 2: {
+        const std::size_t b = pick(n);
+        const int delta = -static_cast<int>(pick(static_cast<std::size_t>(sizes[b]) + 1));
+        starts.Add(b, delta);
+        sizes[b] += delta;
+        break;
+      }
+      default: {
+        const std::size_t b = pick(4) == 0 ? n - 1 : pick(n);
+        const std::size_t remove = std::min(pick(3), n - b);
+        std::vector<int> added(pick(3));
+        for (int& size : added) size = static_cast<int>(pick(9));
+        starts.Reserve(n + added.size());
+        starts.Replace(b, remove, added);
+        sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(b),
+                    sizes.begin() + static_cast<std::ptrdiff_t>(b + remove));
+        sizes.insert(sizes.begin() + static_cast<std::ptrdiff_t>(b), added.begin(), added.end());
+        break;
+      }
+    }
+    ASSERT_NE(starts.Layout(), layout) << "step " << step;
+    ASSERT_EQ(starts.Size(), sizes.size()) << "step " << step;
+    int start = 0;
+    for (std::size_t b = 0; b <= sizes.size(); ++b) {
+      ASSERT_EQ(starts.Start(b), start) << "step " << step << ", block " << b;
+      if (b == sizes.size()) break;
+      ASSERT_EQ(starts.SizeOf(b), sizes[b]);
+      // The block of each of its cells; an empty one holds none.
+      for (int k = 0; k < sizes[b]; ++k) {
+        int found = -1;
+        ASSERT_EQ(starts.Find(start + k, found), b) << "step " << step << ", cell " << start + k;
+        ASSERT_EQ(found, start);
+      }
+      start += sizes[b];
+    }
+  }
 }
 
 // Row inserts and deletes at random places over a grid of many blocks, with
