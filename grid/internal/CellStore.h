@@ -3,11 +3,12 @@
 // TCellStore: the grid's cells as one flat sequence of (text, object) items,
 // kept in blocks of rows (grid/internal/CellBlock.h) so that inserting or
 // deleting a row touches one block and a tree of the blocks' sizes
-// (grid/internal/BlockStarts.h) instead of moving every later cell, and so that a row costs only
-// what its text needs: loaded rows are their lines cut in place (two bytes a cell besides the
-// text), the padding and trailing empty cells of a short row cost nothing. A value-to-block index,
-// built on the first object lookup of a large store, makes finding a row id cost one block's
-// search.
+// (grid/internal/BlockStarts.h) instead of moving every later cell, and so
+// that a row costs only what its text needs: loaded rows are their lines
+// cut in place (two bytes a cell besides the text), the padding and
+// trailing empty cells of a short row cost nothing. A value-to-block index,
+// built on the first object lookup of a large store, makes finding a row id
+// cost one block's search.
 //
 //   TCellStore cells;
 //   cells.Insert(0, "a", nullptr, 2);   // one row: "a", "", ""
@@ -286,8 +287,6 @@ class TCellStore {
   }
   // The position of `block` (one of the store's) among the blocks.
   [[nodiscard]] std::size_t PositionOf(const TCellBlock& block) const noexcept;
-  // Forgets the block found last (it is found again when asked for).
-  void ForgetHint() const noexcept { FHintLayout = 0; }
   // A row of some block that starts at `index` (<= FCount), cutting the row
   // that holds it in two when none does.
   [[nodiscard]] TPos RowStartAt(int index);
