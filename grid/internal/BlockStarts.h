@@ -28,6 +28,7 @@
 // Threads: const calls from any number of threads while none changes it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -82,10 +83,13 @@ class TBlockStarts {
     FTree.push_back(sum);
     Changed();
   }
-  // Room for `blocks` blocks in all, so that Replace cannot fail.
+  // Room for `blocks` blocks in all, so that Replace cannot fail. The room
+  // doubles: a split asks for one more each time.
   void Reserve(std::size_t blocks) {
-    FSizes.reserve(blocks);
-    FTree.reserve(blocks);
+    if (blocks <= FSizes.capacity() && blocks <= FTree.capacity()) return;
+    const std::size_t room = std::max(blocks, 2 * FSizes.capacity());
+    FSizes.reserve(room);
+    FTree.reserve(room);
   }
   // Replaces the `remove` blocks from b on with blocks of `sizes`: O(B - b
   // + log B), so that a block added at the end costs little.

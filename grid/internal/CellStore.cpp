@@ -41,6 +41,12 @@ const TCellBlock& TCellStore::LocateAfterHint(int index) const noexcept {
 
 // ---- block bookkeeping -----------------------------------------------------------
 
+void TCellStore::ReserveBlocks(std::size_t blocks) {
+  // The room doubles: a split asks for one more block each time.
+  if (blocks > FBlocks.capacity()) FBlocks.reserve(std::max(blocks, 2 * FBlocks.capacity()));
+  FStarts.Reserve(blocks);
+}
+
 std::size_t TCellStore::PositionOf(const TCellBlock& block) const noexcept {
   for (; FNumbered < FBlocks.size(); ++FNumbered)
     FBlocks[FNumbered]->Index = static_cast<int>(FNumbered);
@@ -66,8 +72,7 @@ void TCellStore::RemoveBlock(std::size_t b) {
 
 void TCellStore::SplitBlock(std::size_t b, std::size_t r) {
   // Room first: once SplitOff has cut the block, nothing may fail.
-  FBlocks.reserve(FBlocks.size() + 1);
-  FStarts.Reserve(FBlocks.size() + 1);
+  ReserveBlocks(FBlocks.size() + 1);
   TCellBlock& block = *FBlocks[b];
   std::unique_ptr<TCellBlock> tail = block.SplitOff(r, Index());
   const int sizes[] = {static_cast<int>(block.Size()), static_cast<int>(tail->Size())};
@@ -143,8 +148,7 @@ void TCellStore::ReplaceRow(std::size_t b, const std::vector<TItem>& cells,
   std::vector<int> sizes;
   sizes.reserve(pieces.size());
   for (const auto& piece : pieces) sizes.push_back(piece->Width);
-  FBlocks.reserve(FBlocks.size() + pieces.size());
-  FStarts.Reserve(FBlocks.size() + pieces.size());
+  ReserveBlocks(FBlocks.size() + pieces.size());
   // Nothing below allocates but the index's entries.
   if (FIndex) old.ForEachObject([&](void* object) { FIndex->Remove(object, &old); });
   const int oldWidth = old.Width;
@@ -352,12 +356,13 @@ void TCellStore::AppendRow(int width, const std::string_view* texts, int count,
                            std::size_t fields) {
   Changed();
   if (FBlocks.empty() || FBlocks.back()->Width != width || Full(*FBlocks.back())) {
-    // At the end: the tree takes it in O(log B).
-    FBlocks.reserve(FBlocks.size() + 1);
-    FStarts.PushBack(0);
+    // At the end: the tree takes it in O(log B). Room first, so that the
+    // list and the tree cannot part.
     auto fresh = std::make_unique<TCellBlock>();
     fresh->SetWidth(width);
     fresh->Index = static_cast<int>(FBlocks.size());
+    ReserveBlocks(FBlocks.size() + 1);
+    FStarts.PushBack(0);
     FBlocks.push_back(std::move(fresh));
   }
   TCellBlock& block = *FBlocks.back();

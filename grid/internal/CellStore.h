@@ -307,6 +307,8 @@ class TCellStore {
                   const std::vector<std::size_t>& cuts);
   // The cells of the one-row block b as items.
   [[nodiscard]] std::vector<TItem> ItemsOf(std::size_t b) const;
+  // Room for `blocks` blocks in all, so that adding them cannot fail.
+  void ReserveBlocks(std::size_t blocks);
   // A new, empty block of `width` at position b.
   TCellBlock& NewBlock(std::size_t b, int width);
   void RemoveBlock(std::size_t b);
