@@ -56,7 +56,9 @@
 // the records ordered by those fields, each by its type's order (a string
 // field by its bytes as unsigned values, as the filter compares; a typed
 // field by value, as the filter compares it, null values first), a
-// descending one reversed, records equal in all of them in grid order.
+// descending one reversed, records equal in all of them in grid order;
+// IndexCaseInsensitive and IndexNaturalOrder (both off by default) order
+// the string fields by their upper case and their numbers instead.
 // Navigation, RecNo, RecordCount, bookmarks, Locate and FindKey run through
 // it; the grid, and so the file written back, keep their own order. Like
 // the filter list it is a snapshot: a posted change leaves its record where
@@ -74,7 +76,9 @@
 // grid and the record slots keep the text as it stands in the file: a typed
 // field reads its slot's text in the plain form of host/rtl/ValueText.h
 // (an empty text, and one not of the form such as "NA" or "12abc", read as
-// null) and a value set through it is written as its canonical text. A value
+// null) and a value set through it is written as its canonical text; a
+// Date or DateTime field given a pattern ("Date(%d-%b-%y)") reads and
+// writes its texts in that pattern instead (host/rtl/DatePattern.h). A value
 // nobody set keeps its text byte for byte ("1.50" stays "1.50"). A typed
 // field's slot is wide enough for every canonical text of its type; a text
 // that fills its slot (which may have been cut) reads as null, never as the
@@ -172,6 +176,7 @@
 #include "host/classes/PropInfo.h"
 #include "host/classes/StringList.h"
 #include "host/db/DataSet.h"
+#include "host/rtl/DatePattern.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FileVersion.h"
 #include "host/rtl/Variant.h"
@@ -180,6 +185,7 @@ class TFakeExprParser;
 class TFiler;
 namespace lst_dataset_detail {
 class TRowsInView;
+struct TIndexField;
 }  // namespace lst_dataset_detail
 class TReader;
 class TStrGrid;
@@ -225,8 +231,9 @@ class TLineStore : public TDataSet {
   // (always written), FileName (when not empty), FieldTypes (when not
   // empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
-  // IndexFieldNames (when not
-  // empty), Active (when true), then the dataset's events (when assigned).
+  // IndexFieldNames (when not empty), IndexCaseInsensitive and
+  // IndexNaturalOrder (when true), Active (when true), then the dataset's
+  // events (when assigned).
   // FilterOptions and OnFilterRecord are not published.
   static const TPropList& PublishedProps();
   [[nodiscard]] const TPropList& GetPropList() const override;
@@ -393,7 +400,7 @@ class TLineStore : public TDataSet {
   // field as `typed` says, by default its cell whole too, as written (the
   // file's text for a value nobody set, even one that does not read as the
   // type, such as "NA"; the canonical text of host/db/FieldText.h for one
-  // set through the field), so that a host shows the value as the file holds
+  // set through the field, in the field's date pattern when it has one), so that a host shows the value as the file holds
   // it and leaves the reading of the value to the type; a field bound to no
   // column the empty text. The cells are read where they stand: no record
   // buffer is filled, the cursor does not move and no event fires, so that
@@ -557,7 +564,17 @@ class TLineStore : public TDataSet {
   // ELstpkgError (SLstpkgActive) while the table is active; it acts at the
   // next open, which fails with EDatabaseError quoting the line for a name
   // that is no field of the table, a type it does not know, a field typed
-  // twice, a line without '=', and Largeint on the version-3 host.
+  // twice, a line without '=', and Largeint on the version-3 host. Date and
+  // DateTime may be followed by a pattern in parentheses, the way the
+  // column writes its values ("Traded=Date(%d-%b-%y)", host/rtl/
+  // DatePattern.h: strftime-style directives, English month names, two-
+  // digit years 69-99 as 19xx and 00-68 as 20xx); the field then reads its
+  // cells in that pattern and writes a value set through it in it (the
+  // write refused, EDatabaseError SInvalidFieldValue, for a value it cannot
+  // hold, such as a year outside the two-digit window), and the open fails
+  // quoting the line for a pattern that cannot give a date (the
+  // EConvertError's text after it) or a pattern after another type. The
+  // filter's date constants keep their own form.
   [[nodiscard]] const TStrings& GetFieldTypes() const noexcept { return *FFieldTypes; }
   void SetFieldTypes(const TStrings& value);
   // InferTypes: false (the default) leaves every field FieldTypes does not
@@ -599,6 +616,23 @@ class TLineStore : public TDataSet {
   // (and fails with the same error) unless the table has no fields.
   [[nodiscard]] const std::string& GetIndexFieldNames() const noexcept { return FIndexFieldNames; }
   void SetIndexFieldNames(const std::string& value);
+  // IndexCaseInsensitive: false (the default) orders the string fields of
+  // the index by their bytes; true by their upper case, as a filter with
+  // foCaseInsensitive compares (host/rtl's AnsiUpperCase of the selected
+  // code page), so that "apple" and "Apple" are equal there and the next
+  // field or the grid order decides; FindKey's texts then match in any
+  // case. IndexNaturalOrder: true orders every run of digits in those
+  // fields as the whole number it writes ("file2" before "file10", "v1.9"
+  // before "v1.10"; leading zeros do not count, "a01" equals "a1"), the
+  // other bytes as before (or their upper case with IndexCaseInsensitive);
+  // FindKey's texts then match by the same rule. Typed fields keep their
+  // values' order. Changing either on an active table with an index posts
+  // or cancels a pending edit, sorts the view again and moves to the first
+  // record, as a new IndexFieldNames does.
+  [[nodiscard]] bool GetIndexCaseInsensitive() const noexcept { return FIndexCaseInsensitive; }
+  void SetIndexCaseInsensitive(bool value);
+  [[nodiscard]] bool GetIndexNaturalOrder() const noexcept { return FIndexNaturalOrder; }
+  void SetIndexNaturalOrder(bool value);
 
  protected:
   // ---- framework operations, in slot order -------------------------------
@@ -725,10 +759,20 @@ class TLineStore : public TDataSet {
   // record.
   void RebuildFilter(TFilterOptions options, bool apply);
 
-  // The type of each field (in field order) by FieldTypes, and in `named`
-  // (when given) whether a line named it; raises the errors listed at
-  // SetFieldTypes.
-  [[nodiscard]] std::vector<TFieldType> ResolveFieldTypes(std::vector<bool>* named = nullptr) const;
+  // The type of each field (in field order) by FieldTypes, in `named`
+  // (when given) whether a line named it, and in `patterns` (when given)
+  // the pattern of each Date or DateTime field that has one (empty when
+  // none has); raises the errors listed at SetFieldTypes.
+  [[nodiscard]] std::vector<TFieldType> ResolveFieldTypes(
+      std::vector<bool>* named = nullptr,
+      std::vector<std::optional<TDatePattern>>* patterns = nullptr) const;
+  // The pattern the cells of grid column `column` are written in while the
+  // table is open; null for the plain forms.
+  [[nodiscard]] const TDatePattern* PatternOf(int column) const noexcept {
+    const auto c = static_cast<std::size_t>(column);
+    return column >= 0 && c < FOpenPatterns.size() && FOpenPatterns[c] ? &*FOpenPatterns[c]
+                                                                       : nullptr;
+  }
   // The longest cell of each column, as TStrGrid::LongestCells measures
   // them, found in the same pass that gives each field not `named` the type
   // of InferTypes.
@@ -749,10 +793,16 @@ class TLineStore : public TDataSet {
   // into this table's file. The first of them refuses, before any changed.
   void CheckFormReadable() const;
 
-  // The sorted view. InstallIndex looks the entries of `text` up among the
-  // fields (SIndexFieldNotFound; nothing changes then) and sorts the rows in
-  // view by them (no entry: grid order). FindIndexKey is FindKey on it.
+  // The sorted view. IndexFields looks the entries of `text` up among the
+  // fields (SIndexFieldNotFound) with the index's text orders; InstallIndex
+  // sorts the rows in view by them (no entry: grid order), nothing changed
+  // when the lookup fails. ResortIndex is the setters' common path: looks
+  // the entries up, posts or cancels a pending edit, sorts again.
+  // FindIndexKey is FindKey on it.
+  [[nodiscard]] std::vector<lst_dataset_detail::TIndexField> IndexFields(
+      const std::string& text) const;
   void InstallIndex(const std::string& text);
+  void ResortIndex(const std::string& text);
   bool FindIndexKey(const std::vector<Variant>& keyValues);
   // The position in view of the record with row id `id`; -1 when no row
   // carries it or it is not in view (or the table is closed).
@@ -820,9 +870,14 @@ class TLineStore : public TDataSet {
   bool FApplyFilterOptions = false;          // ApplyFilterOptions
   bool FExtendedFilters = false;             // ExtendedFilters
   bool FInferTypes = false;                  // InferTypes
+  bool FIndexCaseInsensitive = false;        // IndexCaseInsensitive
+  bool FIndexNaturalOrder = false;           // IndexNaturalOrder
   // The type of each field while the table is open (set by the open for
   // InternalInitFieldDefs); empty otherwise.
   std::vector<TFieldType> FOpenTypes;
+  // The pattern of each field while the table is open, for the Date and
+  // DateTime fields FieldTypes gives one; empty when none has.
+  std::vector<std::optional<TDatePattern>> FOpenPatterns;
   int FRecordSize = 0;                      // sum of the slot sizes
   std::vector<std::string_view> FRowViews;  // scratch of GetRecord and StoreRecord: a row's cells
   int FBufferSize = 0;                      // FRecordSize + 6

@@ -190,7 +190,8 @@ void TLineStore::BuildFilterList(TFilterOptions options, bool apply) {
 
 void TLineStore::EvaluateFilter(TFilterOptions options, bool apply,
                                 std::vector<std::int32_t>& rows) {
-  const TFilterPlan plan(*this, FParser->GetNodes(), options, apply, FParser->GetLanguage());
+  const TFilterPlan plan(*this, FParser->GetNodes(), options, apply, FParser->GetLanguage(),
+                         &FOpenPatterns);
   // Rows are evaluated in parts on helper threads, then listed in order.
   const int count = FGrid->GetRowCount();
   TFilterVisitor visitor(plan, FGrid->ScanParts(count));

@@ -24,33 +24,11 @@ using lst_dataset_detail::TIndexKey;
 
 namespace {
 
-// The index fields that `text` names among the table's fields; raises
-// SIndexFieldNotFound for an entry that names none.
-std::vector<TIndexField> IndexFieldsOf(const TDataSet& table, int columns,
-                                       const std::string& text) {
-  std::vector<TIndexField> fields;
-  for (const TIndexFieldName& entry : SplitIndexFieldNames(text)) {
-    // "X DESC" is field X descending, unless no field is X and one is
-    // named "X DESC" itself.
-    TField* field = table.FindField(entry.Name);
-    bool descending = entry.Descending;
-    if (field == nullptr && entry.Name != entry.Entry) {
-      field = table.FindField(entry.Entry);
-      descending = false;
-    }
-    const int no = field != nullptr ? FieldNoOf(*field) : 0;
-    if (no < 1 || no > columns) DatabaseErrorFmt(SIndexFieldNotFound, {entry.Name});
-    const TFieldType type = field->GetDataType();
-    fields.push_back(TIndexField{no - 1, IsTypedOrder(type) ? type : ftString, descending});
-  }
-  return fields;
-}
-
 // A key value for a typed index field named `name`: nothing (Null,
 // Unassigned) or an empty text is the null value; another text reads in the
-// plain form of the field's cells (EDatabaseError SInvalidFieldValue when it
-// does not); any other value converts as a filter constant does (and raises
-// as it does).
+// form of the field's cells (EDatabaseError SInvalidFieldValue when it does
+// not); any other value converts as a filter constant does (and raises as
+// it does).
 TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::string& name) {
   TIndexKey key;
   const std::string* text = value.GetStringPtr();
@@ -59,8 +37,7 @@ TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::st
     return key;
   }
   if (text != nullptr) {
-    if (!CellOrderKey(field.Type, *text, key.Order))
-      DatabaseErrorFmt(SInvalidFieldValue, {*text, name});
+    if (!CellOrderKey(field, *text, key.Order)) DatabaseErrorFmt(SInvalidFieldValue, {*text, name});
     return key;
   }
   TCompareValue v;
@@ -71,22 +48,77 @@ TIndexKey TypedKey(const TIndexField& field, const Variant& value, const std::st
 
 }  // namespace
 
+std::vector<TIndexField> TLineStore::IndexFields(const std::string& text) const {
+  const int columns = FGrid->GetColCount();
+  std::vector<TIndexField> fields;
+  for (const TIndexFieldName& entry : SplitIndexFieldNames(text)) {
+    // "X DESC" is field X descending, unless no field is X and one is
+    // named "X DESC" itself.
+    TField* field = FindField(entry.Name);
+    bool descending = entry.Descending;
+    if (field == nullptr && entry.Name != entry.Entry) {
+      field = FindField(entry.Entry);
+      descending = false;
+    }
+    const int no = field != nullptr ? FieldNoOf(*field) : 0;
+    if (no < 1 || no > columns) DatabaseErrorFmt(SIndexFieldNotFound, {entry.Name});
+    const TFieldType type = field->GetDataType();
+    const bool typed = IsTypedOrder(type);
+    fields.push_back(TIndexField{no - 1, typed ? type : ftString, descending,
+                                 !typed && FIndexCaseInsensitive, !typed && FIndexNaturalOrder,
+                                 typed ? PatternOf(no - 1) : nullptr});
+  }
+  return fields;
+}
+
 void TLineStore::SetIndexFieldNames(const std::string& value) {
   if (!GetActive()) {
     FIndexFieldNames = value;
     return;
   }
-  // A name that is no field changes nothing, not even a pending edit; then
-  // the edit is settled before the rows are sorted.
-  (void)IndexFieldsOf(*this, FGrid->GetColCount(), value);
-  CheckBrowseMode();
-  InstallIndex(value);
+  ResortIndex(value);
   FIndexFieldNames = value;
   First();
 }
 
+void TLineStore::ResortIndex(const std::string& text) {
+  // A name that is no field changes nothing, not even a pending edit; then
+  // the edit is settled before the rows are sorted.
+  (void)IndexFields(text);
+  CheckBrowseMode();
+  InstallIndex(text);
+}
+
+void TLineStore::SetIndexCaseInsensitive(bool value) {
+  if (value == FIndexCaseInsensitive) return;
+  const bool before = FIndexCaseInsensitive;
+  FIndexCaseInsensitive = value;
+  if (!GetActive() || FIndexFieldNames.empty()) return;
+  try {
+    ResortIndex(FIndexFieldNames);
+  } catch (...) {
+    FIndexCaseInsensitive = before;
+    throw;
+  }
+  First();
+}
+
+void TLineStore::SetIndexNaturalOrder(bool value) {
+  if (value == FIndexNaturalOrder) return;
+  const bool before = FIndexNaturalOrder;
+  FIndexNaturalOrder = value;
+  if (!GetActive() || FIndexFieldNames.empty()) return;
+  try {
+    ResortIndex(FIndexFieldNames);
+  } catch (...) {
+    FIndexNaturalOrder = before;
+    throw;
+  }
+  First();
+}
+
 void TLineStore::InstallIndex(const std::string& text) {
-  FView->SetIndex(IndexFieldsOf(*this, FGrid->GetColCount(), text));
+  FView->SetIndex(IndexFields(text));
 }
 
 bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
@@ -105,7 +137,12 @@ bool TLineStore::FindIndexKey(const std::vector<Variant>& keyValues) {
       keys.push_back(TypedKey(field, value, FFieldNames->Get(field.Column)));
     } else {
       const std::string* held = value.GetStringPtr();
-      keys.push_back(TIndexKey{held != nullptr ? *held : VarToStr(value)});
+      std::string text = held != nullptr ? *held : VarToStr(value);
+      if (field.HasOrderText()) {
+        std::string order;
+        text = std::string(lst_dataset_detail::OrderText(field, text, order));
+      }
+      keys.push_back(TIndexKey{std::move(text)});
     }
   }
   const int found = FView->FindKey(keys);

@@ -173,6 +173,7 @@ void TLineStore::InternalOpen() {
   // that appeared since.
   if (FGridSrc != gsFile && !FTableFile.empty()) FFileVersion = VersionIfAbsent(FTableFile);
   FOpenTypes.clear();
+  FOpenPatterns.clear();
   try {
     try {
       if (FGridSrc != gsFile) ReadDataGrid();
@@ -198,20 +199,22 @@ void TLineStore::InternalOpen() {
   if (fields == 0) return;
   CheckGridShape();
   std::vector<bool> named;
-  std::vector<TFieldType> types = ResolveFieldTypes(&named);
+  std::vector<std::optional<TDatePattern>> patterns;
+  std::vector<TFieldType> types = ResolveFieldTypes(&named, &patterns);
 
   // Slot sizes: the longest of the name and every cell of the column, plus
   // the reserve. The grid walks its cells in storage order in one pass (after
   // CheckGridShape it has exactly rows * fields of them), which also infers
   // the types when asked to. A typed field's slot holds every canonical text
-  // of its type, so a value set through it always fits.
+  // of its type (or of its pattern), so a value set through it always fits.
   std::vector<std::size_t> longest =
       FInferTypes ? InferAndMeasure(types, named) : FGrid->LongestCells();
   for (int i = 0; i < fields; ++i) {
     const auto f = static_cast<std::size_t>(i);
     std::size_t& len = longest[f];
     len = std::max({len, FFieldNames->GetView(i).size(),
-                    static_cast<std::size_t>(lst_dataset_detail::CanonicalWidth(types[f]))});
+                    lst_dataset_detail::WidthOf(
+                        types[f], f < patterns.size() && patterns[f] ? &*patterns[f] : nullptr)});
   }
   const int rows = FGrid->GetRowCount();
   std::vector<long long> slots(static_cast<std::size_t>(fields));
@@ -225,6 +228,7 @@ void TLineStore::InternalOpen() {
     FFieldNames->PutObject(i, ToItem(static_cast<int>(slots[static_cast<std::size_t>(i)])));
   InstallLayout(std::move(offsets), recordSize);
   FOpenTypes = std::move(types);
+  FOpenPatterns = std::move(patterns);
 
   InternalInitFieldDefs();
   if (GetDefaultFields()) {
@@ -352,6 +356,7 @@ void TLineStore::InternalClose() {
   }
   FFieldOffsets.reset();
   FOpenTypes.clear();
+  FOpenPatterns.clear();
   FLastRowId = 0;
   FCurRec = -1;
 }

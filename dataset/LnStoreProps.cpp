@@ -118,6 +118,12 @@ const TPropList& TLineStore::PublishedProps() {
     // opens the table with both.
     l.Add(StringProp<TLineStore>("IndexFieldNames", &TLineStore::GetIndexFieldNames,
                                  &TLineStore::SetIndexFieldNames, ""));
+    // The index's text orders: written only when true, so forms of
+    // byte-ordered indexes stay as they were.
+    l.Add(BooleanProp<TLineStore>("IndexCaseInsensitive", &TLineStore::GetIndexCaseInsensitive,
+                                  &TLineStore::SetIndexCaseInsensitive, false));
+    l.Add(BooleanProp<TLineStore>("IndexNaturalOrder", &TLineStore::GetIndexNaturalOrder,
+                                  &TLineStore::SetIndexNaturalOrder, false));
     for (const char* name : kInheritedPublished) l.AddFrom(inherited, name);
     return l;
   }();

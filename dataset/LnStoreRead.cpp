@@ -39,6 +39,7 @@ struct TFieldSource {
   std::size_t Slot = 0;  // its slot's size
   std::size_t Size = 0;  // a string field: its Size
   TFieldType Type = ftString;
+  const TDatePattern* Pattern = nullptr;  // a Date or DateTime field's, when it has one
 };
 
 // The text of the slot that `cell` fills: its first `slot` bytes up to the
@@ -88,6 +89,7 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
     if (no < 1 || no > FieldCount()) continue;
     source.Column = no - 1;
     source.Slot = static_cast<std::size_t>(SlotSize(no - 1));
+    source.Pattern = PatternOf(no - 1);
   }
   const auto columns = static_cast<std::size_t>(std::max(FGrid->GetColCount(), 0));
   std::vector<std::string_view> cells(columns);
@@ -113,11 +115,28 @@ void TLineStore::ReadRecordTexts(int first, int count, const std::vector<const T
       const std::string_view text = SlotText(cell, source.Slot);
       // A typed field: null for a text that fills its slot (it may have
       // been cut) or is not of the type's form, else the value's plain text
-      // (or, for a reader of its own, the text it reads as).
+      // (in the field's pattern, when it has one); for a reader of its own,
+      // the text it reads as (a field with a pattern: the value's plain
+      // text, the form such a reader reads).
       alignas(8) char value[8] = {};
       char plain[kValueTextMax];
       std::size_t n = 0;
-      if (text.size() >= source.Slot || !ReadPlainFieldText(source.Type, text, value)) continue;
+      if (text.size() >= source.Slot) continue;
+      if (source.Pattern != nullptr) {
+        if (!ReadPatternFieldText(source.Type, *source.Pattern, text, value)) continue;
+        std::string& out = values[f];
+        if (typed == ttCell) {
+          if (!WritePlainFieldText(source.Type, value, plain, n)) continue;
+          out.assign(plain, std::min(n, kValueTextMax));
+        } else {
+          out.resize(source.Pattern->GetMaxLength());
+          if (!WritePatternFieldText(source.Type, *source.Pattern, value, out.data(), n)) continue;
+          out.resize(std::min(n, out.size()));
+        }
+        texts[f] = out;
+        continue;
+      }
+      if (!ReadPlainFieldText(source.Type, text, value)) continue;
       if (typed == ttCell) {
         texts[f] = text;
       } else if (WritePlainFieldText(source.Type, value, plain, n)) {

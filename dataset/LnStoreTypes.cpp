@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "host/db/FieldText.h"
 #include "host/db/Fields.h"
 #include "host/rtl/Convert.h"
+#include "host/rtl/DatePattern.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/Format.h"
 #include "host/rtl/SysStrings.h"
 #include "host/rtl/ValueText.h"
@@ -51,9 +54,14 @@ constexpr const char* kTypeList = "String, Integer, Largeint, Float, Boolean, Da
   DatabaseError("FieldTypes line '" + std::string(line) + "': " + what);
 }
 
-// A value the field cannot hold, for the message: a float, a date's day
+// A value the field cannot hold, for the message: its plain text when it
+// has one (a date its pattern cannot hold), else a float, a date's day
 // number or a date-time's milliseconds.
 std::string ValueOf(TFieldType type, const void* buffer) {
+  char plain[kValueTextMax];
+  std::size_t n = 0;
+  if (WritePlainFieldText(type, buffer, plain, n))
+    return std::string(plain, std::min(n, kValueTextMax));
   if (type == ftDate) {
     std::int32_t day = 0;
     std::memcpy(&day, buffer, sizeof day);
@@ -81,18 +89,56 @@ void TLineStore::SetInferTypes(bool value) {
   FInferTypes = value;
 }
 
-std::vector<TFieldType> TLineStore::ResolveFieldTypes(std::vector<bool>* named) const {
+namespace {
+
+// The type of a FieldTypes line's text after its '=': a type name, and for
+// a pattern "Name(PATTERN)" the pattern between the parentheses.
+struct TTypeText {
+  std::string_view Name;
+  std::optional<std::string_view> Pattern;
+};
+
+TTypeText SplitTypeText(std::string_view text) {
+  text = Trim(text);
+  const std::size_t open = text.find('(');
+  if (open == std::string_view::npos) return {text, std::nullopt};
+  // The pattern runs to the line's last ')' (a pattern may hold parentheses).
+  if (text.back() != ')') return {text, std::nullopt};
+  return {Trim(text.substr(0, open)), text.substr(open + 1, text.size() - open - 2)};
+}
+
+bool IsTypeName(std::string_view name) noexcept {
+  for (const TTypeName& t : kTypeNames)
+    if (SameText(t.Name, name)) return true;
+  return SameText(name, "Largeint");
+}
+
+// Where a line's name ends: at the last '=' that a type stands after (a
+// pattern may hold a '=' too), else at its last '='; npos when it has none.
+std::size_t NameEnd(std::string_view line) noexcept {
+  for (std::size_t eq = line.rfind('='); eq != std::string_view::npos;
+       eq = eq == 0 ? std::string_view::npos : line.rfind('=', eq - 1)) {
+    if (IsTypeName(SplitTypeText(line.substr(eq + 1)).Name)) return eq;
+  }
+  return line.rfind('=');
+}
+
+}  // namespace
+
+std::vector<TFieldType> TLineStore::ResolveFieldTypes(
+    std::vector<bool>* named, std::vector<std::optional<TDatePattern>>* patterns) const {
   const int fields = FFieldNames->GetCount();
   std::vector<TFieldType> types(static_cast<std::size_t>(fields), ftString);
   std::vector<bool> typed(types.size(), false);
+  std::vector<std::optional<TDatePattern>> found;
   for (int l = 0; l < FFieldTypes->GetCount(); ++l) {
     const std::string_view line = FFieldTypes->GetView(l);
     if (Trim(line).empty()) continue;
-    // The last '=': a field's name may hold one, a type name never does.
-    const std::size_t eq = line.rfind('=');
+    // The name ends at an '=': a field's name may hold one, a type name never does.
+    const std::size_t eq = NameEnd(line);
     if (eq == std::string_view::npos) LineError(line, "a line is Name=Type");
     const std::string_view name = line.substr(0, eq);
-    const std::string_view typeName = Trim(line.substr(eq + 1));
+    const TTypeText type = SplitTypeText(line.substr(eq + 1));
     // As written first; then without spaces around it ("Qty = Integer").
     int field = -1;
     for (const std::string_view candidate : {name, Trim(name)}) {
@@ -106,19 +152,34 @@ std::vector<TFieldType> TLineStore::ResolveFieldTypes(std::vector<bool>* named) 
       LineError(line, "field '" + FFieldNames->Get(field) + "' is given a type already");
     bool known = false;
     for (const TTypeName& t : kTypeNames) {
-      if (SameText(t.Name, typeName)) {
+      if (SameText(t.Name, type.Name)) {
         types[f] = t.Type;
         known = true;
       }
     }
     if (!known) {
-      if (SameText(typeName, "Largeint"))
+      if (SameText(type.Name, "Largeint"))
         LineError(line, "Largeint fields need the version-4 host");
-      LineError(line, "'" + std::string(typeName) + "' is no type (" + kTypeList + ")");
+      const std::string_view text = Trim(line.substr(eq + 1));
+      if (text.find('(') != std::string_view::npos &&
+          IsTypeName(Trim(text.substr(0, text.find('(')))))
+        LineError(line, "a pattern stands in parentheses after Date or DateTime: Date(%d-%b-%y)");
+      LineError(line, "'" + std::string(type.Name) + "' is no type (" + kTypeList + ")");
+    }
+    if (type.Pattern) {
+      if (types[f] != ftDate && types[f] != ftDateTime)
+        LineError(line, "'" + std::string(type.Name) + "' takes no pattern (Date and DateTime do)");
+      try {
+        if (found.empty()) found.resize(types.size());
+        found[f] = TDatePattern::Compile(*type.Pattern, types[f] == ftDateTime);
+      } catch (const EConvertError& e) {
+        LineError(line, e.GetMessage());
+      }
     }
     typed[f] = true;
   }
   if (named != nullptr) *named = std::move(typed);
+  if (patterns != nullptr) *patterns = std::move(found);
   return types;
 }
 
@@ -131,19 +192,28 @@ bool TLineStore::GetTypedFieldData(const TField& field, const char* slot, int si
   // spare): one that does may have been cut, and its first bytes could make
   // another number. It reads as null instead.
   if (text.size() == static_cast<std::size_t>(size)) return false;
+  if (const TDatePattern* pattern = PatternOf(FieldNoOf(field) - 1))
+    return ReadPatternFieldText(field.GetDataType(), *pattern, text, buffer);
   return ReadPlainFieldText(field.GetDataType(), text, buffer);
 }
 
 void TLineStore::SetTypedFieldData(const TField& field, char* slot, int size, const void* buffer) {
-  char text[kValueTextMax];
+  const TDatePattern* pattern = PatternOf(FieldNoOf(field) - 1);
+  char plain[kValueTextMax];
+  std::string patterned(pattern != nullptr ? pattern->GetMaxLength() : 0, '\0');
+  char* const text = pattern != nullptr ? patterned.data() : plain;
+  const std::size_t room = pattern != nullptr ? patterned.size() : kValueTextMax;
   std::size_t n = 0;
-  // A value without a plain form (an infinite float, a date beyond 9999) is
-  // refused rather than stored as a text that would read back as null.
-  if (buffer != nullptr && !WritePlainFieldText(field.GetDataType(), buffer, text, n))
+  // A value without a plain form (an infinite float, a date beyond 9999), or
+  // one its pattern cannot hold, is refused rather than stored as a text
+  // that would read back as null or as another value.
+  if (buffer != nullptr &&
+      !(pattern != nullptr ? WritePatternFieldText(field.GetDataType(), *pattern, buffer, text, n)
+                           : WritePlainFieldText(field.GetDataType(), buffer, text, n)))
     DatabaseErrorFmt(SInvalidFieldValue,
                      {ValueOf(field.GetDataType(), buffer), field.GetDisplayName()});
   // (The writers stay within the buffer; the bound tells the compiler so.)
-  WriteSlot(slot, size, std::string_view(text, std::min(n, kValueTextMax)));
+  WriteSlot(slot, size, std::string_view(text, std::min(n, room)));
 }
 
 // ---- inferring the types -------------------------------------------------------

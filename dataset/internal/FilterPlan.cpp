@@ -76,8 +76,10 @@ std::string ConstText(const TExprNode& node) {
 }  // namespace
 
 TFilterPlan::TFilterPlan(const TDataSet& dataSet, const TExprNode* root, TFilterOptions options,
-                         bool apply, TFilterLanguage language)
-    : FCaseInsensitive(apply && HasFilterOption(options, foCaseInsensitive)),
+                         bool apply, TFilterLanguage language,
+                         const std::vector<std::optional<TDatePattern>>* patterns)
+    : FPatterns(patterns),
+      FCaseInsensitive(apply && HasFilterOption(options, foCaseInsensitive)),
       FPartial(apply && !HasFilterOption(options, foNoPartialCompare)),
       FStars(FPartial && language == flExtended) {
   Add(dataSet, root);
@@ -135,7 +137,8 @@ std::size_t TFilterPlan::Add(const TDataSet& dataSet, const TExprNode* node) {
   return at;
 }
 
-TFilterPlan::TOperand TFilterPlan::MakeOperand(const TDataSet& dataSet, const TExprNode* node) {
+TFilterPlan::TOperand TFilterPlan::MakeOperand(const TDataSet& dataSet,
+                                               const TExprNode* node) const {
   TOperand operand;
   operand.Node = node;
   if (node == nullptr) return operand;
@@ -151,6 +154,10 @@ TFilterPlan::TOperand TFilterPlan::MakeOperand(const TDataSet& dataSet, const TE
         // field bound to none (FieldNo 0) has no cell and reads as empty.
         const int no = FieldNoOf(*field);
         operand.Column = no >= 1 ? no - 1 : -1;
+        const auto column = static_cast<std::size_t>(operand.Column);
+        if (FPatterns != nullptr && operand.Column >= 0 && column < FPatterns->size() &&
+            (*FPatterns)[column])
+          operand.Pattern = &*(*FPatterns)[column];
         break;
       }
       case nkConst:
@@ -349,7 +356,7 @@ bool TFilterPlan::TEvaluator::In(std::size_t at, const TRowCells& row) {
     if (list.MatchesEmpty && cell.empty()) return true;
     if (list.Texts.Contains(cell)) return true;
     TCompareValue value;
-    if (!ReadCompareValue(step.A.Type, cell, value)) return false;
+    if (!ReadCompareValue(step.A.Type, cell, value, step.A.Pattern)) return false;
     if (list.Error) std::rethrow_exception(list.Error);
     if (!value.IsFloat) return list.Ints.Contains(value.I);
     return std::binary_search(list.Floats.begin(), list.Floats.end(), value.F);
@@ -375,14 +382,16 @@ bool TFilterPlan::TEvaluator::Compare(std::size_t at, const TRowCells& row) {
   if (step.A.IsNull || step.B.IsNull) return CompareTexts(at, a, b);
   if (leftTyped && rightTyped) {
     TCompareValue x, y;
-    if (!ReadCompareValue(step.A.Type, a, x) || !ReadCompareValue(step.B.Type, b, y)) return false;
+    if (!ReadCompareValue(step.A.Type, a, x, step.A.Pattern) ||
+        !ReadCompareValue(step.B.Type, b, y, step.B.Pattern))
+      return false;
     // Values of different kinds (a number and a date) compare as texts.
     if (x.Domain != y.Domain) return CompareTexts(at, a, b);
     return Holds(step.Op, CompareValues(x, y));
   }
   const TOperand& typed = leftTyped ? step.A : step.B;
   TCompareValue cell;
-  if (!ReadCompareValue(typed.Type, leftTyped ? a : b, cell)) return false;
+  if (!ReadCompareValue(typed.Type, leftTyped ? a : b, cell, typed.Pattern)) return false;
   // A string field on the other side: the texts, as the compiler has it.
   if ((leftTyped ? step.B : step.A).Kind == TOperand::okField) return CompareTexts(at, a, b);
   if (step.ConstError) std::rethrow_exception(step.ConstError);

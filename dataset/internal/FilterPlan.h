@@ -66,10 +66,14 @@ struct TRowCells {
 class TFilterPlan {
  public:
   // Prepares the tree under `root` (null: every row passes), read in
-  // `language`. `options` count only when `apply` is set. Raises nothing of
-  // the tree's: errors wait for the row that reaches them (see above).
+  // `language`. `options` count only when `apply` is set. `patterns`: the
+  // pattern of each grid column's Date or DateTime field that is written in
+  // one (host/rtl/DatePattern.h; none: the plain forms), borrowed while the
+  // plan lives. Raises nothing of the tree's: errors wait for the row that
+  // reaches them (see above).
   TFilterPlan(const TDataSet& dataSet, const TExprNode* root, TFilterOptions options, bool apply,
-              TFilterLanguage language = flClassic);
+              TFilterLanguage language = flClassic,
+              const std::vector<std::optional<TDatePattern>>* patterns = nullptr);
 
   // The evaluation state of one thread: the upper-case scratch texts.
   class TEvaluator {
@@ -106,13 +110,14 @@ class TFilterPlan {
     };
     TKind Kind = okNothing;
     const TExprNode* Node = nullptr;
-    const TField* Field = nullptr;  // okField
-    TFieldType Type = ftUnknown;    // okField: the field's data type
-    int Column = -1;                // okField: its grid column; -1: none (reads empty)
-    std::string Text;               // okConst: its text (VarToStr)
-    bool IsNull = false;            // okConst: NULL
-    bool IsString = false;          // okConst: a string variant (a quoted text or a number)
-    std::exception_ptr Error;       // what making it raised; raised when it is reached
+    const TField* Field = nullptr;          // okField
+    TFieldType Type = ftUnknown;            // okField: the field's data type
+    int Column = -1;                        // okField: its grid column; -1: none (reads empty)
+    const TDatePattern* Pattern = nullptr;  // okField: the pattern its cells are written in
+    std::string Text;                       // okConst: its text (VarToStr)
+    bool IsNull = false;                    // okConst: NULL
+    bool IsString = false;                  // okConst: a string variant (a quoted text or a number)
+    std::exception_ptr Error;               // what making it raised; raised when it is reached
 
     [[nodiscard]] bool IsTyped() const noexcept { return Kind == okField && Type != ftString; }
     [[nodiscard]] bool IsStringField() const noexcept {
@@ -173,13 +178,14 @@ class TFilterPlan {
 
   // Appends the step of `node` and its subtree; answers its position.
   std::size_t Add(const TDataSet& dataSet, const TExprNode* node);
-  static TOperand MakeOperand(const TDataSet& dataSet, const TExprNode* node);
+  TOperand MakeOperand(const TDataSet& dataSet, const TExprNode* node) const;
   void PrepareCompare(TStep& step);
   void PrepareLike(TStep& step, const TExprNode* node);
   void PrepareIn(TStep& step, const TExprNode* node);
 
-  std::vector<TStep> FSteps;  // FSteps[0] is the root
-  bool FCaseInsensitive;      // texts compare in AnsiUpperCase
-  bool FPartial;              // a text constant's trailing '*' may ask for a prefix
-  bool FStars;                // and, in the extended language, a '*' anywhere is a run
+  std::vector<TStep> FSteps;                                  // FSteps[0] is the root
+  const std::vector<std::optional<TDatePattern>>* FPatterns;  // by grid column; null: none
+  bool FCaseInsensitive;                                      // texts compare in AnsiUpperCase
+  bool FPartial;  // a text constant's trailing '*' may ask for a prefix
+  bool FStars;    // and, in the extended language, a '*' anywhere is a run
 };

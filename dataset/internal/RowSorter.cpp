@@ -6,6 +6,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "grid/StrGrid.h"
@@ -70,6 +71,33 @@ struct TText {
   std::size_t Size;
 };
 
+// The order texts a sort makes (of a field that orders by its cells' upper
+// case, or naturally): kept until the sort ends, in blocks that never move.
+// One per part, so that the threads never share one.
+class TTextArena {
+ public:
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (FFree < text.size()) {
+      const std::size_t size = std::max(kBlock, text.size());
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+      FNext = FBlocks.back().get();
+      FFree = size;
+    }
+    char* const kept = FNext;
+    std::memcpy(kept, text.data(), text.size());
+    FNext += text.size();
+    FFree -= text.size();
+    return {kept, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  std::size_t FFree = 0;  // bytes left at FNext
+};
+
 // The least rows in view a part of a sort on helper threads has (fewer in
 // all: the calling thread sorts alone), and the most parts.
 constexpr std::size_t kRowsPerPart = std::size_t{1} << 15;
@@ -107,11 +135,12 @@ class TRowSorter {
 
   // The rows given, sorted. `parts`: the threads to share the work out to.
   std::vector<std::int32_t> Run(unsigned parts) {
+    FArenas = std::vector<TTextArena>(std::max(parts, 1u));
     if (parts > 1) {
       SortOnThreads(parts);
     } else {
       MakeEntries(0, FSize);
-      TWorker worker(FGrid);
+      TWorker worker(FGrid, FArenas[0]);
       worker.Work.push_back({0, FSize, 0, 0, false});
       Drain(worker);
     }
@@ -180,12 +209,14 @@ class TRowSorter {
     unsigned FBusy = 0;       // runs taken and not done
   };
 
-  // What one thread sorts with: its runs still to sort, and a position of
-  // its own in the grid (the grid's own reads are for one thread); on
-  // several threads, the runs they share.
+  // What one thread sorts with: its runs still to sort, a position of its
+  // own in the grid (the grid's own reads are for one thread), the arena of
+  // its part and the scratch of its comparisons; on several threads, the
+  // runs they share.
   struct TWorker {
-    explicit TWorker(const TStrGrid& grid, TSharedRuns* shared = nullptr, std::size_t shareFrom = 0)
-        : Reader(grid), Shared(shared), ShareFrom(shareFrom) {}
+    TWorker(const TStrGrid& grid, TTextArena& arena, TSharedRuns* shared = nullptr,
+            std::size_t shareFrom = 0)
+        : Reader(grid), Arena(arena), Shared(shared), ShareFrom(shareFrom) {}
     void Push(const TRun& run) {
       if (Shared != nullptr && run.Hi - run.Lo >= ShareFrom) {
         Shared->Push(run);
@@ -194,6 +225,8 @@ class TRowSorter {
       }
     }
     TStrGrid::TRowReader Reader;
+    TTextArena& Arena;
+    TOrderScratch Scratch;
     std::vector<TRun> Work;
     TSharedRuns* const Shared;
     const std::size_t ShareFrom;  // the least entries a run shared has
@@ -212,8 +245,11 @@ class TRowSorter {
   [[nodiscard]] std::string_view Text(std::uint32_t k) const noexcept {
     return {FTexts[k].Data, FTexts[k].Size};
   }
-  void FetchText(std::uint32_t k, int column, TWorker& worker) {
-    const std::string_view text = worker.Reader.Cell(column, FRows[k]);
+  // The text entry k sorts by in `field`: its cell, or the cell's order
+  // text, kept in the worker's arena.
+  void FetchText(std::uint32_t k, const TIndexField& field, TWorker& worker) {
+    std::string_view text = worker.Reader.Cell(field.Column, FRows[k]);
+    if (field.HasOrderText()) text = worker.Arena.Keep(OrderText(field, text, worker.Scratch.A));
     FTexts[k] = TText{text.data(), text.size()};
   }
 
@@ -228,7 +264,7 @@ class TRowSorter {
       e.Next = NextKey(text, depth + kChunk) ^ static_cast<std::uint32_t>(flip);
     } else {
       std::uint64_t key = 0;
-      e.Next = CellOrderKey(field.Type, text, key) ? 0 : 1;
+      e.Next = CellOrderKey(field, text, key) ? 0 : 1;
       e.Key = key ^ (field.Descending ? ~std::uint64_t{0} : 0);
     }
   }
@@ -245,8 +281,7 @@ class TRowSorter {
     if (run.Hi - run.Lo < 2 || run.Field == FFields.size()) return;  // ties keep their rank
     const TIndexField& field = FFields[run.Field];
     if (run.Depth == 0 && !run.Keyed) {
-      for (std::size_t i = run.Lo; i < run.Hi; ++i)
-        FetchText(FEntries[i].Index, field.Column, worker);
+      for (std::size_t i = run.Lo; i < run.Hi; ++i) FetchText(FEntries[i].Index, field, worker);
     }
     if (run.Hi - run.Lo <= kSmallRun) {
       SmallSort(run, worker);
@@ -372,7 +407,8 @@ class TRowSorter {
   }
 
   // The order of two entries of `run`: the run's field from its depth (the
-  // bytes before agree), then the later fields, then their rank.
+  // bytes before agree; its texts fetched are the order texts), then the
+  // later fields, then their rank.
   int Compare(const TEntry& a, const TEntry& b, const TRun& run, TWorker& worker) const {
     for (std::size_t f = run.Field; f < FFields.size(); ++f) {
       const TIndexField& field = FFields[f];
@@ -380,11 +416,16 @@ class TRowSorter {
       if (f == run.Field) {
         const std::string_view x = Text(a.Index);
         const std::string_view y = Text(b.Index);
-        c = CompareCells(field.Type, x.substr(std::min(run.Depth, x.size())),
-                         y.substr(std::min(run.Depth, y.size())));
+        if (field.Type == ftString) {
+          const int order = x.substr(std::min(run.Depth, x.size()))
+                                .compare(y.substr(std::min(run.Depth, y.size())));
+          c = (order > 0) - (order < 0);
+        } else {
+          c = CompareCells(field, x, y, worker.Scratch);
+        }
       } else {
-        c = CompareCells(field.Type, worker.Reader.Cell(field.Column, FRows[a.Index]),
-                         worker.Reader.Cell(field.Column, FRows[b.Index]));
+        c = CompareCells(field, worker.Reader.Cell(field.Column, FRows[a.Index]),
+                         worker.Reader.Cell(field.Column, FRows[b.Index]), worker.Scratch);
       }
       if (c != 0) return field.Descending ? -c : c;
     }
@@ -409,12 +450,12 @@ class TRowSorter {
     while (top.Field < FFields.size()) {
       const TIndexField& field = FFields[top.Field];
       RunParts(parts, [&](std::size_t p) {
-        TWorker worker(FGrid);
+        TWorker worker(FGrid, FArenas[p]);
         TPartKeys mine;
         if (fresh) MakeEntries(Bound(p, parts), Bound(p + 1, parts));
         for (std::size_t i = Bound(p, parts); i < Bound(p + 1, parts); ++i) {
           TEntry& e = FEntries[i];
-          if (top.Depth == 0) FetchText(e.Index, field.Column, worker);
+          if (top.Depth == 0) FetchText(e.Index, field, worker);
           MakeKey(e, field, top.Depth);
           if (field.Type != ftString && e.Next != 0) {
             ++mine.Nulls;
@@ -515,8 +556,8 @@ class TRowSorter {
     });
     std::swap(FEntries, FScratch);
     const std::size_t shareFrom = MinWorkPerPart(kShareRun);
-    RunParts(parts, [&](std::size_t) {
-      TWorker worker(FGrid, &shared, shareFrom);
+    RunParts(parts, [&](std::size_t p) {
+      TWorker worker(FGrid, FArenas[p], &shared, shareFrom);
       for (TRun run; shared.Take(run);) {
         const struct TDone {
           TSharedRuns& Runs;
@@ -535,9 +576,10 @@ class TRowSorter {
   TScratchMemory FMemory;                  // what the three lists below lie in
   TEntry* FEntries;                        // the records, sorted in place
   TEntry* FScratch;                        // the radix passes' other half
-  // By Index: the cell of the field its run is sorted by (set when the run
-  // reaches the field).
+  // By Index: the cell of the field its run is sorted by, or its order text
+  // (set when the run reaches the field).
   TText* FTexts;
+  std::vector<TTextArena> FArenas;  // one per part: the order texts made
 };
 
 }  // namespace

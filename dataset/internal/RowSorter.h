@@ -16,7 +16,10 @@
 // with the next field. Runs are a work list, not recursion, so a column of
 // long equal prefixes costs passes, never stack; runs of up to 64 entries
 // are sorted by comparisons. The cells are read through views of the grid,
-// never copied.
+// never copied; a field that orders by an order text (its upper case, or
+// natural: SortedView.h) has that text made once a record when its run
+// reaches the field, kept in an arena of the part that made it until the
+// sort ends.
 //
 // On helper threads (a view of 32,768 records or more, host/rtl's
 // Parallelism.h): the first field's keys are made in parts, each thread
@@ -32,7 +35,8 @@
 // before it cuts. The order is the one-thread order exactly.
 //
 // Memory: the entries, their other half for the radix passes and the cell
-// views, 48 bytes a record for the sort's moment, in one TScratchMemory block
+// views, 48 bytes a record for the sort's moment (and the order texts made,
+// about the size of the field's cells), in one TScratchMemory block
 // (host/rtl/ScratchMemory.h) that the system may give in huge pages:
 // faulting in and giving back that much in 4 KiB pages cost as much as the
 // rest of the sort, and varied from run to run.

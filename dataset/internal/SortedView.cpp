@@ -8,6 +8,7 @@
 #include "dataset/internal/RowSorter.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/SysStrings.h"
 
 namespace lst_dataset_detail {
 
@@ -25,12 +26,71 @@ int CompareOrder(std::uint64_t a, std::uint64_t b) noexcept {
 
 }  // namespace
 
-int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexcept {
-  if (type == ftString) return CompareText(a, b);
+namespace {
+
+bool IsDigit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// `text` with each run of digits as a number's key (see OrderText), appended
+// to `out`.
+void AppendNaturalKey(std::string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!IsDigit(text[i])) {
+      const std::size_t from = i;
+      while (i < text.size() && !IsDigit(text[i])) ++i;
+      out.append(text.substr(from, i - from));
+      continue;
+    }
+    while (i < text.size() && text[i] == '0') ++i;
+    const std::size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const std::size_t digits = i - from;
+    // The count first, so that a longer number is the larger one; below
+    // nine digits in the one byte that stands where a digit would (so that
+    // a number orders among other bytes as its digits did), else after it.
+    if (digits <= 8) {
+      out.push_back(static_cast<char>('0' + digits));
+    } else {
+      out.push_back('9');
+      for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((digits >> shift) & 0xFF));
+    }
+    out.append(text.substr(from, digits));
+  }
+}
+
+}  // namespace
+
+std::string_view OrderText(const TIndexField& field, std::string_view cell, std::string& out) {
+  if (!field.HasOrderText()) return cell;
+  if (!field.Natural) {
+    AnsiUpperCaseTo(cell, out);
+    return out;
+  }
+  out.clear();
+  if (field.CaseInsensitive) {
+    // Upper case first (it keeps the digits where they are): the keys of
+    // long numbers hold bytes that are no characters.
+    thread_local std::string folded;
+    AnsiUpperCaseTo(cell, folded);
+    AppendNaturalKey(folded, out);
+  } else {
+    AppendNaturalKey(cell, out);
+  }
+  return out;
+}
+
+int CompareCells(const TIndexField& field, std::string_view a, std::string_view b,
+                 TOrderScratch& scratch) {
+  if (field.Type == ftString) {
+    if (!field.HasOrderText()) return CompareText(a, b);
+    return CompareText(OrderText(field, a, scratch.A), OrderText(field, b, scratch.B));
+  }
   std::uint64_t x = 0;
   std::uint64_t y = 0;
-  const bool hasX = CellOrderKey(type, a, x);
-  const bool hasY = CellOrderKey(type, b, y);
+  const bool hasX = CellOrderKey(field, a, x);
+  const bool hasY = CellOrderKey(field, b, y);
   if (hasX != hasY) return hasX ? 1 : -1;
   return hasX ? CompareOrder(x, y) : 0;
 }
@@ -60,9 +120,9 @@ std::uint64_t OrderKey(const TCompareValue& value) noexcept {
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
 }
 
-bool CellOrderKey(TFieldType type, std::string_view text, std::uint64_t& key) noexcept {
+bool CellOrderKey(const TIndexField& field, std::string_view text, std::uint64_t& key) noexcept {
   TCompareValue value;
-  if (!ReadCompareValue(type, text, value)) return false;
+  if (!ReadCompareValue(field.Type, text, value, field.Pattern)) return false;
   key = OrderKey(value);
   return true;
 }
@@ -78,9 +138,12 @@ void TSortedView::Build(const std::vector<std::int32_t>& rows, int gridRows) {
     fences.resize((sorted.size() + kFenceStep - 1) / kFenceStep);
     RunParts(parts, [&](std::size_t p) {
       TStrGrid::TRowReader reader(FGrid);
-      const int column = FFields.front().Column;
-      for (std::size_t f = fences.size() * p / parts; f < fences.size() * (p + 1) / parts; ++f)
-        fences[f] = FenceOfText(reader.Cell(column, sorted[f * kFenceStep]));
+      const TIndexField& field = FFields.front();
+      std::string scratch;
+      for (std::size_t f = fences.size() * p / parts; f < fences.size() * (p + 1) / parts; ++f) {
+        const std::string_view cell = reader.Cell(field.Column, sorted[f * kFenceStep]);
+        fences[f] = FenceOfText(OrderText(field, cell, scratch));
+      }
     });
   }
   FList.Reset(std::move(sorted), gridRows);
@@ -95,7 +158,7 @@ TSortedView::TFence TSortedView::FenceOfText(std::string_view text) const noexce
     fence.HasValue = true;
     fence.Key = TextKey(text, 0);
   } else {
-    fence.HasValue = CellOrderKey(field.Type, text, fence.Key);
+    fence.HasValue = CellOrderKey(field, text, fence.Key);
   }
   return fence;
 }
@@ -130,9 +193,13 @@ std::string_view TSortedView::Cell(int column, int row) const {
   return FGrid.GetCellView(column, row);
 }
 
+std::string_view TSortedView::OrderCell(const TIndexField& field, int row, std::string& out) const {
+  return OrderText(field, Cell(field.Column, row), out);
+}
+
 int TSortedView::CompareRows(int a, int b) const {
   for (const TIndexField& field : FFields) {
-    const int c = CompareCells(field.Type, Cell(field.Column, a), Cell(field.Column, b));
+    const int c = CompareCells(field, Cell(field.Column, a), Cell(field.Column, b), FScratch);
     if (c != 0) return field.Descending ? -c : c;
   }
   return a < b ? -1 : (a > b ? 1 : 0);
@@ -144,10 +211,10 @@ int TSortedView::CompareToKeys(int row, const std::vector<TIndexKey>& keys) cons
     const TIndexKey& key = keys[i];
     int c = 0;
     if (field.Type == ftString) {
-      c = CompareText(Cell(field.Column, row), key.Text);
+      c = CompareText(OrderCell(field, row, FScratch.A), key.Text);
     } else {
       std::uint64_t order = 0;
-      const bool has = CellOrderKey(field.Type, Cell(field.Column, row), order);
+      const bool has = CellOrderKey(field, Cell(field.Column, row), order);
       c = has != !key.Null ? (has ? 1 : -1) : (has ? CompareOrder(order, key.Order) : 0);
     }
     if (c != 0) return field.Descending ? -c : c;

@@ -14,11 +14,16 @@
 // descending field; records equal in every index field by their grid row,
 // so the order is complete and stable. A string field orders by its cell's
 // bytes as unsigned values (a shorter text that begins a longer one first;
-// a zero byte inside a cell counts), as the filter compares. A typed field
-// (Integer, Largeint, Float, Boolean, Date, DateTime) orders by the value its
-// cell reads as in the plain forms of host/rtl/ValueText.h, a null value (an
-// empty cell, or one not of the form) before every other, so after them when
-// descending; -0 and 0 are one value.
+// a zero byte inside a cell counts), as the filter compares; or, when the
+// field asks for it, by the bytes of the cell's order text (OrderText):
+// its upper case (CaseInsensitive: host/rtl's AnsiUpperCase of the selected
+// code page, as the filter ignores case), and with Natural its runs of
+// digits as the whole numbers they write (so "file2" before "file10").
+// A typed field (Integer, Largeint, Float, Boolean, Date, DateTime) orders
+// by the value its cell reads as in the plain forms of host/rtl/ValueText.h
+// (a Date or DateTime field with a Pattern: in that pattern), a null value
+// (an empty cell, or one not of the form) before every other, so after them
+// when descending; -0 and 0 are one value.
 //
 // Snapshot: like the filter list, the view is not sorted again when records
 // change. A new record joins the list where its caller puts it (where the
@@ -73,6 +78,18 @@ struct TIndexField {
   int Column = 0;              // its grid column
   TFieldType Type = ftString;  // the order it sorts by: ftString, or a typed one
   bool Descending = false;     // the order reversed
+  // A string field: the case of letters does not count; runs of digits
+  // order as numbers.
+  bool CaseInsensitive = false;
+  bool Natural = false;
+  // A Date or DateTime field whose cells are written in this pattern (null:
+  // the plain form). Borrowed from the table, for the view's life.
+  const TDatePattern* Pattern = nullptr;
+
+  // Whether its cells order by a text made from them (OrderText).
+  [[nodiscard]] bool HasOrderText() const noexcept {
+    return Type == ftString && (CaseInsensitive || Natural);
+  }
 };
 
 // Whether a field of this type orders by value (else by its text).
@@ -81,16 +98,31 @@ struct TIndexField {
 // (within the one domain a field's values share).
 [[nodiscard]] std::uint64_t OrderKey(const TCompareValue& value) noexcept;
 // The order key of a cell of a typed field; false when its value is null.
-[[nodiscard]] bool CellOrderKey(TFieldType type, std::string_view text,
+[[nodiscard]] bool CellOrderKey(const TIndexField& field, std::string_view text,
                                 std::uint64_t& key) noexcept;
-// <0, 0, >0 as cell `a` of a field of this order type comes before, with or
-// after cell `b`, ascending: texts by their bytes, typed values by value with
-// null first.
-[[nodiscard]] int CompareCells(TFieldType type, std::string_view a, std::string_view b) noexcept;
+// The text whose bytes a cell of a string field orders by: the cell itself,
+// or for a field with an order text (HasOrderText) that text, made into
+// `out`. A natural order text writes each run of digits as a number's key
+// (a byte 0x30 + its count of digits without the leading zeros, or 0x39
+// and four bytes of the count beyond 8 digits, then those digits), which
+// orders among the other bytes as digits do; so numbers that differ only
+// in leading zeros are equal.
+[[nodiscard]] std::string_view OrderText(const TIndexField& field, std::string_view cell,
+                                         std::string& out);
+// The texts CompareCells makes, reused from comparison to comparison: one
+// per thread.
+struct TOrderScratch {
+  std::string A, B;
+};
+// <0, 0, >0 as cell `a` of the field comes before, with or after cell `b`,
+// ascending: texts by their bytes (or their order texts'), typed values by
+// value with null first.
+[[nodiscard]] int CompareCells(const TIndexField& field, std::string_view a, std::string_view b,
+                               TOrderScratch& scratch);
 
 // A key value of FindKey for one index field, in that field's order.
 struct TIndexKey {
-  std::string Text;         // a string field: the text a cell must equal
+  std::string Text;         // a string field: the order text a cell's must equal
   bool Null = false;        // a typed field: the key is null (as empty cells are)
   std::uint64_t Order = 0;  // a typed field, not null: OrderKey of the value
 };
@@ -137,6 +169,9 @@ class TSortedView {
   // after `keys`.
   [[nodiscard]] int CompareToKeys(int row, const std::vector<TIndexKey>& keys) const;
   [[nodiscard]] std::string_view Cell(int column, int row) const;
+  // The order text of the field's cell in `row` (see OrderText).
+  [[nodiscard]] std::string_view OrderCell(const TIndexField& field, int row,
+                                           std::string& out) const;
 
   // The first index field's order key of a cell or of a key value: a text's
   // first bytes (whose order never contradicts the texts'), or a typed
@@ -160,6 +195,7 @@ class TSortedView {
   const std::vector<TIndexField> FFields;  // the index, most significant first
   bool FInOrder = true;                    // every entry in the index order
   std::vector<TFence> FFences;             // of positions 0, kFenceStep, ...; empty: none
+  mutable TOrderScratch FScratch;          // the order texts of a comparison
 };
 
 }  // namespace lst_dataset_detail

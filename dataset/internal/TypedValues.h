@@ -4,12 +4,14 @@
 // Do not include outside dataset/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "filter/FilterConst.h"
 #include "host/db/DBEnums.h"
+#include "host/rtl/DatePattern.h"
 #include "host/rtl/DateTime.h"
 #include "host/rtl/ValueText.h"
 #include "host/rtl/Variant.h"
@@ -39,6 +41,14 @@ namespace lst_dataset_detail {
   }
 }
 
+// The longest text a value of the field type (in `pattern`, when given) is
+// written as.
+[[nodiscard]] inline std::size_t WidthOf(TFieldType type, const TDatePattern* pattern) noexcept {
+  const auto canonical = static_cast<std::size_t>(CanonicalWidth(type));
+  return pattern != nullptr && pattern->GetMaxLength() > canonical ? pattern->GetMaxLength()
+                                                                   : canonical;
+}
+
 // What a typed cell compares as. Numbers of every width compare with each
 // other (a whole number held exactly, a float as a double); dates and
 // date-times as milliseconds since 0001-01-01 minus one day (a date is its
@@ -52,9 +62,18 @@ struct TCompareValue {
 };
 
 // The comparison value of a cell of a typed field; false when the text is
-// empty or not of the type's form (the value is null).
+// empty or not of the type's form (the value is null). A Date or DateTime
+// field whose cells are written in a `pattern` (FieldTypes'
+// "Date(%d-%b-%y)") reads them in it instead of the plain form.
 [[nodiscard]] inline bool ReadCompareValue(TFieldType type, std::string_view text,
-                                           TCompareValue& value) noexcept {
+                                           TCompareValue& value,
+                                           const TDatePattern* pattern = nullptr) noexcept {
+  if (pattern != nullptr && (type == ftDate || type == ftDateTime)) {
+    TTimeStamp stamp{};
+    if (!pattern->Read(text, stamp)) return false;
+    value = TCompareValue{vdTime, false, std::int64_t{stamp.Date} * MSecsPerDay + stamp.Time, 0};
+    return true;
+  }
   switch (type) {
     case ftInteger: {
       std::int32_t i = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/rtl/DatePattern.h"
 #include "host/rtl/DateTime.h"
 
 namespace {
@@ -84,6 +85,21 @@ bool ReadPlainFieldText(TFieldType type, std::string_view text, void* data) noex
   }
 }
 
+namespace {
+
+// A date-time field's value (milliseconds since 0001-01-01 minus a day) as
+// a time stamp; false for one outside 0001-01-01 .. 9999-12-31.
+bool StampOfMSecs(double ms, TTimeStamp& stamp) noexcept {
+  if (!(ms >= MSecsPerDay && ms < (kMaxStampDate + 1.0) * MSecsPerDay)) return false;
+  // Whole milliseconds count.
+  const auto all = static_cast<std::int64_t>(std::floor(ms));
+  stamp = TTimeStamp{static_cast<std::int32_t>(all % MSecsPerDay),
+                     static_cast<std::int32_t>(all / MSecsPerDay)};
+  return true;
+}
+
+}  // namespace
+
 bool WritePlainFieldText(TFieldType type, const void* data, char* out, std::size_t& n) noexcept {
   switch (type) {
     case ftInteger:
@@ -110,16 +126,40 @@ bool WritePlainFieldText(TFieldType type, const void* data, char* out, std::size
       return true;
     }
     case ftDateTime: {
-      // Milliseconds since 0001-01-01 minus a day; whole milliseconds count.
-      const double ms = Get<double>(data);
-      if (!(ms >= MSecsPerDay && ms < (kMaxStampDate + 1.0) * MSecsPerDay)) return false;
-      const auto all = static_cast<std::int64_t>(std::floor(ms));
-      n = WriteDateTimeText(TTimeStamp{static_cast<std::int32_t>(all % MSecsPerDay),
-                                       static_cast<std::int32_t>(all / MSecsPerDay)},
-                            out);
+      TTimeStamp stamp{};
+      if (!StampOfMSecs(Get<double>(data), stamp)) return false;
+      n = WriteDateTimeText(stamp, out);
       return true;
     }
     default:
       return false;
   }
+}
+
+bool ReadPatternFieldText(TFieldType type, const TDatePattern& pattern, std::string_view text,
+                          void* data) noexcept {
+  if (type != ftDate && type != ftDateTime) return ReadPlainFieldText(type, text, data);
+  TTimeStamp stamp{};
+  if (!pattern.Read(text, stamp)) return false;
+  if (type == ftDate) {
+    Put(data, stamp.Date);
+  } else {
+    Put(data, TimeStampToMSecs(stamp));
+  }
+  return true;
+}
+
+bool WritePatternFieldText(TFieldType type, const TDatePattern& pattern, const void* data,
+                           char* out, std::size_t& n) noexcept {
+  TTimeStamp stamp{};
+  if (type == ftDate) {
+    stamp.Date = Get<std::int32_t>(data);
+    if (stamp.Date < 1 || stamp.Date > kMaxStampDate) return false;
+  } else if (type == ftDateTime) {
+    if (!StampOfMSecs(Get<double>(data), stamp)) return false;
+  } else {
+    return WritePlainFieldText(type, data, out, n);
+  }
+  n = pattern.Write(stamp, out);
+  return n > 0;
 }

@@ -15,6 +15,8 @@
 #include "host/db/DBEnums.h"
 #include "host/rtl/ValueText.h"
 
+class TDatePattern;
+
 // True for the field types above.
 [[nodiscard]] bool HasPlainFieldText(TFieldType type) noexcept;
 // The value of `text` in the binary layout of `type` into `data` (room for
@@ -27,3 +29,14 @@
 // 9999-12-31) or the type has no plain text.
 [[nodiscard]] bool WritePlainFieldText(TFieldType type, const void* data, char* out,
                                        std::size_t& n) noexcept;
+
+// The same for a Date or DateTime field whose texts are written in
+// `pattern` (host/rtl/DatePattern.h) instead of the plain form: the value
+// of `text` read in it, and the value written in it into out[0, n) (room for
+// pattern.GetMaxLength() bytes), false also for a value the pattern cannot
+// write (a year outside the window of '%y'). Any other type reads and
+// writes its plain text, as above.
+[[nodiscard]] bool ReadPatternFieldText(TFieldType type, const TDatePattern& pattern,
+                                        std::string_view text, void* data) noexcept;
+[[nodiscard]] bool WritePatternFieldText(TFieldType type, const TDatePattern& pattern,
+                                         const void* data, char* out, std::size_t& n) noexcept;

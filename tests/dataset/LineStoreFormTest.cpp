@@ -90,16 +90,17 @@ class LineStoreFormTest : public LineStoreTest {
 TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   std::vector<std::string> names;
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
-  EXPECT_THAT(names,
-              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                          "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks",
-                          "KeepData", "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                          "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "Active",
-                          "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
-                          "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
-                          "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
-                          "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError",
-                          "OnEditError", "OnNewRecord", "OnPostError"));
+  EXPECT_THAT(
+      names,
+      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                  "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData",
+                  "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
+                  "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
+                  "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen",
+                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
+                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
+                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -146,6 +147,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetApplyFilterOptions(true);
          s.SetExtendedFilters(true);
          s.SetIndexFieldNames("K DESC;Name");
+         s.SetIndexCaseInsensitive(true);
+         s.SetIndexNaturalOrder(true);
          s.SetBeforeOpen({{}, "Form1BeforeOpen"});
          s.SetOnPostError({{}, "Form1PostError"});
        },
@@ -170,6 +173,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    ApplyFilterOptions = true\n"
        "    ExtendedFilters = true\n"
        "    IndexFieldNames = \"K DESC;Name\"\n"
+       "    IndexCaseInsensitive = true\n"
+       "    IndexNaturalOrder = true\n"
        "    BeforeOpen = Form1BeforeOpen\n"
        "    OnPostError = Form1PostError\n"
        "  end\n"

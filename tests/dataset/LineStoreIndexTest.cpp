@@ -80,6 +80,41 @@ TEST_F(LineStoreIndexTest, OrdersTheRecordsInViewByTheIndexFields) {
   EXPECT_THAT(Column("Name"), ElementsAre("a", "b"));
 }
 
+// IndexCaseInsensitive and IndexNaturalOrder order the string fields of the
+// index by their upper case and by their numbers; typed fields keep their
+// values' order. Switching either on an open table sorts it again, and
+// FindKey matches by the same rule.
+TEST_F(LineStoreIndexTest, TextOrdersOfTheIndexIgnoreCaseAndReadNumbers) {
+  OpenLines({"Name\tFile\tSize", "bo\tlog10.txt\t7", "Al\tlog2.txt\t10", "al\tLog1.txt\t9",
+             "Bo\tlog02.txt\t8"});
+  Table().SetIndexFieldNames("Name;File");
+  EXPECT_THAT(Column("File"), ElementsAre("log2.txt", "log02.txt", "Log1.txt", "log10.txt"));
+  Table().SetIndexCaseInsensitive(true);
+  EXPECT_THAT(Column("File"), ElementsAre("Log1.txt", "log2.txt", "log02.txt", "log10.txt"));
+  EXPECT_TRUE(Table().FindKey({"BO", "LOG10.TXT"}));
+  EXPECT_EQ(Field("File").GetAsString(), "log10.txt");
+
+  Table().SetIndexFieldNames("File DESC");
+  Table().SetIndexNaturalOrder(true);
+  // Log1 < log2 = log02 < log10, descending; the equal ones in grid order.
+  EXPECT_THAT(Column("File"), ElementsAre("log10.txt", "log2.txt", "log02.txt", "Log1.txt"));
+  EXPECT_TRUE(Table().FindKey({"LOG002.txt"}));
+  EXPECT_EQ(Field("Name").GetAsString(), "Al");
+  Table().SetIndexCaseInsensitive(false);
+  EXPECT_THAT(Column("File"), ElementsAre("log10.txt", "log2.txt", "log02.txt", "Log1.txt"));
+  EXPECT_FALSE(Table().FindKey({"LOG2.txt"}));
+
+  // A typed field orders by value whatever they say.
+  Table().Close();
+  TStringList types;
+  types.SetText("Size=Integer\n");
+  Table().SetFieldTypes(types);
+  Table().SetIndexFieldNames("Size");
+  Table().Open();
+  EXPECT_THAT(Column("Size"), ElementsAre("7", "8", "9", "10"));
+  EXPECT_TRUE(Table().GetIndexNaturalOrder());
+}
+
 TEST_F(LineStoreIndexTest, AnIndexFieldThatIsNoFieldChangesNothing) {
   OpenLines(kStaff);
   Table().SetIndexFieldNames("City");

@@ -250,3 +250,84 @@ TEST_F(LineStoreTypesTest, TypingAnOpenTableKeepsItsGrid) {
   EXPECT_EQ(ReadFile(PathOf("t.txt")), "Name\tQty\r\na\t4\r\nb\t11\r\n");
   EXPECT_EQ(TLineStoreProbe::Grid(Table()).GetRowCount(), 0);  // KeepData is off again
 }
+
+// A Date or DateTime field given the pattern its column is written in reads
+// those texts as dates, so that it compares, sorts and finds by date; a
+// value set through it is written in the pattern, every other text stays
+// as it stands, and a value the pattern cannot hold is refused.
+TEST_F(LineStoreTypesTest, DatesAsWrittenReadAndWriteInTheFieldsPattern) {
+  SetTypes("Day=Date(%d-%b-%y)\nAt = DateTime(%m/%d/%Y %I:%M %p)\n");
+  Table().SetFilterText("Day >= '2003-09-01'");
+  Table().SetFiltered(true);
+  Table().SetIndexFieldNames("Day");
+  OpenLines({"Day\tAt\tClose", "19-Sep-03\t09/19/2003 4:00 PM\t25.34",
+             "2-Oct-03\t10/02/2003 09:30 am\t26.01", "29-Aug-03\t\t24.88", "29-SEP-03\tNA\t25.71",
+             "31-Sep-03\t09/31/2003 1:00 PM\t0"});
+  EXPECT_EQ(Field("Day").GetDataType(), ftDate);
+  EXPECT_EQ(Field("At").GetDataType(), ftDateTime);
+  // In date order, not in the order of the texts; 31-Sep-03 is no date
+  // (null: first, and it passes no comparison), 29-Aug-03 is too early.
+  EXPECT_EQ(Values(), (std::vector<std::string>{"2003-09-19", "2003-09-19 16:00:00", "25.34"}));
+  EXPECT_EQ(Rows(), (TRows{{"2003-09-19", "2003-09-19 16:00:00", "25.34"},
+                           {"2003-09-29", "", "25.71"},
+                           {"2003-10-02", "2003-10-02 09:30:00", "26.01"}}));
+  EXPECT_TRUE(Table().FindKey({"29-sep-03"}));
+  EXPECT_EQ(Field("Close").GetAsString(), "25.71");
+  // The slot holds every text of the pattern, the longest month name too.
+  EXPECT_EQ(TLineStoreProbe::SlotSizes(Table())[0], 15);
+
+  Table().Edit();
+  Field("Day").SetAsDateTime(EncodeDate(2003, 9, 30));
+  Field("At").SetAsDateTime(EncodeDate(2003, 9, 30) + EncodeTime(13, 5, 59, 0));
+  Table().Post();
+  Table().First();
+  Table().Edit();
+  // A century the two-digit year cannot say: refused, the text stays.
+  EXPECT_EQ(RaisedMessage([&] { Field("Day").SetAsDateTime(EncodeDate(1950, 1, 2)); }),
+            "'1950-01-02' is not a valid value for field 'Day'");
+  Table().Cancel();
+  Table().Close();
+  EXPECT_EQ(ReadFile(PathOf("t.txt")),
+            "Day\tAt\tClose\r\n"
+            "19-Sep-03\t09/19/2003 4:00 PM\t25.34\r\n"
+            "2-Oct-03\t10/02/2003 09:30 am\t26.01\r\n"
+            "29-Aug-03\t\t24.88\r\n"
+            "30-Sep-03\t09/30/2003 01:05 PM\t25.71\r\n"
+            "31-Sep-03\t09/31/2003 1:00 PM\t0\r\n");
+}
+
+// A pattern that cannot give a date, or one after a type that takes none,
+// fails the open quoting the line; a '=' inside a pattern does not end the
+// field's name.
+TEST_F(LineStoreTypesTest, DatePatternsThatCannotGiveADateFailTheOpen) {
+  struct Case {
+    const char* types;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Day=Date(%d-%b)\n",
+       "FieldTypes line 'Day=Date(%d-%b)': Date pattern '%d-%b': it gives no year (%Y or %y)"},
+      {"Day=Date(%F %H)\n",
+       "FieldTypes line 'Day=Date(%F %H)': Date pattern '%F %H': a date has no time of day "
+       "('%H'); a DateTime field's pattern may have one"},
+      {"Day=Integer(%d)\n",
+       "FieldTypes line 'Day=Integer(%d)': 'Integer' takes no pattern (Date and DateTime do)"},
+      {"Day=Date(%d-%b-%y\n",
+       "FieldTypes line 'Day=Date(%d-%b-%y': a pattern stands in parentheses after Date or "
+       "DateTime: Date(%d-%b-%y)"},
+  };
+  const std::string file = WriteLines({"Day\tNote", "19-Sep-03\tx"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.types);
+    TLineStore table(nullptr);
+    table.SetFileName(file);
+    TStringList types;
+    types.SetText(c.types);
+    table.SetFieldTypes(types);
+    EXPECT_EQ(RaisedMessage([&] { table.Open(); }), c.message);
+    EXPECT_FALSE(table.GetActive());
+  }
+  SetTypes("Day=Date(%Y=%m=%d)\n");
+  OpenLines({"Day", "2003=09=19"});
+  EXPECT_EQ(Values(), (std::vector<std::string>{"2003-09-19"}));
+}

@@ -16,6 +16,7 @@
 #include "dataset/internal/SortedView.h"
 #include "grid/StrGrid.h"
 #include "host/rtl/Parallelism.h"
+#include "host/rtl/SysStrings.h"
 
 using lst_dataset_detail::TIndexField;
 using lst_dataset_detail::TIndexKey;
@@ -225,6 +226,101 @@ TEST_P(SortedViewBuildTest, TypedFieldsOrderAsTheirValuesCompare) {
         return grid.GetCellView(1, a) < grid.GetCellView(1, b);
       });
       EXPECT_EQ(view.Rows(), expected);
+    }
+  }
+}
+
+// The text orders of a string field, against comparisons written out
+// plainly: case ignored (the selected code page's upper case), and natural
+// (runs of digits as whole numbers, leading zeros not counting, numbers
+// longer than a key's count byte holds too), each alone and both, on a view
+// large enough for the radix passes and the split on helper threads.
+int NaturalCompare(const std::string& a, const std::string& b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (!digit(a[i]) || !digit(b[j])) {
+      if (a[i] != b[j])
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+      ++i, ++j;
+      continue;
+    }
+    while (i < a.size() && a[i] == '0') ++i;
+    while (j < b.size() && b[j] == '0') ++j;
+    std::size_t ei = i, ej = j;
+    while (ei < a.size() && digit(a[ei])) ++ei;
+    while (ej < b.size() && digit(b[ej])) ++ej;
+    if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+    if (const int c = a.compare(i, ei - i, b, j, ej - j); c != 0) return c < 0 ? -1 : 1;
+    i = ei, j = ej;
+  }
+  return (i < a.size()) - (j < b.size());
+}
+
+TEST_P(SortedViewBuildTest, TextOrdersIgnoreCaseAndReadNumbers) {
+  // The rule on a few texts, ascending.
+  {
+    const std::vector<std::string> texts = {"file10", "file2", "File1", "file02", "file",
+                                            "10",     "9",     "",      "file2a", "FILE2"};
+    TStrGrid grid;
+    Fill(grid, static_cast<int>(texts.size()), 1,
+         [&](int r, int) { return texts[static_cast<std::size_t>(r)]; });
+    const auto order = [&](bool caseInsensitive, bool natural) {
+      TView view(grid, {{0, ftString, false, caseInsensitive, natural}});
+      view.Build(AllRows(static_cast<int>(texts.size())));
+      std::vector<std::string> sorted;
+      for (const std::int32_t r : view.Rows()) sorted.push_back(texts[static_cast<std::size_t>(r)]);
+      return sorted;
+    };
+    EXPECT_EQ(order(false, true),
+              (std::vector<std::string>{"", "9", "10", "FILE2", "File1", "file", "file2", "file02",
+                                        "file2a", "file10"}));
+    EXPECT_EQ(order(true, false),
+              (std::vector<std::string>{"", "10", "9", "file", "file02", "File1", "file10", "file2",
+                                        "FILE2", "file2a"}));
+    EXPECT_EQ(order(true, true), (std::vector<std::string>{"", "9", "10", "file", "File1", "file2",
+                                                           "file02", "FILE2", "file2a", "file10"}));
+  }
+  std::mt19937 rng(31);
+  const auto randomText = [&] {
+    static const char kAlphabet[] = {'a', 'B', 'b', '0', '1', '9', '.', '\xe9'};
+    std::string text;
+    const std::size_t n = rng() % 12;
+    for (std::size_t i = 0; i < n; ++i) text += kAlphabet[rng() % std::size(kAlphabet)];
+    // Now and then a number longer than eight digits, after leading zeros.
+    if (rng() % 8 == 0)
+      text += std::string(rng() % 3, '0') + std::to_string(rng()) + std::to_string(rng());
+    return text;
+  };
+  for (const bool caseInsensitive : {false, true}) {
+    for (const bool natural : {false, true}) {
+      for (const bool descending : {false, true}) {
+        if (!caseInsensitive && !natural) continue;
+        SCOPED_TRACE(std::string(caseInsensitive ? "case ignored" : "") +
+                     (natural ? " natural" : "") + (descending ? " descending" : ""));
+        TStrGrid grid;
+        const int rows = 3000;
+        Fill(grid, rows, 2, [&](int, int col) {
+          return col == 0 ? randomText() : std::string(1, "ab"[rng() % 2]);
+        });
+        const std::vector<TIndexField> fields = {
+            {0, ftString, descending, caseInsensitive, natural}, {1, ftString, false, true, false}};
+        TView view(grid, fields);
+        view.Build(AllRows(rows));
+        std::vector<std::int32_t> expected = AllRows(rows);
+        std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+          std::string x(grid.GetCellView(0, a)), y(grid.GetCellView(0, b));
+          if (caseInsensitive) x = AnsiUpperCase(x), y = AnsiUpperCase(y);
+          int c = natural ? NaturalCompare(x, y) : x.compare(y);
+          if (descending) c = -c;
+          if (c != 0) return c < 0;
+          return AnsiUpperCase(grid.GetCellView(1, a)) < AnsiUpperCase(grid.GetCellView(1, b));
+        });
+        EXPECT_EQ(view.Rows(), expected);
+        EXPECT_TRUE(view.InOrder());
+        const int last = rows - 1;
+        EXPECT_EQ(view.PositionOf(view.Rows()[static_cast<std::size_t>(last)]), last);
+      }
     }
   }
 }
