@@ -153,7 +153,7 @@
 // SetHeaderLine, SetLineEnd and SetCommentChar while active; the grid's
 // EStringListError for a cursor outside the records.
 //
-// Owns:    FGrid (every record), FFieldNames, FFieldTypes, FFieldOffsets,
+// Owns:    FGrid (every record), FFieldNames, FFieldTypes, FColumnNames, FFieldOffsets,
 //          FView (the rows in view: the filter's list, the sorted view), while
 //          a filter is installed FParser; the record buffers it hands out,
 //          between AllocRecordBuffer and FreeRecordBuffer.
@@ -228,8 +228,8 @@ class TLineStore : public TDataSet {
   // written), HeaderLine (when false), LineEnd (when not leCRLF),
   // CommentChar, EscapeChar (when not NUL), PreserveText and
   // QuotedLineBreaks (when true), KeepData
-  // (always written), FileName (when not empty), FieldTypes (when not
-  // empty), InferTypes (when true), Filtered (when true), Filter (when not
+  // (always written), FileName (when not empty), ColumnNames and FieldTypes
+  // (when not empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
   // IndexFieldNames (when not empty), IndexCaseInsensitive and
   // IndexNaturalOrder (when true), Active (when true), then the dataset's
@@ -577,6 +577,16 @@ class TLineStore : public TDataSet {
   // filter's date constants keep their own form.
   [[nodiscard]] const TStrings& GetFieldTypes() const noexcept { return *FFieldTypes; }
   void SetFieldTypes(const TStrings& value);
+  // ColumnNames: the names of the fields of a table without a header line
+  // (HeaderLine false), one a line, in column order; empty (the default):
+  // Field1, Field2, ... Fewer names than columns, or an empty line, leave
+  // the rest (or that one) FieldN; more names than the table has columns
+  // fail the open with EDatabaseError ("ColumnNames names 4 fields, but
+  // 'x.txt' has 3"). A table with a header line takes its names from it and
+  // ignores this list. The names are not written back. Raises ELstpkgError
+  // (SLstpkgActive) while the table is active.
+  [[nodiscard]] const TStrings& GetColumnNames() const noexcept { return *FColumnNames; }
+  void SetColumnNames(const TStrings& value);
   // InferTypes: false (the default) leaves every field FieldTypes does not
   // name a String field. True makes the open give each of them the type
   // InferFieldTypes(0, true) finds in its column, in the pass that sizes
@@ -713,8 +723,9 @@ class TLineStore : public TDataSet {
   // Raises whatever the source raises.
   void ReadDataGrid();
   // The field names of a table just read from a file or the clipboard: its
-  // header row, which then leaves the grid, or without a header line
-  // Field1..FieldN. Nothing for a source that gave nothing.
+  // header row, which then leaves the grid, or without a header line those
+  // of ColumnNames and Field1..FieldN (raising the error named there).
+  // Nothing for a source that gave nothing.
   void TakeFieldNames();
   // Makes every default string field as wide as its slot, which its
   // definition could not say when it passes 65535 bytes.
@@ -865,13 +876,14 @@ class TLineStore : public TDataSet {
   // The rows in view, over FGrid: the filter's list and the sorted view;
   // never null.
   std::unique_ptr<lst_dataset_detail::TRowsInView> FView;
-  std::unique_ptr<TStringList> FFieldNames;  // field names, slot size in each object
-  std::unique_ptr<TStringList> FFieldTypes;  // FieldTypes, as given; never null
-  bool FApplyFilterOptions = false;          // ApplyFilterOptions
-  bool FExtendedFilters = false;             // ExtendedFilters
-  bool FInferTypes = false;                  // InferTypes
-  bool FIndexCaseInsensitive = false;        // IndexCaseInsensitive
-  bool FIndexNaturalOrder = false;           // IndexNaturalOrder
+  std::unique_ptr<TStringList> FFieldNames;   // field names, slot size in each object
+  std::unique_ptr<TStringList> FFieldTypes;   // FieldTypes, as given; never null
+  std::unique_ptr<TStringList> FColumnNames;  // ColumnNames, as given; never null
+  bool FApplyFilterOptions = false;           // ApplyFilterOptions
+  bool FExtendedFilters = false;              // ExtendedFilters
+  bool FInferTypes = false;                   // InferTypes
+  bool FIndexCaseInsensitive = false;         // IndexCaseInsensitive
+  bool FIndexNaturalOrder = false;            // IndexNaturalOrder
   // The type of each field while the table is open (set by the open for
   // InternalInitFieldDefs); empty otherwise.
   std::vector<TFieldType> FOpenTypes;

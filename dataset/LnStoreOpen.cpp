@@ -36,7 +36,8 @@ TLineStore::TLineStore(TComponent* owner)
       FGrid(std::make_unique<TStrGrid>()),
       FView(std::make_unique<lst_dataset_detail::TRowsInView>(*FGrid)),
       FFieldNames(std::make_unique<TStringList>()),
-      FFieldTypes(std::make_unique<TStringList>()) {}
+      FFieldTypes(std::make_unique<TStringList>()),
+      FColumnNames(std::make_unique<TStringList>()) {}
 
 TLineStore::~TLineStore() {
   // TDataSet's destructor cannot reach our InternalClose: close here, while
@@ -90,11 +91,19 @@ void TLineStore::TakeFieldNames() {
     FGrid->DeleteRow(0);
     return;
   }
-  // Numbered fields. An empty file is still a table of one field, as it is
-  // with a header line; an empty clipboard is no table.
+  // Numbered fields, or the names given. An empty file is still a table of
+  // one field, as it is with a header line; an empty clipboard is no table.
   if ((FGridSrc == gsFile ? FGrid->GetColCount() : FGrid->GetRowCount()) == 0) return;
+  const int columns = FGrid->GetColCount();
+  const int given = FColumnNames->GetCount();
+  if (given > columns)
+    DatabaseError("ColumnNames names " + std::to_string(given) + " fields, but " + SourceText() +
+                  " has " + std::to_string(columns));
   FFieldNames->Clear();
-  for (int c = 1; c <= FGrid->GetColCount(); ++c) FFieldNames->Add("Field" + std::to_string(c));
+  for (int c = 0; c < columns; ++c) {
+    const std::string_view name = c < given ? FColumnNames->GetView(c) : std::string_view();
+    FFieldNames->Add(name.empty() ? "Field" + std::to_string(c + 1) : std::string(name));
+  }
 }
 
 void TLineStore::CheckRoomForFields() {

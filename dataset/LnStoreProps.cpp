@@ -100,7 +100,10 @@ const TPropList& TLineStore::PublishedProps() {
                                   checked(&TLineStore::SetKeepDataInMem)));
     l.Add(
         StringProp<TLineStore>("FileName", &TLineStore::GetFileName, &TLineStore::SetFileName, ""));
-    // Written only when not empty, so forms of untyped tables stay as they were.
+    // Written only when not empty, so forms of untyped tables (and of
+    // numbered fields) stay as they were.
+    l.Add(StringsProp<TLineStore>("ColumnNames", &TLineStore::GetColumnNames,
+                                  &TLineStore::SetColumnNames));
     l.Add(StringsProp<TLineStore>("FieldTypes", &TLineStore::GetFieldTypes,
                                   &TLineStore::SetFieldTypes));
     l.Add(BooleanProp<TLineStore>("InferTypes", &TLineStore::GetInferTypes,
@@ -175,6 +178,14 @@ void TLineStore::SetHeaderLine(bool value) {
   // The open took the names by it, and the write-back would not match them.
   if (GetActive()) throw ELstpkgError(SLstpkgActive);
   FGrid->SetHeaderLine(value);
+}
+void TLineStore::SetColumnNames(const TStrings& value) {
+  // The open took the names by it.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  if (&value == FColumnNames.get()) return;
+  FColumnNames->Assign(value);
+  // The objects are not ours to keep.
+  for (int i = 0; i < FColumnNames->GetCount(); ++i) FColumnNames->PutObject(i, nullptr);
 }
 char TLineStore::GetCommentChar() const noexcept {
   return FGrid->GetCommentChar();

@@ -58,6 +58,49 @@ TEST_F(LineStoreDialectTest, HeaderlessFileHasNumberedFieldsAndKeepsNoHeader) {
             "\"q:x:2:2:\"quoted\":/:\n");
 }
 
+// ColumnNames names a headerless table's fields: the first ones, the rest
+// (and an empty name) stay numbered; more names than columns fail the open;
+// a file with a header line keeps its own names. Nothing of it is written.
+TEST_F(LineStoreDialectTest, ColumnNamesNameTheFieldsOfAHeaderlessFile) {
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (int f = 0; f < Table().GetFieldCount(); ++f)
+      out.push_back(Table().GetFields().GetField(f)->GetFieldName());
+    return out;
+  };
+  const auto given = [&](const char* lines) {
+    TStringList list;
+    list.SetText(lines);
+    Table().SetColumnNames(list);
+  };
+  const std::string path = WriteFile("root:x:0\ndaemon:x:1\n");
+  Table().SetDChar(':');
+  Table().SetHeaderLine(false);
+  Table().SetFileName(path);
+  given("user\n\nuid\n");
+  Table().Open();
+  EXPECT_THAT(names(), ElementsAre("user", "Field2", "uid"));
+  EXPECT_EQ(Field("uid").GetAsString(), "0");
+  EXPECT_EQ(RaisedMessage([&] { given("a\n"); }), SLstpkgActive);
+  Table().Edit();
+  Field("user").SetAsString("admin");
+  Table().Post();
+  Table().Close();
+  EXPECT_EQ(ReadFile(path), "admin:x:0\r\ndaemon:x:1\r\n");
+
+  given("user\n");
+  Table().Open();
+  EXPECT_THAT(names(), ElementsAre("user", "Field2", "Field3"));
+  Table().Close();
+  given("a\nb\nc\nd\n");
+  EXPECT_EQ(RaisedMessage([&] { Table().Open(); }),
+            "ColumnNames names 4 fields, but '" + path + "' has 3");
+  EXPECT_FALSE(Table().GetActive());
+  Table().SetHeaderLine(true);
+  Table().Open();
+  EXPECT_THAT(names(), ElementsAre("admin", "x", "0"));
+}
+
 TEST_F(LineStoreDialectTest, HeaderlessEmptyFileAndClipboard) {
   Table().SetHeaderLine(false);
   // An empty file is a table of one field, and stays without a header.

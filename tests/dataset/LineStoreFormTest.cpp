@@ -93,14 +93,7 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   EXPECT_THAT(
       names,
       ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                  "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData",
-                  "FileName", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                  "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
-                  "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen",
-                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
-                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
-                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+  EXPECT_THAT(names, ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd", "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData", "FileName", "ColumnNames", "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -140,6 +133,9 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
          s.SetFilterOptions(FilterOptionBit(foCaseInsensitive));  // not published
+         TStringList names;
+         names.SetText("Id\nPrice\n");
+         s.SetColumnNames(names);
          TStringList types;
          types.SetText("Id=Integer\nPrice=Float\n");
          s.SetFieldTypes(types);
@@ -163,6 +159,10 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    EscapeChar = '\\\\'\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
+       "    ColumnNames = (\n"
+       "      \"Id\"\n"
+       "      \"Price\"\n"
+       "    )\n"
        "    FieldTypes = (\n"
        "      \"Id=Integer\"\n"
        "      \"Price=Float\"\n"
