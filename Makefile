@@ -90,7 +90,7 @@ test-clang: deps clang-deps
 # cut when fuzzing; the replay tests run them whole).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= filter form linestore_form grid_file clipboard package_files
+FUZZ_TARGETS ?= filter form linestore_form grid_file clipboard package_files sniff
 FUZZ_VERSION ?= 4
 FUZZ_ARGS ?=
 FUZZ_MAX_LEN ?= 4096

@@ -25,7 +25,7 @@ foreach(v IN LISTS LST_HOST_VERSIONS)
   # The host libraries find each other in their own folder once installed.
   set_target_properties(vcl${v}0 VCLDB${v}0 PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS vcl${v}0 VCLDB${v}0 LIBRARY DESTINATION lib/lstpkg)
-  install(TARGETS lst_grid${v}0 lst_filter${v}0 lst_dataset${v}0 lst_analysis${v}0 host_ui${v}0
+  install(TARGETS lst_grid${v}0 lst_sniff${v}0 lst_filter${v}0 lst_dataset${v}0 lst_analysis${v}0 host_ui${v}0
     ARCHIVE DESTINATION lib/lstpkg)
 endforeach()
 
@@ -44,7 +44,8 @@ set(LST_PRIVATE_HEADERS
 list(TRANSFORM LST_PRIVATE_HEADERS REPLACE "[.]" "[.]" OUTPUT_VARIABLE _private)
 list(JOIN _private "|" _private)
 install(DIRECTORY
-    ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/grid ${PROJECT_SOURCE_DIR}/filter
+    ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/grid ${PROJECT_SOURCE_DIR}/sniff
+    ${PROJECT_SOURCE_DIR}/filter
     ${PROJECT_SOURCE_DIR}/dataset ${PROJECT_SOURCE_DIR}/analysis ${PROJECT_SOURCE_DIR}/package
   DESTINATION include/lstpkg
   FILES_MATCHING PATTERN "*.h"
