@@ -168,8 +168,8 @@ TEST_F(LstoreDialects, StandardInputIsATableToRead) {
 
 TEST_F(LstoreDialects, CommandsThatWriteRefuseStandardInput) {
   const std::string refused =
-      "lstore: FILE - (standard input) is read only by show, count, find, stats, freq, group and "
-      "explain --file\n";
+      "lstore: FILE - (standard input) is read only by show, count, find, stats, freq, group, "
+      "sniff and explain --file\n";
   const std::string form = Path("f.lfm");
   const std::vector<std::vector<std::string>> writers = {
       {"paste", "-"},

@@ -22,6 +22,7 @@
 #include "tools/lstore/output/VisibleOut.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/ClipboardSetUp.h"
+#include "tools/lstore/session/Dialect.h"
 #include "tools/lstore/session/FilterError.h"
 
 namespace {
@@ -100,6 +101,10 @@ TGlobalOptions GlobalOptionsOf(const CLI::App& app, const TGlobalArgs& a) {
   if (app.count("--clipboard-file") > 0) options.ClipboardFile = a.ClipboardFile;
   if (app.count("--types") > 0) options.Settings.FieldTypes = ParseFieldTypes(a.Types, "--types");
   options.Settings.InferTypes = a.InferTypes;
+  if (app.count("--names") > 0) {
+    options.Settings.ColumnNames = ParseColumnNames(a.Names, "--names");
+    options.Settings.NoHeader = true;
+  }
   return options;
 }
 
@@ -108,6 +113,36 @@ std::optional<std::string> Given(const CLI::App& command, const std::string& nam
   const CLI::Option* option = command.get_option_no_throw(name);
   if (option == nullptr || option->count() == 0) return std::nullopt;
   return option->as<std::string>();
+}
+
+// --auto: the settings the command line leaves unset, from a sample of the
+// command's table file, said on standard error with what the sample
+// leaves open. Nothing for a file that does not exist yet (a command that
+// creates it). Raises EUsageError for a command without a table file and
+// for FILE -, whose sample could not be read again.
+void TakeAutoDialect(const TDeclaredCommand& command, TGlobalOptions& options) {
+  std::optional<std::string> file = Given(*command.App, "FILE");
+  if (!file) file = Given(*command.App, "--file");
+  if (!file)
+    throw EUsageError("--auto reads the table file of a command; " +
+                      std::string(command.Entry->Name) + " has none here");
+  if (*file == "-")
+    throw EUsageError(
+        "--auto reads a sample of FILE before the table, which standard input "
+        "cannot give again: give the options (lstore sniff - shows them)");
+  if (::access(file->c_str(), F_OK) != 0) return;
+  const TSniffedDialect dialect = SniffFile(*file);
+  const TDialectOptions sniffed = DialectOptionsOf(dialect);
+  std::vector<std::string> notes = sniffed.Notes;
+  const std::vector<std::string> taken = TakeUnsetSettings(options.Settings, sniffed, notes);
+  TVisibleOut err(std::cerr);
+  err.Text("lstore: --auto: " + (taken.empty()
+                                     ? std::string("no option is needed for '" + *file + "'")
+                                     : ShellWords(taken)))
+      .EndLine();
+  for (const TSniffFinding& f : dialect.Findings)
+    if (f.Ambiguous) err.Text("lstore: --auto: " + f.Subject + " is open: " + f.Evidence).EndLine();
+  for (const std::string& note : notes) err.Text("lstore: --auto: " + note).EndLine();
 }
 
 // "show, count, find and explain --file": the commands that read a table
@@ -178,11 +213,12 @@ int Run(int argc, char** argv) {
   const TDeclaredCommand* command = line->Parsed();
   if (command == nullptr) throw std::logic_error("no command was parsed");
 
-  const TGlobalOptions options = GlobalOptionsOf(app, a);
+  TGlobalOptions options = GlobalOptionsOf(app, a);
+  if (a.Auto) TakeAutoDialect(*command, options);
   // The letters that a case-insensitive filter folds: those of UTF-8 text,
   // as terminals and most files hold it today, or with --oem those of code
   // page 1251, in which the component hands OEM text out.
-  SelectCodePage(a.Oem ? 1251 : 65001);
+  SelectCodePage(options.Settings.Oem ? 1251 : 65001);
   CheckStandardInput(*line, *command, options);
   if (app.count("--clipboard-limit") > 0)
     SetClipboardLimit(ParseByteCount(a.ClipboardLimit, "--clipboard-limit"));

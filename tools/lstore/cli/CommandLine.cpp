@@ -70,6 +70,16 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
   app.add_flag("--no-header", a.NoHeader,
                "the file has no header line: every line is a record, the fields are Field1, "
                "Field2, ..., and no header line is written back");
+  app.add_option("--names", a.Names,
+                 "the file has no header line (as --no-header), and its fields are named A, B, "
+                 "C (\"quoted, names\" too); the fields after them stay Field4, Field5, ...; "
+                 "no header line is written back")
+      ->type_name("A,B,C");
+  app.add_flag("--auto", a.Auto,
+               "read a sample of the command's FILE first (as lstore sniff does) and take the "
+               "dialect it finds for every option not given: --divider, --quote, --comment, "
+               "--no-header, --oem, --infer-types and --types for dates written another way; "
+               "says on standard error what it took, and what the sample leaves open");
   app.add_option("--line-end", a.LineEnd,
                  "the line ends a changed table is written back with (every record's, with "
                  "--reformat): crlf, lf, or keep the file's own (its first line's; CR LF for a "

@@ -31,6 +31,8 @@ struct TGlobalArgs {
   std::string ClipboardLimit;
   std::string Types;  // NAME=TYPE,...
   bool InferTypes = false;
+  std::string Names;  // A,B,C
+  bool Auto = false;
 };
 
 // A command of the table as declared: its entry, its CLI11 command and its

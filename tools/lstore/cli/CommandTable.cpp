@@ -50,6 +50,12 @@ const TCommandEntry kCommands[] = {
              "sums, means and more (--agg count,sum:F,mean:F,...)",
      .Make = MakeGroupCommand,
      .ReadsTableFromInput = true},
+    {.Name = "sniff",
+     .Help = "tell FILE's dialect (divider, quote, header, comments, types, line ends, code "
+             "page) from a sample of it, with the evidence for each choice, and the options "
+             "that read it so",
+     .Make = MakeSniffCommand,
+     .ReadsTableFromInput = true},
     {.Name = "explain",
      .Help = "show how a filter is read: its parse tree, how a table evaluates it (plan:), "
              "the compiled filter decoded, and last 'blob: ' with it in hexadecimal",

@@ -13,7 +13,8 @@ const char* const kLstoreFooter =
     "Tables are delimited text files: one record a line, the first line names the fields.\n"
     "FILE - is standard input, read to its end, for show, count, find, stats, freq, group\n"
     "and explain --file (a file named - is ./-), as lstore's own tsv unless --from,\n"
-    "--divider or --quote say otherwise; the commands that write a table refuse it.\n"
+    "--divider or --quote say otherwise, and its first 4 MiB for sniff; the commands that\n"
+    "write a table refuse it.\n"
     "Exit status: 0 done, 1 the job failed (or find found nothing), 2 wrong usage.\n"
     "Environment: LST_THREADS=N runs large jobs (load, save, search) on at most N threads;\n"
     "by default on as many as the CPUs this process may use (its affinity mask and CPU\n"
@@ -61,9 +62,14 @@ void AddSort(CLI::App& command, TViewArgs& args) {
       .add_option("--sort", args.Sort,
                   "sort the records by these fields: names, \"quoted, names\", positions 3 or "
                   "ranges 4-6, '-' before one for descending; each field in its type's order "
-                  "(text byte by byte), equal records in the file's order; the file keeps its "
+                  "(text byte by byte, or with --case-insensitive without regard to case, as "
+                  "the filter compares), equal records in the file's order; the file keeps its "
                   "own")
       ->type_name("A,-B");
+  command.add_flag("--sort-natural", args.SortNatural,
+                   "with --sort: numbers in texts sort as numbers, file2 before file10 and v1.9 "
+                   "before v1.10 (leading zeros do not count: a01 and a1 are equal there); "
+                   "typed fields keep their values' order (IndexNaturalOrder)");
 }
 
 namespace {
@@ -124,6 +130,9 @@ TViewOptions ViewOf(const TViewArgs& args, const CLI::App& command) {
     view.Sort = ParseFieldList(args.Sort, "--sort", fuOrder);
     if (view.Sort.empty()) throw EUsageError("--sort wants the fields to sort by");
   }
+  if (args.SortNatural && view.Sort.empty())
+    throw EUsageError("--sort-natural orders the fields of --sort, and none is given");
+  view.SortNatural = args.SortNatural;
   return view;
 }
 

@@ -64,7 +64,8 @@ struct TViewArgs {
   std::string File;
   std::string Filter;
   bool CaseInsensitive = false, NoPartial = false;
-  std::string Sort;  // --sort: names separated by commas, '-' for descending
+  std::string Sort;          // --sort: names separated by commas, '-' for descending
+  bool SortNatural = false;  // --sort-natural
 };
 
 // FILE, required, described as `help`.
@@ -73,7 +74,7 @@ void AddTableFile(CLI::App& command, TViewArgs& args, const std::string& help);
 void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help);
 // --case-insensitive and --no-partial alone (explain, which has no --filter).
 void AddFilterOptions(CLI::App& command, TViewArgs& args);
-// --sort A,-B.
+// --sort A,-B and --sort-natural.
 void AddSort(CLI::App& command, TViewArgs& args);
 // --format, into `format` (one of the words, or empty when not given).
 void AddFormat(CLI::App& command, std::string& format);

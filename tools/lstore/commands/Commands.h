@@ -22,6 +22,7 @@
 [[nodiscard]] std::unique_ptr<TCommand> MakeStatsCommand();
 [[nodiscard]] std::unique_ptr<TCommand> MakeFreqCommand();
 [[nodiscard]] std::unique_ptr<TCommand> MakeGroupCommand();
+[[nodiscard]] std::unique_ptr<TCommand> MakeSniffCommand();
 
 // The versions of lstore and of the package (loaded to be asked), for
 // --version.

@@ -79,9 +79,13 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
       table.SetFiltered(true);
     });
   }
-  // Positions are the table's: resolved now that it is open.
-  if (!view.Sort.empty())
+  // Positions are the table's: resolved now that it is open. The text
+  // orders first, so that the records are sorted once.
+  if (!view.Sort.empty()) {
+    if (view.CaseInsensitive) SetBoolProp(table, "IndexCaseInsensitive", true);
+    if (view.SortNatural) SetBoolProp(table, "IndexNaturalOrder", true);
     SetPropText(table, "IndexFieldNames", IndexFieldNamesOf(view.Sort, table));
+  }
   return table;
 }
 

@@ -39,6 +39,9 @@ struct TViewOptions {
   bool CaseInsensitive = false;  // FilterOptions: case-insensitive
   bool NoPartial = false;        // FilterOptions: no partial compare
   std::vector<TFieldItem> Sort;  // the order (--sort); empty: the file's order
+  bool SortNatural = false;      // --sort-natural: IndexNaturalOrder
+  // CaseInsensitive also orders --sort's texts without regard to case
+  // (IndexCaseInsensitive).
 };
 
 // The name lstore opens for FILE "-": the process's standard input.

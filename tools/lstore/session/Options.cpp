@@ -8,6 +8,7 @@
 #include "host/rtl/CpuLimit.h"
 #include "host/rtl/Parallelism.h"
 #include "host/rtl/VisibleText.h"
+#include "tools/lstore/session/FieldList.h"
 
 EUsageError::~EUsageError() = default;
 
@@ -120,12 +121,30 @@ void CheckThreadsVariable() {
                     std::to_string(kMaxThreadSetting) + ": '" + VisibleText(setting) + "'");
 }
 
+std::string ParseColumnNames(std::string_view text, std::string_view what) {
+  const std::vector<TFieldItem> items = ParseFieldList(text, what, fuNames);
+  if (items.empty()) throw EUsageError(std::string(what) + " wants the names of the fields");
+  std::string lines;
+  for (const std::string& name : NamesOf(items)) {
+    if (name.find_first_of("\r\n") != std::string::npos)
+      throw EUsageError(std::string(what) + ": a name cannot hold a line break");
+    lines += name + "\n";
+  }
+  return lines;
+}
+
 std::string ParseFieldTypes(std::string_view text, std::string_view what) {
   static constexpr std::string_view kWants = "Name=Type items separated by commas";
   std::string lines;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t comma = text.find(',', start);
+    // A comma inside a type's pattern, "Date(%b %d, %Y)", is the pattern's.
+    std::size_t comma = start;
+    for (int depth = 0; comma < text.size() && (text[comma] != ',' || depth > 0); ++comma) {
+      if (text[comma] == '(') ++depth;
+      if (text[comma] == ')' && depth > 0) --depth;
+    }
+    if (comma == text.size()) comma = std::string_view::npos;
     const std::string_view item = text.substr(start, comma - start);
     const std::size_t eq = item.rfind('=');
     if (eq == std::string_view::npos || eq == 0) Bad(what, kWants, text);

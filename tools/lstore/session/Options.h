@@ -47,6 +47,8 @@ struct TTableSettings {
   // --reformat: PreserveText false, every record written from its fields
   // (lstore's own default keeps the text of untouched records).
   bool Reformat = false;
+  // --names: the ColumnNames lines, each ended by LF (and HeaderLine false).
+  std::optional<std::string> ColumnNames;
   std::optional<char> Comment;  // --comment: CommentChar; '\0' for none
   // --line-end, as the LineEnd value it names ("leCRLF", "leLF",
   // "leAsRead"). A new table without it keeps the file's line ends.
@@ -75,7 +77,14 @@ struct TTableSettings {
 
 // "Name=Type,Name=Type" -> "Name=Type\nName=Type\n" (FieldTypes' lines);
 // every item needs a name and a '='; the types are the component's to check.
+// A comma inside parentheses belongs to a date pattern ("Day=Date(%b %d, %Y)").
 [[nodiscard]] std::string ParseFieldTypes(std::string_view text, std::string_view what);
+
+// "A,\"B, C\",D" -> "A\nB, C\nD\n" (ColumnNames' lines): field names as
+// the field lists of session/FieldList.h give them. EUsageError for an
+// empty list or one that does not parse, and for a name that holds a line
+// break.
+[[nodiscard]] std::string ParseColumnNames(std::string_view text, std::string_view what);
 
 // A sort order as the shell's sort takes a bare word, field names separated
 // by commas, a '-' in front of a descending one, as the entries of the

@@ -86,6 +86,7 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
   if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
   if (settings.NoHeader) SetBoolProp(table, "HeaderLine", false);
+  if (settings.ColumnNames) SetPropText(table, "ColumnNames", *settings.ColumnNames);
   if (settings.Comment) SetCharProp(table, "CommentChar", *settings.Comment);
   if (settings.LineEnd) SetPropText(table, "LineEnd", *settings.LineEnd);
   if (settings.Reformat) SetBoolProp(table, "PreserveText", false);
