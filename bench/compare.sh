@@ -29,6 +29,17 @@
 #           SUMMARIZE over read_csv, Miller summary, pandas describe); each
 #           tool writes its own figures, so no output is compared
 #           (sqlite3 and Python's csv module take no part in these three)
+#   SORT    the whole table as TSV in the order of a text field, name, equal
+#           names in the file's order (lstore show --sort name; DuckDB ORDER BY
+#           name, id over read_csv; GNU sort -s -k2,2 in the C locale below
+#           the header line, CR taken off by tr; Miller sort -f)
+#   SORTNUM the same by a numeric field, score (lstore --types score=Float;
+#           DuckDB ORDER BY score::DOUBLE, id; sort -s -n; Miller sort -nf)
+#   SORTCI  by name without regard to case (lstore --case-insensitive;
+#           DuckDB ORDER BY upper(name), id; sort -s -f; Miller sort -c)
+#   SORTNAT by date's numbers as numbers (lstore --sort-natural; sort -s -V;
+#           Miller sort -t; DuckDB has no natural order and takes no part)
+#           (the sort jobs are lstore's, DuckDB's, GNU sort's and Miller's)
 # Floors, timed before and after each size's jobs (the ratios use the faster
 # median): the read floor, one thread reading the file and counting TABs and
 # line ends (bench/floor.cpp), and the write floor, dd conv=fsync of the
@@ -46,6 +57,9 @@
 # by side (each tool also as TOOL@0, pinned to CPU 0):
 #   bench/compare.sh --sizes "1000000 10000000" --jobs "LOAD FREQ GROUP STATS" \
 #     --tools "lstore duckdb miller pandas lstore@0 duckdb@0 miller@0 pandas@0"
+# The sort jobs at 10^6 and 10^7 records:
+#   bench/compare.sh --sizes "1000000 10000000" --jobs "SORT SORTNUM SORTCI SORTNAT" \
+#     --tools "lstore duckdb sort miller"
 #
 # --install  installs the peers first: Debian's python3-pandas, sqlite3 and
 #            miller, node and npm when missing (the ones present are used:
@@ -59,7 +73,8 @@
 #            generated once per version of bench/data/gen.py, and read into
 #            the page cache before each job's runs.
 # --tools    of: lstore duckdb sqlite3 pandas miller pycsv (Python's csv
-#            module, not run unless named); default all but pycsv. TOOL@LIST
+#            module, not run unless named) sort (GNU sort, the sort jobs
+#            only, not run unless named); default all but pycsv and sort. TOOL@LIST
 #            runs the tool pinned to the CPUs of LIST, beside the others
 #            (its ratios are to lstore@LIST).
 # --runs     timed runs after the warm-up (default 7).
@@ -91,7 +106,7 @@ while [ $# -gt 0 ]; do
     --tools) TOOLS=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --cores) CORES=$2; shift ;;
-    -h|--help) sed -n '2,72p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,86p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -102,13 +117,13 @@ done
 [ -z "$CORES" ] || [[ $CORES =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
   { echo "compare.sh: --cores wants a CPU list such as 0 or 0,1 or 0-3" >&2; exit 2; }
 for job in $JOBS; do
-  case $job in LOAD|SCAN|FILTER|SAVE|FREQ|GROUP|STATS) ;;
+  case $job in LOAD|SCAN|FILTER|SAVE|FREQ|GROUP|STATS|SORT|SORTNUM|SORTCI|SORTNAT) ;;
     *) echo "compare.sh: unknown job $job" >&2; exit 2 ;;
   esac
 done
 for t in $TOOLS; do
-  case ${t%%@*} in lstore|duckdb|sqlite3|pandas|miller|pycsv) ;;
-    *) echo "compare.sh: unknown tool $t (lstore duckdb sqlite3 pandas miller pycsv)" >&2; exit 2 ;;
+  case ${t%%@*} in lstore|duckdb|sqlite3|pandas|miller|pycsv|sort) ;;
+    *) echo "compare.sh: unknown tool $t (lstore duckdb sqlite3 pandas miller pycsv sort)" >&2; exit 2 ;;
   esac
   [[ $t != *@* ]] || [[ ${t#*@} =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
     { echo "compare.sh: $t wants a CPU list after @, such as 0 or 0,1" >&2; exit 2; }
@@ -158,6 +173,7 @@ have() {
     pandas) "$PY" -c 'import pandas' 2>/dev/null ;;
     pycsv) "$PY" -c 'import csv' 2>/dev/null ;;
     miller) command -v mlr >/dev/null ;;
+    sort) command -v sort >/dev/null && command -v tr >/dev/null ;;
   esac
 }
 
@@ -170,6 +186,7 @@ version_of() {
     pandas) echo "pandas $("$PY" -c 'import pandas; print(pandas.__version__)'), $("$PY" --version)" ;;
     pycsv) echo "csv module of $("$PY" --version)" ;;
     miller) mlr --version ;;
+    sort) sort --version | head -n1 ;;
   esac
 }
 
@@ -200,7 +217,10 @@ duck_threads() {
 # The jobs a tool takes part in.
 runs_job() {
   case $2 in
-    FREQ|GROUP|STATS) case ${1%%@*} in sqlite3|pycsv) return 1 ;; esac ;;
+    FREQ|GROUP|STATS) case ${1%%@*} in sqlite3|pycsv|sort) return 1 ;; esac ;;
+    SORTNAT) case ${1%%@*} in lstore|sort|miller) ;; *) return 1 ;; esac ;;
+    SORT*) case ${1%%@*} in lstore|duckdb|sort|miller) ;; *) return 1 ;; esac ;;
+    *) [ "${1%%@*}" != sort ] || return 1 ;;
   esac
   return 0
 }
@@ -236,7 +256,23 @@ set_command() {
         GROUP) CMD+=(group "$work" --by city --agg count,sum:age,mean:age --types age=Integer
           --format tsv) ;;
         STATS) CMD+=(stats "$work" --infer-types --format tsv) ;;
+        SORT) CMD+=(show "$work" --sort name --format tsv) ;;
+        SORTNUM) CMD+=(--types score=Float show "$work" --sort score --format tsv) ;;
+        SORTCI) CMD+=(show "$work" --sort name --case-insensitive --format tsv) ;;
+        SORTNAT) CMD+=(show "$work" --sort date --sort-natural --format tsv) ;;
       esac ;;
+    sort)
+      # The header stays first; the data's CR LF leave as LF, as every
+      # other tool writes them.
+      local keys
+      case $job in
+        SORT) keys="-k2,2" ;;
+        SORTNUM) keys="-n -k6,6" ;;
+        SORTCI) keys="-f -k2,2" ;;
+        SORTNAT) keys="-V -k7,7" ;;
+      esac
+      CMD=(bash -c "{ head -n 1 \"\$1\"; tail -n +2 \"\$1\" | LC_ALL=C sort -s -t \$'\\t' $keys; } | tr -d '\\r'"
+        sort-job "$work") ;;
     duckdb|duckdb-file)
       local j=$job
       [ "$tool" = duckdb-file ] && j=FILE-FILTER
@@ -267,6 +303,10 @@ set_command() {
         GROUP) CMD+=(--itsv --otsv stats1 -a count,sum,mean -f age -g city then sort -f city
           then rename age_count,count,age_sum,sum:age,age_mean,mean:age "$work") ;;
         STATS) CMD+=(--itsv --otsv summary "$work") ;;
+        SORT) CMD+=(--tsv sort -f name "$work") ;;
+        SORTNUM) CMD+=(--tsv sort -nf score "$work") ;;
+        SORTCI) CMD+=(--tsv sort -c name "$work") ;;
+        SORTNAT) CMD+=(--tsv sort -t date "$work") ;;
       esac ;;
   esac
 }
@@ -402,7 +442,7 @@ for n in $SIZES; do
     "(dd conv=fsync and a rename; $(sec "$write_before") before, $(sec "$write_after") after)," \
     "output floor $(sec "$out_floor") s (the file written to the launcher; $(sec "$out_before") before," \
     "$(sec "$out_after") after)"
-  printf '%-7s %-12s %8s %8s %8s %8s %9s %8s %8s %5s\n' job tool "wall s" "min s" "max s" "cpu s" "rss MiB" "/lstore" "/floor" same
+  printf '%-8s %-12s %8s %8s %8s %8s %9s %8s %8s %5s\n' job tool "wall s" "min s" "max s" "cpu s" "rss MiB" "/lstore" "/floor" same
   declare -A MED=()
   for job in $JOBS; do
     tools=$AVAILABLE
@@ -410,7 +450,7 @@ for n in $SIZES; do
     for t in $tools; do
       key=$job.$t
       if [ -n "${FAIL[$key]:-}" ]; then
-        printf '%-7s %-12s %8s   (%s)\n' "$job" "$t" failed "${FAIL[$key]}"
+        printf '%-8s %-12s %8s   (%s)\n' "$job" "$t" failed "${FAIL[$key]}"
         continue
       fi
       [ -n "${WALL[$key]:-}" ] || continue
@@ -424,7 +464,7 @@ for n in $SIZES; do
       if [ "${t%%@*}" != lstore ] && [ "$job" != STATS ] && [ -n "${HASH[$job.$ref]:-}" ]; then
         if [ "${HASH[$key]}" = "${HASH[$job.$ref]}" ]; then same=yes; else same=NO; fi
       fi
-      printf '%-7s %-12s %8s %8s %8s %8s %9.1f %8s %8s %5s\n' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
+      printf '%-8s %-12s %8s %8s %8s %8s %9.1f %8s %8s %5s\n' "$job" "$t" "$(sec "$med")" "$(sec "$min")" \
         "$(sec "$max")" "$(sec "$cpu")" "$(awk -v k="${RSS[$key]}" 'BEGIN { print k / 1024 }')" \
         "$(ratio "$med" "${MED[$job.$ref]:-0}")" "$(ratio "$med" "$read_floor")" "$same"
     done

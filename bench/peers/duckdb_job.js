@@ -7,6 +7,8 @@
 // file. STATS (SUMMARIZE), FREQ and GROUP (GROUP BY) query the file
 // straight, its types detected as DuckDB does (FREQ reads text), and write
 // their rows as TSV, FREQ and GROUP as lstore's freq and group write them.
+// SORT, SORTNUM and SORTCI write the table as TSV ordered over read_csv by
+// name, score and upper(name), equal ones by id (the file's order).
 // THREADS 0 keeps DuckDB's own choice.
 const { DuckDBInstance } = require('@duckdb/node-api');
 
@@ -36,6 +38,12 @@ const { DuckDBInstance } = require('@duckdb/node-api');
     await con.run(`COPY (SELECT city, count(*) AS count,
         printf('%.2f', count(*)::DOUBLE / (sum(count(*)) OVER ())::DOUBLE * 100::DOUBLE) AS percent
         FROM ${source} GROUP BY city ORDER BY count DESC, city) TO '/dev/stdout' ${tsv}`);
+    return;
+  }
+  const orders = { SORT: 'name', SORTNUM: 'CAST(score AS DOUBLE)', SORTCI: 'upper(name)' };
+  if (orders[job]) {
+    await con.run(`COPY (SELECT * FROM ${source} ORDER BY ${orders[job]}, CAST(id AS BIGINT))
+        TO '/dev/stdout' ${tsv}`);
     return;
   }
   if (job === 'GROUP') {
