@@ -8,7 +8,8 @@
 // a text comparison and the same on an Integer field; the extended filters'
 // contains test as LIKE and as stars, and IN with 100 constants on a text
 // and an Integer field), building the sorted
-// view of IndexFieldNames (on text fields and on an Integer field) and
+// view of IndexFieldNames (on text fields, also by their upper case and
+// naturally, and on an Integer field) and
 // FindKey in it,
 // and the write-back of a changed table (with and without the grid's share
 // of it, so that the cost of flushing the file shows). The files are
@@ -438,9 +439,14 @@ BENCHMARK(BM_FilterBuildEvery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 // 56 values, so long runs of equal keys whose bytes go past one key), by the
 // note (three words: long shared prefixes), and by the age as an Integer
 // field (its cells read as numbers).
-void IndexBuild(benchmark::State& state, const char* index, const char* types) {
+// The text orders sort the name by its upper case, and the date (three
+// numbers) naturally: each cell's order text made once, then the same sort.
+void IndexBuild(benchmark::State& state, const char* index, const char* types,
+                bool caseInsensitive = false, bool natural = false) {
   const int records = static_cast<int>(state.range(0));
   auto table = OpenTyped(records, types);
+  table->SetIndexCaseInsensitive(caseInsensitive);
+  table->SetIndexNaturalOrder(natural);
   for (auto _ : state) {
     table->SetIndexFieldNames(index);
     state.PauseTiming();
@@ -462,6 +468,18 @@ void BM_IndexBuildInteger(benchmark::State& state) {
   IndexBuild(state, "age", "age=Integer");
 }
 BENCHMARK(BM_IndexBuildInteger)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_IndexBuildNameCaseInsensitive(benchmark::State& state) {
+  IndexBuild(state, "name", "", true, false);
+}
+BENCHMARK(BM_IndexBuildNameCaseInsensitive)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_IndexBuildDateNatural(benchmark::State& state) {
+  IndexBuild(state, "date", "", false, true);
+}
+BENCHMARK(BM_IndexBuildDateNatural)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_IndexBuildDate(benchmark::State& state) {
+  IndexBuild(state, "date", "");
+}
+BENCHMARK(BM_IndexBuildDate)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // FindKey on the index (code, then id: a unique key), for keys of records
 // spread over the table, one after another.
