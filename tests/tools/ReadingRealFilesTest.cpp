@@ -54,8 +54,8 @@ TEST_F(LstoreRealFiles, SniffTellsTheDialectAndTheOptionsThatReadIt) {
     all.insert(all.end(), more.begin(), more.end());
     return all;
   };
-  EXPECT_EQ(RunLstore(with({"show", msft, "--sort", "Date", "--fields", "Volume"})).Out,
-            "Volume\n34503000\n67268096\n92433800\n60459400\n");
+  EXPECT_EQ(RunLstore(with({"show", msft, "--sort", "Date", "--fields", "Date,Close"})).Out,
+            "Date\tClose\n29-Aug-03\t26.52\n18-Sep-03\t29.50\n19-Sep-03\t29.96\n2-Oct-03\t28.52\n");
   EXPECT_EQ(RunLstore(with({"count", msft, "--filter", "Date >= '2003-09-19'"})).Out, "2\n");
   const TLstoreRun shell =
       RunLstore(with({"shell", msft}), "findkey 2-Oct-03\nedit\nset Date 2003-10-03\npost\n");
@@ -74,7 +74,7 @@ TEST_F(LstoreRealFiles, AutoTakesTheSniffedDialectForWhatIsNotGiven) {
             "lstore: --auto: --divider comma --infer-types --types 'Date=Date(%d-%b-%y)'\n");
   EXPECT_EQ(autoRun.Out,
             "Date\tOpen\tHigh\tLow\tClose\tVolume\tAdj. Close*\n"
-            "02-Oct-03\t28.37\t28.61\t28.33\t28.52\t60459400\t28.36\n");
+            "2-Oct-03\t28.37\t28.61\t28.33\t28.52\t60459400\t28.36\n");
   // What the command line gives stays: the file as one field a record.
   const TLstoreRun given = RunLstore({"--auto", "--divider", "tab", "count", msft});
   EXPECT_EQ(given.Err,
@@ -116,7 +116,8 @@ TEST_F(LstoreRealFiles, NamesNameTheFieldsOfAHeaderlessFile) {
       "user\tuid\tField7\nbin\t1\t/bin/false\n");
   const TLstoreRun shell = RunLstore(with({"shell", passwd}), "fields\n");
   EXPECT_EQ(shell.Status, 0) << shell.Err;
-  EXPECT_EQ(shell.Out, "user:9\tpass, word:15\tuid:8\tField4:11\tField5:11\tField6:11\tField7:15\n");
+  EXPECT_EQ(shell.Out,
+            "user:9\tpass, word:15\tuid:8\tField4:11\tField5:11\tField6:11\tField7:15\n");
   const TLstoreRun many =
       RunLstore({"--divider", ":", "--names", "a,b,c,d,e,f,g,h", "count", passwd});
   EXPECT_EQ(many.Status, 1);
