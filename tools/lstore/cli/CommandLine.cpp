@@ -56,8 +56,11 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                "in it, shown in code page 1251");
   app.add_option("--types", a.Types,
                  "read these fields as numbers, dates or truth values (String, Integer, "
-                 "Largeint, Float, Boolean, Date, DateTime): filters, --sort and stats take "
-                 "their values, json writes numbers; the file keeps its text")
+                 "Largeint, Float, Boolean, Date, DateTime, and Date(PATTERN) or "
+                 "DateTime(PATTERN) for dates written another way, e.g. Day=Date(%d-%b-%y) for "
+                 "19-Sep-03: strftime's %Y %y %m %b %B %d %e %j %a %A %H %I %p %M %S %f %F %T "
+                 "%D %R, %y's 69-99 as 19xx): filters, --sort and stats take their values, json "
+                 "writes numbers; the file keeps its text")
       ->type_name("NAME=TYPE,...");
   app.add_flag("--infer-types", a.InferTypes,
                "read every field as the narrowest type that all its values have (Integer, "
