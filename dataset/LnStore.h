@@ -400,8 +400,8 @@ class TLineStore : public TDataSet {
   // field as `typed` says, by default its cell whole too, as written (the
   // file's text for a value nobody set, even one that does not read as the
   // type, such as "NA"; the canonical text of host/db/FieldText.h for one
-  // set through the field, in the field's date pattern when it has one), so that a host shows the value as the file holds
-  // it and leaves the reading of the value to the type; a field bound to no
+  // set through the field, in the field's date pattern when it has one), so that a host shows the
+  // value as the file holds it and leaves the reading of the value to the type; a field bound to no
   // column the empty text. The cells are read where they stand: no record
   // buffer is filled, the cursor does not move and no event fires, so that
   // several threads may read at once, each its own records, while the table

@@ -93,7 +93,14 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   EXPECT_THAT(
       names,
       ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-  EXPECT_THAT(names, ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd", "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData", "FileName", "ColumnNames", "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+                  "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData",
+                  "FileName", "ColumnNames", "FieldTypes", "InferTypes", "Filtered", "Filter",
+                  "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
+                  "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen",
+                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
+                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
+                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
