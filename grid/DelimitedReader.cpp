@@ -3,14 +3,21 @@
 // grid/internal/FileLoader.h).
 #include "grid/DelimitedReader.h"
 
-TDelimitedReader::TDelimitedReader(char divider, char quote, char escape,
-                                   bool quotedLineBreaks) noexcept
+TDelimitedReader::TDelimitedReader(char divider, char quote, char escape, bool quotedLineBreaks,
+                                   TBlankRules blanks) noexcept
     : FQuote(quote),
       FEscape(escape),
-      FLineBreaks(quotedLineBreaks && quote != '\0' && escape == '\0') {
+      FLineBreaks(quotedLineBreaks && quote != '\0' && escape == '\0' && !blanks.Any()),
+      FRuns(blanks.Runs),
+      FTrim(blanks.Trim && !blanks.Runs) {
   FClass[static_cast<unsigned char>('\r')] = bcLineEnd;
   FClass[static_cast<unsigned char>('\n')] = bcLineEnd;
-  FClass[static_cast<unsigned char>(divider)] = bcDivider;
+  if (FRuns) {
+    FClass[static_cast<unsigned char>(' ')] = bcDivider;
+    FClass[static_cast<unsigned char>('\t')] = bcDivider;
+  } else {
+    FClass[static_cast<unsigned char>(divider)] = bcDivider;
+  }
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
 }
 
@@ -103,10 +110,32 @@ void TDelimitedReader::Reset(std::string_view line) noexcept {
   FPos = 0;
   FMore = true;
   FField = {};
+  // Blanks before the first field divide nothing.
+  if (FRuns)
+    while (FPos < FLine.size() && IsBlank(FLine[FPos])) ++FPos;
+}
+
+std::size_t TDelimitedReader::ClosingAt(std::size_t at) const noexcept {
+  const std::size_t size = FLine.size();
+  while (at < size && TrimmedAt(at)) ++at;
+  if (at >= size || FClass[static_cast<unsigned char>(FLine[at])] == bcDivider) return at;
+  return std::string_view::npos;
+}
+
+void TDelimitedReader::NextFrom(std::size_t close) noexcept {
+  const std::size_t size = FLine.size();
+  FMore = close < size;
+  FPos = close + 1;
+  if (!FMore || !FRuns) return;
+  // The rest of the run is the same divider; blanks that end the line divide nothing.
+  while (FPos < size && IsBlank(FLine[FPos])) ++FPos;
+  FMore = FPos < size;
 }
 
 bool TDelimitedReader::Next() {
   if (!FMore) return false;
+  if (FTrim)
+    while (FPos < FLine.size() && TrimmedAt(FPos)) ++FPos;
   if (FQuote != '\0' && FPos < FLine.size() && FLine[FPos] == FQuote)
     TakeQuoted();
   else
@@ -141,18 +170,15 @@ void TDelimitedReader::TakeUnquoted() noexcept {
   const std::size_t size = FLine.size();
   std::size_t i = FPos;
   while (i < size && FClass[static_cast<unsigned char>(data[i])] != bcDivider) ++i;
-  FField = FLine.substr(FPos, i - FPos);
-  FMore = i < size;
-  FPos = i + 1;
+  std::size_t last = i;
+  while (last > FPos && TrimmedAt(last - 1)) --last;
+  FField = FLine.substr(FPos, last - FPos);
+  NextFrom(i);
 }
 
 void TDelimitedReader::TakeQuoted() {
   const char* const data = FLine.data();
   const std::size_t size = FLine.size();
-  // A position closes the field when it is the end of the line or a divider.
-  const auto closesAt = [&](std::size_t at) {
-    return at >= size || FClass[static_cast<unsigned char>(data[at])] == bcDivider;
-  };
   // Content is [segment, ...) of the line, after whatever FScratch holds; the
   // scratch is used only once a doubled quote has been collapsed.
   bool scratched = false;
@@ -170,18 +196,18 @@ void TDelimitedReader::TakeQuoted() {
       if (!scratched) FScratch.clear();
       scratched = true;
       FScratch.append(data + segment, i - segment);
-      if (closesAt(i + 2)) {  // the pair closes the field and adds nothing
-        end = segment = i;
-        close = i + 2;
+      if (const std::size_t at = ClosingAt(i + 2); at != std::string_view::npos) {
+        end = segment = i;  // the pair closes the field and adds nothing
+        close = at;
         break;
       }
       segment = i + 1;  // the second quote is content
       i += 2;
       continue;
     }
-    if (closesAt(i + 1)) {
+    if (const std::size_t at = ClosingAt(i + 1); at != std::string_view::npos) {
       end = i;
-      close = i + 1;
+      close = at;
       break;
     }
     ++i;  // a lone quote followed by content is content
@@ -192,16 +218,15 @@ void TDelimitedReader::TakeQuoted() {
   } else {
     FField = FLine.substr(FPos + 1, end - (FPos + 1));
   }
-  FMore = close < size;
-  FPos = close + 1;
+  NextFrom(close);
 }
 
 std::vector<std::string> SplitSurplusFields(std::string_view after, char divider, char quote,
-                                            char escape) {
+                                            char escape, TBlankRules blanks) {
   std::vector<std::string> fields;
   if (after.empty()) return fields;
-  if (after.front() == divider) after.remove_prefix(1);
-  TDelimitedReader reader(divider, quote == divider ? '\0' : quote, escape);
+  if (after.front() == divider || (blanks.Runs && IsBlank(after.front()))) after.remove_prefix(1);
+  TDelimitedReader reader(divider, quote == divider ? '\0' : quote, escape, false, blanks);
   reader.Reset(after);
   while (reader.Next()) fields.emplace_back(reader.GetField());
   return fields;

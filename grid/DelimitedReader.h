@@ -47,6 +47,19 @@
 //   ""|x        -> (empty); x           (empty line) -> (empty)
 //   with the escape character \:  a\tb|c\\d|e\x  -> a<TAB>b; c\d; e\x
 //
+// Blanks (TBlankRules; both off by default): with Runs, any run of spaces
+// and TABs divides fields, whatever the divider given, and blanks at a
+// line's start and end divide nothing (a line of blanks only is one empty
+// field); with Trim, the spaces and TABs around a field are no part of its
+// value: those before it are skipped (so that a quote after them opens a
+// quoted field), those after an unquoted field's text dropped, and a quote
+// followed by blanks and then the divider or the line's end closes its
+// field; a quoted field's content keeps its blanks. (With Runs, Trim adds
+// nothing: a blank is a divider.) Either makes a text one line a record,
+// as an escape character does.
+//   runs:  <sp>a<sp><sp>b<TAB>"c d"<sp>   -> a; b; c d
+//   trim, divider ,:  <sp>a<sp>,<sp>"b<sp>"<sp>,c  -> a; b<sp>; c
+//
 // Bytes are classified by a 256-entry table built once per reader; a field
 // is a view into the line unless it holds a doubled quote or an escape, when
 // it is assembled once in a reused scratch buffer. Besides the loader's
@@ -80,12 +93,25 @@ struct TRecordSpan {
   std::size_t OpenQuote = std::string_view::npos;
 };
 
+// How spaces and TABs are read beyond the divider (see TDelimitedReader).
+struct TBlankRules {
+  bool Runs = false;  // a run of spaces and TABs is the divider
+  bool Trim = false;  // blanks around a field are no part of its value
+  [[nodiscard]] bool Any() const noexcept { return Runs || Trim; }
+  bool operator==(const TBlankRules&) const = default;
+};
+
+// A space or a TAB.
+[[nodiscard]] constexpr bool IsBlank(char c) noexcept {
+  return c == ' ' || c == '\t';
+}
+
 class TDelimitedReader {
  public:
   // REQUIRES: divider != NUL and divider != quote; neither is CR or LF when
-  // quotedLineBreaks (which an escape character turns off).
-  TDelimitedReader(char divider, char quote, char escape = '\0',
-                   bool quotedLineBreaks = false) noexcept;
+  // quotedLineBreaks (which an escape character or a blank rule turns off).
+  TDelimitedReader(char divider, char quote, char escape = '\0', bool quotedLineBreaks = false,
+                   TBlankRules blanks = {}) noexcept;
   TDelimitedReader(const TDelimitedReader&) = delete;  // FField may point into FScratch
   TDelimitedReader& operator=(const TDelimitedReader&) = delete;
 
@@ -112,6 +138,17 @@ class TDelimitedReader {
 
   void TakeQuoted();
   void TakeUnquoted() noexcept;
+  // Where a quote followed by `at` closes its field: at the divider (or the
+  // line's end) there, with Trim after blanks; npos when it does not.
+  [[nodiscard]] std::size_t ClosingAt(std::size_t at) const noexcept;
+  // The field cut ended at `close` (a divider or the line's end): where the
+  // next one starts, past a run of blanks with Runs.
+  void NextFrom(std::size_t close) noexcept;
+  // True for a blank that is no divider (one Trim drops).
+  [[nodiscard]] bool TrimmedAt(std::size_t at) const noexcept {
+    return FTrim && IsBlank(FLine[at]) &&
+           FClass[static_cast<unsigned char>(FLine[at])] == bcContent;
+  }
   // FField unescaped (into FUnescaped when it holds the escape character).
   void Unescape();
 
@@ -125,6 +162,8 @@ class TDelimitedReader {
   char FQuote;                           // quote character, NUL for none
   char FEscape;                          // escape character, NUL for none
   bool FLineBreaks;                      // quoted fields may hold line breaks
+  bool FRuns;                            // a run of blanks is the divider
+  bool FTrim;                            // blanks around a field are dropped
 };
 
 // The fields of a row's surplus text (TRowText::After: what its line had
@@ -132,4 +171,5 @@ class TDelimitedReader {
 // a reader of these settings takes fields; none for an empty text. A quote
 // character equal to the divider quotes nothing.
 [[nodiscard]] std::vector<std::string> SplitSurplusFields(std::string_view after, char divider,
-                                                          char quote, char escape);
+                                                          char quote, char escape,
+                                                          TBlankRules blanks = {});

@@ -24,17 +24,25 @@
 #include "host/rtl/WordScan.h"
 
 TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment, char escape,
-                                   bool quotedLineBreaks) noexcept
-    : FDivider(divider),
+                                   bool quotedLineBreaks, TBlankRules blanks) noexcept
+    : FDivider(blanks.Runs && !IsBlank(divider) ? '\t' : divider),
       FQuote(quote),
       FComment(comment),
       FEscape(escape),
       FOem(oem),
-      FLineBreaks(quotedLineBreaks && escape == '\0' && quote != '\0' && quote != divider &&
-                  quote != '\r' && quote != '\n' && divider != '\r' && divider != '\n') {
+      FLineBreaks(quotedLineBreaks && escape == '\0' && !blanks.Any() && quote != '\0' &&
+                  quote != divider && quote != '\r' && quote != '\n' && divider != '\r' &&
+                  divider != '\n'),
+      FRuns(blanks.Runs),
+      FTrim(blanks.Trim && !blanks.Runs) {
   FClass[static_cast<unsigned char>('\r')] = bcLineBreak;
   FClass[static_cast<unsigned char>('\n')] = bcLineBreak;
-  FClass[static_cast<unsigned char>(divider)] = bcDivider;
+  if (FRuns) {  // both divide on reading
+    FClass[static_cast<unsigned char>(' ')] = bcDivider;
+    FClass[static_cast<unsigned char>('\t')] = bcDivider;
+  } else {
+    FClass[static_cast<unsigned char>(divider)] = bcDivider;
+  }
   if (quote != '\0') FClass[static_cast<unsigned char>(quote)] = bcQuote;
   if (escape != '\0') {
     // Escaped, whatever else they are: a TAB divider in a cell then needs no quotes.
@@ -52,9 +60,20 @@ bool TDelimitedWriter::CommentLike(std::string_view cell, bool lineStart) const 
   return first == FComment;
 }
 
+bool TDelimitedWriter::BlanksNeedQuotes(std::string_view cell, unsigned holds) const noexcept {
+  if (FRuns) return cell.empty() || (holds & bcDivider) != 0;
+  if (!FTrim || cell.empty()) return false;
+  // An escaped TAB is written as the escape character and a letter.
+  const auto blank = [&](char c) {
+    return IsBlank(c) && FClass[static_cast<unsigned char>(c)] != bcEscaped;
+  };
+  return blank(cell.front()) || blank(cell.back());
+}
+
 unsigned TDelimitedWriter::Holds(std::string_view cell) const noexcept {
-  if (FEscape != '\0') {
-    // Escaped text is rare enough in a write-back that a byte at a time does.
+  if (FEscape != '\0' || FRuns) {
+    // Escaped text, and blanks as the divider, are rare enough in a
+    // write-back that a byte at a time does.
     unsigned holds = 0;
     for (const char c : cell) holds |= FClass[static_cast<unsigned char>(c)];
     return holds;
@@ -100,7 +119,8 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   const bool quoted =
       FQuote != '\0' &&
       ((holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) || commentLike ||
-       (cell.empty() && onlyCell) || (FLineBreaks && (holds & bcLineBreak) != 0));
+       (cell.empty() && onlyCell) || (FLineBreaks && (holds & bcLineBreak) != 0) ||
+       BlanksNeedQuotes(cell, holds));
   if (!quoted && (holds & (bcLineBreak | bcEscaped)) == 0) {
     CopySmall(out, cell.data(), cell.size());
     return out + cell.size();
@@ -128,14 +148,16 @@ char* TDelimitedWriter::AppendCellTo(char* out, std::string_view cell, bool only
   return out;
 }
 
-const char* TDelimitedWriter::CheckCell(std::string_view cell, bool onlyCell,
-                                        bool lineStart) const noexcept {
+const char* TDelimitedWriter::CheckCell(std::string_view cell, bool onlyCell, bool lineStart,
+                                        bool lastCell) const noexcept {
   const unsigned holds = Holds(cell);
   if ((holds & bcLineBreak) != 0 && !FLineBreaks)
     return FQuote != '\0' ? kCannotHoldLineBreak : kCannotHoldLineBreakUnquoted;
   const bool commentLike = CommentLike(cell, lineStart);
   if (FQuote == '\0') {
-    if ((holds & bcDivider) != 0) return kCannotHoldDivider;
+    if ((holds & bcDivider) != 0) return FRuns ? kCannotHoldBlank : kCannotHoldDivider;
+    if (FRuns && cell.empty() && !lastCell) return kCannotHoldEmptyBetween;
+    if (BlanksNeedQuotes(cell, holds) && !FRuns) return kCannotHoldEdgeBlank;
     if (commentLike) return kCannotHoldCommentStart;
     // An escaped text's empty line is a record, unless comments make it side text.
     if (cell.empty() && onlyCell && (FEscape == '\0' || FComment != '\0'))
@@ -143,14 +165,21 @@ const char* TDelimitedWriter::CheckCell(std::string_view cell, bool onlyCell,
     return nullptr;
   }
   const bool quoted = (holds & bcDivider) != 0 || (!cell.empty() && cell.front() == FQuote) ||
-                      commentLike || (cell.empty() && onlyCell) || (holds & bcLineBreak) != 0;
+                      commentLike || (cell.empty() && onlyCell) || (holds & bcLineBreak) != 0 ||
+                      BlanksNeedQuotes(cell, holds);
   if (!quoted) return nullptr;
   if (lineStart && FComment == FQuote) return kCannotHoldQuotedComment;
   // Inside quotes a doubled quote closes the field when the divider (or a
   // line end) follows it; an escaped byte is neither.
   for (std::size_t i = 0; i + 1 < cell.size(); ++i) {
     if (cell[i] != FQuote) continue;
-    const TByteClass next = FClass[static_cast<unsigned char>(cell[i + 1])];
+    // With Trim the blanks after a quote are skipped before the divider is looked for.
+    std::size_t at = i + 1;
+    if (FTrim)
+      while (at + 1 < cell.size() && IsBlank(cell[at]) &&
+             FClass[static_cast<unsigned char>(cell[at])] == bcPlain)
+        ++at;
+    const TByteClass next = FClass[static_cast<unsigned char>(cell[at])];
     if (next == bcDivider) return kCannotHoldQuoteBeforeDivider;
     if (next == bcLineBreak) return kCannotHoldQuoteBeforeLineBreak;
   }
@@ -200,8 +229,8 @@ struct TText {
 
 const char* TStrGrid::CheckCell(std::string_view text, int col, int fields) const noexcept {
   const TDelimitedWriter writer(FDivChar, FSepChar, !FWinText, FCommentChar, FEscapeChar,
-                                FQuotedLineBreaks);
-  return writer.CheckCell(text, fields == 1, col == 0);
+                                FQuotedLineBreaks, GetBlankRules());
+  return writer.CheckCell(text, fields == 1, col == 0, col + 1 >= fields);
 }
 
 void TStrGrid::SaveToFile(const std::string& fileName) const {
@@ -350,8 +379,8 @@ void TStrGrid::SaveToText(TTextFile& file) const {
                                : 1;
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
   for (unsigned t = 0; t < threads; ++t)
-    writers.push_back(std::make_unique<TDelimitedWriter>(FDivChar, FSepChar, oem, FCommentChar,
-                                                         FEscapeChar, FQuotedLineBreaks));
+    writers.push_back(std::make_unique<TDelimitedWriter>(
+        FDivChar, FSepChar, oem, FCommentChar, FEscapeChar, FQuotedLineBreaks, GetBlankRules()));
   // Two sets of buffers: while one round's are written (on a thread of its
   // own, for a large grid), the next round is encoded into the other set.
   std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};

@@ -37,6 +37,15 @@
 // quoting then follows the rules above for what remains. Quoted line breaks
 // do not apply: an escaped text is one line a record.
 //
+// Blanks (TBlankRules, DelimitedReader.h): with Runs the divider written
+// between cells is the divider given when it is a space or a TAB, else a
+// TAB, and a cell is quoted when it holds a space or a TAB (both divide on
+// reading) or is empty (its dividers would read as one); with Trim, a cell
+// that begins or ends with a blank is quoted (quotes keep its blanks). With
+// the quote character NUL such cells cannot be written so that they read
+// back the same (CheckCell; an empty last cell can: blanks that end a line
+// divide nothing).
+//
 // OEM files: the finished line is converted from the ANSI to the OEM code
 // page, the exact inverse of the reader's conversion, so a file keeps its
 // code page.
@@ -50,6 +59,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "grid/DelimitedReader.h"
 
 // Why a format cannot carry a value (TDelimitedWriter::CheckCell); each
 // completes "its value ...".
@@ -69,6 +80,15 @@ inline constexpr const char* kCannotHoldCommentStart =
 inline constexpr const char* kCannotHoldQuotedComment =
     "must be quoted at the start of its line, and the quote character is the comment character: "
     "the line would read as a comment";
+inline constexpr const char* kCannotHoldBlank =
+    "holds a space or a TAB, which divide fields in the file's format, and it has no quote "
+    "character";
+inline constexpr const char* kCannotHoldEmptyBetween =
+    "is empty, and the file's format has no quote character: the blanks around it would read as "
+    "one divider";
+inline constexpr const char* kCannotHoldEdgeBlank =
+    "begins or ends with a space or a TAB, which the file's format trims, and it has no quote "
+    "character";
 inline constexpr const char* kCannotHoldEmptyLine =
     "is empty and alone on its line, and the file's format has no quote character: an empty line "
     "holds no record";
@@ -80,7 +100,7 @@ class TDelimitedWriter {
   // none). `quotedLineBreaks`: a cell that holds a line break is quoted, the
   // break kept (with a quote character and no escape character).
   TDelimitedWriter(char divider, char quote, bool oem, char comment = '\0', char escape = '\0',
-                   bool quotedLineBreaks = false) noexcept;
+                   bool quotedLineBreaks = false, TBlankRules blanks = {}) noexcept;
   TDelimitedWriter(const TDelimitedWriter&) = delete;
   TDelimitedWriter& operator=(const TDelimitedWriter&) = delete;
 
@@ -116,8 +136,9 @@ class TDelimitedWriter {
   // Why `cell`, written as AppendCell writes it, would not read back as the
   // same text (one of the kCannotHold... texts below), or null when it
   // would. Checks what the format can carry, not the limits of the grid.
-  [[nodiscard]] const char* CheckCell(std::string_view cell, bool onlyCell,
-                                      bool lineStart) const noexcept;
+  // lastCell: no cell follows it on its line.
+  [[nodiscard]] const char* CheckCell(std::string_view cell, bool onlyCell, bool lineStart,
+                                      bool lastCell = true) const noexcept;
   // The finished line without its line end, converted for OEM files.
   // Valid until the next BeginLine or AddCell.
   [[nodiscard]] std::string_view EndLine();
@@ -137,6 +158,10 @@ class TDelimitedWriter {
   // True when `cell`, written as it stands, would make its line begin with
   // the comment character (lineStart: it is the line's first cell).
   [[nodiscard]] bool CommentLike(std::string_view cell, bool lineStart) const noexcept;
+  // True when a blank rule needs `cell` quoted: with Runs an empty one or
+  // one that holds a blank (`holds` says), with Trim one with a blank at an
+  // end that is written as a blank.
+  [[nodiscard]] bool BlanksNeedQuotes(std::string_view cell, unsigned holds) const noexcept;
 
   std::array<TByteClass, 256> FClass{};  // constant after construction
   std::string FLine;                     // the line being built
@@ -147,4 +172,6 @@ class TDelimitedWriter {
   char FEscape;                          // escape character, NUL for none
   bool FOem;                             // convert lines to the OEM code page
   bool FLineBreaks;                      // line breaks are written quoted, not as spaces
+  bool FRuns;                            // a run of blanks divides on reading
+  bool FTrim;                            // blanks around a value are dropped on reading
 };

@@ -304,7 +304,7 @@ void TStrGrid::ClearAll() {
 }
 
 std::vector<std::string> TStrGrid::SplitSurplus(std::string_view after) const {
-  return SplitSurplusFields(after, FDivChar, FSepChar, FEscapeChar);
+  return SplitSurplusFields(after, FDivChar, FSepChar, FEscapeChar, GetBlankRules());
 }
 
 void TStrGrid::ClearAll(int colCount) {
@@ -393,14 +393,15 @@ std::string TStrGrid::SideTextFault(TSideTextKind kind, std::string_view text) c
       // With quoted line breaks a surplus field may hold one, inside its
       // quotes: the fields after the divider read as the rest of one record.
       const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
-      const bool lineBreaks = FQuotedLineBreaks && FEscapeChar == '\0' && FSepChar != '\0' &&
-                              FSepChar != FDivChar && !lineEnd(FSepChar) && !lineEnd(FDivChar);
+      const bool lineBreaks = FQuotedLineBreaks && FEscapeChar == '\0' && !GetBlankRules().Any() &&
+                              FSepChar != '\0' && FSepChar != FDivChar && !lineEnd(FSepChar) &&
+                              !lineEnd(FDivChar);
       if (!lineBreaks || text.front() != FDivChar) return "holds a line end";
       const TDelimitedReader reader(FDivChar, FSepChar, '\0', true);
       const TRecordSpan span = reader.FindRecord(text.substr(1), 0, true);
       if (!span.Complete || span.End + 1 != text.size()) return "holds a line end outside quotes";
     }
-    if (!text.empty() && text.front() != FDivChar)
+    if (!text.empty() && text.front() != FDivChar && !(FBlankDivider && IsBlank(text.front())))
       return "does not begin with the divider: " + Quoted(text);
     return {};
   }
@@ -600,7 +601,7 @@ bool TStrGrid::ReadsAs(std::string_view text, std::span<const std::string_view> 
   const bool lineBreaks = FQuotedLineBreaks && FEscapeChar == '\0' && quote != '\0' &&
                           quote != FDivChar && !lineEnd(FDivChar);
   if (FDivChar == quote) return false;  // a format the reader cannot split
-  TDelimitedReader reader(FDivChar, quote, FEscapeChar, lineBreaks);
+  TDelimitedReader reader(FDivChar, quote, FEscapeChar, lineBreaks, GetBlankRules());
   const TRecordSpan span = reader.FindRecord(text, 0, true);
   if (!span.Complete || span.Next != text.size()) return false;
   reader.Reset(text.substr(0, span.End));

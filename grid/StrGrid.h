@@ -59,6 +59,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/DelimitedReader.h"
 #include "grid/TextLayout.h"
 #include "host/classes/StringList.h"
 #include "host/rtl/FileVersion.h"
@@ -370,7 +371,8 @@ class TStrGrid : public TStringList {
   // writer writes. A file whose last line had no line end keeps it so
   // through that line's text, not through LineEnd leAsRead. A text as read
   // stands for its row only in the format it was read in: once DivChar,
-  // SepChar, WinText, CommentChar, EscapeChar or QuotedLineBreaks differ,
+  // SepChar, WinText, CommentChar, EscapeChar, QuotedLineBreaks, BlankDivider
+  // or TrimBlanks differ,
   // every row is written from its cells.
   [[nodiscard]] bool GetPreserveText() const noexcept { return FPreserveText; }
   void SetPreserveText(bool preserveText) noexcept { FPreserveText = preserveText; }
@@ -383,6 +385,24 @@ class TStrGrid : public TStringList {
   // the file fails the load, naming the line where it began.
   [[nodiscard]] bool GetQuotedLineBreaks() const noexcept { return FQuotedLineBreaks; }
   void SetQuotedLineBreaks(bool quotedLineBreaks) noexcept { FQuotedLineBreaks = quotedLineBreaks; }
+  // False (the default): DivChar divides fields. True: any run of spaces
+  // and TABs does, and blanks at a line's start and end divide nothing (a
+  // file aligned in columns, /etc/services); the writer writes DivChar
+  // between fields when it is a space or a TAB, else a TAB, and quotes an
+  // empty value and one that holds a blank (CheckCell refuses them without
+  // a SepChar, but an empty last value).
+  [[nodiscard]] bool GetBlankDivider() const noexcept { return FBlankDivider; }
+  void SetBlankDivider(bool blankDivider) noexcept { FBlankDivider = blankDivider; }
+  // False (the default): a value keeps its blanks. True: the spaces and
+  // TABs around a field are no part of its value (a quote after them still
+  // opens a quoted field, whose content keeps its blanks); the writer quotes
+  // a value that begins or ends with one (CheckCell refuses it without a
+  // SepChar). Either rule makes a text one line a record (no
+  // QuotedLineBreaks); with PreserveText a line whose blanks the writer
+  // would not give back keeps its text.
+  [[nodiscard]] bool GetTrimBlanks() const noexcept { return FTrimBlanks; }
+  void SetTrimBlanks(bool trimBlanks) noexcept { FTrimBlanks = trimBlanks; }
+  [[nodiscard]] TBlankRules GetBlankRules() const noexcept { return {FBlankDivider, FTrimBlanks}; }
   // The layout of the file last read; the default one after ClearAll or a
   // file that had nothing to find (after a clipboard import: see
   // PasteFromClipboard).
@@ -469,10 +489,12 @@ class TStrGrid : public TStringList {
     char EscapeChar = '\0';
     bool WinText = true;
     bool QuotedLineBreaks = false;
+    TBlankRules Blanks;
     bool operator==(const TReadFormat&) const = default;
   };
   [[nodiscard]] TReadFormat CurrentReadFormat() const noexcept {
-    return {FDivChar, FSepChar, FCommentChar, FEscapeChar, FWinText, FQuotedLineBreaks};
+    return {FDivChar, FSepChar,          FCommentChar,   FEscapeChar,
+            FWinText, FQuotedLineBreaks, GetBlankRules()};
   }
   // True when a row carries side text or there is tail text.
   [[nodiscard]] bool HasRowTexts() const;
@@ -491,6 +513,8 @@ class TStrGrid : public TStringList {
   TLineEnd FLineEnd = leCRLF;       // what the writer ends lines with
   bool FPreserveText = false;       // untouched rows are written as they were read
   bool FQuotedLineBreaks = false;   // quoted fields may hold line breaks
+  bool FBlankDivider = false;       // a run of spaces and TABs divides fields
+  bool FTrimBlanks = false;         // blanks around a field are no part of its value
   TReadFormat FRawFormat;           // the texts kept as read were read in it
   TTextLayout FLayout;              // of the file last read
   TSurplusSummary FSurplus;         // of the file last read

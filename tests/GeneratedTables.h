@@ -25,6 +25,7 @@ struct TTableDialect {
   bool HeaderLine = true;
   bool LineBreaks = false;  // quoted fields may hold line breaks
   char Escape = '\0';       // NUL: none
+  TBlankRules Blanks{};     // runs of blanks divide; blanks around values dropped
 };
 
 inline const TTableDialect kTableDialects[] = {
@@ -39,6 +40,35 @@ inline const TTableDialect kTableDialects[] = {
     {"pipe without quoting, comments", '|', '\0', ';'},
     {"tab with escapes", '\t', '"', '\0', false, true, false, '\\'},
     {"comma with escapes and comments", ',', '"', '#', false, true, false, '\\'},
+    {"runs of blanks", '\t', '"', '\0', false, true, false, '\0', {true, false}},
+    {"runs of blanks written as spaces, comments, without quoting",
+     ' ',
+     '\0',
+     '#',
+     false,
+     true,
+     false,
+     '\0',
+     {true, false}},
+    {"runs of blanks without a header line, escapes",
+     '\t',
+     '"',
+     '\0',
+     false,
+     false,
+     false,
+     '\\',
+     {true, false}},
+    {"comma, trimmed", ',', '"', '\0', false, true, false, '\0', {false, true}},
+    {"semicolon, trimmed, comments, OEM text",
+     ';',
+     '"',
+     '#',
+     true,
+     true,
+     false,
+     '\0',
+     {false, true}},
 };
 
 // A random file of a header line and `records` records in `dialect`: plain,
@@ -49,7 +79,9 @@ inline const TTableDialect kTableDialects[] = {
 // mark, sometimes no line end after the last line; with quoted line breaks,
 // quoted fields that span lines (and never a quote the file does not
 // close); with an escape character, escapes (a lone one too) and, without
-// a comment character, empty lines, which are records then.
+// a comment character, empty lines, which are records then; with a blank
+// rule, blanks at the lines' ends and around the dividers (runs of spaces
+// and TABs as the divider).
 inline std::string GenerateTable(const TTableDialect& d, int records, std::mt19937& random) {
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
@@ -101,6 +133,22 @@ inline std::string GenerateTable(const TTableDialect& d, int records, std::mt199
         out += lineEnd();  // an empty line
     }
   };
+  // The divider between two fields, and blanks to begin or end a line with.
+  const auto divider = [&]() -> std::string {
+    if (d.Blanks.Runs) {
+      std::string run(1 + pick(3), ' ');
+      for (char& c : run)
+        if (chance(50)) c = '\t';
+      return chance(60) ? div : run;
+    }
+    if (d.Blanks.Trim && chance(30))
+      return std::string(pick(3), ' ') + div + std::string(pick(3), ' ');
+    return div;
+  };
+  const auto blanks = [&]() -> std::string {
+    if (!d.Blanks.Any() || !chance(20)) return {};
+    return chance(50) ? " " : " \t ";
+  };
   const int columns = 3 + static_cast<int>(pick(3));
   std::string file = !d.Oem && chance(20) ? std::string(kByteOrderMark) : std::string();
   if (d.Comment != '\0' && chance(50)) file += std::string(1, d.Comment) + " heading" + lineEnd();
@@ -113,15 +161,15 @@ inline std::string GenerateTable(const TTableDialect& d, int records, std::mt199
     int n = columns;
     if (chance(15)) n = 1 + static_cast<int>(pick(static_cast<std::size_t>(columns - 1)));
     if (chance(10)) n = columns + 1 + static_cast<int>(pick(2));
-    std::string line;
+    std::string line = blanks();
     for (int c = 0; c < n; ++c) {
       std::string field = fields[pick(fields.size())];
       // A record's line never reads as a comment or an empty line.
       if (c == 0 && (field.empty() || (d.Comment != '\0' && field[0] == d.Comment)))
         field = "r" + std::to_string(r);
-      line += (c ? div : "") + field;
+      line += (c ? divider() : "") + field;
     }
-    file += line + lineEnd();
+    file += line + blanks() + lineEnd();
   }
   sideLines(file);
   if (chance(25)) {  // no line end after the last line
@@ -186,7 +234,7 @@ inline std::vector<std::string> FieldsOf(std::string_view file, const TFileUnit&
                                          const TTableDialect& d) {
   std::string text(file.substr(unit.Begin, unit.LineEnd - unit.Begin));
   if (d.Oem) OemToAnsi(text.data(), text.size());
-  TDelimitedReader reader(d.Divider, d.Quote, d.Escape, d.LineBreaks);
+  TDelimitedReader reader(d.Divider, d.Quote, d.Escape, d.LineBreaks, d.Blanks);
   reader.Reset(text);
   std::vector<std::string> fields;
   while (reader.Next()) fields.emplace_back(reader.GetField());

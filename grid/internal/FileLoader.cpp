@@ -61,8 +61,9 @@ enum TByteClass : std::uint8_t { bcContent, bcDivider, bcLineEnd };
 // no escape character (an escaped text is one line a record).
 bool LineBreaksOf(const TLoadFormat& format) noexcept {
   const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
-  return format.QuotedLineBreaks && format.Escape == '\0' && format.Quote != '\0' &&
-         format.Quote != format.Divider && !lineEnd(format.Quote) && !lineEnd(format.Divider);
+  return format.QuotedLineBreaks && format.Escape == '\0' && !format.Blanks.Any() &&
+         format.Quote != '\0' && format.Quote != format.Divider && !lineEnd(format.Quote) &&
+         !lineEnd(format.Divider);
 }
 
 // A format character as an OEM file holds it (the bytes are converted only
@@ -118,8 +119,19 @@ class TPieceSplitter {
         FOem(format.Oem),
         FLineBreaks(LineBreaksOf(format)),
         FPreserve(format.Preserve),
+        FRuns(format.Blanks.Runs),
+        FTrim(format.Blanks.Trim && !format.Blanks.Runs),
+        FWrittenDivider(format.Blanks.Runs ? format.WrittenDivider : format.Divider),
         FLineBreak(format.LineBreak) {
-    FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
+    if (FRuns) {
+      FClass[static_cast<unsigned char>(' ')] = bcDivider;
+      FClass[static_cast<unsigned char>('\t')] = bcDivider;
+    } else {
+      FClass[static_cast<unsigned char>(format.Divider)] = bcDivider;
+    }
+    if (format.Blanks.Any())
+      FBlankReader =
+          std::make_unique<TDelimitedReader>(FDivider, FQuote, '\0', false, format.Blanks);
     FClass['\r'] = bcLineEnd;  // after the divider: lines are cut before fields
     FClass['\n'] = bcLineEnd;
     if (FLineBreaks) {
@@ -345,13 +357,19 @@ class TPieceSplitter {
     std::size_t count = 0;
     FAfterLength = 0;
     FRawCopied = false;
+    FBlanksDiffer = false;
     const std::size_t start = pos;
     std::size_t w = pos;  // where the next field's text goes
     int fields = 0;
     std::size_t p = pos;
+    if (FRuns) {  // blanks before the first field divide nothing
+      p = SkipBlanks(p);
+      FBlanksDiffer = p != start;
+    }
     for (;;) {
       std::size_t first, last;  // the field's text
       bool lineDone;
+      if (FTrim) p = SkipTrimmed(p);
       if (FQuote != '\0' && d[p] == FQuote) {
         // Until here the record's text stands as read: it is kept before
         // the collapse changes it.
@@ -364,8 +382,20 @@ class TPieceSplitter {
         const std::size_t q = ScanContent(p, end);
         first = p;
         last = q;
+        if (FTrim) {
+          while (last > first && TrimmedAt(last - 1)) --last;
+          if (last != q) FBlanksDiffer = true;
+        }
         lineDone = FClass[static_cast<unsigned char>(d[q])] == bcLineEnd;
         p = lineDone ? q : q + 1;
+      }
+      if (FRuns && !lineDone) {
+        // The rest of the run divides too; blanks that end the line divide nothing.
+        if (d[p - 1] != FWrittenDivider) FBlanksDiffer = true;
+        const std::size_t from = p;
+        p = SkipBlanks(p);
+        lineDone = FClass[static_cast<unsigned char>(d[p])] == bcLineEnd;
+        if (p != from || lineDone) FBlanksDiffer = true;
       }
       // Packing never writes past the field's own raw text: w <= first.
       std::size_t length = last - first;
@@ -383,7 +413,14 @@ class TPieceSplitter {
           FRawCopied = true;
         }
       }
-      if (w != first && length != 0) std::memmove(d + w, d + first, length);
+      if (w != first && length != 0) {
+        // Blanks dropped before it: the text as read is kept before it changes.
+        if (FPreserve && !FRawCopied) {
+          FRaw.assign(d + start, RecordNext(start, end) - start);
+          FRawCopied = true;
+        }
+        std::memmove(d + w, d + first, length);
+      }
       w += length;
       if (count == FEnds.size()) {
         FEnds.resize(2 * count);
@@ -437,7 +474,8 @@ class TPieceSplitter {
     const std::size_t stop = std::min(next, FSize);  // the sentinel is no text
     const std::string_view lineEnd(FData + FLineEndAt, stop - std::min(FLineEndAt, stop));
     const bool aloneEmpty = std::min(fields, columns) == 1 && FEnds[0] == 0;
-    if (lineEnd != FLineBreak || aloneEmpty) FBlock->AddLoadedRaw(r, start, stop - start);
+    if (lineEnd != FLineBreak || aloneEmpty || FBlanksDiffer)
+      FBlock->AddLoadedRaw(r, start, stop - start);
   }
 
   // The fields of FEnds[0, FEndCount) up to the last non-empty one: the empty cells that
@@ -474,9 +512,14 @@ class TPieceSplitter {
     // Where the field's search stops, and what closes it: the divider or
     // that stop (a line end); with line breaks in quotes, any line end.
     const std::size_t stop = FLineBreaks ? end : ScanLineEnd(p + 1, end);
+    // Where a quote before `at` closes the field (with Trim past blanks), or npos.
     const auto closesAt = [&](std::size_t at) {
-      return at >= stop || d[at] == FDivider ||
-             (FLineBreaks && FClass[static_cast<unsigned char>(d[at])] == bcLineEnd);
+      if (FTrim)
+        while (at < stop && TrimmedAt(at)) ++at;
+      const TByteClass c = at >= stop ? bcLineEnd : FClass[static_cast<unsigned char>(d[at])];
+      return at >= stop || c == bcDivider || (FLineBreaks && c == bcLineEnd)
+                 ? at
+                 : std::string_view::npos;
     };
     const std::size_t start = p + 1;
     std::size_t read = start;   // next byte not yet taken
@@ -497,17 +540,17 @@ class TPieceSplitter {
       const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
       if (q + 1 < stop && d[q + 1] == FQuote) {  // a doubled quote
         take(q);
-        if (closesAt(q + 2)) {  // the pair closes the field and adds nothing
-          close = q + 2;
+        if (const std::size_t at = closesAt(q + 2); at != std::string_view::npos) {
+          close = at;  // the pair closes the field and adds nothing
           break;
         }
         d[write++] = FQuote;  // the second quote is content
         read = q + 2;
         continue;
       }
-      if (closesAt(q + 1)) {
+      if (const std::size_t at = closesAt(q + 1); at != std::string_view::npos) {
         take(q);
-        close = q + 1;
+        close = at;
         break;
       }
       take(q + 1);  // a lone quote followed by content is content
@@ -519,7 +562,13 @@ class TPieceSplitter {
   }
 
   // The fields of one record (without its line end), by the rules of Quoted.
-  [[nodiscard]] int CountFields(std::string_view line) const noexcept {
+  [[nodiscard]] int CountFields(std::string_view line) const {
+    if (FBlankReader != nullptr) {  // rare enough for the reference reader
+      FBlankReader->Reset(line);
+      int fields = 0;
+      while (FBlankReader->Next()) ++fields;
+      return fields;
+    }
     constexpr std::size_t npos = std::string_view::npos;
     const std::size_t n = line.size();
     const auto closesAt = [&](std::size_t at) { return at >= n || line[at] == FDivider; };
@@ -550,6 +599,7 @@ class TPieceSplitter {
   // part's end are the next part's, which its thread may be packing.
   [[nodiscard]] std::size_t ScanContent(std::size_t p, std::size_t end) const noexcept {
 #if defined(__SSE2__)
+    if (FRuns) end = p;  // two divider bytes: byte by byte
     const __m128i divider = _mm_set1_epi8(FDivider);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -586,6 +636,22 @@ class TPieceSplitter {
     (void)end;
 #endif
     return ScanLineEnd(p);
+  }
+  // Past the blanks at p (the line end stops it).
+  [[nodiscard]] std::size_t SkipBlanks(std::size_t p) const noexcept {
+    while (IsBlank(FData[p])) ++p;
+    return p;
+  }
+  // A blank at `at` that is no divider (one Trim drops).
+  [[nodiscard]] bool TrimmedAt(std::size_t at) const noexcept {
+    return IsBlank(FData[at]) && FClass[static_cast<unsigned char>(FData[at])] == bcContent;
+  }
+  // Past the blanks at p that Trim drops; notes that the row's text holds some.
+  std::size_t SkipTrimmed(std::size_t p) noexcept {
+    const std::size_t from = p;
+    while (TrimmedAt(p)) ++p;
+    if (p != from) FBlanksDiffer = true;
+    return p;
   }
   // Past the line end at p: CR LF counts as one when both are in the range.
   [[nodiscard]] std::size_t SkipLineEnd(std::size_t p, std::size_t end) const noexcept {
@@ -650,12 +716,17 @@ class TPieceSplitter {
   bool FOem;
   bool FLineBreaks;             // quoted fields may hold line breaks
   bool FPreserve;               // keep the text of rows the writer would not give back
+  bool FRuns;                   // a run of blanks is the divider
+  bool FTrim;                   // blanks around a field are dropped
+  char FWrittenDivider;         // the divider the writer writes
   std::string_view FLineBreak;  // the line end the writer writes
   bool FConverted = false;      // the range is converted from OEM already
   // With quoted line breaks: records found in the converted text, and in
   // the text as read.
   std::unique_ptr<TDelimitedReader> FReader;
   std::unique_ptr<TDelimitedReader> FRawReader;
+  // With a blank rule: the fields of a record counted (not cut).
+  std::unique_ptr<TDelimitedReader> FBlankReader;
   TCellBlock* FBlock = nullptr;    // the block being filled (the last of Blocks)
   std::size_t FSideStart = kNone;  // the side lines not yet given to a row
   std::size_t FFirstRowStart = kNone;
@@ -674,6 +745,7 @@ class TPieceSplitter {
   std::size_t FLineEndAt = 0;  // and where its line end stands
   std::string FRaw;            // and its text as read, when a quoted field changed it
   bool FRawCopied = false;
+  bool FBlanksDiffer = false;  // and its blanks are not the writer's
 };
 
 // The first bytes of the parts of [pos, end) for the helper threads, and
@@ -1184,6 +1256,8 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
     format.LineEnd = FLineEnd;
     format.Escape = FEscapeChar;
     format.QuotedLineBreaks = FQuotedLineBreaks;
+    format.Blanks = GetBlankRules();
+    format.WrittenDivider = IsBlank(FDivChar) ? FDivChar : '\t';
     FRawFormat = CurrentReadFormat();
     TFileLoader loader(fd, fileName, format);
     loader.Run(*FCells, FRowCount, FColCount, FLayout);

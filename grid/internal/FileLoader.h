@@ -25,6 +25,10 @@
 // piece where one piece holds both, copied otherwise), the last run the
 // store's tail.
 //
+// With a blank rule (Blanks) the fields are cut as TDelimitedReader cuts
+// them: blanks skipped and dropped where they stand, the fields packed as
+// always; a line of blanks only is a record of one empty field.
+//
 // With quoted line breaks a record may span lines (a quoted field runs to
 // its closing quote, as TDelimitedReader::FindRecord finds it); a piece then
 // ends after its last complete record, and a quoted field still open at the
@@ -96,6 +100,14 @@ struct TLoadFormat {
   // The line end the writer writes, found by the loader itself (LineEnd,
   // with leAsRead the file's first).
   std::string_view LineBreak = "\r\n";
+  // Runs of spaces and TABs as the divider, blanks around values dropped
+  // (TDelimitedReader; TStrGrid::GetBlankDivider, GetTrimBlanks). Either
+  // makes a text one line a record. With Preserve, a line whose blanks the
+  // writer would not give back keeps its text.
+  TBlankRules Blanks{};
+  // The divider the writer writes between fields (with Blanks.Runs a space
+  // or a TAB; else Divider).
+  char WrittenDivider = '\t';
 };
 
 class TFileLoader {

@@ -95,4 +95,46 @@ TEST(DelimitedReader, EscapesInTheContentOfFields) {
   }
 }
 
+// Runs of blanks as the divider (a file aligned in columns) and blanks
+// trimmed around values: where fields begin and end, what a quote does
+// after blanks, and what a line of blanks is.
+TEST(DelimitedReader, BlanksDivideOrAreTrimmed) {
+  struct Case {
+    const char* name;
+    std::string line;
+    char divider, quote;
+    TBlankRules blanks;
+    TFields fields;
+  };
+  constexpr TBlankRules runs{true, false};
+  constexpr TBlankRules trim{false, true};
+  const Case cases[] = {
+      {"a run is one divider", "a  \t b\tc", '\t', '"', runs, {"a", "b", "c"}},
+      {"blanks at the line's ends divide nothing", " \ta b \t", '\t', '"', runs, {"a", "b"}},
+      {"the divider given is content", "a,b c", ',', '"', runs, {"a,b", "c"}},
+      {"a quoted field keeps its blanks", "\"a  b\" c", '\t', '"', runs, {"a  b", "c"}},
+      {"a quote then a blank closes", "\"x\" \"\" y", '\t', '"', runs, {"x", "", "y"}},
+      {"a line of blanks is one empty field", " \t ", '\t', '"', runs, {""}},
+      {"the empty line too", "", '\t', '"', runs, {""}},
+      {"blanks around values go", " a ,\tb\t, c", ',', '"', trim, {"a", "b", "c"}},
+      {"blanks inside stay", " a  b ,c", ',', '"', trim, {"a  b", "c"}},
+      {"a quote after blanks opens", "x, \"a, b \" ,y", ',', '"', trim, {"x", "a, b ", "y"}},
+      {"a pair before blanks and the divider closes", "\"a\"\" ,b", ',', '"', trim, {"a", "b"}},
+      {"a quote before other text is content", "\"a\" b,c", ',', '"', trim, {"a\" b,c"}},
+      {"empty fields stay", " , ,", ',', '"', trim, {"", "", ""}},
+      {"a TAB divider is no blank to trim", " a \t b ", '\t', '"', trim, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDelimitedReader reader(c.divider, c.quote, '\0', false, c.blanks);
+    reader.Reset(c.line);
+    TFields fields;
+    while (reader.Next()) fields.emplace_back(reader.GetField());
+    EXPECT_EQ(fields, c.fields);
+  }
+  // A row's surplus text, as the loader keeps it (the run that ended the last field first).
+  EXPECT_EQ(SplitSurplusFields("  d \te ", '\t', '"', '\0', runs), (TFields{"d", "e"}));
+  EXPECT_EQ(SplitSurplusFields(", d , e", ',', '"', '\0', trim), (TFields{"d", "e"}));
+}
+
 }  // namespace

@@ -27,6 +27,8 @@ void Configure(TStrGrid& grid, const TTableDialect& d) {
   grid.SetHeaderLine(d.HeaderLine);
   grid.SetQuotedLineBreaks(d.LineBreaks);
   grid.SetEscapeChar(d.Escape);
+  grid.SetBlankDivider(d.Blanks.Runs);
+  grid.SetTrimBlanks(d.Blanks.Trim);
   grid.SetPreserveText(true);
 }
 

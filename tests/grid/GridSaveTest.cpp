@@ -53,7 +53,10 @@ TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
     int col, fields;
     const char* why;
     char escape = '\0';
+    TBlankRules blanks = {};
   };
+  constexpr TBlankRules runs{true, false};
+  constexpr TBlankRules trim{false, true};
   const Case cases[] = {
       {"a plain value", '"', '\0', false, "plain", 0, 2, nullptr},
       {"the divider, quoted", '"', '\0', false, "a\tb", 1, 2, nullptr},
@@ -83,6 +86,18 @@ TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
       {"an empty value alone, escaped, with comments", '\0', '#', false, "", 0, 1,
        kCannotHoldEmptyLine, '\\'},
       {"a quote before an escaped divider", '"', '\0', false, "\"a\"\tb", 0, 2, nullptr, '\\'},
+      {"a space where blanks divide, quoted", '"', '\0', false, "a b", 0, 2, nullptr, '\0', runs},
+      {"a space where blanks divide, without quoting", '\0', '\0', false, "a b", 0, 2,
+       kCannotHoldBlank, '\0', runs},
+      {"an escaped TAB where blanks divide", '\0', '\0', false, "a\tb", 0, 2, nullptr, '\\', runs},
+      {"an empty value between others where blanks divide", '\0', '\0', false, "", 0, 2,
+       kCannotHoldEmptyBetween, '\0', runs},
+      {"an empty last value where blanks divide", '\0', '\0', false, "", 1, 2, nullptr, '\0', runs},
+      {"a leading blank, trimmed, quoted", '"', '\0', false, " a", 1, 2, nullptr, '\0', trim},
+      {"a trailing blank, trimmed, without quoting", '\0', '\0', false, "a ", 1, 2,
+       kCannotHoldEdgeBlank, '\0', trim},
+      {"a quote, blanks and the divider, trimmed", '"', '\0', false, "a\" \tb", 1, 2,
+       kCannotHoldQuoteBeforeDivider, '\0', trim},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +106,8 @@ TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
     grid.SetCommentChar(c.comment);
     grid.SetQuotedLineBreaks(c.lineBreaks);
     grid.SetEscapeChar(c.escape);
+    grid.SetBlankDivider(c.blanks.Runs);
+    grid.SetTrimBlanks(c.blanks.Trim);
     // The texts, not their addresses: a literal may stand at another in
     // each part of the program.
     const char* const why = grid.CheckCell(c.text, c.col, c.fields);
@@ -111,6 +128,8 @@ TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
     const char escape = random() % 3 == 0 ? '\\' : '\0';
     const int fields = 1 + static_cast<int>(random() % 2);
     const int col = static_cast<int>(random() % static_cast<unsigned>(fields));
+    const auto blankRule = random() % 3;  // none, runs, trimmed
+    const TBlankRules blanks{blankRule == 1, blankRule == 2};
     std::string text;
     for (int n = static_cast<int>(random() % 5); n > 0; --n)
       text += alphabet[random() % sizeof alphabet];
@@ -118,13 +137,15 @@ TEST_F(GridFileTest, CheckCellTellsTheValuesAWriteWouldNotGiveBack) {
                  " quote " + std::to_string(quote != '\0') + " comment " + std::to_string(comment) +
                  " line breaks " + std::to_string(lineBreaks) + " escape " +
                  std::to_string(escape != '\0') + " field " + std::to_string(col) + " of " +
-                 std::to_string(fields));
+                 std::to_string(fields) + " blank rule " + std::to_string(blankRule));
     const auto configure = [&](TStrGrid& grid) {
       grid.SetDivChar(divider);
       grid.SetSepChar(quote);
       grid.SetCommentChar(comment);
       grid.SetQuotedLineBreaks(lineBreaks);
       grid.SetEscapeChar(escape);
+      grid.SetBlankDivider(blanks.Runs);
+      grid.SetTrimBlanks(blanks.Trim);
     };
     TStrGrid grid;
     configure(grid);
