@@ -226,8 +226,8 @@ class TLineStore : public TDataSet {
 
   // Published, after Name and Tag: DivChar, SepChar, WinText (always
   // written), HeaderLine (when false), LineEnd (when not leCRLF),
-  // CommentChar, EscapeChar (when not NUL), PreserveText and
-  // QuotedLineBreaks (when true), KeepData
+  // CommentChar, EscapeChar (when not NUL), PreserveText,
+  // QuotedLineBreaks, BlankDivider and TrimBlanks (when true), KeepData
   // (always written), FileName (when not empty), ColumnNames and FieldTypes
   // (when not empty), InferTypes (when true), Filtered (when true), Filter (when not
   // empty), ApplyFilterOptions (when true), ExtendedFilters (when true),
@@ -555,6 +555,25 @@ class TLineStore : public TDataSet {
   // ELstpkgError (SLstpkgActive) while the table is active.
   [[nodiscard]] bool GetQuotedLineBreaks() const noexcept;
   void SetQuotedLineBreaks(bool value);
+  // BlankDivider (default false). True: any run of spaces and TABs divides
+  // the fields, whatever DivChar, and blanks at a line's start and end
+  // divide nothing: a file aligned in columns (/etc/services) reads as its
+  // columns. The write-back writes one DivChar between the fields of a row
+  // it writes from its values (a space or a TAB; any other DivChar is
+  // written as a TAB) and quotes a value that is empty or holds a blank;
+  // without a SepChar the post refuses such a value (but an empty last
+  // one). Raises ELstpkgError (SLstpkgActive) while the table is active.
+  [[nodiscard]] bool GetBlankDivider() const noexcept;
+  void SetBlankDivider(bool value);
+  // TrimBlanks (default false). True: the spaces and TABs around a field
+  // are no part of its value, which reads, compares, filters and sorts
+  // without them; a quote after them still opens a quoted field, whose
+  // content keeps its blanks. A value set with blanks at its ends is
+  // written as given, quoted (refused by the post without a SepChar).
+  // Either blank rule makes the text one line a record. Raises
+  // ELstpkgError (SLstpkgActive) while the table is active.
+  [[nodiscard]] bool GetTrimBlanks() const noexcept;
+  void SetTrimBlanks(bool value);
   // FieldTypes: "Name=Type" lines; the name is the text before the line's
   // last '=' (a field's name as FieldByName finds it: ASCII case ignored;
   // spaces around it are dropped when no field has it as written), the type

@@ -94,6 +94,10 @@ const TPropList& TLineStore::PublishedProps() {
                                   checked(&TLineStore::SetPreserveText), false));
     l.Add(BooleanProp<TLineStore>("QuotedLineBreaks", &TLineStore::GetQuotedLineBreaks,
                                   checked(&TLineStore::SetQuotedLineBreaks), false));
+    l.Add(BooleanProp<TLineStore>("BlankDivider", &TLineStore::GetBlankDivider,
+                                  checked(&TLineStore::SetBlankDivider), false));
+    l.Add(BooleanProp<TLineStore>("TrimBlanks", &TLineStore::GetTrimBlanks,
+                                  checked(&TLineStore::SetTrimBlanks), false));
     // Before FileName, so that a form that holds both reads back with KeepData
     // off: the file is then the table's source.
     l.Add(BooleanProp<TLineStore>("KeepData", &TLineStore::GetKeepData,
@@ -202,6 +206,21 @@ void TLineStore::SetEscapeChar(char value) {
   // The open read its cells by it, and the write-back must write them so.
   if (GetActive()) throw ELstpkgError(SLstpkgActive);
   FGrid->SetEscapeChar(value);
+}
+bool TLineStore::GetBlankDivider() const noexcept {
+  return FGrid->GetBlankDivider();
+}
+void TLineStore::SetBlankDivider(bool value) {
+  // The open cut its fields by it, and the write-back must write them so.
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetBlankDivider(value);
+}
+bool TLineStore::GetTrimBlanks() const noexcept {
+  return FGrid->GetTrimBlanks();
+}
+void TLineStore::SetTrimBlanks(bool value) {
+  if (GetActive()) throw ELstpkgError(SLstpkgActive);
+  FGrid->SetTrimBlanks(value);
 }
 TLineEnd TLineStore::GetLineEnd() const noexcept {
   return FGrid->GetLineEnd();

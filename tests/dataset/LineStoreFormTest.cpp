@@ -92,15 +92,26 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
   EXPECT_THAT(
       names,
-      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                  "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "KeepData",
-                  "FileName", "ColumnNames", "FieldTypes", "InferTypes", "Filtered", "Filter",
-                  "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
-                  "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen",
-                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
-                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
-                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+      ElementsAre(
+          "Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+          EXPECT_THAT(
+              names,
+              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                          "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks",
+                          "BlankDivider", "TrimBlanks", "KeepData", "FileName", "ColumnNames",
+                          "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions",
+                          "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive",
+                          "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
+                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
+                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
+          "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive",
+          "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose",
+          "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
+          "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll",
+          "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord",
+          "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');

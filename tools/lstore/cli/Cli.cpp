@@ -86,9 +86,16 @@ TGlobalOptions GlobalOptionsOf(const CLI::App& app, const TGlobalArgs& a) {
   TGlobalOptions options;
   options.Package = a.Package;
   if (app.count("--from") > 0) options.Settings.From = ParseReadForm(a.From, "--from");
-  if (app.count("--divider") > 0) options.Settings.Divider = ParseDivider(a.Divider, "--divider");
+  if (app.count("--divider") > 0) {
+    if (a.Divider == "blanks")
+      options.Settings.BlankDivider = true;
+    else
+      options.Settings.Divider = ParseDivider(a.Divider, "--divider");
+  }
   if (app.count("--quote") > 0) options.Settings.Quote = ParseQuote(a.Quote, "--quote");
-  if (options.Settings.From == rfTsv && (options.Settings.Divider || options.Settings.Quote))
+  options.Settings.Trim = a.Trim;
+  if (options.Settings.From == rfTsv &&
+      (options.Settings.Divider || options.Settings.BlankDivider || options.Settings.Quote))
     throw EUsageError(
         "--from tsv reads TAB-divided text without quotes; --divider and --quote are for "
         "--from raw");

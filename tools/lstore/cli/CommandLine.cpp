@@ -45,8 +45,11 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
   app.add_option("--divider", a.Divider,
                  "the character between fields: one character, or tab, comma, semicolon "
                  "(default: tab). With comma a quoted field may hold line breaks, as CSV files "
-                 "have them: it runs to its closing quote across lines")
-      ->type_name("C");
+                 "have them: it runs to its closing quote across lines. Or blanks: any run of "
+                 "spaces and TABs divides, and blanks at a line's ends divide nothing, for files "
+                 "aligned in columns (a record written back from its values gets one TAB between "
+                 "fields, and an empty value or one with a blank is quoted)")
+      ->type_name("C|blanks");
   app.add_option("--quote", a.Quote,
                  "the character that encloses a field holding the divider or a line break, or "
                  "none (default: \")")
@@ -54,6 +57,10 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
   app.add_flag("--oem", a.Oem,
                "the file's text is in the DOS code page 866 (Cyrillic): read and written back "
                "in it, shown in code page 1251");
+  app.add_flag("--trim", a.Trim,
+               "drop the spaces and TABs around values: they read, compare and sort without "
+               "them (a quoted value keeps its own); an untouched record is written back as it "
+               "was, a value set with blanks at its ends is written quoted");
   app.add_option("--types", a.Types,
                  "read these fields as numbers, dates or truth values (String, Integer, "
                  "Largeint, Float, Boolean, Date, DateTime, and Date(PATTERN) or "

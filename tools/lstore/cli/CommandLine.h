@@ -33,6 +33,7 @@ struct TGlobalArgs {
   bool InferTypes = false;
   std::string Names;  // A,B,C
   bool Auto = false;
+  bool Trim = false;
 };
 
 // A command of the table as declared: its entry, its CLI11 command and its

@@ -175,6 +175,7 @@ TRawDialect RawDialectOf(const TPackageSession& session, TDataSet& table) {
   dialect.Comment = GetCharProp(table, "CommentChar");
   dialect.Escape = GetCharProp(table, "EscapeChar");
   dialect.LineBreaks = GetBoolProp(table, "QuotedLineBreaks");
+  dialect.Blanks = {GetBoolProp(table, "BlankDivider"), GetBoolProp(table, "TrimBlanks")};
   return dialect;
 }
 

@@ -24,7 +24,8 @@ std::span<const std::string_view> TSidedRow::Of(std::span<const std::string_view
   FValues.assign(values.begin(), values.end());
   FValues.resize(values.size() + extras, std::string_view("", 0));
   if (sides.After.empty()) return FValues;
-  FExtras = SplitSurplusFields(sides.After, FReading.Divider, FReading.Quote, FReading.Escape);
+  FExtras = SplitSurplusFields(sides.After, FReading.Divider, FReading.Quote, FReading.Escape,
+                               FReading.Blanks);
   for (std::size_t k = 0; k < extras && k < FExtras.size(); ++k)
     FValues[values.size() + k] = FExtras[k];
   return FValues;

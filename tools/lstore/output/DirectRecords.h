@@ -41,6 +41,7 @@ struct TSideReading {
   int Extras = 0;                          // columns of surplus fields after the fields
   // How the table splits fields (SplitSurplusFields).
   char Divider = '\t', Quote = '"', Escape = '\0';
+  TBlankRules Blanks{};
 
   [[nodiscard]] bool Any() const noexcept { return Read != nullptr && (Sides || Extras > 0); }
   // The sides of records in view [first, first + count) of `dataSet`.

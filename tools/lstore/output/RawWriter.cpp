@@ -9,7 +9,7 @@ TRawWriter::TRawWriter(std::ostream& out, const TRawDialect& dialect,
                        std::vector<std::string> names)
     : FOut(out),
       FWriter(dialect.Divider, dialect.Quote, dialect.Oem, dialect.Comment, dialect.Escape,
-              dialect.LineBreaks),
+              dialect.LineBreaks, dialect.Blanks),
       FLineBreak(dialect.LineBreak),
       FHeaderLine(dialect.HeaderLine),
       FNames(std::move(names)) {}

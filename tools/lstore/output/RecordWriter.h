@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/DelimitedReader.h"
 #include "host/db/DBEnums.h"
 
 class TDirectRecords;
@@ -85,6 +86,7 @@ struct TRawDialect {
   char Comment = '\0';             // a first field beginning with it is quoted
   char Escape = '\0';              // TAB, LF, CR, NUL and itself are escaped; NUL: none
   bool LineBreaks = false;         // a value holding a line break is quoted (QuotedLineBreaks)
+  TBlankRules Blanks{};            // BlankDivider, TrimBlanks: what must be quoted
 };
 
 // How the aligned table (not the Markdown one, which keeps every value

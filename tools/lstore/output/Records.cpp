@@ -148,6 +148,7 @@ void WriteRecords(std::ostream& out, TDataSet& dataSet, const std::vector<TField
   readers.Sides.Divider = output.Raw.Divider;
   readers.Sides.Quote = output.Raw.Quote;
   readers.Sides.Escape = output.Raw.Escape;
+  readers.Sides.Blanks = output.Raw.Blanks;
   // A form read in two passes counts both.
   std::optional<TProgressSteps> steps;
   if (!progressSubject.empty()) {

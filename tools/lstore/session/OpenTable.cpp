@@ -58,7 +58,8 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
   // What comes through a pipe is taken for lstore's own tsv, so that
   // `lstore show F | lstore show -` shows what `lstore show F` shows; a
   // divider or quote character given, or --from, says otherwise.
-  if (view.File == kStandardInputFile && !settings.From && !settings.Divider && !settings.Quote)
+  if (view.File == kStandardInputFile && !settings.From && !settings.Divider &&
+      !settings.BlankDivider && !settings.Quote)
     settings.From = rfTsv;
   TDataSet& table = session.NewTable(settings);
   SetPropText(table, "FileName", view.File);

@@ -38,6 +38,8 @@ enum TReadForm : unsigned char { rfRaw, rfTsv };
 struct TTableSettings {
   std::optional<TReadForm> From;  // --from; FILE - is read as tsv unless said otherwise
   std::optional<char> Divider;    // --divider; the component's default is TAB
+  bool BlankDivider = false;      // --divider blanks: runs of spaces and TABs (BlankDivider)
+  bool Trim = false;              // --trim: blanks around values dropped (TrimBlanks)
   std::optional<char> Quote;      // --quote; '\0' for none
   bool Oem = false;               // --oem: the file is OEM text (WinText false)
   // --types: the FieldTypes lines, each ended by LF.

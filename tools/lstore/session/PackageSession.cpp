@@ -82,6 +82,8 @@ void TPackageSession::ApplySettings(TDataSet& table, const TTableSettings& setti
   }
   if (settings.Divider) SetCharProp(table, "DivChar", *settings.Divider);
   if (settings.Quote) SetCharProp(table, "SepChar", *settings.Quote);
+  if (settings.BlankDivider) SetBoolProp(table, "BlankDivider", true);
+  if (settings.Trim) SetBoolProp(table, "TrimBlanks", true);
   if (settings.Oem) SetBoolProp(table, "WinText", false);
   if (settings.FieldTypes) SetPropText(table, "FieldTypes", *settings.FieldTypes);
   if (settings.InferTypes) SetBoolProp(table, "InferTypes", true);
