@@ -92,26 +92,15 @@ TEST_F(LineStoreFormTest, PublishesItsPropertiesInDeclarationOrder) {
   for (const TPropInfo& p : Stored().GetPropList()) names.push_back(p.Name);
   EXPECT_THAT(
       names,
-      ElementsAre(
-          "Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-          EXPECT_THAT(
-              names,
-              ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
-                          "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks",
-                          "BlankDivider", "TrimBlanks", "KeepData", "FileName", "ColumnNames",
-                          "FieldTypes", "InferTypes", "Filtered", "Filter", "ApplyFilterOptions",
-                          "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive",
-                          "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose",
-                          "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit",
-                          "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel", "BeforeDelete",
-                          "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
-                          "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
-          "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames", "IndexCaseInsensitive",
-          "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose",
-          "BeforeInsert", "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
-          "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete", "BeforeScroll",
-          "AfterScroll", "OnCalcFields", "OnDeleteError", "OnEditError", "OnNewRecord",
-          "OnPostError"));
+      ElementsAre("Name", "Tag", "DivChar", "SepChar", "WinText", "HeaderLine", "LineEnd",
+                  "CommentChar", "EscapeChar", "PreserveText", "QuotedLineBreaks", "BlankDivider",
+                  "TrimBlanks", "KeepData", "FileName", "ColumnNames", "FieldTypes", "InferTypes",
+                  "Filtered", "Filter", "ApplyFilterOptions", "ExtendedFilters", "IndexFieldNames",
+                  "IndexCaseInsensitive", "IndexNaturalOrder", "Active", "BeforeOpen", "AfterOpen",
+                  "BeforeClose", "AfterClose", "BeforeInsert", "AfterInsert", "BeforeEdit",
+                  "AfterEdit", "BeforePost", "AfterPost", "BeforeCancel", "AfterCancel",
+                  "BeforeDelete", "AfterDelete", "BeforeScroll", "AfterScroll", "OnCalcFields",
+                  "OnDeleteError", "OnEditError", "OnNewRecord", "OnPostError"));
   // The table's entries reach its own setters.
   SetPropText(Stored(), "DivChar", ";");
   EXPECT_EQ(Stored().GetDChar(), ';');
@@ -147,6 +136,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
          s.SetLineEnd(leAsRead);
          s.SetCommentChar('#');
          s.SetEscapeChar('\\');
+         s.SetBlankDivider(true);
+         s.SetTrimBlanks(true);
          s.SetFileName("t.txt");
          s.SetFilterText("K = 'y'");
          s.SetFiltered(true);
@@ -175,6 +166,8 @@ TEST_F(LineStoreFormTest, AFormHoldsWhatIsSet) {
        "    LineEnd = leAsRead\n"
        "    CommentChar = '#'\n"
        "    EscapeChar = '\\\\'\n"
+       "    BlankDivider = true\n"
+       "    TrimBlanks = true\n"
        "    KeepData = false\n"
        "    FileName = \"t.txt\"\n"
        "    ColumnNames = (\n"
