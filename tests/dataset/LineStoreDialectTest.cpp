@@ -2,6 +2,7 @@
 // byte-order mark, with LF or CR line ends, escaped text, written back in
 // their own layout after an edit.
 #include "LineStoreTestSupport.h"
+#include "grid/DelimitedWriter.h"
 
 using testing::ElementsAre;
 
@@ -207,6 +208,87 @@ TEST_F(LineStoreDialectTest, CommentsStayInPlaceThroughEditsAndDeletes) {
   OpenLines({"# x", "a"});
   EXPECT_EQ(Rows(), (TRows{{"a"}}));
   EXPECT_EQ(Table().GetFields().GetField(0)->GetFieldName(), "# x");
+}
+
+// /etc/services came out as 7 mostly empty fields: with BlankDivider each
+// run of spaces and TABs divides once, and the blanks that begin or end a
+// line divide nothing. With the text kept, an edit changes its record's
+// line only, written with one DivChar between fields and a value with a
+// blank quoted; without a quote character such a value is refused.
+TEST_F(LineStoreDialectTest, BlankDividerReadsAFileAlignedInColumns) {
+  const std::string services =
+      "# Network services\n"
+      "ftp\t\t21/tcp\n"
+      "ssh\t\t22/tcp\t\t\t# SSH Remote Login Protocol\n"
+      "  telnet   23/tcp\n";
+  const auto aligned = [](TLineStore& t) {
+    t.SetBlankDivider(true);
+    t.SetHeaderLine(false);
+    t.SetCommentChar('#');
+    t.SetPreserveText(true);
+    t.SetLineEnd(leAsRead);
+  };
+  aligned(Table());
+  Table().SetFileName(WriteFile(services));
+  Table().Open();
+  EXPECT_EQ(Rows(), (TRows{{"ftp", "21/tcp", "", "", "", "", ""},
+                           {"ssh", "22/tcp", "#", "SSH", "Remote", "Login", "Protocol"},
+                           {"telnet", "23/tcp", "", "", "", "", ""}}));
+  EXPECT_EQ(RaisedMessage([&] { Table().SetBlankDivider(false); }), SLstpkgActive);
+  Table().Close();
+  EXPECT_EQ(EditFile(services, aligned, 3, "tel net"),
+            "# Network services\n"
+            "ftp\t\t21/tcp\n"
+            "ssh\t\t22/tcp\t\t\t# SSH Remote Login Protocol\n"
+            "\"tel net\"\t23/tcp\n");
+  const auto unquoted = [&](TLineStore& t) {
+    aligned(t);
+    t.SetSChar('\0');
+  };
+  const std::string path = WriteFile(services);
+  EXPECT_EQ(RaisedMessage([&] { EditFile(services, unquoted, 1, "f tp"); }),
+            "Cannot post field 'Field1' of '" + path + "': its value " + kCannotHoldBlank);
+  Table().Cancel();
+  Table().Close();
+  EXPECT_EQ(ReadFile(path), services);
+}
+
+// Blocks.txt's values kept a leading blank: with TrimBlanks the blanks
+// around a field are no part of its value, so it compares, filters and
+// sorts without them; a quoted value keeps its own, and a value set with
+// blanks at its ends is written as given, quoted.
+TEST_F(LineStoreDialectTest, TrimBlanksDropsTheBlanksAroundValues) {
+  const std::string blocks =
+      "Range ; Name\n"
+      "0080..00FF; Latin-1 Supplement\n"
+      "0000..007F; Basic Latin \n"
+      "0100..017F;\" Latin Extended-A\"\n";
+  const auto trimmed = [](TLineStore& t) {
+    t.SetDChar(';');
+    t.SetTrimBlanks(true);
+    t.SetPreserveText(true);
+    t.SetLineEnd(leAsRead);
+  };
+  trimmed(Table());
+  Table().SetIndexFieldNames("Name");
+  Table().SetFileName(WriteFile(blocks));
+  Table().Open();
+  EXPECT_EQ(Rows(), (TRows{{"0100..017F", " Latin Extended-A"},
+                           {"0000..007F", "Basic Latin"},
+                           {"0080..00FF", "Latin-1 Supplement"}}));
+  Table().Close();
+  Table().SetIndexFieldNames("");
+  Table().SetFilterText("Name = 'Basic Latin'");
+  Table().SetFiltered(true);
+  Table().Open();
+  EXPECT_EQ(Rows(), (TRows{{"0000..007F", "Basic Latin"}}));
+  Table().Close();
+  Table().SetFiltered(false);
+  EXPECT_EQ(EditFile(blocks, trimmed, 1, " 0080 "),
+            "Range ; Name\n"
+            "\" 0080 \";Latin-1 Supplement\n"
+            "0000..007F; Basic Latin \n"
+            "0100..017F;\" Latin Extended-A\"\n");
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class LineStorePreserveTextTest : public LineStoreTest {
     Table().SetHeaderLine(d.HeaderLine);
     Table().SetQuotedLineBreaks(d.LineBreaks);
     Table().SetEscapeChar(d.Escape);
+    Table().SetBlankDivider(d.Blanks.Runs);
+    Table().SetTrimBlanks(d.Blanks.Trim);
     Table().SetPreserveText(true);
     Table().SetLineEnd(lineEnd);
     Table().SetFileName(WriteFile(bytes));

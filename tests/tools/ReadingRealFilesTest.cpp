@@ -127,6 +127,50 @@ TEST_F(LstoreRealFiles, NamesNameTheFieldsOfAHeaderlessFile) {
   EXPECT_EQ(empty.Err, "lstore: --names wants the names of the fields\n");
 }
 
+// Regression of "/etc/services comes out as 7 mostly empty fields" and
+// "Blocks.txt values keep a leading blank": --divider blanks takes a run of
+// spaces and TABs as one divider, --trim drops the blanks around values;
+// an edit in the shell changes its record's line only.
+TEST_F(LstoreRealFiles, BlanksDivideAndTrimAsAFileAlignedInColumnsNeeds) {
+  const std::string servicesText =
+      "# services\nftp\t\t21/tcp\nssh\t\t22/tcp\t\t# SSH\n  telnet   23/tcp\n";
+  const std::string services = Write("services", servicesText);
+  const std::vector<std::string> aligned = {"--divider", "blanks",  "--comment",
+                                            "#",         "--names", "name,port"};
+  const auto with = [](std::vector<std::string> all, std::vector<std::string> more) {
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  EXPECT_EQ(RunLstore(with(aligned, {"show", services, "--fields", "name,port"})).Out,
+            "name\tport\nftp\t21/tcp\nssh\t22/tcp\ntelnet\t23/tcp\n");
+  const TLstoreRun shell = RunLstore(with(aligned, {"shell", services}),
+                                     "findkey telnet\nedit\nset port 2323/tcp\npost\n");
+  EXPECT_EQ(shell.Status, 0) << shell.Err;
+  EXPECT_EQ(Read("services"),
+            "# services\nftp\t\t21/tcp\nssh\t\t22/tcp\t\t# SSH\ntelnet\t2323/tcp\n");
+  // sniff finds the runs, and --auto takes them.
+  const TLstoreRun sniffed = RunLstore({"sniff", services});
+  EXPECT_EQ(sniffed.Out.substr(0, sniffed.Out.find('\n')),
+            "divider: runs of blanks divide 2 of 3 sampled lines into 2 fields");
+  EXPECT_EQ(sniffed.Out.substr(sniffed.Out.rfind("lstore options")),
+            "lstore options: --divider blanks --comment '#'\n");
+  EXPECT_EQ(RunLstore({"--auto", "--comment", "#", "--names", "name,port", "count", services})
+                .Err.substr(0, 33),
+            "lstore: --auto: --divider blanks\n");
+  const TLstoreRun tsv = RunLstore({"--from", "tsv", "--divider", "blanks", "count", services});
+  EXPECT_EQ(tsv.Status, 2);
+
+  const std::string blocks =
+      Write("Blocks.txt", "Range; Name\n0000..007F; Basic Latin\n0080..00FF; Latin-1 Supplement\n");
+  EXPECT_EQ(
+      RunLstore({"--divider", ";", "--trim", "show", blocks, "--filter", "Name = 'Basic Latin'"})
+          .Out,
+      "Range\tName\n0000..007F\tBasic Latin\n");
+  // Without it the blanks are the values' own.
+  EXPECT_EQ(RunLstore({"--divider", ";", "show", blocks, "--limit", "1"}).Out,
+            "Range\t Name\n0000..007F\t Basic Latin\n");
+}
+
 // --sort orders texts by their bytes; with --case-insensitive without
 // regard to case, as the filter compares; with --sort-natural their numbers
 // as numbers.

@@ -53,7 +53,8 @@ bool TypesCanName(const std::string& name) {
 TDialectOptions DialectOptionsOf(const TSniffedDialect& d) {
   TDialectOptions o;
   if (d.BlankDivider) {
-    o.Notes.push_back("runs of blanks divide the fields, which lstore cannot read yet");
+    o.Settings.BlankDivider = true;
+    o.Words.insert(o.Words.end(), {"--divider", "blanks"});
   } else if (d.Divider != '\t') {
     o.Settings.Divider = d.Divider;
     o.Words.insert(o.Words.end(), {"--divider", DividerWord(d.Divider)});
@@ -62,8 +63,10 @@ TDialectOptions DialectOptionsOf(const TSniffedDialect& d) {
     o.Settings.Quote = d.Quote;
     o.Words.insert(o.Words.end(), {"--quote", d.Quote == '\0' ? "none" : std::string(1, d.Quote)});
   }
-  if (d.SpanningFields)
-    o.Notes.push_back("fields span lines, which lstore reads as records of their own");
+  // lstore lets a quoted field run across lines with --divider comma only.
+  if (d.SpanningFields && (d.BlankDivider || d.Divider != ','))
+    o.Notes.push_back(
+        "fields span lines, which lstore reads as one record only with --divider comma");
   if (d.CommentChar != '\0') {
     o.Settings.Comment = d.CommentChar;
     o.Words.insert(o.Words.end(), {"--comment", std::string(1, d.CommentChar)});
@@ -127,14 +130,22 @@ std::vector<std::string> TakeUnsetSettings(TTableSettings& given, const TDialect
   const TTableSettings& s = sniffed.Settings;
   // The sample's fields are those of its dialect: a command line that reads
   // the file otherwise has other fields, which the sample's types do not fit.
-  const bool sameFields = (!given.Divider || given.Divider == s.Divider.value_or('\t')) &&
-                          (!given.Quote || given.Quote == s.Quote.value_or('"')) &&
+  const bool dividerGiven = given.Divider || given.BlankDivider;
+  const bool sameDivider =
+      !dividerGiven ||
+      (given.BlankDivider ? s.BlankDivider
+                          : !s.BlankDivider && given.Divider == s.Divider.value_or('\t'));
+  const bool sameFields = sameDivider && (!given.Quote || given.Quote == s.Quote.value_or('"')) &&
                           (!given.Comment || given.Comment == s.Comment.value_or('\0')) &&
                           (!given.NoHeader || s.NoHeader) && !given.ColumnNames;
   const auto say = [&](std::initializer_list<std::string> words) {
     taken.insert(taken.end(), words);
   };
-  if (!given.Divider && s.Divider) {
+  if (!dividerGiven && s.BlankDivider) {
+    given.BlankDivider = true;
+    say({"--divider", "blanks"});
+  }
+  if (!dividerGiven && s.Divider) {
     given.Divider = s.Divider;
     say({"--divider", DividerWord(*s.Divider)});
   }
