@@ -80,6 +80,8 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/TextLayout.h"
+
 // Where a record of a text ends (TDelimitedReader::FindRecord).
 struct TRecordSpan {
   std::size_t End = 0;    // the position of the line end that ends it, or the text's size
@@ -92,19 +94,6 @@ struct TRecordSpan {
   bool Complete = true;
   std::size_t OpenQuote = std::string_view::npos;
 };
-
-// How spaces and TABs are read beyond the divider (see TDelimitedReader).
-struct TBlankRules {
-  bool Runs = false;  // a run of spaces and TABs is the divider
-  bool Trim = false;  // blanks around a field are no part of its value
-  [[nodiscard]] bool Any() const noexcept { return Runs || Trim; }
-  bool operator==(const TBlankRules&) const = default;
-};
-
-// A space or a TAB.
-[[nodiscard]] constexpr bool IsBlank(char c) noexcept {
-  return c == ' ' || c == '\t';
-}
 
 class TDelimitedReader {
  public:

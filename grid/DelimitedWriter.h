@@ -60,7 +60,7 @@
 #include <string>
 #include <string_view>
 
-#include "grid/DelimitedReader.h"
+#include "grid/TextLayout.h"
 
 // Why a format cannot carry a value (TDelimitedWriter::CheckCell); each
 // completes "its value ...".

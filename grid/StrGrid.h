@@ -59,7 +59,6 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/DelimitedReader.h"
 #include "grid/TextLayout.h"
 #include "host/classes/StringList.h"
 #include "host/rtl/FileVersion.h"

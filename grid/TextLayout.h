@@ -47,6 +47,20 @@ struct TTextLayout {
   return "\r\n";
 }
 
+// How spaces and TABs are read beyond the divider (TDelimitedReader's
+// rules, TStrGrid::GetBlankDivider and GetTrimBlanks).
+struct TBlankRules {
+  bool Runs = false;  // a run of spaces and TABs is the divider
+  bool Trim = false;  // blanks around a field are no part of its value
+  [[nodiscard]] bool Any() const noexcept { return Runs || Trim; }
+  bool operator==(const TBlankRules&) const = default;
+};
+
+// A space or a TAB.
+[[nodiscard]] constexpr bool IsBlank(char c) noexcept {
+  return c == ' ' || c == '\t';
+}
+
 // What a load found of the records whose lines had fields beyond the
 // header's count (kept as their rows' After text): how many, the line of the
 // first (counted from 1, as an editor numbers the file's lines: the header,

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/DelimitedReader.h"
+#include "grid/TextLayout.h"
 #include "host/db/DBEnums.h"
 
 class TDirectRecords;
