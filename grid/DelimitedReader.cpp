@@ -112,7 +112,7 @@ void TDelimitedReader::Reset(std::string_view line) noexcept {
   FField = {};
   // Blanks before the first field divide nothing.
   if (FRuns)
-    while (FPos < FLine.size() && IsBlank(FLine[FPos])) ++FPos;
+    while (FPos < FLine.size() && IsSpaceOrTab(FLine[FPos])) ++FPos;
 }
 
 std::size_t TDelimitedReader::ClosingAt(std::size_t at) const noexcept {
@@ -128,7 +128,7 @@ void TDelimitedReader::NextFrom(std::size_t close) noexcept {
   FPos = close + 1;
   if (!FMore || !FRuns) return;
   // The rest of the run is the same divider; blanks that end the line divide nothing.
-  while (FPos < size && IsBlank(FLine[FPos])) ++FPos;
+  while (FPos < size && IsSpaceOrTab(FLine[FPos])) ++FPos;
   FMore = FPos < size;
 }
 
@@ -225,7 +225,8 @@ std::vector<std::string> SplitSurplusFields(std::string_view after, char divider
                                             char escape, TBlankRules blanks) {
   std::vector<std::string> fields;
   if (after.empty()) return fields;
-  if (after.front() == divider || (blanks.Runs && IsBlank(after.front()))) after.remove_prefix(1);
+  if (after.front() == divider || (blanks.Runs && IsSpaceOrTab(after.front())))
+    after.remove_prefix(1);
   TDelimitedReader reader(divider, quote == divider ? '\0' : quote, escape, false, blanks);
   reader.Reset(after);
   while (reader.Next()) fields.emplace_back(reader.GetField());

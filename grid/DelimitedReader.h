@@ -135,7 +135,7 @@ class TDelimitedReader {
   void NextFrom(std::size_t close) noexcept;
   // True for a blank that is no divider (one Trim drops).
   [[nodiscard]] bool TrimmedAt(std::size_t at) const noexcept {
-    return FTrim && IsBlank(FLine[at]) &&
+    return FTrim && IsSpaceOrTab(FLine[at]) &&
            FClass[static_cast<unsigned char>(FLine[at])] == bcContent;
   }
   // FField unescaped (into FUnescaped when it holds the escape character).

@@ -25,7 +25,7 @@
 
 TDelimitedWriter::TDelimitedWriter(char divider, char quote, bool oem, char comment, char escape,
                                    bool quotedLineBreaks, TBlankRules blanks) noexcept
-    : FDivider(blanks.Runs && !IsBlank(divider) ? '\t' : divider),
+    : FDivider(blanks.Runs && !IsSpaceOrTab(divider) ? '\t' : divider),
       FQuote(quote),
       FComment(comment),
       FEscape(escape),
@@ -65,7 +65,7 @@ bool TDelimitedWriter::BlanksNeedQuotes(std::string_view cell, unsigned holds) c
   if (!FTrim || cell.empty()) return false;
   // An escaped TAB is written as the escape character and a letter.
   const auto blank = [&](char c) {
-    return IsBlank(c) && FClass[static_cast<unsigned char>(c)] != bcEscaped;
+    return IsSpaceOrTab(c) && FClass[static_cast<unsigned char>(c)] != bcEscaped;
   };
   return blank(cell.front()) || blank(cell.back());
 }
@@ -176,7 +176,7 @@ const char* TDelimitedWriter::CheckCell(std::string_view cell, bool onlyCell, bo
     // With Trim the blanks after a quote are skipped before the divider is looked for.
     std::size_t at = i + 1;
     if (FTrim)
-      while (at + 1 < cell.size() && IsBlank(cell[at]) &&
+      while (at + 1 < cell.size() && IsSpaceOrTab(cell[at]) &&
              FClass[static_cast<unsigned char>(cell[at])] == bcPlain)
         ++at;
     const TByteClass next = FClass[static_cast<unsigned char>(cell[at])];

@@ -401,7 +401,7 @@ std::string TStrGrid::SideTextFault(TSideTextKind kind, std::string_view text) c
       const TRecordSpan span = reader.FindRecord(text.substr(1), 0, true);
       if (!span.Complete || span.End + 1 != text.size()) return "holds a line end outside quotes";
     }
-    if (!text.empty() && text.front() != FDivChar && !(FBlankDivider && IsBlank(text.front())))
+    if (!text.empty() && text.front() != FDivChar && !(FBlankDivider && IsSpaceOrTab(text.front())))
       return "does not begin with the divider: " + Quoted(text);
     return {};
   }

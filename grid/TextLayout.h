@@ -57,7 +57,7 @@ struct TBlankRules {
 };
 
 // A space or a TAB.
-[[nodiscard]] constexpr bool IsBlank(char c) noexcept {
+[[nodiscard]] constexpr bool IsSpaceOrTab(char c) noexcept {
   return c == ' ' || c == '\t';
 }
 

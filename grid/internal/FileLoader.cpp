@@ -639,12 +639,12 @@ class TPieceSplitter {
   }
   // Past the blanks at p (the line end stops it).
   [[nodiscard]] std::size_t SkipBlanks(std::size_t p) const noexcept {
-    while (IsBlank(FData[p])) ++p;
+    while (IsSpaceOrTab(FData[p])) ++p;
     return p;
   }
   // A blank at `at` that is no divider (one Trim drops).
   [[nodiscard]] bool TrimmedAt(std::size_t at) const noexcept {
-    return IsBlank(FData[at]) && FClass[static_cast<unsigned char>(FData[at])] == bcContent;
+    return IsSpaceOrTab(FData[at]) && FClass[static_cast<unsigned char>(FData[at])] == bcContent;
   }
   // Past the blanks at p that Trim drops; notes that the row's text holds some.
   std::size_t SkipTrimmed(std::size_t p) noexcept {
@@ -1257,7 +1257,7 @@ void TStrGrid::LoadFromFile(const std::string& fileName, std::optional<TFileVers
     format.Escape = FEscapeChar;
     format.QuotedLineBreaks = FQuotedLineBreaks;
     format.Blanks = GetBlankRules();
-    format.WrittenDivider = IsBlank(FDivChar) ? FDivChar : '\t';
+    format.WrittenDivider = IsSpaceOrTab(FDivChar) ? FDivChar : '\t';
     FRawFormat = CurrentReadFormat();
     TFileLoader loader(fd, fileName, format);
     loader.Run(*FCells, FRowCount, FColCount, FLayout);

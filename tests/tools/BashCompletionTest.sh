@@ -12,6 +12,7 @@ printf 'A;B\n' > semi.txt
 printf '# zone table\n#\nCC\tcoordinates\tTZ\nAD\t+4230+00131\tEurope/Andorra\n' > zone.tab
 printf 'root:x:0:0\nanna:x:1000:1000:Anna:/home/anna\n' > passwd
 printf '"Id","Full Name",City\n1,Anna,Oslo\n' > quoted.csv
+printf '  service \t port\t\nftp  21\n' > aligned.txt
 
 failures=0
 # expect "WORD1|WORD2|" WORDS...: the words offered for the line WORDS.
@@ -38,7 +39,7 @@ expect "save|show|extract|" lstore form ""
 expect "--filter|--fields|--format|--from|" lstore show people.txt --f
 expect "table|tsv|json|csv|markdown|raw|" lstore show people.txt --format ""
 expect "json|" lstore show people.txt --format = j
-expect "tab|comma|semicolon|" lstore --divider ""
+expect "tab|comma|semicolon|blanks|" lstore --divider ""
 # The words of a value written a|b (placeholders such as C left out).
 expect "crlf|lf|keep|" lstore show people.txt --line-end ""
 expect "none|" lstore --comment n
@@ -68,6 +69,9 @@ expect 'CC|' lstore show zone.tab --comment = '\#' --fields C
 expect 'Field1|Field2|Field3|Field4|Field5|Field6|' lstore --no-header --divider : show passwd --fields F
 expect 'Field1|Field2|Field3|' lstore --comment '#' --no-header show zone.tab --sort F
 expect 'Full\ Name|' lstore --divider comma show quoted.csv --fields F
+# Runs of blanks divide once, and those at a line's ends not at all.
+expect 'service|port|' lstore --divider blanks show aligned.txt --fields ""
+expect 'Field1|Field2|' lstore --divider blanks --no-header show aligned.txt --fields F
 # Files where a file goes.
 expect "people.txt|" lstore show peo
 

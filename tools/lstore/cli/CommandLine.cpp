@@ -49,7 +49,7 @@ void DeclareGlobalOptions(CLI::App& app, TGlobalArgs& a, const THelpPlaces& plac
                  "spaces and TABs divides, and blanks at a line's ends divide nothing, for files "
                  "aligned in columns (a record written back from its values gets one TAB between "
                  "fields, and an empty value or one with a blank is quoted)")
-      ->type_name("C|blanks");
+      ->type_name("C");
   app.add_option("--quote", a.Quote,
                  "the character that encloses a field holding the divider or a line break, or "
                  "none (default: \")")

@@ -346,17 +346,19 @@ _lstore_split() {
 }
 
 # The field names of FILE, one a line, as lstore reads them: DIVIDER (a
-# character, or tab, comma, semicolon) divides them, a name in QUOTE
+# character, or tab, comma, semicolon; blanks: runs of spaces and TABs,
+# those at the line's ends dividing nothing) divides them, a name in QUOTE
 # characters loses them, lines that begin with COMMENT (and the empty lines
 # among them) come before the header; with NO_HEADER set the names are
 # Field1..FieldN for the widest of the first 1,000 records. Nothing when
 # FILE is no readable file.
 _lstore_field_names() {
-  local file=$1 divider=${2:-tab} comment=$3 no_header=$4 quote=${5-\"} line name
+  local file=$1 divider=${2:-tab} comment=$3 no_header=$4 quote=${5-\"} line name blanks=""
   case $divider in
     tab) divider=$'\t' ;;
     comma) divider=, ;;
     semicolon) divider=';' ;;
+    blanks) divider=' ' blanks=1 ;;
   esac
   [[ $comment == none ]] && comment=""
   [[ $quote == none ]] && quote=""
@@ -365,6 +367,11 @@ _lstore_field_names() {
   while IFS= read -r line || [[ -n $line ]]; do
     line=${line%$'\r'}
     [[ -n $comment && ( -z $line || $line == "$comment"* ) ]] && continue
+    if [[ -n $blanks ]]; then  # one space for each run, none at the ends
+      local -a words
+      read -ra words <<< "$line"
+      line="${words[*]}"
+    fi
     if [[ -z $no_header ]]; then
       while IFS= read -r name; do
         [[ -n $quote && $name == "$quote"*"$quote" && ${#name} -ge 2 ]] && name=${name:1:${#name}-2}
@@ -459,7 +466,7 @@ _lstore() {
   case $prev in
 )sh";
   s += valueCases;
-  s += R"sh(    --divider) words="tab comma semicolon" ;;
+  s += R"sh(    --divider) words="tab comma semicolon blanks" ;;
     --fields | --by | --filter | --sort)
       # A list of names: complete the one after the last comma (in a sort
       # list after the '-' of a descending field too).

@@ -23,16 +23,18 @@ const char* const kLstoreFooter =
     "\n"
     "For library users: every table is a TLineStore created from the loaded package, and\n"
     "the options set its published properties: --from tsv EscapeChar \\ and SepChar none,\n"
-    "--divider DivChar (comma also QuotedLineBreaks), --quote SepChar, --oem WinText\n"
-    "(false), --comment CommentChar, --no-header HeaderLine (false), --line-end LineEnd\n"
-    "(keep is leAsRead; the component's own default is crlf), --reformat PreserveText\n"
-    "false (lstore sets it true; the component's own default is false), --types\n"
-    "FieldTypes, --infer-types InferTypes, --filter Filter and Filtered with\n"
-    "ExtendedFilters and ApplyFilterOptions (which lstore sets, so that --case-insensitive\n"
-    "and --no-partial, the FilterOptions, take effect), --sort IndexFieldNames. find calls\n"
-    "FindKey (by halving with --sort), paste PasteFromClipboard, import\n"
-    "CreateFromClipboard; form save writes a form whose TLineStore keeps its table\n"
-    "(KeepData).";
+    "--divider DivChar (comma also QuotedLineBreaks; blanks BlankDivider), --trim\n"
+    "TrimBlanks, --quote SepChar, --oem WinText (false), --comment CommentChar,\n"
+    "--no-header HeaderLine (false), --names ColumnNames (and HeaderLine false),\n"
+    "--line-end LineEnd (keep is leAsRead; the component's own default is crlf),\n"
+    "--reformat PreserveText false (lstore sets it true; the component's own default is\n"
+    "false), --types FieldTypes, --infer-types InferTypes, --filter Filter and Filtered\n"
+    "with ExtendedFilters and ApplyFilterOptions (which lstore sets, so that\n"
+    "--case-insensitive and --no-partial, the FilterOptions, take effect), --sort\n"
+    "IndexFieldNames (with --case-insensitive IndexCaseInsensitive, --sort-natural\n"
+    "IndexNaturalOrder). find calls FindKey (by halving with --sort), paste\n"
+    "PasteFromClipboard, import CreateFromClipboard; form save writes a form whose\n"
+    "TLineStore keeps its table (KeepData).";
 
 TCommand::~TCommand() = default;
 
@@ -69,7 +71,7 @@ void AddSort(CLI::App& command, TViewArgs& args) {
   command.add_flag("--sort-natural", args.SortNatural,
                    "with --sort: numbers in texts sort as numbers, file2 before file10 and v1.9 "
                    "before v1.10 (leading zeros do not count: a01 and a1 are equal there); "
-                   "typed fields keep their values' order (IndexNaturalOrder)");
+                   "typed fields keep their values' order");
 }
 
 namespace {
