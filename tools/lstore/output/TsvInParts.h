@@ -1,8 +1,8 @@
 // TSV of records read straight from the table, formatted in parts on
-// helper threads: each part (a run of records) into a buffer of its own, a
-// cache line apart, and the parts written in order by the calling thread,
-// a bounded number of them ahead. Keeps a long `show --format tsv` as fast
-// as a pipe takes the text.
+// helper threads: each part (a run of records) into a buffer of its own,
+// and the parts written in order by the calling thread, a bounded number of
+// them ahead (host/rtl/OrderedParts.h). Keeps a long `show --format tsv` as
+// fast as a pipe takes the text.
 #pragma once
 
 #include <ostream>
