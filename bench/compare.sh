@@ -40,6 +40,12 @@
 #   SORTNAT by date's numbers as numbers (lstore --sort-natural; sort -s -V;
 #           Miller sort -t; DuckDB has no natural order and takes no part)
 #           (the sort jobs are lstore's, DuckDB's, GNU sort's and Miller's)
+# Jobs straight from the file, without a table (run only when asked for
+# with --jobs): lstore streams (--stream), lstore-table is the same job on
+# the loaded table, duckdb-file DuckDB's query of the file; no other peer.
+#   STREAM        count the records whose city is Rome
+#   STREAM-TYPED  count the records whose age (an Integer) is above 50
+#   STREAM-SHOW   the whole table as TSV on standard output
 # Floors, timed before and after each size's jobs (the ratios use the faster
 # median): the read floor, one thread reading the file and counting TABs and
 # line ends (bench/floor.cpp), and the write floor, dd conv=fsync of the
@@ -51,7 +57,7 @@
 #   bench/compare.sh [--install] [--build DIR] [--data DIR]
 #                    [--sizes "10000 100000 1000000 10000000"] [--runs N]
 #                    [--jobs "LOAD SCAN FILTER SAVE"] [--tools "..."]
-#                    [--threads N] [--cores LIST]
+#                    [--threads N] [--cores LIST] [--memory-cap SIZE] [--cold]
 #
 # The analysis jobs at 10^6 and 10^7 records, on all cores and on one side
 # by side (each tool also as TOOL@0, pinned to CPU 0):
@@ -60,6 +66,15 @@
 # The sort jobs at 10^6 and 10^7 records:
 #   bench/compare.sh --sizes "1000000 10000000" --jobs "SORT SORTNUM SORTCI SORTNAT" \
 #     --tools "lstore duckdb sort miller"
+#
+# The jobs straight from the file at 10^7 records, on all CPUs, on one and
+# on two side by side; then the 10^8-record file (about 9 GB: check the
+# disk first, delete it from --data afterwards) under a 1 GiB cap, from the
+# page cache and from the disk:
+#   bench/compare.sh --sizes 1e7 --jobs "STREAM STREAM-TYPED STREAM-SHOW" \
+#     --tools "lstore duckdb lstore@0 duckdb@0 lstore@0,1 duckdb@0,1"
+#   bench/compare.sh --sizes 1e8 --jobs STREAM --tools "lstore duckdb" --memory-cap 1G
+#   bench/compare.sh --sizes 1e8 --jobs STREAM --tools "lstore duckdb" --memory-cap 1G --cold
 #
 # --install  installs the peers first: Debian's python3-pandas, sqlite3 and
 #            miller, node and npm when missing (the ones present are used:
@@ -83,6 +98,13 @@
 # --cores    every run, floors included, is pinned to the CPUs of LIST
 #            ("0", "0,1", "0-3"); DuckDB is then told the number of CPUs
 #            (it does not read the affinity mask itself) unless --threads.
+# --memory-cap  lstore's runs (both of its tools) under prlimit --as=SIZE
+#            (bytes, or with K, M, G), a cap on the address space, which
+#            needs no systemd (systemd-run -p MemoryMax does).
+# --cold     the file's pages dropped from the page cache before every run,
+#            floors included (lst_launch --evict): the file read from the
+#            disk.
+# --sizes    takes 1e7 for 10000000.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,6 +117,8 @@ TOOLS="lstore duckdb sqlite3 pandas miller"
 THREADS=""
 CORES=""
 INSTALL=0
+MEMORY_CAP=""
+COLD=0
 while [ $# -gt 0 ]; do
   case $1 in
     --install) INSTALL=1 ;;
@@ -106,7 +130,9 @@ while [ $# -gt 0 ]; do
     --tools) TOOLS=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --cores) CORES=$2; shift ;;
-    -h|--help) sed -n '2,86p' "$0"; exit 0 ;;
+    --memory-cap) MEMORY_CAP=$2; shift ;;
+    --cold) COLD=1 ;;
+    -h|--help) sed -n '2,106p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -117,10 +143,20 @@ done
 [ -z "$CORES" ] || [[ $CORES =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
   { echo "compare.sh: --cores wants a CPU list such as 0 or 0,1 or 0-3" >&2; exit 2; }
 for job in $JOBS; do
-  case $job in LOAD|SCAN|FILTER|SAVE|FREQ|GROUP|STATS|SORT|SORTNUM|SORTCI|SORTNAT) ;;
+  case $job in LOAD|SCAN|FILTER|SAVE|FREQ|GROUP|STATS|SORT|SORTNUM|SORTCI|SORTNAT|STREAM|STREAM-TYPED|STREAM-SHOW) ;;
     *) echo "compare.sh: unknown job $job" >&2; exit 2 ;;
   esac
 done
+# 1e7 for 10000000.
+sizes=""
+for n in $SIZES; do
+  if [[ $n =~ ^1e([0-9]+)$ ]]; then n=1$(printf '%0*d' "${BASH_REMATCH[1]}" 0); fi
+  [[ $n =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --sizes wants numbers of records: $n" >&2; exit 2; }
+  sizes+=" $n"
+done
+SIZES=$sizes
+[ -z "$MEMORY_CAP" ] || [[ $MEMORY_CAP =~ ^[1-9][0-9]*[KMG]?$ ]] ||
+  { echo "compare.sh: --memory-cap wants a size such as 1G" >&2; exit 2; }
 for t in $TOOLS; do
   case ${t%%@*} in lstore|duckdb|sqlite3|pandas|miller|pycsv|sort) ;;
     *) echo "compare.sh: unknown tool $t (lstore duckdb sqlite3 pandas miller pycsv sort)" >&2; exit 2 ;;
@@ -214,6 +250,38 @@ duck_threads() {
   else echo 0
   fi
 }
+# SIZE (digits and K, M or G) in bytes.
+bytes_of() {
+  local n=${1%[KMG]}
+  case $1 in
+    *K) echo $((n * 1024)) ;;
+    *M) echo $((n * 1024 * 1024)) ;;
+    *G) echo $((n * 1024 * 1024 * 1024)) ;;
+    *) echo "$n" ;;
+  esac
+}
+# The tools that run `job`: the jobs straight from the file run lstore's
+# stream, its table path (lstore-table) and DuckDB's query of the file only,
+# each as given (TOOL@LIST too).
+tools_of() {
+  local job=$1 t tools=""
+  case $job in
+    STREAM*)
+      for t in $AVAILABLE; do
+        local suffix=""
+        [[ $t != *@* ]] || suffix=@${t#*@}
+        case ${t%%@*} in
+          lstore) tools+=" lstore$suffix lstore-table$suffix" ;;
+          duckdb) tools+=" duckdb-file$suffix" ;;
+        esac
+      done ;;
+    FILTER)
+      tools=$AVAILABLE
+      [[ " $AVAILABLE " == *" duckdb "* ]] && tools+=" duckdb-file" ;;
+    *) tools=$AVAILABLE ;;
+  esac
+  echo "$tools"
+}
 # The jobs a tool takes part in.
 runs_job() {
   case $2 in
@@ -244,9 +312,14 @@ set_command() {
     write-floor)
       CMD=(dd "if=$DATAFILE" "of=$tmp" bs=1M conv=fsync status=none)
       FINISH=(--rename "$tmp" "$work") ;;
-    lstore)
+    lstore|lstore-table)
       [ -z "$THREADS" ] || ENVS=("LST_THREADS=$THREADS")
-      CMD=("$LSTORE")
+      CMD=()
+      # prlimit sets the cap on itself and runs lstore in its own process.
+      [ -z "$MEMORY_CAP" ] || CMD=(prlimit "--as=$(bytes_of "$MEMORY_CAP")" --)
+      CMD+=("$LSTORE")
+      local stream=()
+      [ "$tool" = lstore ] && stream=(--stream)
       case $job in
         LOAD) CMD+=(count "$work") ;;
         SCAN) CMD+=(show "$work" --format tsv) ;;
@@ -260,6 +333,9 @@ set_command() {
         SORTNUM) CMD+=(--types score=Float show "$work" --sort score --format tsv) ;;
         SORTCI) CMD+=(show "$work" --sort name --case-insensitive --format tsv) ;;
         SORTNAT) CMD+=(show "$work" --sort date --sort-natural --format tsv) ;;
+        STREAM) CMD+=(count "$work" "${stream[@]}" --filter "city = 'Rome'") ;;
+        STREAM-TYPED) CMD+=(--types age=Integer count "$work" "${stream[@]}" --filter "age > 50") ;;
+        STREAM-SHOW) CMD+=(show "$work" "${stream[@]}" --format tsv) ;;
       esac ;;
     sort)
       # The header stays first; the data's CR LF leave as LF, as every
@@ -275,7 +351,13 @@ set_command() {
         sort-job "$work") ;;
     duckdb|duckdb-file)
       local j=$job
-      [ "$tool" = duckdb-file ] && j=FILE-FILTER
+      if [ "$tool" = duckdb-file ]; then
+        case $job in
+          STREAM-TYPED) j=FILE-FILTER-TYPED ;;
+          STREAM-SHOW) j=FILE-SCAN ;;
+          *) j=FILE-FILTER ;;
+        esac
+      fi
       ENVS=("NODE_PATH=$NODE_DIR/node_modules")
       CMD=(node "$PEERS/duckdb_job.js" "$j" "$work" "$tmp" "$(duck_threads "$variant")") ;;
     pandas) CMD=("$PY" "$PEERS/pandas_job.py" "$job" "$work" "$tmp") ;;
@@ -326,6 +408,7 @@ prepare() {
   local job=$1 work=$2 tmp=$3
   rm -f "$tmp"
   if [ "$job" = SAVE ]; then cp "$DATAFILE" "$work" && sync "$work"; fi
+  if [ "$COLD" = 1 ]; then "$LAUNCH" --evict "$work" >/dev/null; fi
 }
 
 # median min max of the numbers on stdin.
@@ -346,6 +429,7 @@ measure_floors() {
     for tool in floor write-floor out-floor; do
       local work=$DATAFILE
       [ "$tool" = write-floor ] && { work=$WORK/floor-target.tsv; cp "$DATAFILE" "$work"; sync "$work"; }
+      [ "$COLD" = 1 ] && [ "$tool" != write-floor ] && "$LAUNCH" --evict "$work" >/dev/null
       set_command "$tool" LOAD "$work" 0 "$WORK/floor-tmp.tsv"
       run_once || { echo "compare.sh: the $tool failed: $(head -c 200 "$WORK/err")" >&2; exit 1; }
       [ "$i" = 0 ] && continue
@@ -391,7 +475,8 @@ measure_job() {
 
 MACHINE="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -r)"
 echo "# compare.sh: $(date -u +%Y-%m-%dT%H:%M:%SZ), $MACHINE, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "# $RUNS runs after a warm-up; threads: ${THREADS:-as each tool chooses}; cores: ${CORES:-all}"
+echo "# $RUNS runs after a warm-up; threads: ${THREADS:-as each tool chooses}; cores: ${CORES:-all}" \
+  "${MEMORY_CAP:+; lstore under prlimit --as=$MEMORY_CAP}$([ "$COLD" = 1 ] && echo '; every run from the disk')"
 AVAILABLE=""
 for t in $TOOLS; do
   if have "$t"; then
@@ -419,10 +504,8 @@ for n in $SIZES; do
   write_before=$(printf '%s' "$WRITE_TIMES" | median)
   out_before=$(printf '%s' "$OUT_TIMES" | median)
   for job in $JOBS; do
-    "$LAUNCH" --cache "$DATAFILE" >/dev/null
-    tools=$AVAILABLE
-    [ "$job" = FILTER ] && [[ " $AVAILABLE " == *" duckdb "* ]] && tools+=" duckdb-file"
-    measure_job "$job" "$n" "$tools"
+    [ "$COLD" = 1 ] || "$LAUNCH" --cache "$DATAFILE" >/dev/null
+    measure_job "$job" "$n" "$(tools_of "$job")"
   done
   all_read=$READ_TIMES
   READ_TIMES="" WRITE_TIMES="" OUT_TIMES=""
@@ -445,9 +528,7 @@ for n in $SIZES; do
   printf '%-8s %-12s %8s %8s %8s %8s %9s %8s %8s %5s\n' job tool "wall s" "min s" "max s" "cpu s" "rss MiB" "/lstore" "/floor" same
   declare -A MED=()
   for job in $JOBS; do
-    tools=$AVAILABLE
-    [ "$job" = FILTER ] && tools+=" duckdb-file"
-    for t in $tools; do
+    for t in $(tools_of "$job"); do
       key=$job.$t
       if [ -n "${FAIL[$key]:-}" ]; then
         printf '%-8s %-12s %8s   (%s)\n' "$job" "$t" failed "${FAIL[$key]}"
@@ -491,6 +572,29 @@ for n in $SIZES; do
     echo "  SAVE $(ratio "$(L SAVE)" $(($(L LOAD) + write_floor))) x (LOAD + the write floor) (<= 1.2)"
   [ -n "$(L FREQ)" ] && [ -n "$(L LOAD)" ] &&
     echo "  FREQ $(ratio "$(L FREQ)" "$(L LOAD)") x LOAD (<= 1.5 at 10^7)"
+  # The jobs straight from the file, per lstore variant: against DuckDB's
+  # query of the file and lstore's own table path, the spread of the runs,
+  # the memory, the speed.
+  spread() { printf '%s' "${WALL[$1]:-}" | stats | awk '{ if ($2 > 0) printf "%.2f", $3 / $2; else printf "-" }'; }
+  for lv in $AVAILABLE; do
+    [ "${lv%%@*}" = lstore ] || continue
+    suffix=""
+    [[ $lv != *@* ]] || suffix=@${lv#*@}
+    for job in STREAM STREAM-TYPED STREAM-SHOW; do
+      l=${MED[$job.$lv]:-}
+      [ -n "$l" ] || continue
+      d=${MED[$job.duckdb-file$suffix]:-}
+      t=${MED[$job.lstore-table$suffix]:-}
+      echo "  $job${suffix:+ (on CPUs ${suffix#@})}: DuckDB's query of the file ${d:+$(ratio "$d" "$l")} x lstore's" \
+        "stream (>= 2 at 10^7 but STREAM-SHOW), lstore's table path ${t:+$(ratio "$t" "$l")} x (> 1);" \
+        "spread (max / min) lstore $(spread "$job.$lv"), DuckDB $(spread "$job.duckdb-file$suffix") (lstore's <= DuckDB's);" \
+        "peak RSS $(awk -v k="${RSS[$job.$lv]}" 'BEGIN { printf "%.1f", k / 1024 }') MiB (<= 64 + the longest record);" \
+        "$(awk -v b="$bytes" -v u="$l" 'BEGIN { printf "%.2f", b / u / 1000 }') GB/s"
+    done
+    [ -n "${MED[STREAM-SHOW.$lv]:-}" ] &&
+      echo "  STREAM-SHOW${suffix:+ (on CPUs ${suffix#@})} $(ratio "${MED[STREAM-SHOW.$lv]}" $((read_floor + out_floor)))" \
+        "x (the read floor + the output floor) (<= 1.3 at 10^7)"
+  done
   # Per lstore variant (all CPUs, and each @LIST), against the peers run
   # alike.
   for lv in $AVAILABLE; do

@@ -20,6 +20,11 @@
 //       Reads the pages of FILE that are not in the page cache and prints
 //       "<resident before %> <resident after %>", so that a timed pass
 //       starts from a cached file (a machine short of memory shows it).
+//   lst_launch --evict FILE
+//       Flushes FILE and asks the kernel to drop its pages from the page
+//       cache, then prints "<resident %>": what a pass that reads the file
+//       from the disk starts from (no root needed; pages another process
+//       holds mapped stay).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -164,6 +169,25 @@ int CacheFile(const char* path) {
   return 0;
 }
 
+int EvictFile(const char* path) {
+  const int fd = OpenOrFail(path, O_RDONLY);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailErrno("fstat");
+  const auto size = static_cast<std::size_t>(st.st_size);
+  double resident = 0.0;
+  if (size > 0) {
+    if (::fdatasync(fd) != 0) FailErrno("fdatasync");
+    if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) Fail("posix_fadvise failed");
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) FailErrno("mmap");
+    resident = ResidentPercent(static_cast<const unsigned char*>(map), size, ::sysconf(_SC_PAGESIZE));
+    ::munmap(map, size);
+  }
+  ::close(fd);
+  std::printf("%.1f\n", resident);
+  return 0;
+}
+
 // "0-3,8" into a CPU set; fails on anything else.
 cpu_set_t ParseCores(std::string_view list) {
   cpu_set_t set;
@@ -208,6 +232,7 @@ std::string FolderOf(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return HashFile(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--cache") == 0) return CacheFile(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--evict") == 0) return EvictFile(argv[2]);
 
   const char* input = "/dev/null";
   const char* errors = "/dev/null";

@@ -9,7 +9,8 @@
 // their rows as TSV, FREQ and GROUP as lstore's freq and group write them.
 // SORT, SORTNUM and SORTCI write the table as TSV ordered over read_csv by
 // name, score and upper(name), equal ones by id (the file's order).
-// THREADS 0 keeps DuckDB's own choice.
+// FILE-FILTER-TYPED counts the ages above 50 of the file so, FILE-SCAN
+// writes the file's TSV so. THREADS 0 keeps DuckDB's own choice.
 const { DuckDBInstance } = require('@duckdb/node-api');
 
 (async () => {
@@ -29,6 +30,15 @@ const { DuckDBInstance } = require('@duckdb/node-api');
   }
   const typed = `read_csv('${q(path)}', delim = '\t', header = true, quote = '')`;
   const tsv = `(DELIMITER '\t', HEADER, QUOTE '')`;
+  if (job === 'FILE-FILTER-TYPED') {
+    // age as the reader types it (an integer).
+    await count(`SELECT count(*) FROM ${typed} WHERE age > 50`);
+    return;
+  }
+  if (job === 'FILE-SCAN') {
+    await con.run(`COPY (SELECT * FROM ${source}) TO '/dev/stdout' ${tsv}`);
+    return;
+  }
   if (job === 'STATS') {
     await con.run(`COPY (SUMMARIZE SELECT * FROM ${typed}) TO '/dev/stdout' ${tsv}`);
     return;
