@@ -180,7 +180,8 @@ int EvictFile(const char* path) {
     if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) Fail("posix_fadvise failed");
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) FailErrno("mmap");
-    resident = ResidentPercent(static_cast<const unsigned char*>(map), size, ::sysconf(_SC_PAGESIZE));
+    resident =
+        ResidentPercent(static_cast<const unsigned char*>(map), size, ::sysconf(_SC_PAGESIZE));
     ::munmap(map, size);
   }
   ::close(fd);

@@ -105,18 +105,19 @@ class TPartQueue {
       error = std::current_exception();
     }
     lock.lock();
-    if (error) {
-      // Parts before it are still handed over; none after it is taken.
-      if (part < FErrorPart) {
+    if (error || last) {
+      if (error && part < FErrorPart) {
+        // Parts before it are still handed over; none after it is taken.
         FErrorPart = part;
         FError = error;
       }
-    } else {
-      if (last && part < FLast) FLast = part;
-      FReadyFlags[slot] = 1;
+      if (!error && part < FLast) FLast = part;
+      // Fewer parts are left to take: the helpers waiting for one may end.
+      FRoom.notify_all();
     }
-    FReady.notify_one();
-    FRoom.notify_all();
+    if (!error) FReadyFlags[slot] = 1;
+    // The hand-over waits only for its next part (or for the end).
+    if (part == FNextToHand || error || last) FReady.notify_one();
   }
 
   const std::function<bool(std::size_t, std::size_t)>& FMake;

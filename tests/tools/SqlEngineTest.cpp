@@ -2,7 +2,7 @@
 // generated files of every dialect and random filters, the records lstore
 // counts. The queries run through DuckDB's node package, at the version
 // bench/peers pins, where `bench/compare.sh --install` (or npm ci) put it:
-// LST_DUCKDB_NODE_MODULES, else this build's or build-release's
+// LST_DUCKDB_NODE_MODULES, else this build's, build-release's or build's
 // bench/compare/node/node_modules. Without it the comparison says SKIPPED and
 // why. LST_SQL_SEEDS=N runs N seeds instead of the fixed one.
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ std::optional<std::string> DuckDbModules(std::string& why) {
   std::vector<std::string> places;
   if (const char* env = std::getenv("LST_DUCKDB_NODE_MODULES")) places.emplace_back(env);
   places.push_back(std::string(LST_BINARY_DIR) + "/bench/compare/node/node_modules");
-  places.push_back(std::string(LST_SOURCE_DIR) + "/build-release/bench/compare/node/node_modules");
+  for (const char* build : {"/build-release", "/build"})
+    places.push_back(std::string(LST_SOURCE_DIR) + build + "/bench/compare/node/node_modules");
   const TLstoreRun node = RunProgram("/usr/bin/env", {"node", "--version"});
   if (node.Status != 0) {
     why = "node is not installed";
