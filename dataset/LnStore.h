@@ -186,8 +186,10 @@ class TFiler;
 namespace lst_dataset_detail {
 class TRowsInView;
 struct TIndexField;
+struct TFileStream;
 }  // namespace lst_dataset_detail
 class TReader;
+class TRecordStreamSink;
 class TStrGrid;
 class TWriter;
 
@@ -458,6 +460,40 @@ class TLineStore : public TDataSet {
   // fields one had (grid/StrGrid.h). Nothing for a table not read from a
   // file, and not kept up to date by edits.
   [[nodiscard]] TSurplusSummary GetSurplusSummary() const noexcept;
+
+  // --- a file read straight through (LnStoreStream.cpp) ---
+  // For a host that asks a question of a file too large to hold (how many
+  // records pass the filter, which is the first with a key, the records in
+  // view written out): OpenStream opens the table over the header of its
+  // file alone, so that its fields, their types (FieldTypes) and a filter
+  // set then are the table's as an Open gives them, but with no record;
+  // StreamRecords then reads the file's records once, in parts on helper
+  // threads, and hands those that pass the filter to the sink, in file
+  // order, holding only a few parts at a time (a part is 1 MiB of the file,
+  // or the record that is longer). The records are those Open would have
+  // read (the same rules of lines, quotes, comments, escapes, byte-order
+  // mark, code page, quoted line breaks), and they pass the filter as the
+  // open table's filter passes them (the same plan). FileName may be a pipe
+  // ("/dev/stdin"); the file is read with read(), never mapped. After the
+  // stream GetSurplusSummary tells what it met of records with surplus
+  // fields; the table stays open (without records) until Close, which
+  // writes nothing.
+  // Raises ELstpkgError "The table is open" when it is, "InferTypes needs
+  // every value of the file: a streamed table cannot infer its types" with
+  // InferTypes, EInOutError "Cannot open 'F': <reason>" for a file that
+  // cannot be opened, and what the read raises (as Open does: "line 6 is
+  // longer than 1073741824 bytes", "the quoted field that begins on line 9
+  // (record 5) is not closed before the end of the file", a read error);
+  // what the open raises.
+  void OpenStream();
+  // True from OpenStream until Close.
+  [[nodiscard]] bool GetStreaming() const noexcept { return FStream != nullptr; }
+  // REQUIRES: OpenStream, once. `fields` are this table's. Raises what the
+  // read raises (the records before the part at fault have been handed
+  // over), the filter's errors (as the open table's filter raises them,
+  // when a record first reaches the node at fault), and what the sink
+  // raises.
+  void StreamRecords(const std::vector<const TField*>& fields, TRecordStreamSink& sink);
 
   // The "Name=Type" lines that would type the open table's columns: for each
   // field in order, the narrowest type that every value of its column in
@@ -928,4 +964,7 @@ class TLineStore : public TDataSet {
   // The header line as read (PreserveText), for the write-back; none when
   // the names give it back the same. Streamed as "HeaderAsRead".
   std::optional<std::string> FHeaderAsRead;
+  // The file being read straight through, from OpenStream until Close
+  // (shared: the type is the stream's own, complete only there).
+  std::shared_ptr<lst_dataset_detail::TFileStream> FStream;
 };

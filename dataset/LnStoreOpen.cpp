@@ -348,6 +348,7 @@ void TLineStore::ForceWriteBack() {
 }
 
 void TLineStore::InternalClose() {
+  FStream.reset();
   if (FFieldNames->GetCount() == 0) return;
   // First, so that a failure leaves the table exactly as it was, and the
   // framework keeps it open. (The framework has posted or cancelled an edit

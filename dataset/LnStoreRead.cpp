@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dataset/LnStore.h"
+#include "dataset/internal/FileStream.h"
 #include "dataset/internal/LnStoreDetail.h"
 #include "dataset/internal/RowsInView.h"
 #include "grid/StrGrid.h"
@@ -162,6 +163,7 @@ void TLineStore::ReadRecordSides(int first, int count, TRecordSidesSink& sink) c
 }
 
 TSurplusSummary TLineStore::GetSurplusSummary() const noexcept {
+  if (FStream) return lst_dataset_detail::StreamedSurplus(*FStream);
   return FGrid->GetSurplusSummary();
 }
 

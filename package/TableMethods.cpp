@@ -148,6 +148,15 @@ int LstReadRowIds(TComponent* table, int first, int count, int* ids) {
   return AsLineStore(table).ReadRowIds(first, count, ids);
 }
 
+void LstOpenStream(TComponent* table) {
+  AsLineStore(table).OpenStream();
+}
+
+void LstStreamRecords(TComponent* table, TField* const* fields, size_t fieldCount,
+                      TRecordStreamSink* sink) {
+  AsLineStore(table).StreamRecords(std::vector<const TField*>(fields, fields + fieldCount), *sink);
+}
+
 const TLstEntryTable* LstGetEntryPoints(void) {
   // void (*)(void) stands for any function type, as dlsym's void* would.
   static const TLstEntryPoint kEntries[] = {

@@ -36,6 +36,7 @@
 #include "host/rtl/Exceptions.h"
 
 class TComponent;
+class TRecordStreamSink;
 class TField;
 
 extern "C" {
@@ -86,6 +87,10 @@ typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view 
 //   LstReadRowIds         ReadRowIds(first, count, ids): the row ids of the
 //                         table's rows from `first` on, in its own order;
 //                         answers the number of rows
+//   LstOpenStream         OpenStream: the table over its file's header alone
+//   LstStreamRecords      StreamRecords(fields, *sink): the records in view of
+//                         the file read straight through, to the sink
+//                         (dataset/RecordStream.h), a run at a time
 #define LST_ENTRY_POINTS(X)                                                                    \
   X(LstFindKey, bool, (TComponent * table, const char* key, size_t length))                    \
   X(LstFindKeys, bool,                                                                         \
@@ -113,7 +118,10 @@ typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view 
   X(LstReadRecordSides, void,                                                                  \
     (TComponent * table, int first, int count, TLstSidesSink sink, void* context))             \
   X(LstGetSurplusSummary, void, (TComponent * table, TSurplusSummary * summary))               \
-  X(LstReadRowIds, int, (TComponent * table, int first, int count, int* ids))
+  X(LstReadRowIds, int, (TComponent * table, int first, int count, int* ids))                                  \
+  X(LstOpenStream, void, (TComponent * table))                                                 \
+  X(LstStreamRecords, void,                                                                    \
+    (TComponent * table, TField* const* fields, size_t fieldCount, TRecordStreamSink* sink))
 
 extern "C" {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dataset/LnStore.h"
+#include "dataset/internal/FileStream.h"
 #include "dataset/internal/RowsInView.h"
 #include "filter/FkDBComm.h"
 #include "grid/StrGrid.h"
@@ -47,6 +48,8 @@ struct TLineStoreProbe {
   static void SetCursor(TLineStore& t, int cursor) { t.FCurRec = cursor; }
   static TStrGrid& Grid(TLineStore& t) { return *t.FGrid; }
   static TStringList& Names(TLineStore& t) { return *t.FFieldNames; }
+  // The share of each part of a stream OpenStream opened.
+  static void SetStreamPartBytes(TLineStore& t, std::size_t bytes) { t.FStream->PartBytes = bytes; }
 
   // The slot size stored beside each field name.
   static std::vector<int> SlotSizes(const TLineStore& t) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "host/classes/PropInfo.h"
+#include "tools/lstore/output/StreamedRecords.h"
 #include "tools/lstore/session/PackageSession.h"
 
 const char* const kLstoreFooter =
@@ -57,6 +58,15 @@ void AddFilterOptions(CLI::App& command, TViewArgs& args) {
                    "of code page 1251)");
   command.add_flag("--no-partial", args.NoPartial,
                    "a '*' in the filter's texts is a star, not \"any run of characters\"");
+}
+
+void AddStream(CLI::App& command, TViewArgs& args) {
+  command.add_flag("--stream", args.Stream,
+                   "read the file straight through, record by record, instead of holding it as "
+                   "a table: in bounded memory, also from standard input (zcat big.tsv.gz | "
+                   "lstore count - --stream ...); not with --sort or --infer-types. A file "
+                   "larger than the memory lstore may use is streamed without being asked, "
+                   "with a note");
 }
 
 void AddSort(CLI::App& command, TViewArgs& args) {
@@ -122,6 +132,7 @@ TViewOptions UnsortedViewOf(const TViewArgs& args) {
   view.Filter = args.Filter;
   view.CaseInsensitive = args.CaseInsensitive;
   view.NoPartial = args.NoPartial;
+  view.Stream = args.Stream;
   return view;
 }
 
@@ -211,6 +222,30 @@ std::size_t TerminalWidth() {
 }
 
 }  // namespace
+
+void StreamTable(const TPackageSession& session, TDataSet& table,
+                 const std::vector<TField*>& fields, TTextFormat format, const TRecordRange& range,
+                 const TTableExtras& extras) {
+  if (extras.Ragged)
+    throw EUsageError("--ragged needs the widest record before the first: not with --stream");
+  if (format == tfRaw)
+    throw EUsageError(
+        "--format raw writes records with what their lines held beyond the "
+        "fields: not with --stream; tsv, csv and json stream");
+  std::vector<std::string> names;
+  for (const TField* field : fields) names.push_back(field->GetFieldName());
+  const std::unique_ptr<TRecordWriter> writer =
+      MakeRecordWriter(format, std::cout, names, ColumnTypes(fields), RawDialectOf(session, table));
+  if (writer->GetPasses() > 1)
+    throw EUsageError(
+        "the aligned forms (table, markdown) measure every record before the "
+        "first: not with --stream; tsv, csv and json stream");
+  TStreamedWriter sink(
+      *writer, range, [](void* t) { return HoldsNoFields(*static_cast<TDataSet*>(t)); }, &table);
+  session.StreamRecords(table, fields, sink);
+  if (!sink.Finish() && format == tfJson) std::cout << "[]\n";
+  NoteSurplusFields(session, table, "--ragged");
+}
 
 void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
                 TTextFormat format, const TRecordRange& range, std::string_view progressSubject,

@@ -66,6 +66,7 @@ struct TViewArgs {
   bool CaseInsensitive = false, NoPartial = false;
   std::string Sort;          // --sort: names separated by commas, '-' for descending
   bool SortNatural = false;  // --sort-natural
+  bool Stream = false;       // --stream
 };
 
 // FILE, required, described as `help`.
@@ -76,6 +77,8 @@ void AddFilter(CLI::App& command, TViewArgs& args, const std::string& help);
 void AddFilterOptions(CLI::App& command, TViewArgs& args);
 // --sort A,-B and --sort-natural.
 void AddSort(CLI::App& command, TViewArgs& args);
+// --stream, for a read-only command that can read the file straight through.
+void AddStream(CLI::App& command, TViewArgs& args);
 // --format, into `format` (one of the words, or empty when not given).
 void AddFormat(CLI::App& command, std::string& format);
 // The same without raw, for a command that writes results rather than a
@@ -117,6 +120,12 @@ struct TTableExtras {
 void WriteTable(const TPackageSession& session, TDataSet& table, const std::vector<TField*>& fields,
                 TTextFormat format, const TRecordRange& range,
                 std::string_view progressSubject = {}, const TTableExtras& extras = {});
+// The same for a table OpenStreamView opened: its records read straight
+// from the file (no --ragged, no raw, no aligned form: EUsageError), the
+// note on surplus fields after them.
+void StreamTable(const TPackageSession& session, TDataSet& table,
+                 const std::vector<TField*>& fields, TTextFormat format, const TRecordRange& range,
+                 const TTableExtras& extras = {});
 // The note on standard error for records with fields beyond the header
 // ("note: 3 records have more fields than the header (first at line 7);
 // they are kept on write-back; --ragged shows them"), when there are any;

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/lstore/commands/Commands.h"
+#include "tools/lstore/output/StreamedRecords.h"
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
@@ -11,12 +12,22 @@ class TCountCommand final : public TCommand {
   void Declare(CLI::App& command, const THelpPlaces&) override {
     AddTableFile(command, FView, "the table file; - reads standard input");
     AddFilter(command, FView, "count only the records this expression keeps");
+    AddStream(command, FView);
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {
     const TViewOptions view = ViewOf(FView, command);
     RequireFilterExpression(FView, command);
     TPackageSession session(PackageFileOf(options));
+    if (StreamsView(options, view)) {
+      TDataSet& table = OpenStreamView(session, options, view);
+      TStreamedCount count;
+      session.StreamRecords(table, {}, count);
+      NoteSurplusFields(session, table, "show --ragged");
+      std::cout << count.GetRecords() << '\n';
+      table.Close();
+      return 0;
+    }
     TDataSet& table = OpenView(session, options, view);
     NoteSurplusFields(session, table, "show --ragged");
     std::cout << table.GetRecordCount() << '\n';

@@ -2,6 +2,11 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dataset/RecordStream.h"
 
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/output/TsvWriter.h"
@@ -9,6 +14,43 @@
 #include "tools/lstore/session/PackageSession.h"
 
 namespace {
+
+// The record found, with its number in view: on a terminal for people,
+// shown visibly, else as TSV.
+void WriteFound(long long number, const std::vector<std::string>& values) {
+  if (::isatty(STDOUT_FILENO)) {
+    TVisibleOut out(std::cout);
+    out.Message(std::to_string(number));
+    for (const std::string& value : values) out.Lines("\t").Text(value);
+    out.EndLine();
+  } else {
+    std::cout << number << '\t' << TsvLine(values) << '\n';
+  }
+}
+
+// The first streamed record whose first field is the key, byte for byte.
+class TFirstWithKey final : public TRecordStreamSink {
+ public:
+  explicit TFirstWithKey(std::string key) : FKey(std::move(key)) {}
+  bool Hand(const TStreamedRun& run, std::string&) override {
+    for (std::size_t r = 0; r < run.Count; ++r) {
+      const std::string_view* texts = run.Texts + r * run.Width;
+      if (texts[0] != FKey) continue;
+      FNumber = run.First + static_cast<long long>(r);
+      FValues.assign(texts, texts + run.Width);
+      return false;
+    }
+    return true;
+  }
+  [[nodiscard]] bool Found() const noexcept { return FNumber > 0; }
+  [[nodiscard]] long long GetNumber() const noexcept { return FNumber; }
+  [[nodiscard]] const std::vector<std::string>& GetValues() const noexcept { return FValues; }
+
+ private:
+  std::string FKey;
+  long long FNumber = 0;
+  std::vector<std::string> FValues;
+};
 
 class TFindCommand final : public TCommand {
  public:
@@ -20,6 +62,7 @@ class TFindCommand final : public TCommand {
                     "for each of the first sort fields")
         ->required();
     AddSort(command, FView);
+    AddStream(command, FView);
   }
 
   int Run(const TGlobalOptions& options, const CLI::App& command) override {
@@ -27,24 +70,26 @@ class TFindCommand final : public TCommand {
     if (FKeys.size() > 1 && view.Sort.empty())
       throw EUsageError("find takes one KEY; more than one need --sort");
     TPackageSession session(PackageFileOf(options));
-    TDataSet& table = OpenView(session, options, view);
-    // FindKey with the keys: one on the first field, or with --sort one per
-    // leading sort field.
-    const bool found = session.FindKey(table, FKeys);
-    if (found) {
-      // On a terminal the record is for people: shown visibly, not as TSV.
-      const std::vector<std::string> values = CurrentValues(
-          table, SelectFields(table, {}), session.GetRecordTexts(), session.GetFieldText());
-      if (::isatty(STDOUT_FILENO)) {
-        TVisibleOut out(std::cout);
-        out.Message(std::to_string(table.GetRecNo()));
-        for (const std::string& value : values) out.Lines("\t").Text(value);
-        out.EndLine();
-      } else {
-        std::cout << table.GetRecNo() << '\t' << TsvLine(values) << '\n';
-      }
+    bool found = false;
+    if (StreamsView(options, view)) {
+      // The first record whose first field is the key, as FindKey finds it.
+      TDataSet& table = OpenStreamView(session, options, view);
+      TFirstWithKey sink(FKeys.front());
+      if (table.GetFieldCount() > 0) session.StreamRecords(table, SelectFields(table, {}), sink);
+      found = sink.Found();
+      if (found) WriteFound(sink.GetNumber(), sink.GetValues());
+      table.Close();
+    } else {
+      TDataSet& table = OpenView(session, options, view);
+      // FindKey with the keys: one on the first field, or with --sort one per
+      // leading sort field.
+      found = session.FindKey(table, FKeys);
+      if (found)
+        WriteFound(table.GetRecNo(),
+                   CurrentValues(table, SelectFields(table, {}), session.GetRecordTexts(),
+                                 session.GetFieldText()));
+      table.Close();
     }
-    table.Close();
     if (found) return 0;
     TVisibleOut err(std::cerr);
     err.Message(FKeys.size() > 1 ? "lstore: no record has the keys "

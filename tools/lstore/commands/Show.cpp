@@ -32,6 +32,7 @@ class TShowCommand final : public TCommand {
                      "three (as many as the widest record has; without --ragged a note on "
                      "standard error says that there are such records)");
     AddSort(command, FView);
+    AddStream(command, FView);
     AddFormat(command, FFormat);
   }
 
@@ -45,6 +46,13 @@ class TShowCommand final : public TCommand {
     const std::vector<TFieldItem> fields = ParseFieldList(FFields, "--fields", fuSelect);
 
     TPackageSession session(PackageFileOf(options));
+    if (StreamsView(options, view)) {
+      TDataSet& table = OpenStreamView(session, options, view);
+      const TActivity writing("writing the records of '" + view.File + "'");
+      StreamTable(session, table, SelectFieldList(table, fields), format, range, {FRagged});
+      table.Close();
+      return 0;
+    }
     TDataSet& table = OpenView(session, options, view);
     {
       const TActivity writing("writing the records of '" + view.File + "'");

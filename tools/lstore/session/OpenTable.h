@@ -42,6 +42,7 @@ struct TViewOptions {
   bool SortNatural = false;      // --sort-natural: IndexNaturalOrder
   // CaseInsensitive also orders --sort's texts without regard to case
   // (IndexCaseInsensitive).
+  bool Stream = false;           // --stream: read the file straight through
 };
 
 // The name lstore opens for FILE "-": the process's standard input.
@@ -65,6 +66,22 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
 
+// Whether a read-only job that can stream (count, show, find) reads
+// view.File straight through instead of opening it as a table: asked with
+// --stream, or a file larger than the memory lstore may use (MemoryRoom),
+// which says so in a note on standard error. Raises EUsageError where the
+// view cannot stream: --sort ("--sort needs the whole table: ..."), and
+// --infer-types (types come from every value).
+[[nodiscard]] bool StreamsView(const TGlobalOptions& options, const TViewOptions& view);
+// Opens view.File as OpenView does, but over its header alone
+// (TLineStore::OpenStream), for TPackageSession::StreamRecords.
+TDataSet& OpenStreamView(TPackageSession& session, const TGlobalOptions& options,
+                         const TViewOptions& view);
+// Raises EUsageError when view.File is larger than the memory lstore may
+// use ("'F' (9.1 GB) is larger than the memory lstore may use (1.0 GB), and
+// this command needs the whole table; count, show and find ... --stream"):
+// OpenView asks first, for every command that opens the whole table.
+void RequireRoomForTable(const TViewOptions& view);
 // lstore's settings for every table's filters: ApplyFilterOptions, so that
 // --case-insensitive and a trailing '*' take effect, and ExtendedFilters,
 // so that LIKE, IN and a '*' anywhere do.

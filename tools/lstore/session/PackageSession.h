@@ -107,6 +107,15 @@ class TPackageSession {
   [[nodiscard]] TLstReadRecordSidesProc GetRecordSides() const noexcept {
     return FEntries.LstReadRecordSides;
   }
+  // The table over its file's header alone, for StreamRecords (TLineStore::
+  // OpenStream).
+  void OpenStream(TDataSet& table) const { FEntries.LstOpenStream(&table); }
+  // The records in view of a table OpenStream opened, read straight from
+  // its file, to `sink`.
+  void StreamRecords(TDataSet& table, const std::vector<TField*>& fields,
+                     TRecordStreamSink& sink) const {
+    FEntries.LstStreamRecords(&table, fields.data(), fields.size(), &sink);
+  }
   // What the open found of records with fields beyond the header's.
   [[nodiscard]] TSurplusSummary GetSurplusSummary(TDataSet& table) const {
     TSurplusSummary summary;

@@ -1,0 +1,411 @@
+// TFileStream: a table file read straight through (see FileStream.h).
+#include "dataset/internal/FileStream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "dataset/RecordStream.h"
+#include "grid/DelimitedReader.h"
+#include "grid/StrGrid.h"
+#include "host/rtl/CodePage.h"
+#include "host/rtl/Exceptions.h"
+#include "host/rtl/OrderedParts.h"
+#include "host/rtl/Parallelism.h"
+
+namespace lst_dataset_detail {
+namespace {
+
+// Quoted fields hold line breaks only where the reader's rules let them.
+bool LineBreaksOf(const TStreamDialect& d) noexcept {
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  return d.QuotedLineBreaks && d.Quote != '\0' && d.Escape == '\0' && !lineEnd(d.Divider) &&
+         !lineEnd(d.Quote);
+}
+
+// A line that is no record: with a comment character comment lines and
+// empty lines; without one empty lines, unless an escape character makes
+// them records.
+bool IsSkipped(std::string_view line, const TStreamDialect& d) noexcept {
+  if (d.Comment != '\0') return line.empty() || line.front() == d.Comment;
+  return line.empty() && d.Escape == '\0';
+}
+
+// The first line end at or after `pos` (the text's size for none).
+std::size_t LineEndFrom(std::string_view text, std::size_t pos, bool crs) noexcept {
+  const char* d = text.data();
+  const std::size_t n = text.size();
+  const void* lf = std::memchr(d + pos, '\n', n - pos);
+  const std::size_t end =
+      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - d) : n;
+  if (!crs) return end;
+  const void* cr = std::memchr(d + pos, '\r', end - pos);
+  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - d) : end;
+}
+
+// The record (or the comment line) that starts at `pos`, as
+// TDelimitedReader::FindRecord finds it; `crs`: the text may hold a CR.
+TRecordSpan RecordAt(const TDelimitedReader& reader, const TStreamDialect& d, bool lineBreaks,
+                     std::string_view text, std::size_t pos, bool atEnd, bool crs) noexcept {
+  if (lineBreaks && !(d.Comment != '\0' && pos < text.size() && text[pos] == d.Comment))
+    return reader.FindRecord(text, pos, atEnd);
+  // One line: a comment line opens no quoted field.
+  const std::size_t n = text.size();
+  TRecordSpan span;
+  span.End = LineEndFrom(text, pos, crs);
+  if (span.End >= n) {
+    span.Next = n;
+    span.Complete = atEnd;
+  } else if (text[span.End] == '\r' && span.End + 1 >= n) {  // perhaps the first half of CR LF
+    span.Next = n;
+    span.Complete = atEnd;
+  } else {
+    span.Next = text[span.End] == '\r' && text[span.End + 1] == '\n' ? span.End + 2 : span.End + 1;
+  }
+  return span;
+}
+
+// The line ends of [from, to), a CR LF counted once.
+long long LineEndsIn(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  long long count = 0;
+  for (std::size_t i = from; i < to; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++count;
+  return count;
+}
+
+// Appends up to `want` bytes of the file to `into` (fewer only at its end,
+// which sets `eof`); converted from OEM when `oem`.
+void ReadInto(int fd, const std::string& fileName, std::string& into, std::size_t want, bool& eof,
+              bool oem) {
+  const std::size_t old = into.size();
+  into.resize(old + want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::read(fd, into.data() + old + got, want - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      into.resize(old + got);
+      throw EInOutError::ForFile("Cannot read file", fileName, error);
+    }
+    if (n == 0) {
+      eof = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(old + got);
+  if (oem) OemToAnsi(into.data() + old, got);
+}
+
+std::string CannotRead(const std::string& fileName, const std::string& why) {
+  return "Cannot read file '" + fileName + "': " + why;
+}
+
+// What a part met that ends the stream, raised when it is handed over.
+enum TFault : std::uint8_t { fNone, fTooLong, fOpenQuote };
+
+// One part of the file and what it gave (a slot of the ordered parts).
+struct TPart {
+  std::string Data;                     // its records, as read
+  std::vector<std::string_view> Texts;  // the texts of its records in view
+  std::deque<std::string> Copies;       // the fields with doubled quotes or escapes
+  std::string Out;                      // what the sink made of them
+  std::size_t Count = 0;                // records in view
+  long long Lines = 0;                  // lines of the file it holds
+  long long Records = 0;                // its records
+  int SurplusRecords = 0;               // records with surplus fields
+  long long FirstSurplus = 0;           // the line (of the part, from 1) of the first
+  int MostSurplus = 0;
+  TFault Fault = fNone;
+  long long FaultLine = 0;    // fOpenQuote: the quote's line in the part (from 1)
+  long long FaultRecord = 0;  // fOpenQuote: its record in the part (from 1)
+  std::exception_ptr Error;   // the filter's, at the record after the last in view
+
+  void Reset() {
+    // A part that held a long record gives its room back.
+    if (Data.capacity() > 4 * TFileStream::kPartBytes) std::string().swap(Data);
+    Data.clear();
+    Texts.clear();
+    Copies.clear();
+    Out.clear();
+    Count = 0;
+    Lines = Records = 0;
+    SurplusRecords = MostSurplus = 0;
+    FirstSurplus = 0;
+    Fault = fNone;
+    FaultLine = FaultRecord = 0;
+    Error = nullptr;
+  }
+};
+
+}  // namespace
+
+TFileStream::TFileStream(TUniqueFd fd, std::string fileName, const TStreamDialect& dialect)
+    : Fd(std::move(fd)), FileName(std::move(fileName)), Dialect(dialect) {}
+
+std::vector<std::string> TFileStream::ReadHead() {
+  const TStreamDialect& d = Dialect;
+  const bool lineBreaks = LineBreaksOf(d);
+  // The byte-order mark is looked for in the bytes as they stand.
+  ReadInto(Fd.Get(), FileName, Carry, kPartBytes, Eof, false);
+  if (Carry.starts_with("\xEF\xBB\xBF")) Carry.erase(0, 3);
+  if (d.Oem) OemToAnsi(Carry.data(), Carry.size());
+  const TDelimitedReader reader(d.Divider, d.Quote, d.Escape, lineBreaks);
+  TDelimitedReader splitter(d.Divider, d.Quote, d.Escape, lineBreaks);
+  const auto readMore = [&](std::size_t from) {
+    if (Carry.size() - from > d.MaxLine)
+      throw EInOutError(
+          CannotRead(FileName, "line " + std::to_string(LinesBefore + 1) + " is longer than " +
+                                   std::to_string(d.MaxLine) + " bytes"),
+          EFBIG);
+    ReadInto(Fd.Get(), FileName, Carry, std::max(kPartBytes, Carry.size() / 2), Eof, d.Oem);
+  };
+  std::vector<std::string> names;
+  if (d.HeaderLine) {
+    std::size_t pos = 0;
+    for (;;) {
+      if (pos >= Carry.size() && Eof) break;
+      const TRecordSpan span = RecordAt(reader, d, lineBreaks, Carry, pos, Eof, true);
+      if (!span.Complete) {
+        if (Eof)
+          throw EInOutError(
+              CannotRead(FileName, "the quoted field that begins on line " +
+                                       std::to_string(LinesBefore + 1 +
+                                                      LineEndsIn(Carry, pos, span.OpenQuote)) +
+                                       " (the header) is not closed before the end of the file"),
+              EILSEQ);
+        readMore(pos);
+        continue;
+      }
+      const std::string_view line = std::string_view(Carry).substr(pos, span.End - pos);
+      LinesBefore += static_cast<long long>(span.Lines);
+      pos = span.Next;
+      if (d.Comment != '\0' && IsSkipped(line, d)) continue;
+      splitter.Reset(line);
+      while (splitter.Next()) names.emplace_back(splitter.GetField());
+      break;
+    }
+    Carry.erase(0, pos);
+    // An empty file (or one of comment lines) has one empty header line.
+    if (names.empty()) names.emplace_back();
+    Columns = names.size();
+    return names;
+  }
+  // Without a header line: the widest of the first records, which stay to
+  // be read.
+  std::size_t widest = 0;
+  std::size_t pos = 0;
+  for (int records = 0; records < TStrGrid::kWidthSampleRecords;) {
+    if (pos >= Carry.size() && Eof) break;
+    const TRecordSpan span = RecordAt(reader, d, lineBreaks, Carry, pos, Eof, true);
+    if (!span.Complete) {
+      if (Eof) break;  // the read of the records says so
+      readMore(pos);
+      continue;
+    }
+    const std::string_view line = std::string_view(Carry).substr(pos, span.End - pos);
+    pos = span.Next;
+    if (IsSkipped(line, d)) continue;
+    ++records;
+    std::size_t fields = 0;
+    splitter.Reset(line);
+    while (splitter.Next()) ++fields;
+    widest = std::max(widest, fields);
+  }
+  Columns = std::max<std::size_t>(widest, 1);
+  for (std::size_t c = 1; c <= Columns; ++c) names.push_back("Field" + std::to_string(c));
+  return names;
+}
+
+void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
+                      TRecordStreamSink& sink) {
+  const TStreamDialect& d = Dialect;
+  const bool lineBreaks = LineBreaksOf(d);
+  const bool wantTexts = sink.WantsTexts();
+  const unsigned threads = std::max(1u, GetParallelism().MaxThreads);
+
+  std::mutex turnLock;
+  std::condition_variable turnMoved;
+  std::size_t turn = 0;           // the part whose turn it is to read
+  bool readFailed = false;        // under turnLock
+  std::atomic<bool> stop{false};  // the sink wants no more
+
+  // In turn: the records of the next part into `data`, what follows them
+  // kept in Carry. Answers the fault that ends the stream.
+  const TDelimitedReader cutter(d.Divider, d.Quote, d.Escape, lineBreaks);
+  const auto take = [&](std::string& data) -> TFault {
+    data.swap(Carry);
+    Carry.clear();
+    std::size_t scanned = 0;  // without quoted line breaks: no line end before it
+    for (;;) {
+      if (!Eof && data.size() < PartBytes)
+        ReadInto(Fd.Get(), FileName, data, PartBytes - data.size(), Eof, d.Oem);
+      if (Eof) return fNone;  // the rest of the file
+      std::size_t cut = 0;
+      if (!lineBreaks) {
+        // After the last line end; a CR at the end may be half a CR LF.
+        for (std::size_t i = data.size(); i > scanned; --i) {
+          const char c = data[i - 1];
+          if (c == '\n' || (c == '\r' && i < data.size())) {
+            cut = i;
+            break;
+          }
+        }
+        scanned = data.size() - 1;
+      } else {
+        const bool crs = std::memchr(data.data(), '\r', data.size()) != nullptr;
+        for (std::size_t pos = 0; pos < data.size();) {
+          const TRecordSpan span = RecordAt(cutter, d, true, data, pos, false, crs);
+          if (!span.Complete) break;
+          pos = cut = span.Next;
+        }
+      }
+      if (cut > 0) {
+        Carry.assign(data, cut);
+        data.resize(cut);
+        return fNone;
+      }
+      // One record longer than a part: read on into a larger one.
+      if (data.size() > d.MaxLine) return fTooLong;
+      ReadInto(Fd.Get(), FileName, data, std::max(PartBytes, data.size() / 2), Eof, d.Oem);
+      if (Eof) return fNone;
+    }
+  };
+
+  // On any thread: the part's records split, filtered, and their texts kept.
+  const auto split = [&](TPart& part) {
+    const std::string_view text = part.Data;
+    const bool crs = std::memchr(text.data(), '\r', text.size()) != nullptr;
+    const TDelimitedReader finder(d.Divider, d.Quote, d.Escape, lineBreaks);
+    TDelimitedReader reader(d.Divider, d.Quote, d.Escape, lineBreaks);
+    TFilterPlan::TEvaluator evaluator(plan);
+    std::vector<std::string_view> cells(Columns);
+    for (std::size_t pos = 0; pos < text.size();) {
+      const TRecordSpan span = RecordAt(finder, d, lineBreaks, text, pos, true, crs);
+      if (!span.Complete) {  // only at the file's end: a quoted field not closed
+        part.Fault = fOpenQuote;
+        part.FaultLine = part.Lines + 1 + LineEndsIn(text, pos, span.OpenQuote);
+        part.FaultRecord = part.Records + 1;
+        return;
+      }
+      const std::string_view line = text.substr(pos, span.End - pos);
+      const long long lineNo = part.Lines + 1;
+      part.Lines += static_cast<long long>(span.Lines);
+      pos = span.Next;
+      if (IsSkipped(line, d)) continue;
+      ++part.Records;
+      std::size_t fields = 0;
+      reader.Reset(line);
+      while (reader.Next()) {
+        if (fields < Columns) {
+          std::string_view field = reader.GetField();
+          // A field assembled in the reader's scratch is kept apart.
+          if (!field.empty() && (field.data() < line.data() ||
+                                 field.data() + field.size() > line.data() + line.size()))
+            field = part.Copies.emplace_back(field);
+          cells[fields] = field;
+        }
+        ++fields;
+      }
+      if (fields > Columns) {
+        if (part.SurplusRecords++ == 0) part.FirstSurplus = lineNo;
+        part.MostSurplus = std::max(part.MostSurplus, static_cast<int>(fields - Columns));
+      }
+      const std::size_t stored = std::min(fields, Columns);
+      try {
+        if (!evaluator.Passes({cells.data(), stored})) continue;
+      } catch (...) {
+        part.Error = std::current_exception();
+        return;
+      }
+      ++part.Count;
+      if (wantTexts) {
+        for (const int c : columns) {
+          const auto column = static_cast<std::size_t>(c);
+          part.Texts.push_back(c >= 0 && column < stored ? cells[column] : std::string_view());
+        }
+      }
+    }
+  };
+
+  long long handed = 0;  // records in view handed over
+  const unsigned ahead = threads + 2;
+  RunPartsInOrder<TPart>(
+      {.Parts = SIZE_MAX, .Threads = threads, .Ahead = ahead},
+      [&](std::size_t k, TPart& part) -> bool {
+        part.Reset();
+        bool last = false;
+        {
+          std::unique_lock<std::mutex> lock(turnLock);
+          turnMoved.wait(lock, [&] { return turn == k; });
+          struct TNextTurn {
+            std::size_t& Turn;
+            std::condition_variable& Moved;
+            ~TNextTurn() {
+              ++Turn;
+              Moved.notify_all();
+            }
+          } next{turn, turnMoved};
+          if (readFailed || stop.load(std::memory_order_relaxed)) return true;
+          try {
+            part.Fault = take(part.Data);
+          } catch (...) {
+            readFailed = true;
+            throw;
+          }
+          last = Eof && Carry.empty();
+        }
+        if (part.Fault != fNone) return true;
+        split(part);
+        if (part.Count > 0)
+          sink.Make({part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, 0},
+                    part.Out);
+        return last || part.Fault != fNone || part.Error != nullptr;
+      },
+      [&](std::size_t, TPart& part) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        bool more = true;
+        if (part.Count > 0)
+          more = sink.Hand(
+              {part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, handed + 1},
+              part.Out);
+        handed += static_cast<long long>(part.Count);
+        if (part.SurplusRecords > 0) {
+          if (Surplus.Records == 0) Surplus.FirstLine = LinesBefore + part.FirstSurplus;
+          Surplus.Records += part.SurplusRecords;
+          Surplus.MostFields = std::max(Surplus.MostFields, part.MostSurplus);
+        }
+        const long long linesBefore = LinesBefore;
+        const long long recordsBefore = RecordsRead;
+        LinesBefore += part.Lines;
+        RecordsRead += part.Records;
+        if (part.Fault == fTooLong)
+          throw EInOutError(
+              CannotRead(FileName, "line " + std::to_string(LinesBefore + 1) + " is longer than " +
+                                       std::to_string(d.MaxLine) + " bytes"),
+              EFBIG);
+        if (part.Fault == fOpenQuote)
+          throw EInOutError(
+              CannotRead(FileName, "the quoted field that begins on line " +
+                                       std::to_string(linesBefore + part.FaultLine) + " (record " +
+                                       std::to_string(recordsBefore + part.FaultRecord) +
+                                       ") is not closed before the end of the file"),
+              EILSEQ);
+        if (part.Error) std::rethrow_exception(part.Error);
+        if (!more) stop.store(true, std::memory_order_relaxed);
+      });
+}
+
+}  // namespace lst_dataset_detail

@@ -1,0 +1,61 @@
+// The sinks of a file read straight through (dataset/RecordStream.h): the
+// records counted, or handed to a record writer (RecordWriter.h) as the
+// table's records are, the range of them asked for.
+//
+//   TStreamedCount count;
+//   session.StreamRecords(table, {}, count);
+//
+//   TStreamedWriter sink(*writer, range, noFields);
+//   session.StreamRecords(table, fields, sink);
+//   sink.Finish();
+//
+// Borrows: the writer, for the sink's life.
+// Threads: as TRecordStreamSink.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dataset/RecordStream.h"
+#include "tools/lstore/output/RecordSource.h"
+#include "tools/lstore/output/RecordWriter.h"
+
+// Counts the records in view.
+class TStreamedCount final : public TRecordStreamSink {
+ public:
+  [[nodiscard]] bool WantsTexts() const noexcept override { return false; }
+  bool Hand(const TStreamedRun& run, std::string&) override {
+    FRecords += static_cast<long long>(run.Count);
+    return true;
+  }
+  [[nodiscard]] long long GetRecords() const noexcept { return FRecords; }
+
+ private:
+  long long FRecords = 0;
+};
+
+// Writes the records of `range` to a writer of one pass. Its head waits
+// for the first record: a table that turns out to have no fields at all
+// (`noFields` answers whether it has none once no record came) writes no
+// head, as an open table of an empty file writes none.
+class TStreamedWriter final : public TRecordStreamSink {
+ public:
+  TStreamedWriter(TRecordWriter& writer, const TRecordRange& range, bool (*noFields)(void*),
+                  void* context) noexcept
+      : FWriter(writer), FRange(range), FNoFields(noFields), FContext(context) {}
+  bool Hand(const TStreamedRun& run, std::string& out) override;
+  // After the stream: the head when no record came, and the writer's end.
+  // Answers false when the table had no fields (nothing written).
+  bool Finish();
+
+ private:
+  TRecordWriter& FWriter;
+  TRecordRange FRange;
+  bool (*FNoFields)(void*);
+  void* FContext;
+  long long FSeen = 0;     // records in view handed so far
+  long long FWritten = 0;  // of them written
+  bool FBegun = false;
+};
