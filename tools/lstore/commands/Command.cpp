@@ -234,6 +234,14 @@ void StreamTable(const TPackageSession& session, TDataSet& table,
         "fields: not with --stream; tsv, csv and json stream");
   std::vector<std::string> names;
   for (const TField* field : fields) names.push_back(field->GetFieldName());
+  if (format == tfTsv && range.Offset == 0 && !range.Limit) {
+    // Every record: formatted on the helper threads that read them.
+    TStreamedTsv sink(std::cout, names);
+    session.StreamRecords(table, fields, sink);
+    sink.Finish(HoldsNoFields(table));
+    NoteSurplusFields(session, table, "--ragged");
+    return;
+  }
   const std::unique_ptr<TRecordWriter> writer =
       MakeRecordWriter(format, std::cout, names, ColumnTypes(fields), RawDialectOf(session, table));
   if (writer->GetPasses() > 1)

@@ -2,6 +2,46 @@
 #include "tools/lstore/output/StreamedRecords.h"
 
 #include <algorithm>
+#include <sstream>
+
+#include "tools/lstore/output/TsvWriter.h"
+
+TStreamedTsv::TStreamedTsv(std::ostream& out, const std::vector<std::string>& names) : FOut(out) {
+  std::ostringstream head;
+  const std::unique_ptr<TRecordWriter> writer =
+      MakeRecordWriter(tfTsv, head, names, std::vector<TFieldType>(), TRawDialect());
+  writer->BeginPass(0);
+  writer->Finish();
+  FHead = head.str();
+}
+
+void TStreamedTsv::Make(const TStreamedRun& run, std::string& text) {
+  TTsvText tsv;
+  for (std::size_t r = 0; r < run.Count; ++r) {
+    for (std::size_t f = 0; f < run.Width; ++f) tsv.Value(run.Texts[r * run.Width + f]);
+    tsv.EndLine();
+  }
+  text.assign(tsv.Text());
+}
+
+void TStreamedTsv::Begin() {
+  if (FBegun) return;
+  FOut << FHead;
+  FBegun = true;
+}
+
+bool TStreamedTsv::Hand(const TStreamedRun&, std::string& text) {
+  Begin();
+  FOut.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return true;
+}
+
+bool TStreamedTsv::Finish(bool noFields) {
+  if (!FBegun && noFields) return false;
+  Begin();
+  FOut.flush();
+  return true;
+}
 
 bool TStreamedWriter::Hand(const TStreamedRun& run, std::string&) {
   if (!FBegun) {

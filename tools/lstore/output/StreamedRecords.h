@@ -14,9 +14,11 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dataset/RecordStream.h"
 #include "tools/lstore/output/RecordSource.h"
@@ -34,6 +36,24 @@ class TStreamedCount final : public TRecordStreamSink {
 
  private:
   long long FRecords = 0;
+};
+
+// TSV of every record, each run formatted on the thread that read it and
+// written to `out` in order; the names line as TTsvRecordWriter writes it.
+class TStreamedTsv final : public TRecordStreamSink {
+ public:
+  TStreamedTsv(std::ostream& out, const std::vector<std::string>& names);
+  void Make(const TStreamedRun& run, std::string& text) override;
+  bool Hand(const TStreamedRun& run, std::string& text) override;
+  // After the stream: the names line when no record came (see
+  // TStreamedWriter), and the stream flushed.
+  bool Finish(bool noFields);
+
+ private:
+  void Begin();
+  std::ostream& FOut;
+  std::string FHead;  // the names line
+  bool FBegun = false;
 };
 
 // Writes the records of `range` to a writer of one pass. Its head waits
