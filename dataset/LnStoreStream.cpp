@@ -62,6 +62,7 @@ void TLineStore::StreamRecords(const std::vector<const TField*>& fields, TRecord
   if (!FStream || FStream->Ran)
     throw ELstpkgError("StreamRecords reads a table opened by OpenStream, once");
   std::vector<int> columns;
+  std::vector<TFieldType> types;
   columns.reserve(fields.size());
   for (const TField* field : fields) {
     if (field->GetDataSet() != this)
@@ -69,10 +70,11 @@ void TLineStore::StreamRecords(const std::vector<const TField*>& fields, TRecord
                     (GetName().empty() ? std::string("this table") : GetName()));
     const int no = FieldNoOf(*field);
     columns.push_back(no >= 1 && no <= FieldCount() ? no - 1 : -1);
+    types.push_back(field->GetDataType());
   }
   FStream->Ran = true;
   const bool filtered = GetFiltered() && FParser != nullptr;
   const TFilterPlan plan(*this, filtered ? FParser->GetNodes() : nullptr, GetFilterOptions(),
                          FApplyFilterOptions, filtered ? FParser->GetLanguage() : flClassic);
-  FStream->Run(plan, columns, sink);
+  FStream->Run(plan, columns, types, sink);
 }

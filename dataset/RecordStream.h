@@ -30,6 +30,9 @@ struct TStreamedRun {
   // The number in view (from 1) of the run's first record; 0 in Make,
   // where the runs before it are not counted yet.
   long long First = 0;
+  // The part of the file it is (from 0), the same in Make and Hand: a sink
+  // may keep what it made of a run for its hand-over.
+  std::size_t Part = 0;
 };
 
 class TRecordStreamSink {
@@ -41,6 +44,10 @@ class TRecordStreamSink {
 
   // False: the sink counts the records only, and no texts are kept.
   [[nodiscard]] virtual bool WantsTexts() const noexcept { return true; }
+  // True: a typed field's text is its cell's own (up to a zero byte) when
+  // it reads as a value of the type, else empty, as ReadRecordTexts' ttCell
+  // gives it (for a reader of the values); false: its cell whole.
+  [[nodiscard]] virtual bool WantsValueCells() const noexcept { return false; }
   // On the helper thread that read the run: may write the run's output into
   // `out`, a buffer of the run's own (empty on entry), for Hand.
   virtual void Make(const TStreamedRun& run, std::string& out) {

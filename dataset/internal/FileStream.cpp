@@ -18,6 +18,7 @@
 #include "dataset/RecordStream.h"
 #include "grid/DelimitedReader.h"
 #include "grid/StrGrid.h"
+#include "host/db/FieldText.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/OrderedParts.h"
@@ -107,6 +108,15 @@ void ReadInto(int fd, const std::string& fileName, std::string& into, std::size_
   }
   into.resize(old + got);
   if (oem) OemToAnsi(into.data() + old, got);
+}
+
+// A typed cell as ReadRecordTexts' ttCell gives it: up to its first zero
+// byte, when that reads as a value of `type`; else empty.
+std::string_view ValueCell(TFieldType type, std::string_view cell) noexcept {
+  const std::size_t zero = cell.find('\0');
+  if (zero != std::string_view::npos) cell = cell.substr(0, zero);
+  alignas(8) char value[8] = {};
+  return ReadPlainFieldText(type, cell, value) ? cell : std::string_view();
 }
 
 std::string CannotRead(const std::string& fileName, const std::string& why) {
@@ -230,10 +240,14 @@ std::vector<std::string> TFileStream::ReadHead() {
 }
 
 void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
-                      TRecordStreamSink& sink) {
+                      const std::vector<TFieldType>& types, TRecordStreamSink& sink) {
   const TStreamDialect& d = Dialect;
   const bool lineBreaks = LineBreaksOf(d);
   const bool wantTexts = sink.WantsTexts();
+  // The texts that are checked against their type, for a sink of values.
+  std::vector<bool> valueCells(columns.size(), false);
+  if (sink.WantsValueCells())
+    for (std::size_t i = 0; i < types.size(); ++i) valueCells[i] = types[i] != ftString;
   const unsigned threads = std::max(1u, GetParallelism().MaxThreads);
 
   std::mutex turnLock;
@@ -332,9 +346,12 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
       }
       ++part.Count;
       if (wantTexts) {
-        for (const int c : columns) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          const int c = columns[i];
           const auto column = static_cast<std::size_t>(c);
-          part.Texts.push_back(c >= 0 && column < stored ? cells[column] : std::string_view());
+          std::string_view cell = c >= 0 && column < stored ? cells[column] : std::string_view();
+          if (valueCells[i]) cell = ValueCell(types[i], cell);
+          part.Texts.push_back(cell);
         }
       }
     }
@@ -370,16 +387,16 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
         if (part.Fault != fNone) return true;
         split(part);
         if (part.Count > 0)
-          sink.Make({part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, 0},
+          sink.Make({part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, 0, k},
                     part.Out);
         return last || part.Fault != fNone || part.Error != nullptr;
       },
-      [&](std::size_t, TPart& part) {
+      [&](std::size_t k, TPart& part) {
         if (stop.load(std::memory_order_relaxed)) return;
         bool more = true;
         if (part.Count > 0)
           more = sink.Hand(
-              {part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, handed + 1},
+              {part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, handed + 1, k},
               part.Out);
         handed += static_cast<long long>(part.Count);
         if (part.SurplusRecords > 0) {

@@ -71,8 +71,9 @@ struct TFileStream {
   std::vector<std::string> ReadHead();
   // Reads the records after the head; hands those that pass `plan` to
   // `sink`, each with the cells of `columns` (a grid column per text, -1:
-  // the empty text).
-  void Run(const TFilterPlan& plan, const std::vector<int>& columns, TRecordStreamSink& sink);
+  // the empty text), of the field types `types` (one per column).
+  void Run(const TFilterPlan& plan, const std::vector<int>& columns,
+           const std::vector<TFieldType>& types, TRecordStreamSink& sink);
 
   TUniqueFd Fd;
   std::string FileName;

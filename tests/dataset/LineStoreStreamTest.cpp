@@ -81,7 +81,7 @@ void SetUpTable(TLineStore& t, const TAsk& ask) {
   t.SetHeaderLine(d.HeaderLine);
   t.SetCommentChar(d.Comment);
   t.SetEscapeChar(d.Escape);
-  TLineStoreProbe::Grid(t).SetQuotedLineBreaks(d.LineBreaks);
+  t.SetQuotedLineBreaks(d.LineBreaks);
   t.SetApplyFilterOptions(true);
   t.SetExtendedFilters(true);
   if (!ask.Types.empty()) {

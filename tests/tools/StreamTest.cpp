@@ -1,4 +1,4 @@
-// count, show and find straight from the file (--stream, or a file larger
+// count, show, find, freq and group straight from the file (--stream, or a file larger
 // than the memory lstore may use) answer as they do from the table: over
 // generated files of every dialect, typed and not, random filters and the
 // filter options, each output form that streams, ranges and field lists,
@@ -66,6 +66,14 @@ TEST_F(LstoreStream, StreamedJobsAnswerAsTheTableDoes) {
           if (Chance(random, 30)) show.insert(show.end(), {"--fields", "3,1"});
           ExpectSameStreamed(with(show, true), what + " as " + format);
         }
+        ExpectSameStreamed(with({"freq", file, "--fields", "2", "--format", "tsv"}, true),
+                           what + ", freq");
+        ExpectSameStreamed(with({"group", file, "--by", "2,1", "--agg",
+                                 typed ? "count,sum:" + table.Names[2] + ",max:" + table.Names[4]
+                                       : "count,max:" + table.Names[3],
+                                 "--format", "json"},
+                                true),
+                           what + ", group");
         // The first field's value of a record, and one no record has.
         const std::string key = n == 0
                                     ? std::string("no such key")
@@ -148,9 +156,15 @@ TEST_F(LstoreStream, JobsThatCannotStreamSaySoAndWhatCan) {
       {{"info", file},
        "10",
        "lstore: " + large +
-           ", and this command needs the whole table; count, show and find (without --sort) "
-           "read it straight through (--stream), and `lstore explain --sql` writes the query "
-           "that asks DuckDB or Spark\n"},
+           ", and this command needs the whole table; count, show, find (without --sort), freq "
+           "and group read it straight through (--stream), and `lstore explain --sql` writes "
+           "the query that asks DuckDB or Spark\n"},
+      {{"stats", file},
+       "10",
+       "lstore: " + large +
+           ", and this command needs the whole table; count, show, find (without --sort), freq "
+           "and group read it straight through (--stream), and `lstore explain --sql` writes "
+           "the query that asks DuckDB or Spark\n"},
   };
   for (const auto& c : cases) {
     const TLstoreRun run = c.Memory.empty() ? RunLstore(c.Args) : RunWithMemory(c.Memory, c.Args);

@@ -8,6 +8,7 @@
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/output/AnalysisRows.h"
 #include "tools/lstore/output/ResultRows.h"
+#include "tools/lstore/output/StreamedRecords.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/PackageSession.h"
 
@@ -33,6 +34,7 @@ class TFreqCommand final : public TCommand {
         ->type_name("F,G")
         ->required();
     AddFilter(command, FView, "count among the records this expression keeps only");
+    AddStream(command, FView);
     command.add_option("--limit", FLimit, "print at most N values, the most frequent")
         ->type_name("N");
     AddResultFormat(command, FFormat);
@@ -54,10 +56,20 @@ class TFreqCommand final : public TCommand {
     if (wanted.empty()) throw EUsageError("--fields wants at least one field");
 
     TPackageSession session(PackageFileOf(options));
-    TDataSet& table = OpenView(session, options, view);
+    const bool stream = StreamsView(options, view);
+    TDataSet& table =
+        stream ? OpenStreamView(session, options, view) : OpenView(session, options, view);
     const TAnalysisColumns columns = AnalysisColumns(table, SelectFieldList(table, wanted));
     const TFrequencies freq = [&] {
       const TActivity working("counting the values of '" + view.File + "'");
+      if (stream) {
+        // Straight from the file: the texts are copied, the parts' buffers
+        // being reused.
+        const TFrequencyJob job(SourceColumnsOf(columns), frequency, false);
+        TStreamedParts parts([&] { return job.NewPart(); });
+        session.StreamRecords(table, columns.Fields, parts);
+        return job.Finish(parts.Take());
+      }
       const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
       return CountFrequencies(rows, frequency);
     }();

@@ -8,6 +8,7 @@
 #include "tools/lstore/commands/Commands.h"
 #include "tools/lstore/output/AnalysisRows.h"
 #include "tools/lstore/output/ResultRows.h"
+#include "tools/lstore/output/StreamedRecords.h"
 #include "tools/lstore/session/Activity.h"
 #include "tools/lstore/session/PackageSession.h"
 
@@ -32,6 +33,7 @@ class TGroupCommand final : public TCommand {
                     "of F)")
         ->type_name("count,sum:F,...");
     AddFilter(command, FView, "group only the records this expression keeps");
+    AddStream(command, FView);
     command
         .add_option("--sort", FSort,
                     "the order of the groups: key fields and aggregates (as written in --agg), "
@@ -62,7 +64,9 @@ class TGroupCommand final : public TCommand {
     }
 
     TPackageSession session(PackageFileOf(options));
-    TDataSet& table = OpenView(session, options, view);
+    const bool stream = StreamsView(options, view);
+    TDataSet& table =
+        stream ? OpenStreamView(session, options, view) : OpenView(session, options, view);
     // The fields the keys and aggregates name, each a column once, under a
     // name of its own.
     const std::vector<TField*> keyFields = SelectFieldList(table, by);
@@ -82,8 +86,18 @@ class TGroupCommand final : public TCommand {
     try {
       if (command.count("--sort") > 0) grouping.Sort = ParseGroupSort(FSort, keys, aggregates);
       const TActivity working("grouping the records of '" + view.File + "'");
-      const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
-      const TGroups groups = GroupBy(rows, keys, aggregates, grouping);
+      const TGroups groups = [&] {
+        if (stream) {
+          // Straight from the file: the texts are copied, the parts'
+          // buffers being reused.
+          const TGroupJob job(SourceColumnsOf(columns), keys, aggregates, grouping, false);
+          TStreamedParts parts([&] { return job.NewPart(); });
+          session.StreamRecords(table, columns.Fields, parts);
+          return job.Finish(parts.Take());
+        }
+        const TAnalysisRows rows(session.GetRecordCells(), table, columns.Fields, columns.Names);
+        return GroupBy(rows, keys, aggregates, grouping);
+      }();
       Write(groups, columns, format);
       // The groups' texts are the table's cells: done with them before it
       // closes.

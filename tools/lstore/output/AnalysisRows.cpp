@@ -48,3 +48,10 @@ void TAnalysisRows::ReadRecords(int first, int count, TRowSink& sink) const {
     sink.Add({row.data(), 1, width});
   });
 }
+
+std::vector<TSourceColumn> SourceColumnsOf(const TAnalysisColumns& columns) {
+  std::vector<TSourceColumn> source;
+  for (std::size_t f = 0; f < columns.Fields.size(); ++f)
+    source.push_back({columns.Names[f], columns.Fields[f]->GetDataType()});
+  return source;
+}

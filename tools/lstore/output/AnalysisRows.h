@@ -34,6 +34,9 @@ struct TAnalysisColumns {
   [[nodiscard]] const std::string& NameOf(const TField* field) const;
 };
 [[nodiscard]] TAnalysisColumns AnalysisColumns(TDataSet& table, const std::vector<TField*>& fields);
+// The columns of `columns` as a source of rows has them: each name with its
+// field's type.
+[[nodiscard]] std::vector<TSourceColumn> SourceColumnsOf(const TAnalysisColumns& columns);
 
 class TAnalysisRows final : public TRowSource {
  public:

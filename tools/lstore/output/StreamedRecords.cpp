@@ -66,3 +66,23 @@ bool TStreamedWriter::Finish() {
   FWriter.Finish();
   return true;
 }
+
+void TStreamedParts::Make(const TStreamedRun& run, std::string&) {
+  std::unique_ptr<TJobPart> part = FNewPart();
+  part->Add({run.Texts, run.Count, run.Width});
+  const std::lock_guard<std::mutex> lock(FLock);
+  FMade.emplace(run.Part, std::move(part));
+}
+
+bool TStreamedParts::Hand(const TStreamedRun& run, std::string&) {
+  const std::lock_guard<std::mutex> lock(FLock);
+  const auto made = FMade.find(run.Part);
+  FParts.push_back(std::move(made->second));
+  FMade.erase(made);
+  return true;
+}
+
+TJobParts TStreamedParts::Take() {
+  if (FParts.empty()) FParts.push_back(FNewPart());
+  return std::move(FParts);
+}

@@ -13,6 +13,10 @@
 // Threads: as TRecordStreamSink.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -20,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/RowSource.h"
 #include "dataset/RecordStream.h"
 #include "tools/lstore/output/RecordSource.h"
 #include "tools/lstore/output/RecordWriter.h"
@@ -54,6 +59,28 @@ class TStreamedTsv final : public TRecordStreamSink {
   std::ostream& FOut;
   std::string FHead;  // the names line
   bool FBegun = false;
+};
+
+// The records fed to a job of the table analysis in steps (TStatsJob,
+// TFrequencyJob, TGroupJob): a part of the job for each run, fed on the
+// thread that read the run, kept in file order for the job's Finish.
+class TStreamedParts final : public TRecordStreamSink {
+ public:
+  explicit TStreamedParts(std::function<std::unique_ptr<TJobPart>()> newPart)
+      : FNewPart(std::move(newPart)) {}
+  // The analysis reads the values of typed cells itself, from the cells
+  // that hold one (as the table path's LstReadRecordCells gives them).
+  [[nodiscard]] bool WantsValueCells() const noexcept override { return true; }
+  void Make(const TStreamedRun& run, std::string& out) override;
+  bool Hand(const TStreamedRun& run, std::string& out) override;
+  // The parts, in order (one, empty, for no record).
+  [[nodiscard]] TJobParts Take();
+
+ private:
+  std::function<std::unique_ptr<TJobPart>()> FNewPart;
+  std::mutex FLock;                                        // guards FMade
+  std::map<std::size_t, std::unique_ptr<TJobPart>> FMade;  // by run, not yet handed over
+  TJobParts FParts;
 };
 
 // Writes the records of `range` to a writer of one pass. Its head waits

@@ -166,9 +166,9 @@ void RequireRoomForTable(const TViewOptions& view) {
   const std::size_t room = MemoryRoom();
   if (TableFits(*bytes, room)) return;
   throw EUsageError(TooLargeText(view.File, *bytes, room) +
-                    ", and this command needs the whole table; count, show and find (without "
-                    "--sort) read it straight through (--stream), and `lstore explain --sql` "
-                    "writes the query that asks DuckDB or Spark");
+                    ", and this command needs the whole table; count, show, find (without "
+                    "--sort), freq and group read it straight through (--stream), and `lstore "
+                    "explain --sql` writes the query that asks DuckDB or Spark");
 }
 
 void OptInToFilters(TDataSet& table) {

@@ -66,7 +66,7 @@ inline constexpr const char* kStandardInputFile = "/dev/stdin";
 TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
                    const TViewOptions& view);
 
-// Whether a read-only job that can stream (count, show, find) reads
+// Whether a read-only job that can stream (count, show, find, freq, group) reads
 // view.File straight through instead of opening it as a table: asked with
 // --stream, or a file larger than the memory lstore may use (MemoryRoom),
 // which says so in a note on standard error. Raises EUsageError where the
@@ -79,7 +79,7 @@ TDataSet& OpenStreamView(TPackageSession& session, const TGlobalOptions& options
                          const TViewOptions& view);
 // Raises EUsageError when view.File is larger than the memory lstore may
 // use ("'F' (9.1 GB) is larger than the memory lstore may use (1.0 GB), and
-// this command needs the whole table; count, show and find ... --stream"):
+// this command needs the whole table; count, show, find ... --stream"):
 // OpenView asks first, for every command that opens the whole table.
 void RequireRoomForTable(const TViewOptions& view);
 // lstore's settings for every table's filters: ApplyFilterOptions, so that
