@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,10 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dataset/RecordStream.h"
 #include "grid/DelimitedReader.h"
@@ -298,14 +303,109 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
     }
   };
 
+  // A record whose first `fields` fields are in `cells` (the rest, past
+  // Columns, only counted): its surplus noted, the filter asked, its texts
+  // kept. False: the filter failed, and the part ends there.
+  const auto takeRecord = [&](TPart& part, TFilterPlan::TEvaluator& evaluator,
+                              std::vector<std::string_view>& cells, std::size_t fields,
+                              long long lineNo) -> bool {
+    ++part.Records;
+    if (fields > Columns) {
+      if (part.SurplusRecords++ == 0) part.FirstSurplus = lineNo;
+      part.MostSurplus = std::max(part.MostSurplus, static_cast<int>(fields - Columns));
+    }
+    const std::size_t stored = std::min(fields, Columns);
+    try {
+      if (!evaluator.Passes({cells.data(), stored})) return true;
+    } catch (...) {
+      part.Error = std::current_exception();
+      return false;
+    }
+    ++part.Count;
+    if (wantTexts) {
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        const auto column = static_cast<std::size_t>(c);
+        std::string_view cell = c >= 0 && column < stored ? cells[column] : std::string_view();
+        if (valueCells[i]) cell = ValueCell(types[i], cell);
+        part.Texts.push_back(cell);
+      }
+    }
+    return true;
+  };
+
+  // A part without quote characters or escapes: its fields run from divider
+  // to divider and its lines end at CR LF, LF or a lone CR, all found
+  // sixteen bytes at a time.
+  const auto splitPlain = [&](TPart& part, TFilterPlan::TEvaluator& evaluator,
+                              std::vector<std::string_view>& cells) {
+    const char* const t = part.Data.data();
+    const std::size_t n = part.Data.size();
+    std::size_t lineStart = 0, fieldStart = 0, fields = 0;
+    std::size_t skip = SIZE_MAX;  // the LF of a CR LF, taken with its CR
+    const auto endField = [&](std::size_t at) {
+      if (fields < Columns) cells[fields] = {t + fieldStart, at - fieldStart};
+      ++fields;
+      fieldStart = at + 1;
+    };
+    // The line [lineStart, at), ended at `at`. False: the part ends here.
+    const auto endLine = [&](std::size_t at) {
+      endField(at);
+      const std::string_view line(t + lineStart, at - lineStart);
+      const long long lineNo = ++part.Lines;
+      std::size_t next = at + 1;
+      if (at < n && t[at] == '\r' && next < n && t[next] == '\n') skip = next++;
+      lineStart = fieldStart = next;
+      const std::size_t count = fields;
+      fields = 0;
+      return IsSkipped(line, d) || takeRecord(part, evaluator, cells, count, lineNo);
+    };
+    // The mark at `at` (a divider or a line end). False: the part ends.
+    const auto mark = [&](std::size_t at) {
+      if (at == skip) return true;
+      if (t[at] == d.Divider) {
+        endField(at);
+        return true;
+      }
+      return endLine(at);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i divider = _mm_set1_epi8(d.Divider);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, divider),
+                       _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)))));
+      while (marks != 0) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks));
+        marks &= marks - 1;
+        if (!mark(at)) return;
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      const char c = t[i];
+      if ((c == d.Divider || c == '\n' || c == '\r') && !mark(i)) return;
+    }
+    if (lineStart < n) (void)endLine(n);  // the last line, without a line end
+  };
+
   // On any thread: the part's records split, filtered, and their texts kept.
   const auto split = [&](TPart& part) {
     const std::string_view text = part.Data;
     const bool crs = std::memchr(text.data(), '\r', text.size()) != nullptr;
-    const TDelimitedReader finder(d.Divider, d.Quote, d.Escape, lineBreaks);
-    TDelimitedReader reader(d.Divider, d.Quote, d.Escape, lineBreaks);
     TFilterPlan::TEvaluator evaluator(plan);
     std::vector<std::string_view> cells(Columns);
+    if (d.Escape == '\0' && d.Divider != '\n' && d.Divider != '\r' &&
+        (d.Quote == '\0' || std::memchr(text.data(), d.Quote, text.size()) == nullptr)) {
+      splitPlain(part, evaluator, cells);
+      return;
+    }
+    const TDelimitedReader finder(d.Divider, d.Quote, d.Escape, lineBreaks);
+    TDelimitedReader reader(d.Divider, d.Quote, d.Escape, lineBreaks);
     for (std::size_t pos = 0; pos < text.size();) {
       const TRecordSpan span = RecordAt(finder, d, lineBreaks, text, pos, true, crs);
       if (!span.Complete) {  // only at the file's end: a quoted field not closed
@@ -319,7 +419,6 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
       part.Lines += static_cast<long long>(span.Lines);
       pos = span.Next;
       if (IsSkipped(line, d)) continue;
-      ++part.Records;
       std::size_t fields = 0;
       reader.Reset(line);
       while (reader.Next()) {
@@ -333,27 +432,7 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
         }
         ++fields;
       }
-      if (fields > Columns) {
-        if (part.SurplusRecords++ == 0) part.FirstSurplus = lineNo;
-        part.MostSurplus = std::max(part.MostSurplus, static_cast<int>(fields - Columns));
-      }
-      const std::size_t stored = std::min(fields, Columns);
-      try {
-        if (!evaluator.Passes({cells.data(), stored})) continue;
-      } catch (...) {
-        part.Error = std::current_exception();
-        return;
-      }
-      ++part.Count;
-      if (wantTexts) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-          const int c = columns[i];
-          const auto column = static_cast<std::size_t>(c);
-          std::string_view cell = c >= 0 && column < stored ? cells[column] : std::string_view();
-          if (valueCells[i]) cell = ValueCell(types[i], cell);
-          part.Texts.push_back(cell);
-        }
-      }
+      if (!takeRecord(part, evaluator, cells, fields, lineNo)) return;
     }
   };
 
