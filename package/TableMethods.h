@@ -118,7 +118,7 @@ typedef void (*TLstSidesSink)(void* context, size_t ownFields, std::string_view 
   X(LstReadRecordSides, void,                                                                  \
     (TComponent * table, int first, int count, TLstSidesSink sink, void* context))             \
   X(LstGetSurplusSummary, void, (TComponent * table, TSurplusSummary * summary))               \
-  X(LstReadRowIds, int, (TComponent * table, int first, int count, int* ids))                                  \
+  X(LstReadRowIds, int, (TComponent * table, int first, int count, int* ids))                  \
   X(LstOpenStream, void, (TComponent * table))                                                 \
   X(LstStreamRecords, void,                                                                    \
     (TComponent * table, TField* const* fields, size_t fieldCount, TRecordStreamSink* sink))
