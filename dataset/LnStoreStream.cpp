@@ -26,6 +26,8 @@ using lst_dataset_detail::TStreamDialect;
 void TLineStore::OpenStream() {
   if (GetActive()) throw ELstpkgError("The table is open");
   if (FGridSrc != gsFile) throw ELstpkgError("Only a table read from its file can be streamed");
+  if (GetBlankDivider() || GetTrimBlanks() || FColumnNames->GetCount() > 0)
+    throw ELstpkgError("BlankDivider, TrimBlanks and ColumnNames are not read by a stream yet");
   if (FInferTypes)
     throw ELstpkgError(
         "InferTypes needs every value of the file: a streamed table cannot infer its types");

@@ -139,6 +139,10 @@ bool StreamsView(const TGlobalOptions& options, const TViewOptions& view) {
                       ": --sort needs the whole table; without --sort the records come in "
                       "the file's order, and `lstore explain --sql` writes the query that "
                       "sorts them with DuckDB");
+  if (options.Settings.BlankDivider || options.Settings.Trim || options.Settings.ColumnNames)
+    throw EUsageError(why +
+                      ": --divider blanks, --trim and --names are read by the table only, "
+                      "not yet straight from the file");
   if (options.Settings.InferTypes)
     throw EUsageError(why +
                       ": --infer-types needs every value before the first record; give "

@@ -42,7 +42,7 @@ struct TViewOptions {
   bool SortNatural = false;      // --sort-natural: IndexNaturalOrder
   // CaseInsensitive also orders --sort's texts without regard to case
   // (IndexCaseInsensitive).
-  bool Stream = false;           // --stream: read the file straight through
+  bool Stream = false;  // --stream: read the file straight through
 };
 
 // The name lstore opens for FILE "-": the process's standard input.
