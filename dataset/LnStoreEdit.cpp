@@ -81,9 +81,19 @@ void TLineStore::CheckRecordWritable(const char* buffer, int row) const {
         if (!value(i).empty()) line = i + 1;
     }
   }
+  // The surplus text a record read kept is written after its fields: its
+  // last field is then no line's last.
+  const bool surplus = row >= 0 && !FGrid->GetRowText(row).After.empty();
+  const int checked = surplus ? line + 1 : line;
+  // An empty field nobody set counts too where a value follows it on the
+  // line (a short record given a value beyond its end, the surplus text):
+  // runs of blanks as the divider cannot write it without quotes.
+  int valued = surplus ? checked : 0;
+  for (int i = 0; i < line && !surplus; ++i)
+    if (!value(i).empty()) valued = i + 1;
   for (int i = 0; i < fields; ++i) {
-    if (!written(i)) continue;
-    if (const char* why = FGrid->CheckCell(value(i), i, line))
+    if (!written(i) && !(i + 1 < valued && value(i).empty())) continue;
+    if (const char* why = FGrid->CheckCell(value(i), i, checked))
       DatabaseError("Cannot post field '" + FFieldNames->Get(i) + "' of " + SourceText() +
                     ": its value " + why);
   }

@@ -253,6 +253,40 @@ TEST_F(LineStoreDialectTest, BlankDividerReadsAFileAlignedInColumns) {
   EXPECT_EQ(ReadFile(path), services);
 }
 
+// Without quotes, runs of blanks cannot write an empty field before a value:
+// a value set beyond a short record's end, or a last field set empty before
+// the record's surplus text, was written so and read back shifted.
+TEST_F(LineStoreDialectTest, ABlanksDividedRecordRefusesAnEmptyFieldBeforeAValue) {
+  const std::string file = "a b c\nshort\nx y z extra\n";
+  struct Case {
+    int recNo;
+    const char* field;
+    const char* value;
+    const char* refused;  // the field named by the refusal
+  };
+  const Case cases[] = {{1, "c", "v", "b"}, {2, "c", "", "c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + std::string(" of record ") + std::to_string(c.recNo));
+    FTable = std::make_unique<TLineStore>(nullptr);
+    const std::string path = WriteFile(file);
+    Table().SetBlankDivider(true);
+    Table().SetSChar('\0');
+    Table().SetPreserveText(true);
+    Table().SetLineEnd(leAsRead);
+    Table().SetFileName(path);
+    Table().Open();
+    Table().SetRecNo(c.recNo);
+    Table().Edit();
+    Table().FieldByName(c.field)->SetAsString(c.value);
+    EXPECT_EQ(RaisedMessage([&] { Table().Post(); }),
+              "Cannot post field '" + std::string(c.refused) + "' of '" + path + "': its value " +
+                  kCannotHoldEmptyBetween);
+    Table().Cancel();
+    Table().Close();
+    EXPECT_EQ(ReadFile(path), file);
+  }
+}
+
 // Blocks.txt's values kept a leading blank: with TrimBlanks the blanks
 // around a field are no part of its value, so it compares, filters and
 // sorts without them; a quoted value keeps its own, and a value set with
