@@ -170,7 +170,7 @@ check-layers: check-deps
 # (identifier naming only), with the compile commands of $(BUILD); about
 # 40 s on 4 cores. The tests keep their case tables' lower-case columns and
 # are not checked.
-TIDY_DIRS := host grid filter dataset analysis package tools
+TIDY_DIRS := host grid filter dataset analysis sniff package tools
 check-tidy: deps check-deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	set -o pipefail; git ls-files -z $(foreach d,$(TIDY_DIRS),'$(d)/*.cpp') | \

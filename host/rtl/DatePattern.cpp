@@ -51,16 +51,16 @@ bool ReadDigits(std::string_view text, std::size_t& at, std::size_t width, int& 
 
 // The index of the name (whole, or its first three letters) at text[at]
 // among `names`; -1 when none stands there.
-template <std::size_t N>
+template <std::size_t kCount>
 int ReadName(std::string_view text, std::size_t& at,
-             const std::array<std::string_view, N>& names) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
+             const std::array<std::string_view, kCount>& names) noexcept {
+  for (std::size_t i = 0; i < kCount; ++i) {
     if (SameWordAt(text, at, names[i])) {
       at += names[i].size();
       return static_cast<int>(i);
     }
   }
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < kCount; ++i) {
     if (SameWordAt(text, at, names[i].substr(0, 3))) {
       at += 3;
       return static_cast<int>(i);
