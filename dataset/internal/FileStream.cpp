@@ -1,6 +1,8 @@
 // TFileStream: a table file read straight through (see FileStream.h).
 #include "dataset/internal/FileStream.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +117,41 @@ void ReadInto(int fd, const std::string& fileName, std::string& into, std::size_
   if (oem) OemToAnsi(into.data() + old, got);
 }
 
+// Appends the `want` bytes of the file at `at` to `into` with pread(),
+// converted from OEM when `oem`. Answers false when the file ended before
+// them (it shrank under the stream): what there was is kept.
+bool ReadAt(int fd, const std::string& fileName, std::string& into, std::uint64_t at,
+            std::size_t want, bool oem) {
+  const std::size_t old = into.size();
+  into.resize(old + want);
+  std::size_t got = 0;
+  bool whole = true;
+  while (got < want) {
+    const ssize_t n =
+        ::pread(fd, into.data() + old + got, want - got, static_cast<off_t>(at + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      into.resize(old + got);
+      throw EInOutError::ForFile("Cannot read file", fileName, error);
+    }
+    if (n == 0) {
+      whole = false;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(old + got);
+  if (oem) OemToAnsi(into.data() + old, got);
+  return whole;
+}
+
+// Whether a record begins after text[i] (a line end, a CR LF's at its LF);
+// text[i + 1] must be in the text.
+bool RecordStartsAfter(std::string_view text, std::size_t i) noexcept {
+  return text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+}
+
 // A typed cell as ReadRecordTexts' ttCell gives it: up to its first zero
 // byte, when that reads as a value of `type`; else empty.
 std::string_view ValueCell(TFieldType type, std::string_view cell) noexcept {
@@ -133,7 +170,8 @@ enum TFault : std::uint8_t { fNone, fTooLong, fOpenQuote };
 
 // One part of the file and what it gave (a slot of the ordered parts).
 struct TPart {
-  std::string Data;                     // its records, as read
+  std::string Data;                     // what it read
+  std::string_view Text;                // its records, in Data
   std::vector<std::string_view> Texts;  // the texts of its records in view
   std::deque<std::string> Copies;       // the fields with doubled quotes or escapes
   std::string Out;                      // what the sink made of them
@@ -152,6 +190,7 @@ struct TPart {
     // A part that held a long record gives its room back.
     if (Data.capacity() > 4 * TFileStream::kPartBytes) std::string().swap(Data);
     Data.clear();
+    Text = {};
     Texts.clear();
     Copies.clear();
     Out.clear();
@@ -339,8 +378,8 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
   // sixteen bytes at a time.
   const auto splitPlain = [&](TPart& part, TFilterPlan::TEvaluator& evaluator,
                               std::vector<std::string_view>& cells) {
-    const char* const t = part.Data.data();
-    const std::size_t n = part.Data.size();
+    const char* const t = part.Text.data();
+    const std::size_t n = part.Text.size();
     std::size_t lineStart = 0, fieldStart = 0, fields = 0;
     std::size_t skip = SIZE_MAX;  // the LF of a CR LF, taken with its CR
     const auto endField = [&](std::size_t at) {
@@ -395,7 +434,7 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
 
   // On any thread: the part's records split, filtered, and their texts kept.
   const auto split = [&](TPart& part) {
-    const std::string_view text = part.Data;
+    const std::string_view text = part.Text;
     const bool crs = std::memchr(text.data(), '\r', text.size()) != nullptr;
     TFilterPlan::TEvaluator evaluator(plan);
     std::vector<std::string_view> cells(Columns);
@@ -436,12 +475,120 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
     }
   };
 
+  // Side by side: the records from `base` (the first byte after the head)
+  // to the file's end as it stands now, in shares of PartBytes.
+  std::uint64_t base = 0;
+  std::uint64_t fileEnd = 0;
+  bool sideBySide = false;
+  if (SideBySide && !lineBreaks) {
+    struct stat status {};
+    const off_t here = ::lseek(Fd.Get(), 0, SEEK_CUR);
+    if (::fstat(Fd.Get(), &status) == 0 && S_ISREG(status.st_mode) && here >= 0 &&
+        static_cast<std::uint64_t>(here) >= Carry.size()) {
+      sideBySide = true;
+      base = static_cast<std::uint64_t>(here) - Carry.size();
+      fileEnd = std::max(base, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+      Carry.clear();  // read again by the first part
+    }
+  }
+  const std::uint64_t share = std::max<std::size_t>(PartBytes, 1);
+  const std::size_t shares = sideBySide ? static_cast<std::size_t>(std::max<std::uint64_t>(
+                                              (fileEnd - base + share - 1) / share, 1))
+                                        : SIZE_MAX;
+  // Read on past a share's end to the line end, first this much.
+  constexpr std::size_t kLookAhead = 4096;
+
+  // On any thread: part k's records into `part` (Data and Text). Answers
+  // the fault that ends the stream.
+  const auto readShare = [&](std::size_t k, TPart& part) -> TFault {
+    const std::uint64_t start = base + k * share;
+    if (start >= fileEnd) return fNone;
+    const std::uint64_t shareStop = std::min(fileEnd, start + share);
+    // One byte before the share, to know whether a record begins at its start.
+    const std::uint64_t from = k == 0 ? start : start - 1;
+    std::string& data = part.Data;
+    bool whole =
+        ReadAt(Fd.Get(), FileName, data, from,
+               static_cast<std::size_t>(std::min(fileEnd, shareStop + kLookAhead) - from), d.Oem);
+    const auto atEnd = [&] { return !whole || from + data.size() >= fileEnd; };
+    // [begin, shareEnd) of data: the share (shorter if the file shrank).
+    const std::size_t shareEnd = std::min(static_cast<std::size_t>(shareStop - from), data.size());
+    std::size_t begin = 0;
+    if (k > 0) {
+      begin = SIZE_MAX;
+      for (std::size_t i = 0; i + 1 < shareEnd; ++i)
+        if (RecordStartsAfter(data, i)) {
+          begin = i + 1;
+          break;
+        }
+      if (begin == SIZE_MAX) return fNone;  // inside a record an earlier part holds
+    }
+    // The end: the first record start at or after shareEnd, or the file's end.
+    std::size_t end = SIZE_MAX;
+    std::size_t i = shareEnd > 0 ? shareEnd - 1 : 0;
+    while (end == SIZE_MAX) {
+      for (; i < data.size(); ++i) {
+        if (data[i] == '\n') {
+          end = i + 1;
+          break;
+        }
+        if (data[i] == '\r') {
+          if (i + 1 < data.size()) {
+            if (data[i + 1] != '\n') {
+              end = i + 1;
+              break;
+            }
+          } else if (atEnd()) {
+            end = i + 1;
+            break;
+          } else {
+            break;  // perhaps the first half of CR LF: read on
+          }
+        }
+      }
+      if (end != SIZE_MAX) break;
+      if (atEnd()) {
+        end = data.size();
+        break;
+      }
+      // The line that crosses the share's end: from its start, longer than a
+      // record may be?
+      std::size_t lineStart = begin;
+      for (std::size_t j = shareEnd - 1; j > begin; --j)
+        if (RecordStartsAfter(data, j - 1)) {
+          lineStart = j;
+          break;
+        }
+      if (data.size() - lineStart > d.MaxLine) {
+        part.Text = std::string_view(data).substr(begin, lineStart - begin);
+        return fTooLong;
+      }
+      const std::uint64_t at = from + data.size();
+      whole = ReadAt(Fd.Get(), FileName, data, at,
+                     static_cast<std::size_t>(std::min<std::uint64_t>(
+                         fileEnd - at, std::max<std::size_t>(kLookAhead * 16, data.size() / 2))),
+                     d.Oem);
+    }
+    part.Text = std::string_view(data).substr(begin, end - begin);
+    return fNone;
+  };
+
   long long handed = 0;  // records in view handed over
   const unsigned ahead = threads + 2;
   RunPartsInOrder<TPart>(
-      {.Parts = SIZE_MAX, .Threads = threads, .Ahead = ahead},
+      {.Parts = shares, .Threads = threads, .Ahead = ahead},
       [&](std::size_t k, TPart& part) -> bool {
         part.Reset();
+        if (sideBySide) {
+          if (stop.load(std::memory_order_relaxed)) return true;
+          part.Fault = readShare(k, part);
+          // A line too long ends the part; the records before it are its.
+          split(part);
+          if (part.Count > 0)
+            sink.Make({part.Count, columns.size(), wantTexts ? part.Texts.data() : nullptr, 0, k},
+                      part.Out);
+          return k + 1 == shares || part.Fault != fNone || part.Error != nullptr;
+        }
         bool last = false;
         {
           std::unique_lock<std::mutex> lock(turnLock);
@@ -457,6 +604,7 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
           if (readFailed || stop.load(std::memory_order_relaxed)) return true;
           try {
             part.Fault = take(part.Data);
+            part.Text = part.Data;
           } catch (...) {
             readFailed = true;
             throw;

@@ -1,16 +1,25 @@
 // Private to dataset/: do not include outside it.
 //
 // TFileStream: a table file read straight through, for TLineStore's
-// OpenStream and StreamRecords. The file is read with read() (a pipe as a
-// file), never mapped, into the buffers of a few parts at a time: each part
-// takes what the part before left of its last record and reads on to about
-// kPartBytes, then gives what follows its last complete record to the next
-// (without quoted line breaks a record ends at a line end, found from the
-// end; with them the records are found from the start, so that a cut is
-// never inside a quoted field). The reading is done in turn, part after
-// part; the splitting into fields and the filter run on the helper threads
-// side by side (host/rtl/OrderedParts.h), and the parts are handed to the
-// sink in order by the calling thread.
+// OpenStream and StreamRecords. The file is never mapped (a file changed
+// under a mapping would end the process); it is read into the buffers of a
+// few parts at a time, in one of two ways:
+//   - side by side, for a regular file whose records are its lines (no
+//     quoted line breaks): each part reads its own share of the file with
+//     pread() on the thread that makes it, from one byte before its share
+//     to the first line end after it, and holds the records that begin in
+//     its share (a record across a cut is the part's it begins in, read on
+//     past the share's end; a share inside one long record holds none);
+//   - in turn, for a pipe or with quoted line breaks (whose cuts can only be
+//     found from the start): each part takes what the part before left of
+//     its last record and reads on with read() to about kPartBytes, then
+//     gives what follows its last complete record to the next (without
+//     quoted line breaks a record ends at a line end, found from the end;
+//     with them the records are found from the start, so that a cut is
+//     never inside a quoted field).
+// The splitting into fields and the filter run on the helper threads side
+// by side (host/rtl/OrderedParts.h), and the parts are handed to the sink
+// in order by the calling thread; both ways give the same records.
 //
 // The rules are the loader's (grid/internal/FileLoader.h) as
 // TDelimitedReader (grid/DelimitedReader.h) states them: a byte-order mark
@@ -22,9 +31,10 @@
 // counted for the summary; without a header line the columns are as many
 // as the widest of the first kWidthSampleRecords records has fields.
 //
-// Memory: the buffers of 2 parts for each thread (each kPartBytes, or the
-// record that is longer, and for a sink that wants texts a view per field
-// of each record in view), whatever the file's size.
+// Memory: the buffers of a fixed number of parts (the threads + 2; each
+// kPartBytes and the line that crosses its end, or the record that is
+// longer, and for a sink that wants texts a view per field of each record
+// in view), whatever the file's size.
 //
 // Errors: as the loader's, naming the file: "Cannot read file 'F': line 6
 // is longer than 1073741824 bytes", "... the quoted field that begins on
@@ -87,6 +97,9 @@ struct TFileStream {
   bool Ran = false;
   // The share of a part (tests make it small, to cut a small file often).
   std::size_t PartBytes = kPartBytes;
+  // Whether a regular file may be read side by side (tests turn it off to
+  // take the way a pipe is read over the same files).
+  bool SideBySide = true;
 };
 
 // The surplus summary of what `stream` handed so far.

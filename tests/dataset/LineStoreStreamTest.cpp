@@ -5,7 +5,8 @@
 // with the same fields, the same surplus summary and the same errors; the
 // parts are cut small and run on helper threads, so that every cut of a
 // file is met (a record across parts, a quoted field across lines, a CR LF
-// across parts).
+// across parts), both as a regular file is read (side by side) and as a
+// pipe is (in turn).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -126,20 +127,23 @@ TAnswer ByOpen(const TAsk& ask) {
   return answer;
 }
 
-TAnswer ByStream(const TAsk& ask, std::size_t partBytes, int* runs = nullptr) {
+// How the stream reads the file.
+enum TReadWay { rwSideBySide, rwInTurn };
+
+TAnswer ByStream(const TAsk& ask, std::size_t partBytes, TReadWay way = rwSideBySide) {
   TAnswer answer;
   TLineStore t(nullptr);
   SetUpTable(t, ask);
   try {
     t.OpenStream();
     TLineStoreProbe::SetStreamPartBytes(t, partBytes);
+    TLineStoreProbe::SetStreamSideBySide(t, way == rwSideBySide);
     std::vector<const TField*> fields;
     FieldsOf(t, answer, fields);
     SetFilter(t, ask);
     TCollected sink;
     t.StreamRecords(fields, sink);
     answer.Rows = std::move(sink.Rows);
-    if (runs != nullptr) *runs = sink.Runs;
     answer.Surplus = t.GetSurplusSummary();
   } catch (const std::exception& e) {
     answer.Error = e.what();
@@ -234,18 +238,21 @@ TEST_F(LineStoreStreamTest, StreamsTheRecordsInViewTheOpenTableHas) {
                                  ", filter \"" + ask.Filter + "\", types \"" + ask.Types +
                                  "\", parts of " + std::to_string(part);
         const TAnswer open = ByOpen(ask);
-        const TAnswer stream = ByStream(ask, part);
-        if (d.LineBreaks && open.Error.empty()) {
-          // The stream names the line the first record with surplus fields
-          // begins on, as the reference reader finds it. (The open's load
-          // counts the line ends of records that span lines over text it
-          // has packed in place, and may name a later line.)
-          EXPECT_EQ(stream.Surplus.FirstLine, FirstSurplusLine(ReadFile(ask.File), d)) << what;
-          TAnswer same = open;
-          same.Surplus.FirstLine = stream.Surplus.FirstLine;
-          ExpectSame(same, stream, what);
-        } else {
-          ExpectSame(open, stream, what);
+        for (const TReadWay way : {rwSideBySide, rwInTurn}) {
+          const TAnswer stream = ByStream(ask, part, way);
+          const std::string how = what + (way == rwSideBySide ? ", side by side" : ", in turn");
+          if (d.LineBreaks && open.Error.empty()) {
+            // The stream names the line the first record with surplus fields
+            // begins on, as the reference reader finds it. (The open's load
+            // counts the line ends of records that span lines over text it
+            // has packed in place, and may name a later line.)
+            EXPECT_EQ(stream.Surplus.FirstLine, FirstSurplusLine(ReadFile(ask.File), d)) << how;
+            TAnswer same = open;
+            same.Surplus.FirstLine = stream.Surplus.FirstLine;
+            ExpectSame(same, stream, how);
+          } else {
+            ExpectSame(open, stream, how);
+          }
         }
       }
     }
@@ -292,9 +299,43 @@ TEST_F(LineStoreStreamTest, FilesOfEdgeShapesStreamAsTheyOpen) {
   for (const auto& c : cases) {
     TAsk ask{c.Dialect, WriteFile(c.Bytes, "e" + std::to_string(++file) + ".txt"), {}, {}};
     for (const std::size_t part : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20})
-      ExpectSame(
-          ByOpen(ask), ByStream(ask, part),
-          std::string(c.Dialect.Name) + ": \"" + c.Bytes + "\", parts of " + std::to_string(part));
+      for (const TReadWay way : {rwSideBySide, rwInTurn})
+        ExpectSame(ByOpen(ask), ByStream(ask, part, way),
+                   std::string(c.Dialect.Name) + ": \"" + c.Bytes + "\", parts of " +
+                       std::to_string(part) +
+                       (way == rwSideBySide ? ", side by side" : ", in turn"));
+  }
+}
+
+// Read side by side, every cut of a small file: shares of every size up to
+// the file's, so that a cut falls at every byte (inside a record, just
+// before and after a line end, between the CR and the LF of a CR LF, at a
+// comment line and at an empty line, in the last line, which has no line
+// end), and each share is cut again where its record crosses into the next.
+TEST_F(LineStoreStreamTest, EveryCutOfASideBySideReadGivesTheOpenTablesRecords) {
+  const TTableDialect comments{"comments", '\t', '"', '#'};
+  TTableDialect noHeader{"tab without a header line"};
+  noHeader.HeaderLine = false;
+  const TTableDialect escapes{"escapes", '\t', '"', '\0', false, true, false, '\\'};
+  TTableDialect oem{"OEM", ';', '\0'};
+  oem.Oem = true;
+  const struct {
+    const TTableDialect& Dialect;
+    std::string Bytes;
+  } cases[] = {
+      {comments, "a\tb\r\nlong first\tx\r\n#c\r\n\r\n\"q\"\"\"\t2\n\nr\ts\tsurplus\rlast\tno end"},
+      {noHeader, "1\r\n22\t2\r\r\n\n333\t3\t3\n4"},
+      {escapes, "a\tb\n\\t\t\\\\x\r\n\n\r\nend\\"},
+      {oem, "k;\x81\r\n\x84;\x94\r\n\x99\r\n"},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    TAsk ask{c.Dialect, WriteFile(c.Bytes, "c" + std::to_string(++file) + ".txt"), {}, {}};
+    const TAnswer open = ByOpen(ask);
+    ASSERT_EQ(open.Error, "") << c.Dialect.Name;
+    for (std::size_t part = 1; part <= c.Bytes.size(); ++part)
+      ExpectSame(open, ByStream(ask, part),
+                 std::string(c.Dialect.Name) + ", parts of " + std::to_string(part));
   }
 }
 
@@ -306,6 +347,26 @@ TEST_F(LineStoreStreamTest, AQuotedFieldTheFileDoesNotCloseFailsBothWaysAlike) {
                               "': the quoted field that begins on line 3 (record 2) is not "
                               "closed before the end of the file");
   EXPECT_EQ(ByOpen(ask).Error, stream.Error);
+}
+
+// A line longer than a record may be ends the stream at that line, read
+// either way, after the records before it. (It is longer than the head's
+// read, so that neither way has the whole file at once.)
+TEST_F(LineStoreStreamTest, ALineTooLongFailsAtItsLineBothWays) {
+  const std::string bytes = "n\n1\n22\n" + std::string(std::size_t{2} << 20, 'x') + "\n5\n";
+  for (const TReadWay way : {rwSideBySide, rwInTurn}) {
+    TLineStore t(nullptr);
+    t.SetFileName(WriteFile(bytes));
+    t.OpenStream();
+    TLineStoreProbe::SetStreamPartBytes(t, 4);
+    TLineStoreProbe::SetStreamMaxLine(t, 8);
+    TLineStoreProbe::SetStreamSideBySide(t, way == rwSideBySide);
+    TCollected sink;
+    EXPECT_EQ(RaisedMessage([&] { t.StreamRecords({t.GetFields().GetField(0)}, sink); }),
+              "Cannot read file '" + t.GetFileName() + "': line 4 is longer than 8 bytes")
+        << way;
+    EXPECT_EQ(sink.Rows, (TRows{{"1"}, {"22"}})) << way;
+  }
 }
 
 TEST_F(LineStoreStreamTest, TheSinkStopsTheStream) {

@@ -50,6 +50,13 @@ struct TLineStoreProbe {
   static TStringList& Names(TLineStore& t) { return *t.FFieldNames; }
   // The share of each part of a stream OpenStream opened.
   static void SetStreamPartBytes(TLineStore& t, std::size_t bytes) { t.FStream->PartBytes = bytes; }
+  // Whether that stream may read a regular file side by side (off: in turn,
+  // as a pipe is read).
+  static void SetStreamSideBySide(TLineStore& t, bool on) { t.FStream->SideBySide = on; }
+  // The longest line that stream reads.
+  static void SetStreamMaxLine(TLineStore& t, std::size_t bytes) {
+    t.FStream->Dialect.MaxLine = bytes;
+  }
 
   // The slot size stored beside each field name.
   static std::vector<int> SlotSizes(const TLineStore& t) {
