@@ -435,6 +435,9 @@ void TFileStream::Run(const TFilterPlan& plan, const std::vector<int>& columns,
   // On any thread: the part's records split, filtered, and their texts kept.
   const auto split = [&](TPart& part) {
     const std::string_view text = part.Text;
+    // A share inside a record an earlier part holds has no text (nor a
+    // buffer to search).
+    if (text.empty()) return;
     const bool crs = std::memchr(text.data(), '\r', text.size()) != nullptr;
     TFilterPlan::TEvaluator evaluator(plan);
     std::vector<std::string_view> cells(Columns);
