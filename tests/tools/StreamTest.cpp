@@ -19,9 +19,16 @@ using lst_generated::Chance;
 class LstoreStream : public TTempDirTest {
  protected:
   // lstore with `args`, and with --stream added; both must give the same.
+  // freq and group stream a regular file on their own: --table holds it as a table.
   void ExpectSameStreamed(std::vector<std::string> args, const std::string& what,
                           const std::string& input = "") {
-    const TLstoreRun table = RunLstore(args, input);
+    std::vector<std::string> held = args;
+    for (const std::string& arg : args)
+      if (arg == "freq" || arg == "group") {
+        held.push_back("--table");
+        break;
+      }
+    const TLstoreRun table = RunLstore(held, input);
     args.push_back("--stream");
     const TLstoreRun stream = RunLstore(args, input);
     EXPECT_EQ(stream.Out, table.Out) << what;

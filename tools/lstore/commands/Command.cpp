@@ -69,6 +69,13 @@ void AddStream(CLI::App& command, TViewArgs& args) {
                    "with a note");
 }
 
+void AddTablePath(CLI::App& command, TViewArgs& args) {
+  command.add_flag("--table", args.Table,
+                   "hold the file as a table and count from it, as the jobs that need the whole "
+                   "table do; without it a file that every reading option lets stream is read "
+                   "straight through (the same answer, in less time and memory)");
+}
+
 void AddSort(CLI::App& command, TViewArgs& args) {
   command
       .add_option("--sort", args.Sort,
@@ -133,6 +140,7 @@ TViewOptions UnsortedViewOf(const TViewArgs& args) {
   view.CaseInsensitive = args.CaseInsensitive;
   view.NoPartial = args.NoPartial;
   view.Stream = args.Stream;
+  view.Table = args.Table;
   return view;
 }
 

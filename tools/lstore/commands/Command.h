@@ -67,6 +67,7 @@ struct TViewArgs {
   std::string Sort;          // --sort: names separated by commas, '-' for descending
   bool SortNatural = false;  // --sort-natural
   bool Stream = false;       // --stream
+  bool Table = false;        // --table (freq, group)
 };
 
 // FILE, required, described as `help`.
@@ -79,6 +80,8 @@ void AddFilterOptions(CLI::App& command, TViewArgs& args);
 void AddSort(CLI::App& command, TViewArgs& args);
 // --stream, for a read-only command that can read the file straight through.
 void AddStream(CLI::App& command, TViewArgs& args);
+// --table, of the jobs that stream a file that fits on their own (freq, group).
+void AddTablePath(CLI::App& command, TViewArgs& args);
 // --format, into `format` (one of the words, or empty when not given).
 void AddFormat(CLI::App& command, std::string& format);
 // The same without raw, for a command that writes results rather than a

@@ -35,6 +35,7 @@ class TFreqCommand final : public TCommand {
         ->required();
     AddFilter(command, FView, "count among the records this expression keeps only");
     AddStream(command, FView);
+    AddTablePath(command, FView);
     command.add_option("--limit", FLimit, "print at most N values, the most frequent")
         ->type_name("N");
     AddResultFormat(command, FFormat);
@@ -56,7 +57,7 @@ class TFreqCommand final : public TCommand {
     if (wanted.empty()) throw EUsageError("--fields wants at least one field");
 
     TPackageSession session(PackageFileOf(options));
-    const bool stream = StreamsView(options, view);
+    const bool stream = StreamsView(options, view) || StreamsByChoice(options, view);
     TDataSet& table =
         stream ? OpenStreamView(session, options, view) : OpenView(session, options, view);
     const TAnalysisColumns columns = AnalysisColumns(table, SelectFieldList(table, wanted));

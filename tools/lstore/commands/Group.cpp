@@ -34,6 +34,7 @@ class TGroupCommand final : public TCommand {
         ->type_name("count,sum:F,...");
     AddFilter(command, FView, "group only the records this expression keeps");
     AddStream(command, FView);
+    AddTablePath(command, FView);
     command
         .add_option("--sort", FSort,
                     "the order of the groups: key fields and aggregates (as written in --agg), "
@@ -64,7 +65,7 @@ class TGroupCommand final : public TCommand {
     }
 
     TPackageSession session(PackageFileOf(options));
-    const bool stream = StreamsView(options, view);
+    const bool stream = StreamsView(options, view) || StreamsByChoice(options, view);
     TDataSet& table =
         stream ? OpenStreamView(session, options, view) : OpenView(session, options, view);
     // The fields the keys and aggregates name, each a column once, under a

@@ -151,6 +151,13 @@ bool StreamsView(const TGlobalOptions& options, const TViewOptions& view) {
   return true;
 }
 
+bool StreamsByChoice(const TGlobalOptions& options, const TViewOptions& view) {
+  const TTableSettings& settings = options.Settings;
+  return !view.Table && view.File != kStandardInputFile && FileBytesOf(view.File).has_value() &&
+         view.Sort.empty() && !settings.InferTypes && !settings.BlankDivider && !settings.Trim &&
+         !settings.ColumnNames && settings.Divider != ',';
+}
+
 TDataSet& OpenStreamView(TPackageSession& session, const TGlobalOptions& options,
                          const TViewOptions& view) {
   const TActivity reading("reading '" + view.File + "'");

@@ -43,6 +43,7 @@ struct TViewOptions {
   // CaseInsensitive also orders --sort's texts without regard to case
   // (IndexCaseInsensitive).
   bool Stream = false;  // --stream: read the file straight through
+  bool Table = false;   // --table: build the table where the job would stream by choice
 };
 
 // The name lstore opens for FILE "-": the process's standard input.
@@ -73,6 +74,14 @@ TDataSet& OpenView(TPackageSession& session, const TGlobalOptions& options,
 // view cannot stream: --sort ("--sort needs the whole table: ..."), and
 // --infer-types (types come from every value).
 [[nodiscard]] bool StreamsView(const TGlobalOptions& options, const TViewOptions& view);
+// Whether a job whose state the groups bound (freq, group) reads view.File
+// straight through although it fits: a regular file that every reading
+// option can stream (no --sort, --infer-types, --divider blanks, --trim,
+// --names) and whose records are lines (no quoted line breaks, whose parts
+// are found one after another). The results are the table's; the file is
+// read on the helper threads side by side, in bounded memory, and no table
+// is built that the job would read once. False with --table.
+[[nodiscard]] bool StreamsByChoice(const TGlobalOptions& options, const TViewOptions& view);
 // Opens view.File as OpenView does, but over its header alone
 // (TLineStore::OpenStream), for TPackageSession::StreamRecords.
 TDataSet& OpenStreamView(TPackageSession& session, const TGlobalOptions& options,
