@@ -195,6 +195,7 @@ class TPieceSplitter {
         continue;
       }
       const std::size_t start = pos;
+      const long long innerBefore = FInnerLineEnds;
       FAfter = 0;
       const int fields = Line(pos, end, columns);
       AddRow(columns, static_cast<std::uint32_t>(start), StoredCells());
@@ -208,7 +209,7 @@ class TPieceSplitter {
       }
       if (FAfterLength != 0) {
         FBlock->AddLoadedAfter(FAfter, FAfterLength);
-        NoteSurplus(start);
+        NoteSurplus(FRows - 1 + FEmptyLines + innerBefore);
       }
       if (FPreserve) KeepRaw(start, pos, fields, columns);
     }
@@ -267,12 +268,16 @@ class TPieceSplitter {
   // Lines that held no record (empty ones, comments), for the line numbers
   // of messages.
   [[nodiscard]] long long GetEmptyLines() const noexcept { return FEmptyLines; }
+  // The line ends of the range taken (with quoted line breaks, those in
+  // its records too); a last line at the text's end without one counts
+  // as one.
+  [[nodiscard]] long long GetLines() const noexcept { return FRows + FEmptyLines + FInnerLineEnds; }
   // The records of the range that had fields beyond the columns; the first
-  // one's line, counted from 0 at the range's first line (line by line), or
-  // where it starts; the most fields beyond the columns one had.
+  // one's line, counted from 0 at the range's first line (the line ends in
+  // the quoted fields of records before it included); the most fields
+  // beyond the columns one had.
   [[nodiscard]] int GetSurplusRecords() const noexcept { return FSurplusRecords; }
   [[nodiscard]] long long GetFirstSurplusLine() const noexcept { return FFirstSurplusLine; }
-  [[nodiscard]] std::size_t GetFirstSurplusStart() const noexcept { return FFirstSurplusStart; }
   [[nodiscard]] int GetMostSurplusFields() const noexcept { return FMostSurplusFields; }
 
  private:
@@ -299,13 +304,10 @@ class TPieceSplitter {
     return SkipLineEnd(lineEnd, end);
   }
 
-  // Notes the row just added at `start`, whose After text is FAfter: its
-  // line and its number of surplus fields.
-  void NoteSurplus(std::size_t start) noexcept {
-    if (FSurplusRecords++ == 0) {
-      FFirstSurplusLine = FRows - 1 + FEmptyLines;
-      FFirstSurplusStart = start;
-    }
+  // Notes the row just added on `line` (from 0 at the range's first),
+  // whose After text is FAfter: its line and its number of surplus fields.
+  void NoteSurplus(long long line) noexcept {
+    if (FSurplusRecords++ == 0) FFirstSurplusLine = line;
     // The text begins with the divider that ended the last field taken.
     const int fields = CountFields(std::string_view(FData + FAfter + 1, FAfterLength - 1));
     FMostSurplusFields = std::max(FMostSurplusFields, fields);
@@ -437,6 +439,7 @@ class TPieceSplitter {
             FLineBreaks ? FReader->FindRecord({d, end}, p, true).End : ScanLineEnd(p, end);
         FAfter = p - 1;
         FAfterLength = lineEnd - FAfter;
+        if (FLineBreaks) FInnerLineEnds += CountLineEnds(d, FAfter, lineEnd);  // left as read
         p = lineEnd;
         break;
       }
@@ -557,6 +560,12 @@ class TPieceSplitter {
     }
     first = start;
     last = write;
+    // The line ends the field holds, for the line numbers of messages: they
+    // are counted here, before the record is packed over them. The collapse
+    // takes out quote characters only, and never brings a CR and an LF
+    // together (a doubled quote leaves one between them; a lone one before
+    // the LF closes the field there).
+    if (FLineBreaks) FInnerLineEnds += CountLineEnds(d, first, last);
     lineDone = close >= stop || FClass[static_cast<unsigned char>(d[close])] == bcLineEnd;
     p = close >= stop ? stop : (lineDone ? close : close + 1);
   }
@@ -730,13 +739,15 @@ class TPieceSplitter {
   TCellBlock* FBlock = nullptr;    // the block being filled (the last of Blocks)
   std::size_t FSideStart = kNone;  // the side lines not yet given to a row
   std::size_t FFirstRowStart = kNone;
-  int FRows = 0;                       // lines taken
-  long long FEmptyLines = 0;           // empty lines skipped
-  int FSurplusRecords = 0;             // rows with an After text
-  long long FFirstSurplusLine = 0;     // the first one's line in the range, from 0
-  std::size_t FFirstSurplusStart = 0;  // and where it starts
-  int FMostSurplusFields = 0;          // fields in the longest After text
-  std::vector<std::uint32_t> FFirst;   // room for the arrays of the block being filled
+  int FRows = 0;                    // lines taken
+  long long FEmptyLines = 0;        // empty lines skipped
+  int FSurplusRecords = 0;          // rows with an After text
+  long long FFirstSurplusLine = 0;  // the first one's line in the range, from 0
+  // With quoted line breaks: the line ends inside the records taken (in
+  // their quoted fields and surplus text), as the file holds them.
+  long long FInnerLineEnds = 0;
+  int FMostSurplusFields = 0;         // fields in the longest After text
+  std::vector<std::uint32_t> FFirst;  // room for the arrays of the block being filled
   std::vector<std::uint16_t> FUnits;
   std::vector<std::uint32_t> FEnds;  // the line cut last: its fields' ends (room for more)
   std::size_t FEndCount = 0;         // how many
@@ -966,14 +977,26 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
   const bool lineBreaks = LineBreaksOf(FFormat);
   // Line numbers for messages. Line by line: the lines before the current
   // piece's are the header, the rows and the empty lines. With quoted line
-  // breaks a record may span lines: they are counted, piece by piece.
+  // breaks a record may span lines: the line ends are counted in the text
+  // as read, before it is packed in place (packing leaves a field's bytes
+  // behind the cells, a CR or LF among them), piece by piece.
   long long emptyLines = 0;
   long long linesBefore = 0;  // line ends before the current piece's first byte
+  std::size_t countedTo = 0;  // and those of [0, countedTo) in it
+  long long counted = 0;
   const auto lineNumber = [&] { return std::to_string(rows + emptyLines + 1); };
-  // The line at `at` of piece `d`, and the record of the rows read so far.
-  const auto lineAt = [&](const char* d, std::size_t at) {
-    return std::to_string(linesBefore + CountLineEnds(d, 0, at) + 1);
+  // The line (from 1) at `at` of piece `d`. REQUIRES: [countedTo, at) is as
+  // read (a later position than any asked before in this piece, or one of
+  // them).
+  const auto lineOf = [&](const char* d, std::size_t at) {
+    if (at > countedTo) {
+      counted += CountLineEnds(d, countedTo, at);
+      countedTo = at;
+    }
+    return linesBefore + counted + 1;
   };
+  // The same as a text, and the record of the rows read so far.
+  const auto lineAt = [&](const char* d, std::size_t at) { return std::to_string(lineOf(d, at)); };
   const auto recordText = [&] {
     const int records = rows - (FFormat.HeaderLine && rows > 0 ? 1 : 0);
     return FFormat.HeaderLine && rows == 0 ? std::string("the header")
@@ -1022,6 +1045,10 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
     carry.assign(text, size);
   };
   for (;;) {
+    // The piece before was counted up to the carry, where this one begins.
+    linesBefore += counted;
+    counted = 0;
+    countedTo = 0;
     const std::size_t room = std::max(capacity, carry.size() + kMinPiece);
     // A file of known size is read whole on helper threads, which fault
     // its pages in as they read.
@@ -1111,7 +1138,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
         budget.Take(end - pos);                          // kept, as the header's side text
         leadingText.append(d + pos, end - pos);
         emptyLines += CountLineEnds(d, pos, end);
-        if (lineBreaks) linesBefore += CountLineEnds(d, 0, end);
+        if (lineBreaks) (void)lineOf(d, end);
         progress.Split(static_cast<long long>(end - carry.size()));
         keep(d + end, fill - end);
         atFileStart = false;
@@ -1134,6 +1161,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
             capacity = std::min(maxLine, capacity * 2);
             continue;
           }
+          (void)lineOf(d, at < end ? span.Next : end);  // before the header is packed
         }
         TPieceSplitter first(format, piece);
         columns = first.Header(pos, end);
@@ -1166,16 +1194,22 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
     std::size_t openQuote = std::string_view::npos;
     if (pos < end) {
       const std::vector<std::size_t> cuts = CutRecords(format, d, pos, recordsEnd, openQuote);
+      // With quoted line breaks, the line ends before the part in hand: those
+      // before the first part, then each part's own, which it counted as it
+      // cut them (not read again here: that would be a pass over the piece
+      // on this thread).
+      long long linesAtPart = lineBreaks ? lineOf(d, cuts.front()) - 1 : 0;
       std::vector<TPieceSplitter> parts = SplitRecords(format, piece, cuts, columns, budget);
       for (std::size_t i = 0; i < parts.size(); ++i) {
         TPieceSplitter& part = parts[i];
         // Cell indices are ints: a table beyond that cannot be held.
         if (static_cast<long long>(rows + part.GetRows()) * columns > INT_MAX)
-          throw cannotRead("the table has more than " + std::to_string(INT_MAX) + " cells (from " +
-                               (lineBreaks ? recordText() + ", line " + lineAt(d, cuts[i])
-                                           : "line " + lineNumber()) +
-                               " on)",
-                           EFBIG);
+          throw cannotRead(
+              "the table has more than " + std::to_string(INT_MAX) + " cells (from " +
+                  (lineBreaks ? recordText() + ", line " + std::to_string(linesAtPart + 1)
+                              : "line " + lineNumber()) +
+                  " on)",
+              EFBIG);
         if (part.GetRows() > 0 && (pendingAt != TPieceSplitter::kNone || !pendingText.empty())) {
           // The side lines before this part's first row began before the
           // part: in this piece they run on into its own.
@@ -1190,14 +1224,18 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
         if (part.GetSurplusRecords() > 0) {
           if (surplus.Records == 0)
             surplus.FirstLine =
-                lineBreaks ? linesBefore + CountLineEnds(d, 0, part.GetFirstSurplusStart()) + 1
-                           : rows + emptyLines + part.GetFirstSurplusLine() + 1;
+                (lineBreaks ? linesAtPart : rows + emptyLines) + part.GetFirstSurplusLine() + 1;
           surplus.Records += part.GetSurplusRecords();
           surplus.MostFields = std::max(surplus.MostFields, part.GetMostSurplusFields());
         }
         cells.AdoptBlocks(std::move(part.Blocks));
         rows += part.GetRows();
         emptyLines += part.GetEmptyLines();
+        linesAtPart += part.GetLines();
+      }
+      if (lineBreaks) {  // this piece is counted up to the parts' end
+        countedTo = cuts.back();
+        counted = linesAtPart - linesBefore;
       }
     }
     if (pendingAt != TPieceSplitter::kNone) {  // the next row is in another piece
@@ -1215,7 +1253,7 @@ void TFileLoader::Run(TCellStore& cells, int& rows, int& columns, TTextLayout& l
       layout.FinalLineEnd = bytesRead == mark || lastByte == '\n' || lastByte == '\r';
       return;
     }
-    if (lineBreaks) linesBefore += CountLineEnds(d, 0, recordsEnd);
+    if (lineBreaks) (void)lineOf(d, recordsEnd);  // where the next piece begins
     if (openQuote != std::string_view::npos && recordsEnd == pos) {
       // One record longer than the piece: read on into a larger one.
       if (fill - pos > maxLine) throw tooLong(d, pos);

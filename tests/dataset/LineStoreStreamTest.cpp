@@ -241,18 +241,12 @@ TEST_F(LineStoreStreamTest, StreamsTheRecordsInViewTheOpenTableHas) {
         for (const TReadWay way : {rwSideBySide, rwInTurn}) {
           const TAnswer stream = ByStream(ask, part, way);
           const std::string how = what + (way == rwSideBySide ? ", side by side" : ", in turn");
-          if (d.LineBreaks && open.Error.empty()) {
-            // The stream names the line the first record with surplus fields
-            // begins on, as the reference reader finds it. (The open's load
-            // counts the line ends of records that span lines over text it
-            // has packed in place, and may name a later line.)
-            EXPECT_EQ(stream.Surplus.FirstLine, FirstSurplusLine(ReadFile(ask.File), d)) << how;
-            TAnswer same = open;
-            same.Surplus.FirstLine = stream.Surplus.FirstLine;
-            ExpectSame(same, stream, how);
-          } else {
-            ExpectSame(open, stream, how);
-          }
+          ExpectSame(open, stream, how);
+        }
+        // Where records span lines, both name the line the first record
+        // with surplus fields begins on as the reference reader finds it.
+        if (d.LineBreaks && open.Error.empty()) {
+          EXPECT_EQ(open.Surplus.FirstLine, FirstSurplusLine(ReadFile(ask.File), d)) << what;
         }
       }
     }

@@ -321,6 +321,53 @@ TEST_F(GridFileTest, AQuotedFieldTheFileDoesNotCloseFailsTheLoadNamingItsLine) {
   }
 }
 
+// Line numbers in the loader's messages are the file's lines as read: a
+// record that spans lines moves them on by each CR, LF or CR LF in its
+// quoted fields (a lone CR too, as the reference reader and the stream count
+// it), on one thread and in parts. They were counted over text already packed
+// in place, where a field's stale bytes (its CR or LF among them) were taken
+// for line ends too, and named a later line.
+TEST_F(GridPreserveTextTest, ALineNumberAfterAQuotedLineBreakIsTheFilesLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    long long surplusLine;  // 0: the load fails with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"surplus after a lone CR", "a,b\n\"a,b\",\"lone\rcr\"\n1,2,3\n", 4, ""},
+      {"surplus after an LF", "a,b\n\"x\n\",2\n1,2,3\n", 4, ""},
+      {"surplus after a CR LF", "a,b\n\"x\r\n\",2\n1,2,3\n", 4, ""},
+      {"surplus after breaks in several records",
+       "a,b\n\"x\n\",\"\r\"\n\n\"\r\n\r\n\",1\n1,2,3\n3,4,5\n", 9, ""},
+      {"a header that spans lines", "\"a\r\n\",\"b\r\"\n1,2,3\n", 4, ""},
+      {"an unclosed quote after an LF", "a,b\n\"x\n\",2\n3,\"open\n", 0, "line 4 (record 2)"},
+      {"an unclosed quote after a lone CR", "a,b\n\"a,b\",\"lone\rcr\"\n\"open\n", 0,
+       "line 4 (record 2)"},
+      {"an unclosed quote after a CR LF", "a,b\r\n\"x\r\n\",2\r\n1,\"\r\nopen\r\n", 0,
+       "line 4 (record 2)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool parts : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (parts ? ", in parts" : ", one thread"));
+      SetParallelism(parts ? TParallelism{4, 1} : TParallelism{1, 0});
+      TStrGrid grid;
+      grid.SetDivChar(',');
+      grid.SetQuotedLineBreaks(true);
+      const std::string path = WriteFile(c.file);
+      try {
+        grid.LoadFromFile(path);
+        EXPECT_EQ(grid.GetSurplusSummary().FirstLine, c.surplusLine);
+        EXPECT_EQ(c.error, "") << "loaded";
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.GetMessage(), "Cannot read file '" + path +
+                                      "': the quoted field that begins on " + c.error +
+                                      " is not closed before the end of the file");
+      }
+    }
+  }
+}
+
 // ---- files larger than a piece -------------------------------------------------
 
 class GridPiecesTest : public GridFileTest {
@@ -429,6 +476,35 @@ TEST_F(GridPiecesTest, RecordsThatSpanLinesAreWholeAcrossPieces) {
   (void)LoadInPieces(longRecord, format, error);
   EXPECT_EQ(error, "Cannot read file '" + PathOf("t.txt") +
                        "': record 2 (from line 3) is longer than 1048576 bytes");
+}
+
+// The lines of the pieces before are counted as read too: records whose
+// quoted fields end with a line break, a piece before a record over the
+// limit, once named a later line for it.
+TEST_F(GridPiecesTest, ALineNumberAfterQuotedLineBreaksInAnEarlierPieceIsTheFilesLine) {
+  std::string file = "a,b\n";
+  const char* const twoLines[] = {"\"x\n\",2\n", "\"x\r\",2\n", "\"x\r\n\",2\n"};
+  for (int r = 0; r < 1000; ++r) file += twoLines[r % 3];
+  int plain = 0;
+  for (; file.size() < (std::size_t{3} << 19); ++plain) file += "1,2\n";
+  file += "3,\"";
+  while (file.size() < (std::size_t{7} << 19)) file += "a line\n";
+  file += "\"\n";
+  TLoadFormat format = InPieces();
+  format.Divider = ',';
+  format.QuotedLineBreaks = true;
+  const TParallelism saved = GetParallelism();
+  for (const bool parts : {false, true}) {
+    SCOPED_TRACE(parts ? "in parts" : "one thread");
+    SetParallelism(parts ? TParallelism{4, 1} : TParallelism{1, 0});
+    std::string error;
+    (void)LoadInPieces(file, format, error);
+    EXPECT_EQ(error, "Cannot read file '" + PathOf("t.txt") + "': record " +
+                         std::to_string(1000 + plain + 1) + " (from line " +
+                         std::to_string(1 + 2 * 1000 + plain + 1) +
+                         ") is longer than 1048576 bytes");
+  }
+  SetParallelism(saved);
 }
 
 }  // namespace
