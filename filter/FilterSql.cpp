@@ -4,6 +4,7 @@
 // whatever decides there which comparison a node makes decides it here.
 #include "filter/FilterSql.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -107,48 +108,30 @@ class TSqlText {
 
   // A string literal of text that is the query's own (already UTF-8).
   [[nodiscard]] std::string Quoted(std::string_view text) const {
-    static const char* const kHex = "0123456789abcdef";
-    std::string out;
-    if (FEngine == seSpark) {
-      // Spark reads backslash escapes in every literal.
-      out += '\'';
-      for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '\'') {
-          out += '\\';
-          out += c;
-        } else if (c == '\t') {
-          out += "\\t";
-        } else if (c == '\n') {
-          out += "\\n";
-        } else if (c == '\r') {
-          out += "\\r";
-        } else if (u < 0x20 || u == 0x7F) {
-          out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 0xF];
-        } else {
-          out += c;
-        }
-      }
-      return out + '\'';
-    }
+    // Spark reads backslash escapes in every literal.
+    if (FEngine == seSpark) return Escaped("'", text, "\\u00");
     // DuckDB: a plain literal knows no escapes; one with a control
     // character is written as an escape string.
-    bool control = false;
-    for (const char c : text) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
       const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u == 0x7F) control = true;
+      return u < 0x20 || u == 0x7F;
+    });
+    if (control) return Escaped("E'", text, "\\x");
+    std::string out = "'";
+    for (const char c : text) {
+      if (c == '\'') out += '\'';
+      out += c;
     }
-    if (!control) {
-      out += '\'';
-      for (const char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-      }
-      return out + '\'';
-    }
-    out += "E'";
+    return out + '\'';
+  }
+
+  // `text` after `open` with backslash escapes for the backslash, the quote,
+  // TAB, LF and CR, and `hex` and two hexadecimal digits for another control
+  // character; closed by a quote.
+  [[nodiscard]] static std::string Escaped(std::string_view open, std::string_view text,
+                                           std::string_view hex) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out(open);
     for (const char c : text) {
       const auto u = static_cast<unsigned char>(c);
       if (c == '\\' || c == '\'') {
@@ -161,7 +144,7 @@ class TSqlText {
       } else if (c == '\r') {
         out += "\\r";
       } else if (u < 0x20 || u == 0x7F) {
-        out += "\\x";
+        out += hex;
         out += kHex[u >> 4];
         out += kHex[u & 0xF];
       } else {

@@ -92,43 +92,20 @@ long long LineEndsIn(std::string_view text, std::size_t from, std::size_t to) no
   return count;
 }
 
-// Appends up to `want` bytes of the file to `into` (fewer only at its end,
-// which sets `eof`); converted from OEM when `oem`.
-void ReadInto(int fd, const std::string& fileName, std::string& into, std::size_t want, bool& eof,
-              bool oem) {
-  const std::size_t old = into.size();
-  into.resize(old + want);
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::read(fd, into.data() + old + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      into.resize(old + got);
-      throw EInOutError::ForFile("Cannot read file", fileName, error);
-    }
-    if (n == 0) {
-      eof = true;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  into.resize(old + got);
-  if (oem) OemToAnsi(into.data() + old, got);
-}
-
-// Appends the `want` bytes of the file at `at` to `into` with pread(),
-// converted from OEM when `oem`. Answers false when the file ended before
-// them (it shrank under the stream): what there was is kept.
-bool ReadAt(int fd, const std::string& fileName, std::string& into, std::uint64_t at,
-            std::size_t want, bool oem) {
+// Appends the `want` bytes of the file to `into`, read from where the file
+// stands (`at` none) or with pread() from `at`, converted from OEM when
+// `oem`. Answers false when the file ended before them: what there was is
+// kept.
+bool ReadBytes(int fd, const std::string& fileName, std::string& into,
+               std::optional<std::uint64_t> at, std::size_t want, bool oem) {
   const std::size_t old = into.size();
   into.resize(old + want);
   std::size_t got = 0;
   bool whole = true;
   while (got < want) {
-    const ssize_t n =
-        ::pread(fd, into.data() + old + got, want - got, static_cast<off_t>(at + got));
+    char* const to = into.data() + old + got;
+    const ssize_t n = at ? ::pread(fd, to, want - got, static_cast<off_t>(*at + got))
+                         : ::read(fd, to, want - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -144,6 +121,21 @@ bool ReadAt(int fd, const std::string& fileName, std::string& into, std::uint64_
   into.resize(old + got);
   if (oem) OemToAnsi(into.data() + old, got);
   return whole;
+}
+
+// Appends up to `want` bytes of the file to `into` (fewer only at its end,
+// which sets `eof`); converted from OEM when `oem`.
+void ReadInto(int fd, const std::string& fileName, std::string& into, std::size_t want, bool& eof,
+              bool oem) {
+  if (!ReadBytes(fd, fileName, into, std::nullopt, want, oem)) eof = true;
+}
+
+// Appends the `want` bytes of the file at `at` to `into` with pread(),
+// converted from OEM when `oem`. Answers false when the file ended before
+// them (it shrank under the stream): what there was is kept.
+bool ReadAt(int fd, const std::string& fileName, std::string& into, std::uint64_t at,
+            std::size_t want, bool oem) {
+  return ReadBytes(fd, fileName, into, at, want, oem);
 }
 
 // Whether a record begins after text[i] (a line end, a CR LF's at its LF);
