@@ -1,16 +1,14 @@
-// The line encoder and the grid's file saving: rows are encoded in rounds of
-// large buffers (on helper threads for a large grid, each round while the
-// one before is written) and written in order through the run-time's text
-// file.
+// The line encoder and the grid's file saving: rows are encoded in shares
+// into large buffers (on helper threads for a large grid, a bounded number
+// of shares ahead of the one written) and written in order by the calling
+// thread through the run-time's text file.
 #include "grid/DelimitedWriter.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "grid/internal/CellStore.h"
 #include "grid/internal/HelperThreads.h"
 #include "host/rtl/CodePage.h"
+#include "host/rtl/OrderedParts.h"
 #include "host/rtl/Progress.h"
 #include "host/rtl/SmallCopy.h"
 #include "host/rtl/TextFile.h"
@@ -377,27 +376,28 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   const unsigned threads = rowCount / kSaveRoundsOnThreads >= static_cast<std::size_t>(roundRows)
                                ? PartsOf(kSaveJob, rowCount)
                                : 1;
+  // The rows in shares of a round's rows, encoded on the helper threads
+  // into buffers of their own, each with a writer of its own, and written
+  // in order by this thread, two rounds' worth ahead (OrderedParts.h): an
+  // error is raised after the shares before it are written.
+  const std::size_t shares = rowCount == 0 ? 0
+                                           : (rowCount + static_cast<std::size_t>(roundRows) - 1) /
+                                                 static_cast<std::size_t>(roundRows);
+  const std::size_t ahead = threads == 1 ? 1 : 2 * std::size_t{threads};
   std::vector<std::unique_ptr<TDelimitedWriter>> writers;
-  for (unsigned t = 0; t < threads; ++t)
+  for (std::size_t t = 0; t < ahead; ++t)
     writers.push_back(std::make_unique<TDelimitedWriter>(
         FDivChar, FSepChar, oem, FCommentChar, FEscapeChar, FQuotedLineBreaks, GetBlankRules()));
-  // Two sets of buffers: while one round's are written (on a thread of its
-  // own, for a large grid), the next round is encoded into the other set.
-  std::vector<TText> buffers[2] = {std::vector<TText>(threads), std::vector<TText>(threads)};
+  std::vector<TText> buffers(ahead);
   // Whether the last byte written was a CR: a lone CR line end, kept as
   // read, that an LF at the start of the next text would join (see the
-  // joint in encode). Used by one thread at a time: the writer thread is
-  // joined before the next write.
+  // joint in encode). Used by the calling thread alone, which writes.
   bool endsInCR = false;
   const auto put = [&file, &endsInCR](std::string_view text) {
     if (text.empty()) return;
     if (endsInCR && text.front() == '\n') file.Write("\n");
     file.Write(text);
     endsInCR = text.back() == '\r';
-  };
-  const auto writeAll = [&put](const std::vector<TText>& texts, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-      put(std::string_view(texts[i].Bytes ? texts[i].Bytes.get() : "", texts[i].Size));
   };
   // The byte-order mark goes first when the file had one, and also when the
   // text itself begins with its bytes (a first cell that does), which a
@@ -411,71 +411,25 @@ void TStrGrid::SaveToText(TTextFile& file) const {
   const auto textOf = [](const TText& text) {
     return std::string_view(text.Bytes ? text.Bytes.get() : "", text.Size);
   };
-  std::thread writer;
-  std::exception_ptr writeError;
-  // The writer must have finished before anything here goes out of scope.
-  struct TJoin {
-    std::thread& Thread;
-    ~TJoin() {
-      if (Thread.joinable()) Thread.join();
-    }
-  } joinWriter{writer};
-  const auto finishWrite = [&] {
-    if (writer.joinable()) writer.join();
-    if (writeError) std::rethrow_exception(std::exchange(writeError, nullptr));
+  const auto shareFirst = [&](std::size_t share) {
+    return static_cast<int>(std::min(share * static_cast<std::size_t>(roundRows), rowCount));
   };
   TProgressSteps progress("Saving", file.GetFileName(), rows);
-  for (int r = 0, set = 0; r < rows; set ^= 1, progress.Step(r)) {
-    // One round: each thread encodes its share, then the shares are written in order.
-    std::vector<TText>& round = buffers[set];
-    std::vector<std::pair<int, int>> shares;
-    for (unsigned t = 0; t < threads && r < rows; ++t) {
-      const int last = rows - r > roundRows ? r + roundRows : rows;
-      shares.emplace_back(r, last);
-      r = last;
-    }
-    std::vector<char> encoded(shares.size(), 0);  // a byte per share: threads write their own
-    try {
-      RunParts(shares.size(), [&](std::size_t i) {
-        encode(*writers[i], shares[i].first, shares[i].second, round[i]);
-        encoded[i] = 1;
+  RunPartsInSlots(
+      {.Parts = shares, .Threads = threads, .Ahead = ahead},
+      [&](std::size_t share, std::size_t slot) {
+        encode(*writers[slot], shareFirst(share), shareFirst(share + 1), buffers[slot]);
+        return false;
+      },
+      [&](std::size_t share, std::size_t slot) {
+        TText& text = buffers[slot];
+        if (share == 0) writeMark(textOf(text));
+        // A file whose last line had no line end ends so again.
+        if (openEnd && tail.empty() && share + 1 == shares && text.Size >= lineBreak.size())
+          text.Size -= lineBreak.size();
+        put(textOf(text));
+        progress.Step(shareFirst(share + 1));
       });
-    } catch (...) {
-      // The earlier round's writes come first, then this round's in order up
-      // to the share that failed (the lowest-numbered one, whose error this is).
-      finishWrite();
-      if (encoded[0] != 0) writeMark(textOf(round[0]));
-      writeAll(round, static_cast<std::size_t>(std::find(encoded.begin(), encoded.end(), 0) -
-                                               encoded.begin()));
-      throw;
-    }
-    finishWrite();
-    writeMark(textOf(round[0]));
-    const std::size_t count = shares.size();
-    if (openEnd && tail.empty() && r >= rows) {
-      for (std::size_t i = count; i-- > 0;) {
-        if (round[i].Size == 0) continue;
-        round[i].Size -= lineBreak.size();
-        break;
-      }
-    }
-    if (threads == 1) {
-      writeAll(round, count);  // a small grid: no thread is worth it
-      continue;
-    }
-    try {
-      writer = std::thread([&writeAll, &writeError, &round, count] {
-        try {
-          writeAll(round, count);
-        } catch (...) {
-          writeError = std::current_exception();
-        }
-      });
-    } catch (...) {
-      writeAll(round, count);  // no thread to be had: written here
-    }
-  }
-  finishWrite();
   if (rows < FRowCount) IndexError(FCells->GetCount());
   // The lines after the last row, ended as the rows are, in the file's code
   // page; the last one as the file's last line was.

@@ -156,30 +156,39 @@ TEST_F(GridFileTest, ALoneCRLineEndDoesNotJoinTheLFOfTheLineAfterIt) {
       {"the last row deleted between a comment and an empty line", '#', '\0', "h\na\n#c\rb\n\n",
        false, "h\na\n#c\r\n\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto configure = [&c](TStrGrid& grid) {
-      grid.SetCommentChar(c.comment);
-      grid.SetEscapeChar(c.escape);
-      if (c.escape != '\0') grid.SetSepChar('\0');  // an empty record is an empty line
-      grid.SetPreserveText(true);
-      grid.SetLineEnd(leLF);
-    };
-    TStrGrid grid;
-    configure(grid);
-    Load(grid, c.file);
-    if (c.insert)
-      grid.InsertRow(2, "", nullptr);
-    else
-      grid.DeleteRow(2);
-    const int rows = grid.GetRowCount();
-    EXPECT_EQ(Save(grid), c.saved);
-    TStrGrid again;
-    configure(again);
-    Load(again, c.saved);
-    EXPECT_EQ(again.GetRowCount(), rows);
-    EXPECT_EQ(Save(again), c.saved);
-  }
+  // On one thread the rows are encoded into one buffer; with any work a
+  // part, each row is a buffer of its own, written after the one before.
+  const TParallelism saved = GetParallelism();
+  struct TRestore {
+    const TParallelism& Saved;
+    ~TRestore() { SetParallelism(Saved); }
+  } restore{saved};
+  for (const bool parts : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (parts ? ", in parts" : ", one thread"));
+      SetParallelism(parts ? TParallelism{4, 1} : TParallelism{1, 0});
+      const auto configure = [&c](TStrGrid& grid) {
+        grid.SetCommentChar(c.comment);
+        grid.SetEscapeChar(c.escape);
+        if (c.escape != '\0') grid.SetSepChar('\0');  // an empty record is an empty line
+        grid.SetPreserveText(true);
+        grid.SetLineEnd(leLF);
+      };
+      TStrGrid grid;
+      configure(grid);
+      Load(grid, c.file);
+      if (c.insert)
+        grid.InsertRow(2, "", nullptr);
+      else
+        grid.DeleteRow(2);
+      const int rows = grid.GetRowCount();
+      EXPECT_EQ(Save(grid), c.saved);
+      TStrGrid again;
+      configure(again);
+      Load(again, c.saved);
+      EXPECT_EQ(again.GetRowCount(), rows);
+      EXPECT_EQ(Save(again), c.saved);
+    }
 }
 
 // A set row goes through the writer with the table's line end; a cell set

@@ -181,11 +181,11 @@ TEST_F(ParallelJobsTest, AGridSavedInRoundsOfPartsWritesWhatOneThreadWrites) {
   grid.SetCells(0, 1500, "a \"quoted\"\tvalue");
   OnOneThread();
   const std::string alone = Save(grid);
-  // A hundred rows a share: rounds of three shares, each written while the
-  // next is encoded.
+  // A hundred rows a share, encoded on both helpers and this thread, six
+  // shares ahead of the one written.
   SetParallelism({3, 100});
   std::string inParts;
-  EXPECT_GT(HelperPartsOf([&] { inParts = Save(grid); }), 2);
+  EXPECT_EQ(HelperPartsOf([&] { inParts = Save(grid); }), 2);
   EXPECT_TRUE(inParts == alone);
   EXPECT_EQ(inParts.size(), alone.size());
 }
