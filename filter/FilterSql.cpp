@@ -14,6 +14,7 @@
 #include "filter/TextPattern.h"
 #include "host/db/DataSet.h"
 #include "host/db/FieldDefs.h"
+#include "host/db/FieldText.h"
 #include "host/db/Fields.h"
 #include "host/rtl/CodePage.h"
 #include "host/rtl/Locale.h"
@@ -206,22 +207,6 @@ const std::string kDateForm = kSpaces + kDate + kSpaces;
 const std::string kDateTimeForm =
     kSpaces + kDate + "([ T]([01][0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9](\\.[0-9]{1,3})?)?)?" +
     kSpaces;
-
-bool IsTypedKind(TFieldType type) noexcept {
-  switch (type) {
-    case ftInteger:
-    case ftFloat:
-    case ftBoolean:
-    case ftDate:
-    case ftDateTime:
-#if LST_HOST_VERSION >= 4
-    case ftLargeint:
-#endif
-      return true;
-    default:
-      return false;
-  }
-}
 
 // What a typed value compares as: numbers with numbers, dates and date-times
 // with each other, Booleans among themselves (TypedValues.h's domains).
@@ -428,7 +413,9 @@ class TConditionWriter {
     std::string Text;             // okField: the column's text; okConst: the constant's bytes
     bool IsNull = false;          // okConst: NULL
     bool IsString = false;        // okConst: a quoted text or a number
-    [[nodiscard]] bool IsTyped() const noexcept { return Kind == okField && IsTypedKind(Type); }
+    [[nodiscard]] bool IsTyped() const noexcept {
+      return Kind == okField && HasPlainFieldText(Type);
+    }
     [[nodiscard]] bool IsStringField() const noexcept {
       return Kind == okField && Type == ftString;
     }
@@ -702,7 +689,7 @@ std::string SelectPassing(TDataSet& table, const TSqlFilter& filter, const TSqlT
     const std::string name =
         !field.GetFieldName().empty() || no < 1 ? sql.Ident(field.GetFieldName()) : text;
     if (i > 0) select += ",\n       ";
-    if (IsTypedKind(field.GetDataType())) {
+    if (HasPlainFieldText(field.GetDataType())) {
       select += ValueOf(sql, text, field.GetDataType()) + " AS " + name;
     } else if (text != name) {
       select += text + " AS " + name;
